@@ -80,9 +80,9 @@ struct CalcHooks {
     // with the interval report's ranges when the frame shows it.
     std::function<void(CQKChildFrame& frame)> intervalSettings;
     // The screening window's result grid made in the parent (code 37);
-    // removing its rows (code 21).
+    // its rows replaced by a list of stocks (code 21).
     std::function<CWnd*(CWnd* parent, CWnd* screening)> makeResultGrid;
-    std::function<void(CWnd* grid)> clearResultGrid;
+    std::function<void(CWnd* grid, const CPtrArray* stocks)> showResultStocks;
     // The quote alarm: its list window (made on first use), shown; the
     // settings sheet "预警设置" over the parent; whether the alarm runs.
     std::function<CWnd*(CQKChildFrame& frame)> alarmList;

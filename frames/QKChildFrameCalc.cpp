@@ -12,6 +12,7 @@
 
 #include "comm/Packet.h"
 #include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
 #include "core/startup/RegisteredMessages.h"
 #include "formula/engine/CalcValue.h"
 #include "formula/engine/SharedRecords.h"
@@ -40,7 +41,7 @@ enum : WPARAM {
     kCodeCount = 16,
     kCodeCountProgress = 17,
     kCodeCalcEnded = 18,
-    kCodeClearResults = 21,
+    kCodeShowResults = 21,
     kCodeKeyToWizard = 23,
     kCodeShowAlarmManager = 33,
     kCodeImportProgress = 36,
@@ -102,6 +103,49 @@ int RunBatch(CWnd* requester, ScreeningRequest* request)
     return Hooks().runBatch ? Hooks().runBatch({requester, request, nullptr}) : 0;
 }
 
+// An indicator screening hands its run over with 30076 and closes at once,
+// so no dialog is left to hear the run. The frame takes the run's notices
+// itself, keeps the stocks selected and, at the end, saves them as the
+// block "指标选股" (and as the block the user chose for the run) and shows
+// that block on the board.
+struct HandedScreening {
+    bool running = false;
+    CString target;
+    std::vector<StockCode> hits;
+};
+
+HandedScreening& Handed()
+{
+    static HandedScreening handed;
+    return handed;
+}
+
+constexpr const char* kHandedResultBlock = "指标选股";
+constexpr WPARAM kDragShowBlock = 0x1005;
+
+void TakeHandedHit(const ScreeningProgress* progress)
+{
+    if (progress && progress->hit && progress->hit->stock)
+        Handed().hits.push_back(progress->hit->stock->m_code);
+}
+
+// A run without hits leaves the blocks as they were.
+void EndHandedRun(CQKChildFrame& frame)
+{
+    HandedScreening done = std::exchange(Handed(), HandedScreening{});
+    if (done.hits.empty())
+        return;
+    CPublicData* data = GetPublicData();
+    if (!data->SaveBlockFile(kHandedResultBlock, done.hits))
+        return;
+    if (!done.target.IsEmpty())
+        data->SaveBlockFile(done.target, done.hits);
+    DragDataRecord record;
+    record.Reset();
+    record.SetText(kHandedResultBlock);
+    frame.OnCompileDragData(kDragShowBlock, reinterpret_cast<LPARAM>(&record));
+}
+
 bool SelectedStocks(const ScreeningRequest* request)
 {
     CPtrArray* selected = BuildStockListFromBlocks(request->ranges, 0);
@@ -118,8 +162,18 @@ LRESULT StartScreening(CQKChildFrame& frame, WPARAM code, ScreeningRequest* requ
             ShowFrameMessageBox(frame.m_hWnd, "股票范围里没有股票列表，不能选股！", "", MB_OK);
         return 0;
     }
-    if (RunBatch(requester, request) != 1)
+    // A new run stops the one before, whose results are then not wanted.
+    Handed() = HandedScreening{};
+    if (code == 30076) {
+        requester = &frame;
+        if (const auto* target = static_cast<const CString*>(request->job))
+            Handed().target = *target;
+        Handed().running = true;
+    }
+    if (RunBatch(requester, request) != 1) {
+        Handed() = HandedScreening{};
         return 0;
+    }
     if (code != 30074)
         OpenScreeningProgress(frame, 6);
     return 1;
@@ -140,6 +194,7 @@ LRESULT StartBatchScreen(CQKChildFrame& frame, ScreeningRequest* request)
 {
     CWnd* requester = ScreeningWindow();
     if (request && SelectedStocks(request)) {
+        Handed() = HandedScreening{};
         BatchScreenRunning() = true;
         if (RunBatch(&frame, request) == 1) {
             OpenScreeningProgress(frame, 6);
@@ -277,13 +332,20 @@ LRESULT CQKChildFrame::OnCalcRequest(WPARAM code, LPARAM data)
             Hooks().rangePicker(reinterpret_cast<CWnd*>(data));
         return 0;
     case kCodeScreeningProgress:
-        if (!BatchScreenRunning())
+        if (Handed().running)
+            TakeHandedHit(reinterpret_cast<const ScreeningProgress*>(data));
+        else if (!BatchScreenRunning())
             SendCompile(ScreeningWindow(), kCodeScreeningProgress, data);
         return 0;
     case kCodeScreeningDone:
         if (std::exchange(BatchScreenRunning(), false)) {
             CloseProgress(GetScreeningProgress());
             SendCompile(ScreeningWindow(), kCodeScreeningProgress, 0);
+            return 0;
+        }
+        if (Handed().running) {
+            CloseProgress(GetScreeningProgress());
+            EndHandedRun(*this);
             return 0;
         }
         SendCompile(ScreeningWindow(), kCodeScreeningDone, 0);
@@ -330,9 +392,9 @@ LRESULT CQKChildFrame::OnCalcRequest(WPARAM code, LPARAM data)
         if (Hooks().releaseBuffers)
             Hooks().releaseBuffers();
         return 0;
-    case kCodeClearResults:
-        if (ResultGrid() && Hooks().clearResultGrid)
-            Hooks().clearResultGrid(ResultGrid());
+    case kCodeShowResults:
+        if (ResultGrid() && Hooks().showResultStocks)
+            Hooks().showResultStocks(ResultGrid(), reinterpret_cast<const CPtrArray*>(data));
         return 0;
     case kCodeKeyToWizard: {
         struct KeyRecord {

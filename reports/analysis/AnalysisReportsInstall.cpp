@@ -50,10 +50,13 @@ CWnd* MakeResultGrid(CWnd* parent, CWnd*)
     return grid.release();
 }
 
-void ClearResultGrid(CWnd* grid)
+// Code 21: the screening window's stocks (an intelligent screening's
+// formula picked in its list) become the grid's rows. Emptying the rows
+// alone left the window counting stocks over an empty grid.
+void ShowResultStocks(CWnd* grid, const CPtrArray* stocks)
 {
     if (auto* results = dynamic_cast<CGridReportAnalysisBase*>(grid); results && ::IsWindow(results->m_hWnd))
-        results->ClearResults(1, -1);
+        results->ShowStocks(stocks);
 }
 
 // The frame hands the dialog's request to the interval report unchanged.
@@ -110,7 +113,7 @@ void InstallAnalysisReports()
     CalcHooks hooks = GetCalcHooks();
     hooks.reportGrid = &ReportGridOfFrame;
     hooks.makeResultGrid = &MakeResultGrid;
-    hooks.clearResultGrid = &ClearResultGrid;
+    hooks.showResultStocks = &ShowResultStocks;
     hooks.intervalSettings = &OpenIntervalSettings;
     CDlgStageSort::SetFormulaPicker(&PickRankedFormula);
     // The block the user confirms goes back to the parent (a screening

@@ -432,6 +432,16 @@ void CGridReportAnalysisBase::InitStandardTable()
     ResetColumns();
 }
 
+void CGridReportAnalysisBase::ShowStocks(const CPtrArray* stocks)
+{
+    ClearResults(1, -1);
+    if (!stocks)
+        return;
+    for (void* stock : *stocks)
+        AddStockRow(static_cast<const CStockInfo*>(stock));
+    ShowResultRows();
+}
+
 void CGridReportAnalysisBase::ShowResultRows()
 {
     SetRecords(m_resultOrder);

@@ -89,6 +89,9 @@ public:
     // market's date), then range codes, up to kResultInvalidValue.
     void SetReportParams(std::initializer_list<int32_t> arguments);
     RowValues* AddStockRow(const CStockInfo* stock);
+    // The grid's rows become these stocks (CStockInfo*), in list order,
+    // without values; a null list only empties the grid.
+    void ShowStocks(const CPtrArray* stocks);
     static void SetCellValue(RowValues& row, int columnId, double value);
     // A formula whose output lines the calculation adds as columns; once
     // by name (case ignored). The formula's type finds it again.

@@ -354,6 +354,15 @@ bool PrepareItemRequest(ConditionItemState& item)
     return true;
 }
 
+bool PrepareItemRequestOrDays(ConditionItemState& item)
+{
+    constexpr uint16_t kDayPeriod = 6;
+    if (PrepareItemRequest(item) || !item.condition)
+        return item.condition != nullptr;
+    item.condition->period = kDayPeriod;
+    return PrepareItemRequest(item);
+}
+
 CValue* BindFormulaOutput(ConditionItemState& item, const CString& lineName, int flags)
 {
     if (!item.condition)

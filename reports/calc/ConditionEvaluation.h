@@ -127,6 +127,10 @@ struct ConditionItemState {
 // The item's bar read request for its condition's period: false when the
 // period is not one the program knows.
 bool PrepareItemRequest(ConditionItemState& item);
+// As PrepareItemRequest; a condition whose period the program does not know
+// (an indicator screening's conditions have none) is given day bars, as a
+// read of no period at all would select nothing.
+bool PrepareItemRequestOrDays(ConditionItemState& item);
 
 // Evaluates the item on the stock: reads the bars or the instant field,
 // runs the comparison; the result count (also kept in the item), its

@@ -24,7 +24,11 @@ bool Running()
 std::unique_ptr<ConditionItemState> MakeItem(ConditionItem* condition)
 {
     auto item = std::make_unique<ConditionItemState>(condition);
-    PrepareItemRequest(*item);
+    // A field is read as it stands, whatever the period.
+    if (condition && (condition->type & 0xFF) == kInstantFieldType)
+        PrepareItemRequest(*item);
+    else
+        PrepareItemRequestOrDays(*item);
     return item;
 }
 

@@ -23,10 +23,7 @@ void BuildGroups(const ScreeningRequest& request)
 {
     AddUnionGroups(request, CalcContext().groups, [](ConditionItem* condition) {
         auto item = std::make_unique<ConditionItemState>(condition);
-        if (!PrepareItemRequest(*item)) {
-            condition->period = kDayPeriod;
-            PrepareItemRequest(*item);
-        }
+        PrepareItemRequestOrDays(*item);
         return item;
     });
 }

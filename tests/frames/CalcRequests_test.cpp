@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -262,10 +263,17 @@ TEST_F(CalcRequests, ScreeningsStartOnlyWithStocksAndShowTheirProgress)
     EXPECT_EQ(GetScreeningProgress().state, 6);
     EXPECT_EQ(GetScreeningProgress().text, "进行中...");
 
-    // Done: the screening window hears it and the window goes.
+    // Done: the window goes. The run of 30076 was handed over by a dialog
+    // that closed at once: the frame hears it, not the screening window.
+    EXPECT_EQ(calc.runs.back().requester, &frame);
+    const size_t heard = screening.calls.size();
+    Ask(5, 0);
+    EXPECT_EQ(screening.calls.size(), heard);
+    EXPECT_FALSE(GetScreeningProgress().live);
+    EXPECT_EQ(Ask(30075, reinterpret_cast<LPARAM>(&request)), 1);
+    EXPECT_EQ(calc.runs.back().requester, &screening);
     Ask(5, 0);
     EXPECT_EQ(screening.calls.back(), std::make_pair(WPARAM{5}, LPARAM{0}));
-    EXPECT_FALSE(GetScreeningProgress().live);
 
     calc.runAnswer = 0;
     EXPECT_EQ(Ask(30078, reinterpret_cast<LPARAM>(&request)), 0);
@@ -283,6 +291,72 @@ TEST_F(CalcRequests, ScreeningsStartOnlyWithStocksAndShowTheirProgress)
     EXPECT_TRUE(calc.closed.back().stoppedWithoutAsking);
     EXPECT_EQ(Ask(72, 0), 0) << "no window";
     screening.DestroyWindow();
+}
+
+std::vector<std::string> BlockCodes(const char* name)
+{
+    std::ifstream in(BlockFolder() / (std::string(name) + ".blk"), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::string> codes;
+    if (bytes.size() < 4 || bytes.compare(0, 4, std::string("\x78\x03\0\0", 4)) != 0)
+        return codes;
+    for (size_t at = 4; at + 8 <= bytes.size(); at += 8)
+        codes.push_back(bytes.substr(at + 2, 6));
+    return codes;
+}
+
+// An indicator screening's run (30076) outlives its dialog: the frame keeps
+// the stocks the run selects and saves them, in hit order, as the block
+// 指标选股 and as the block the user chose; a run without hits, or one
+// replaced by a later run, leaves the blocks as they were.
+TEST_F(CalcRequests, AHandedOverRunsHitsBecomeTheResultBlockAndTheChosenOne)
+{
+    CLibraryWindow dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, nullptr, "indicator", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    ScreeningWindow() = &dialog;
+    CPtrArray ranges;
+    StockRangeItem tech{"科技", -1};
+    ranges.Add(&tech);
+    CString target = "银行";
+    ScreeningRequest request;
+    request.ranges = &ranges;
+    request.job = &target;
+    CStockInfo first, second;
+    first.m_code.Set(0x1101, "600003");
+    second.m_code.Set(0x1101, "600000");
+    const auto hit = [&](CStockInfo* stock) {
+        ScreeningHit entry;
+        entry.stock = stock;
+        ScreeningProgress progress;
+        progress.hit = stock ? &entry : nullptr;
+        Ask(4, reinterpret_cast<LPARAM>(&progress));
+    };
+
+    ASSERT_EQ(Ask(30076, reinterpret_cast<LPARAM>(&request)), 1);
+    target = "changed after the hand-over";
+    dialog.DestroyWindow();
+    ScreeningWindow() = nullptr;
+    hit(&first);
+    hit(nullptr);
+    hit(&second);
+    Ask(5, 0);
+    EXPECT_EQ(BlockCodes("指标选股"), (std::vector<std::string>{"600003", "600000"}));
+    EXPECT_EQ(BlockCodes("银行"), (std::vector<std::string>{"600003", "600000"}));
+    EXPECT_TRUE(dialog.calls.empty());
+
+    // No hits: the blocks stay.
+    request.job = nullptr;
+    ASSERT_EQ(Ask(30076, reinterpret_cast<LPARAM>(&request)), 1);
+    hit(nullptr);
+    Ask(5, 0);
+    EXPECT_EQ(BlockCodes("指标选股"), (std::vector<std::string>{"600003", "600000"}));
+
+    // A later screening takes over: the first run's late end saves nothing.
+    ASSERT_EQ(Ask(30076, reinterpret_cast<LPARAM>(&request)), 1);
+    hit(&second);
+    ASSERT_EQ(Ask(30074, reinterpret_cast<LPARAM>(&request)), 1);
+    Ask(5, 0);
+    EXPECT_EQ(BlockCodes("指标选股"), (std::vector<std::string>{"600003", "600000"}));
 }
 
 // A sender that keeps the bytes written to the channels.

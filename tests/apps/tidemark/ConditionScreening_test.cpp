@@ -26,15 +26,13 @@
 
 #include "core/KLineRecord.h"
 #include "formula/engine/ConditionRecords.h"
-#include "formula/engine/ExpValue.h"
-#include "formula/engine/Expression.h"
-#include "formula/engine/FormulaPackage.h"
 #include "platform/base/Archive.h"
 #include "platform/base/DataRoot.h"
 #include "platform/base/File.h"
 #include "platform/base/Profile.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreeningFixtures.h"
 #include "tests/apps/tidemark/TopPageLinks.h"
 #include "tests/support/TempDir.h"
 
@@ -45,77 +43,6 @@ namespace {
 
 using namespace e2e;
 namespace fs = std::filesystem;
-
-constexpr const char* kScreeningTree = "条件选股";
-
-FormulaPackageRecord Root(const char* name, uint8_t type)
-{
-    FormulaPackageRecord record;
-    record.level = kPackageRoot;
-    record.type = type;
-    record.name = name;
-    return record;
-}
-
-struct ScreeningFormula {
-    const char* name;
-    const char* fullName;
-    const char* source;
-};
-constexpr ScreeningFormula kUpDay{"UPDAY", "收阳", "CLOSE>OPEN;"};
-constexpr ScreeningFormula kDownDay{"DOWNDAY", "收阴", "CLOSE<OPEN;"};
-
-// The screening formulas of the tree, by default UPDAY: the day closed
-// above its open.
-bool WriteScreeningTree(const std::string& root, std::initializer_list<ScreeningFormula> formulas = {kUpDay})
-{
-    std::vector<FormulaPackageRecord> records;
-    records.push_back(Root(kScreeningTree, 2));
-    for (const ScreeningFormula& made : formulas) {
-        FormulaPackageRecord record;
-        auto* formula = new CExpression;
-        formula->SetName(CString(made.name));
-        formula->SetType(2);
-        formula->SetFullName(CString(made.fullName));
-        formula->SetSource(CString(made.source));
-        record.owned = std::make_unique<CExpValue>();
-        record.owned->SetData(formula);
-        record.entry = record.owned.get();
-        record.type = 2;
-        record.name = made.name;
-        records.push_back(std::move(record));
-    }
-    records.push_back(Root("回收站", 16));
-    return formula_package::WriteFile(CString((root + "/Setting/" + kScreeningTree + ".exp").c_str()), kScreeningTree,
-                                      records);
-}
-
-// The A shares of the demo (six digits, no index) whose last day bar closed
-// above its open (or as `selects` says), read from the day files of both
-// exchanges.
-std::set<std::string> ExpectedHits(const std::string& root,
-                                   bool (*selects)(const KLineRecord&) = [](const KLineRecord& last) {
-                                       return last.m_nClose > last.m_nOpen;
-                                   })
-{
-    std::set<std::string> codes;
-    for (const char* market : {"国内股票-上证证券", "国内股票-深证证券"}) {
-        const fs::path folder = fs::path(root) / "data" / market / "day";
-        for (const auto& file : fs::directory_iterator(folder)) {
-            const std::string code = file.path().stem().string();
-            if (code.size() != 6 || !std::all_of(code.begin(), code.end(), ::isdigit))
-                continue;
-            const std::string bytes = ReadFile(file.path());
-            if (bytes.size() < sizeof(KLineRecord))
-                continue;
-            KLineRecord last{};
-            std::memcpy(&last, bytes.data() + bytes.size() - sizeof(KLineRecord), sizeof last);
-            if (selects(last))
-                codes.insert(code);
-        }
-    }
-    return codes;
-}
 
 // Union.exp as the screening dialog saves it: the count, the version, the
 // text "组合条件", then per list a byte 1 and the list. Each list here is
@@ -145,22 +72,6 @@ bool WriteUnions(const std::string& root, const std::vector<std::pair<const char
     return true;
 }
 
-// The codes of a block file: int32 888, then 8-byte codes (market, six characters).
-std::optional<std::vector<std::string>> BlockCodes(const fs::path& path)
-{
-    const std::string bytes = ReadFile(path);
-    int32_t magic = 0;
-    if (bytes.size() < 4 || (bytes.size() - 4) % 8 != 0)
-        return std::nullopt;
-    std::memcpy(&magic, bytes.data(), 4);
-    if (magic != 888)
-        return std::nullopt;
-    std::vector<std::string> codes;
-    for (size_t at = 4; at < bytes.size(); at += 8)
-        codes.emplace_back(bytes.substr(at + 2, 6));
-    return codes;
-}
-
 // The block files of the folder.
 std::set<fs::path> BlockFiles(const fs::path& folder)
 {
@@ -170,47 +81,6 @@ std::set<fs::path> BlockFiles(const fs::path& folder)
         if (file.path().extension() == ".blk")
             files.insert(file.path());
     return files;
-}
-
-// Rows of the board below its header whose code column holds light text:
-// runs of inked pixel rows, a gap of a few blank ones inside a line of
-// text not ending it.
-int BoardRowsWithText(const QImage& s, const XSession::Window& window, int top)
-{
-    int rows = 0;
-    int blank = 3;
-    // The upper two thirds: the board's rows, not the tabs and status bar below.
-    for (int y = top; y < window.y + window.height * 2 / 3 && y < s.height(); ++y) {
-        const QRect codes(window.x + 100, y, 90, 1);
-        if (CountIn(s, codes, [](QRgb c) { return qGray(c) > 140; }) == 0) {
-            ++blank;
-            continue;
-        }
-        if (blank >= 3)
-            ++rows;
-        blank = 0;
-    }
-    return rows;
-}
-
-// Pixels of the board's code column that differ between two screens.
-int CodeColumnChanges(const QImage& a, const QImage& b, const XSession::Window& window, int top)
-{
-    int changed = 0;
-    for (int y = top; y < window.y + window.height * 2 / 3 && y < a.height() && y < b.height(); ++y)
-        for (int x = window.x + 100; x < window.x + 190 && x < a.width(); ++x)
-            changed += a.pixel(x, y) != b.pixel(x, y);
-    return changed;
-}
-
-// The first row below the board's header: under its red rule.
-int BelowBoardHeader(const QImage& s, const XSession::Window& window, int from)
-{
-    const auto red = [](QRgb c) { return qRed(c) > 120 && qGreen(c) < 60 && qBlue(c) < 60; };
-    for (int y = from; y < window.y + window.height / 2 && y < s.height(); ++y)
-        if (CountIn(s, QRect(window.x, y, window.width, 1), red) > window.width / 2)
-            return y + 1;
-    return -1;
 }
 
 class ConditionScreeningTest : public ProgramScreenTest {
@@ -348,7 +218,7 @@ TEST_F(ConditionScreeningTest, AnUnattendedStartRunsTheSavedCombinedConditionsIn
     ASSERT_TRUE(WriteScreeningTree(root.str(), {kUpDay, kDownDay}));
     const std::set<std::string> rising = ExpectedHits(root.str());
     const std::set<std::string> falling =
-        ExpectedHits(root.str(), [](const KLineRecord& last) { return last.m_nClose < last.m_nOpen; });
+        ExpectedHits(root.str(), &ClosedDown);
     ASSERT_FALSE(rising.empty() || falling.empty()) << "the demo's last day needs rising and falling stocks";
     ASSERT_TRUE(WriteUnions(root.str(), {{"收阳组合", "UPDAY"}, {"收阴组合", "DOWNDAY"}}));
     const std::string ini = root.str() + "/Setting/Formgate.INI";

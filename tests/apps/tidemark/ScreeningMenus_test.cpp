@@ -1,0 +1,249 @@
+// Indicator and intelligent screening in the running program, each run from
+// its entry of the main menu's 公式. 指标选股: the user picks an indicator of
+// the demo's own (the day's body, close minus open) whose line the condition
+// editor offers as "greater than 0", runs it, and the board shows the block
+// 指标选股 with the stocks that closed above their open on the last day.
+// 智能选股: the groups of IntelligentGroup.ini name two screening formulas;
+// the batch runs over the market before the window shows, writes each
+// formula's stocks into IntelligentSelect.ini, and the window's result grid
+// lists the stocks of the formula picked in its list.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/Profile.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
+#include "tests/apps/tidemark/ScreeningFixtures.h"
+#include "tests/support/TempDir.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr int kFormulaMenu = 4;  // 报价, 分析, 资讯, 工具, 公式
+// First of the tree's indicators, which it lists by name.
+constexpr ScreeningFormula kDayBody{"ABODY", "实体", "X:CLOSE-OPEN;"};
+
+// The stock codes of each section of an IntelligentSelect.ini: keys of
+// the market type's four hex digits and the six code characters.
+std::map<std::string, std::set<std::string>> SelectedBySection(const fs::path& path)
+{
+    std::map<std::string, std::set<std::string>> sections;
+    std::istringstream lines(ReadFile(path));
+    std::string line, section;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            sections[section];
+        } else if (const size_t equals = line.find('='); equals >= 6 && equals != std::string::npos) {
+            sections[section].insert(line.substr(equals - 6, 6));
+        }
+    }
+    return sections;
+}
+
+bool IsDialogInk(QRgb c) { return Luminance(c) < 100; }
+
+// Lines of light text in a grid of dark ground, below its header row: runs
+// of inked pixel rows in its code column's place, a gap of a few blank rows
+// inside a line not ending it.
+int GridRowsWithText(const QImage& s, const QRect& grid)
+{
+    int rows = 0;
+    int blank = 3;
+    const int header = 22;
+    for (int y = grid.top() + header; y < grid.bottom() && y < s.height(); ++y) {
+        const QRect codes(grid.left() + 60, y, 70, 1);
+        if (CountIn(s, codes, [](QRgb c) { return qGray(c) > 140; }) == 0) {
+            ++blank;
+            continue;
+        }
+        if (blank >= 3)
+            ++rows;
+        blank = 0;
+    }
+    return rows;
+}
+
+class ScreeningMenusTest : public ProgramScreenTest {
+protected:
+    // The window once it stands painted: mostly the light face of a dialog.
+    QImage Painted(Process& program, const XSession::Window& dialog)
+    {
+        const QRect face(dialog.x, dialog.y, dialog.width, dialog.height);
+        return GrabUntil(
+            program,
+            [&](const QImage& s) {
+                return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 3;
+            },
+            30s);
+    }
+
+    // The program's window whose title starts with the text.
+    std::optional<XSession::Window> Titled(Process& program, const std::string& title)
+    {
+        for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+            if (w.title.rfind(title, 0) == 0 && w.width > 100)
+                return w;
+        return std::nullopt;
+    }
+    bool Open(Process& program, const std::string& title) { return Titled(program, title).has_value(); }
+    std::optional<XSession::Window> WaitForTitled(Process& program, const std::string& title,
+                                                  std::chrono::seconds limit)
+    {
+        GrabUntil(program, [&](const QImage&) { return Open(program, title); }, limit);
+        return Titled(program, title);
+    }
+};
+
+TEST_F(ScreeningMenusTest, IndicatorScreeningRunsTheChosenLineAndTheBoardShowsItsHits)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    ASSERT_TRUE(AddTechnicalIndicator(root.str(), kDayBody));
+    const std::set<std::string> expected = ExpectedHits(root.str());
+    ASSERT_FALSE(expected.empty()) << "the demo's last day has no rising stock";
+    const fs::path block = fs::path(root.str()) / "Block" / "指标选股.blk";
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    const QImage before = GrabUntil(*program, &ShowsBoard, 30s);
+    ASSERT_TRUE(ChooseMenuEntry(*program, *window, kFormulaMenu, 4)) << "no 公式 menu";  // 指标选股
+
+    const std::optional<XSession::Window> dialog = WaitForTitled(*program, "指标选股", 30s);
+    ASSERT_TRUE(dialog) << "指标选股 opened no dialog; see " << KeepPicture(m_x->GrabScreen(), "indicator-none.png");
+    Painted(*program, *dialog);
+    // The tree opens on 技术指标 unfolded: its first indicator is the test's.
+    // A click on the tree's blank lower part gives it the keys.
+    const DialogScale units{*dialog, 400, 236};
+    const QPoint blank = units.At(70, 195);
+    Click(*dialog, blank.x(), blank.y());
+    for (unsigned long key : {XK_Home, XK_Down})
+        m_x->PressKey(dialog->id, key);
+    // The condition editor shows once an indicator is picked: its line list,
+    // right of the tree, then holds the line's name in dark ink.
+    const QRect line = units.OnScreen(186, 7, 260, 17);
+    const QImage picked = GrabUntil(*program, [&](const QImage& s) { return CountIn(s, line, &IsDialogInk) > 10; }, 30s);
+    Save(picked, "indicator-dialog.png");
+    ASSERT_GT(CountIn(picked, line, &IsDialogInk), 10)
+        << "no indicator picked; see " << KeepPicture(picked, "indicator-no-line.png");
+    m_x->PressKey(dialog->id, XK_Return);
+
+    // The dialog goes as the run is handed over; at the run's end the
+    // program writes the block and shows it on the board.
+    std::optional<std::vector<std::string>> written;
+    const QImage done = GrabUntil(*program,
+                                  [&](const QImage&) {
+                                      written = BlockCodes(block);
+                                      return written.has_value();
+                                  },
+                                  90s);
+    ASSERT_TRUE(written) << "no block 指标选股 written; see " << KeepPicture(done, "indicator-no-block.png");
+    EXPECT_EQ(std::set<std::string>(written->begin(), written->end()), expected);
+    EXPECT_EQ(written->size(), expected.size()) << "a stock written twice";
+
+    int top = -1;
+    const auto shown = [&](const QImage& s) {
+        top = BelowBoardHeader(s, *window, window->y + 40);
+        return !Open(*program, "指标选股") && !Open(*program, "进行中") && top > 0 &&
+               CodeColumnChanges(before, s, *window, top) > 100 &&
+               BoardRowsWithText(s, *window, top) == static_cast<int>(expected.size());
+    };
+    const QImage board = GrabUntil(*program, shown, 60s);
+    Save(board, "indicator-board.png");
+    EXPECT_TRUE(shown(board)) << "the board does not show the " << expected.size() << " hits; see "
+                              << KeepPicture(board, "indicator-board-rows.png");
+
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(ScreeningMenusTest, IntelligentScreeningRunsItsGroupsFormulasAndListsEachOnesStocks)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    ASSERT_TRUE(WriteScreeningTree(root.str(), {kUpDay, kDownDay}));
+    const std::set<std::string> rising = ExpectedHits(root.str());
+    const std::set<std::string> falling = ExpectedHits(root.str(), &ClosedDown);
+    ASSERT_FALSE(rising.empty() || falling.empty()) << "the demo's last day needs rising and falling stocks";
+    const std::string groups = root.str() + "/Setting/IntelligentGroup.ini";
+    ASSERT_TRUE(::WritePrivateProfileStringA("形态", "UPDAY", "", groups.c_str()));
+    ASSERT_TRUE(::WritePrivateProfileStringA("形态", "DOWNDAY", "", groups.c_str()));
+    const fs::path selected = fs::path(root.str()) / "Setting" / "IntelligentSelect.ini";
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    SetGlyphDisplay(m_xvfb->name());
+    ASSERT_TRUE(ChooseMenuEntry(*program, *window, kFormulaMenu, 5)) << "no 公式 menu";  // 智能选股
+
+    // The window, made hidden, shows once the batch has ended: its status
+    // line under the list then counts the stocks of the first row, UPDAY.
+    const std::optional<XSession::Window> dialog = WaitForTitled(*program, "智能选股", 30s);
+    ASSERT_TRUE(dialog) << "智能选股 made no window; see " << KeepPicture(m_x->GrabScreen(), "intelligent-none.png");
+    const DialogScale units{*dialog, 400, 240};
+    const QRect status = units.OnScreen(5, 222, 185, 236);
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"共选中", "支股票！", "0", "1", "2", "3", "4",
+                                                                          "5", "6", "7", "8", "9"});
+    const auto counts = [&](size_t n) {
+        const std::string text = "共选中" + std::to_string(n) + "支股票！";
+        return [&, text](const QImage& s) { return !FindLineWith(s, status, text, &IsDialogInk, glyphs).empty(); };
+    };
+    const QImage up = GrabUntil(*program, counts(rising.size()), 90s);
+    Save(up, "intelligent-rising.png");
+    ASSERT_TRUE(counts(rising.size())(up)) << "see " << KeepPicture(up, "intelligent-rising-count.png");
+
+    const std::map<std::string, std::set<std::string>> sections = SelectedBySection(selected);
+    ASSERT_TRUE(sections.count("UPDAY") && sections.count("DOWNDAY"))
+        << "IntelligentSelect.ini lacks a formula:\n" << ReadFile(selected);
+    EXPECT_EQ(sections.at("UPDAY"), rising);
+    EXPECT_EQ(sections.at("DOWNDAY"), falling);
+    // The result grid right of the list holds the picked formula's stocks:
+    // a row of light text per stock.
+    const QRect grid = units.OnScreen(131, 6, 394, 215);
+    EXPECT_EQ(GridRowsWithText(up, grid), static_cast<int>(rising.size()))
+        << "see " << KeepPicture(up, "intelligent-rising-rows.png");
+
+    // The second row picked (the list's keys, after a click on its first
+    // row): its count, and the result grid shows its stocks.
+    const QPoint first = units.At(40, 40);
+    Click(*dialog, first.x(), first.y());
+    m_x->PressKey(dialog->id, XK_Down);
+    const auto fallingShown = [&](const QImage& s) {
+        return counts(falling.size())(s) && Differing(up, s, grid) > 100 &&
+               GridRowsWithText(s, grid) == static_cast<int>(falling.size());
+    };
+    const QImage down = GrabUntil(*program, fallingShown, 30s);
+    Save(down, "intelligent-falling.png");
+    EXPECT_TRUE(fallingShown(down)) << "see " << KeepPicture(down, "intelligent-falling-count.png");
+
+    m_x->PressKey(dialog->id, XK_Escape);
+    GrabUntil(*program, [&](const QImage&) { return !Open(*program, "智能选股"); }, 30s);
+    EXPECT_FALSE(Open(*program, "智能选股")) << "Esc left the window open";
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
