@@ -125,6 +125,19 @@ TEST_F(ScreeningTest, OtherOutputsFormulaTruthAndInvalidValues)
     EXPECT_TRUE(ScreenOne(unknown).empty());
 }
 
+// Indicator screening's conditions carry no period (64): they are read on
+// day bars, as a condition of the day period is.
+TEST_F(ScreeningTest, AConditionWithoutAPeriodReadsDayBars)
+{
+    AddStocks({{"600001", {10, 12}}, {"600002", {12, 9}}});
+    AddFormula("PX", 1, "PX:CLOSE;");
+    ConditionItem above = Condition("PX", 1, "PX", 0, "10");
+    const std::vector<std::string> daily = ScreenOne(above);
+    ASSERT_EQ(daily, std::vector<std::string>{"600001"});
+    above.period = 64;
+    EXPECT_EQ(ScreenOne(above), daily);
+}
+
 TEST_F(ScreeningTest, AStockWithOneBarIsNeverSelected)
 {
     AddStocks({{"600001", {11}}, {"600002", {9, 11}}});
@@ -436,8 +449,9 @@ TEST_F(ScreeningTest, ARequestWithoutConditionsScansNoStock)
     EXPECT_EQ(window.ended, 1);
 }
 
-// The indicator screening's road (30076) shows the progress window with
-// its stop button; the button stops the scan and the window goes.
+// A screening of the host's progress window (30075, whose window the
+// indicator screening's 30076 shares) shows the stop button; the button
+// stops the scan and the window goes.
 TEST_F(ScreeningTest, TheProgressWindowsStopButtonStopsTheScan)
 {
     std::vector<StockBars> stocks;
@@ -461,7 +475,7 @@ TEST_F(ScreeningTest, TheProgressWindowsStopButtonStopsTheScan)
     ScreeningRequest request;
     request.flags = kScreenSingle;
     request.condition = &item;
-    EXPECT_EQ(Screen(request, 30076), 1);
+    EXPECT_EQ(Screen(request, 30075), 1);
     ASSERT_NE(shown, nullptr) << "the progress window was open during the scan";
     EXPECT_EQ(window.reported.size(), 2u);
     EXPECT_EQ(FindProgressWindow(), nullptr) << "the stop closed the window";
@@ -492,7 +506,7 @@ TEST_F(ScreeningTest, APageClosedAfterItsScanWasStoppedOwnsNoLaterProgressWindow
     };
     auto closed = std::make_unique<CQKChildFrame>();
     const CQKChildFrame* closedPage = closed.get();
-    ASSERT_EQ(closed->OnCompileData(30076, reinterpret_cast<LPARAM>(&request)), 1);
+    ASSERT_EQ(closed->OnCompileData(30075, reinterpret_cast<LPARAM>(&request)), 1);
     ASSERT_TRUE(testing_support::PumpUntil([this] { return window.ended > 0; }));
     ASSERT_TRUE(testing_support::PumpUntil([] { return CalcContext().status.load() == kCalcIdle; }));
     closed.reset();
@@ -503,7 +517,7 @@ TEST_F(ScreeningTest, APageClosedAfterItsScanWasStoppedOwnsNoLaterProgressWindow
             EXPECT_NE(FindProgressWindow(), nullptr) << "the next scan's window opened";
         }
     };
-    EXPECT_EQ(Screen(request, 30076), 1);
+    EXPECT_EQ(Screen(request, 30075), 1);
     EXPECT_EQ(window.reported.size(), stocks.size());
 }
 
