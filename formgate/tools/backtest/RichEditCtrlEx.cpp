@@ -6,6 +6,7 @@
 #include "core/FolderTable.h"
 #include "core/StockInfo.h"
 #include "formgate/tools/backtest/ExchCalcMain.h"
+#include "formgate/tools/backtest/ExchSettings.h"
 #include "formula/engine/Expression.h"
 #include "platform/base/Profile.h"
 #include "platform/base/TextEncoding.h"
@@ -182,16 +183,17 @@ CString CRichEditCtrlEx::BuyConditionText(const CExchCalcMain* engine)
     if (c.op >= kExchScreening)
         return "公式中定义的买入条件";
     text += "指标线:" + buy.line;
+    const CString op = ExchOperatorText(c.op);
     switch (c.op) {
-    case kExchAbove: return text + "大于" + c.first;
-    case kExchBelow: return text + "小于" + c.first;
-    case kExchEqual: return text + "等于" + c.first;
+    case kExchAbove:
+    case kExchBelow:
+    case kExchEqual:
+    case kExchCrossUp:
+    case kExchCrossDown: return text + op + c.first;
     // The operands are named too: "介于" alone does not say between what.
-    case kExchBetween: return text + "介于" + c.first + "与" + c.second + "之间";
-    case kExchCrossUp: return text + "上穿" + c.first;
-    case kExchCrossDown: return text + "下破" + c.first;
-    case kExchRiseAfter: return text + "维持" + c.first + "周期后上穿" + c.second;
-    case kExchFallAfter: return text + "保持" + c.first + "周期后下破" + c.second;
+    case kExchBetween: return text + op + c.first + "与" + c.second + "之间";
+    case kExchRiseAfter: return text + op + c.first + "周期后上穿" + c.second;
+    case kExchFallAfter: return text + op + c.first + "周期后下破" + c.second;
     default: return text;
     }
 }

@@ -138,12 +138,18 @@ TEST_F(ScreeningMenusTest, IndicatorScreeningRunsTheChosenLineAndTheBoardShowsIt
     const DialogScale units{*dialog, 400, 236};
     const QPoint blank = units.At(70, 195);
     Click(*dialog, blank.x(), blank.y());
-    for (unsigned long key : {XK_Home, XK_Down})
-        m_x->PressKey(dialog->id, key);
     // The condition editor shows once an indicator is picked: its line list,
-    // right of the tree, then holds the line's name in dark ink.
+    // right of the tree, then holds the line's name in dark ink. Keys the
+    // tree missed before it had the focus are sent anew: Home and Down
+    // always land on the first indicator.
     const QRect line = units.OnScreen(186, 7, 260, 17);
-    const QImage picked = GrabUntil(*program, [&](const QImage& s) { return CountIn(s, line, &IsDialogInk) > 10; }, 30s);
+    const auto lineShown = [&](const QImage& s) { return CountIn(s, line, &IsDialogInk) > 10; };
+    QImage picked;
+    for (int attempt = 0; attempt < 4 && (picked.isNull() || !lineShown(picked)); ++attempt) {
+        for (unsigned long key : {XK_Home, XK_Down})
+            m_x->PressKey(dialog->id, key);
+        picked = GrabUntil(*program, lineShown, 15s);
+    }
     Save(picked, "indicator-dialog.png");
     ASSERT_GT(CountIn(picked, line, &IsDialogInk), 10)
         << "no indicator picked; see " << KeepPicture(picked, "indicator-no-line.png");
@@ -229,12 +235,20 @@ TEST_F(ScreeningMenusTest, IntelligentScreeningRunsItsGroupsFormulasAndListsEach
     // row): its count, and the result grid shows its stocks.
     const QPoint first = units.At(40, 40);
     Click(*dialog, first.x(), first.y());
-    m_x->PressKey(dialog->id, XK_Down);
+    // The list has the keys once its picked row shows the focus's navy.
+    const QRect list = units.OnScreen(6, 21, 124, 215);
+    GrabUntil(*program, [&](const QImage& s) { return CountIn(s, list, &IsNavy) > 50; }, 30s);
     const auto fallingShown = [&](const QImage& s) {
         return counts(falling.size())(s) && Differing(up, s, grid) > 100 &&
                GridRowsWithText(s, grid) == static_cast<int>(falling.size());
     };
-    const QImage down = GrabUntil(*program, fallingShown, 30s);
+    // Down again while the pick has not come: a key the list missed is sent
+    // anew, and the last row stays the last.
+    QImage down;
+    for (int attempt = 0; attempt < 4 && (down.isNull() || !fallingShown(down)); ++attempt) {
+        m_x->PressKey(dialog->id, XK_Down);
+        down = GrabUntil(*program, fallingShown, 15s);
+    }
     Save(down, "intelligent-falling.png");
     EXPECT_TRUE(fallingShown(down)) << "see " << KeepPicture(down, "intelligent-falling-count.png");
 
