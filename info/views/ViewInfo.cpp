@@ -406,8 +406,14 @@ int CViewInfo::GatherRequests(CStockInfo**, BYTE serial, short* count, int, CPtr
     if (!GetPageFrame() || !requests || !lengths)
         return 0;
     const std::vector<uint8_t> request = BuildRequest(serial);
-    if (request.empty())
+    if (request.empty()) {
+        // A split page gathers its cells' requests and never sends for one
+        // cell, so the browser's empty show (its home page when it has no
+        // page yet) happens here; otherwise the cell's browser has no tab.
+        if (m_nTabMode == 0 && PageKind() == kPageBrowser)
+            ShowInfoText("", m_nBrowserMode);
         return 0;
+    }
     uint8_t* packet = AllocRequestPacket(static_cast<int>(request.size()));
     if (!packet)
         return 0;
