@@ -35,6 +35,19 @@ CString StockName(const CStockInfo& stock)
     return name;
 }
 
+// A code of the pair file in the market tables, which keep a code shorter
+// than six characters (the Hong Kong board's five digits) blank-padded.
+CStockInfo* FindPairStock(const std::string& code)
+{
+    if (CStockInfo* stock = FindStock(code.c_str(), 0, 1, FALSE))
+        return stock;
+    if (code.empty() || code.size() >= 6)
+        return nullptr;
+    std::string padded = code;
+    padded.resize(6, ' ');
+    return FindStock(padded.c_str(), 0, 1, FALSE);
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CStock2HKDlg, CPymBaseDialog)
@@ -102,8 +115,8 @@ void CStock2HKDlg::LoadHAPairs()
         const size_t second = line.find(',', comma + 1);
         const std::string aCode = line.substr(0, comma);
         const std::string hCode = line.substr(comma + 1, second == std::string::npos ? std::string::npos : second - comma - 1);
-        CStockInfo* a = FindStock(aCode.c_str(), 0, 1, FALSE);
-        CStockInfo* h = FindStock(hCode.c_str(), 0, 1, FALSE);
+        CStockInfo* a = FindPairStock(aCode);
+        CStockInfo* h = FindPairStock(hCode);
         if (!a || !h)
             continue;
         auto pair = std::make_unique<AHPairRecord>();

@@ -17,8 +17,10 @@
 #include <optional>
 
 #include "tests/apps/tidemark/DayChartScreenTest.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
 
 // Last: the X headers define names that Qt's headers use.
@@ -75,28 +77,38 @@ int CandleInk(const QImage& s, const QRect& outside)
     return ink;
 }
 
-class ToolsMenuTest : public DayChartScreenTest {
+// 工具 (or the menu bar's title n) → the entry with the text; the window
+// of the title it opens.
+template <class Base>
+class ToolMenus : public Base {
 protected:
-    // 工具 (or the menu bar's title n) → the entry with the text; the
-    // window of the title it opens.
-    std::optional<XSession::Window> OpenTool(const char* entry, const char* title, int menuTitle = 3)
+    std::optional<XSession::Window> OpenToolOf(Process& program, const XSession::Window& window, const char* entry,
+                                               const char* title, int menuTitle)
     {
         std::optional<XSession::Window> menu;
         std::optional<int> line;
-        for (int attempt = 0; attempt < 3 && !line && !m_program->Ended(); ++attempt) {
-            menu = OpenMenu(*m_program, *m_window, menuTitle);
+        for (int attempt = 0; attempt < 3 && !line && !program.Ended(); ++attempt) {
+            menu = this->OpenMenu(program, window, menuTitle);
             if (!menu)
                 continue;
             const QImage shown =
-                GrabUntil(*m_program, [&](const QImage& s) { return LineOf(s, *menu, entry).has_value(); }, 20s);
+                this->GrabUntil(program, [&](const QImage& s) { return LineOf(s, *menu, entry).has_value(); }, 20s);
             line = LineOf(shown, *menu, entry);
             if (!line)
-                KeepPicture(shown, "tools-menu.png");
+                this->KeepPicture(shown, "tools-menu.png");
         }
         if (!line)
             return std::nullopt;
-        Click(*menu, menu->width / 2, *line - menu->y);
-        return m_x->WaitForWindowTitled(*m_program, title, 30s);
+        this->Click(*menu, menu->width / 2, *line - menu->y);
+        return this->m_x->WaitForWindowTitled(program, title, 30s);
+    }
+};
+
+class ToolsMenuTest : public ToolMenus<DayChartScreenTest> {
+protected:
+    std::optional<XSession::Window> OpenTool(const char* entry, const char* title, int menuTitle = 3)
+    {
+        return OpenToolOf(*m_program, *m_window, entry, title, menuTitle);
     }
 
     // The popup a right click at the point of the main window opens; its
@@ -356,6 +368,82 @@ TEST_F(ToolsMenuTest, TheCompanyTextsMemoCommandMakesAMemoOfTheSelection)
     while (!memoBody() && std::chrono::steady_clock::now() < deadline)
         m_x->GrabScreen();
     EXPECT_TRUE(memoBody()) << "保存 wrote no memo body; see " << KeepPicture(m_x->GrabScreen(), "memo-saved.png");
+}
+
+// The tools of the Hong Kong board: a root with it, served by the loopback
+// server, and the program at its board.
+class HongKongToolsTest : public ToolMenus<ProgramScreenTest> {
+protected:
+    void SetUp() override
+    {
+        ToolMenus::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60, {"--hong-kong"}));
+        m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0"});
+        ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
+        ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));
+        m_window = Start(m_program, m_root.str(), &ShowsBoard);
+        ASSERT_TRUE(m_window) << "no board at the start";
+        ASSERT_TRUE(m_server->WaitLine("MARKET-INIT", 60s)) << "the program did not ask for the market tables";
+    }
+    void TearDown() override
+    {
+        if (m_program && !m_program->Ended()) {
+            m_program->Signal(SIGTERM);
+            m_program->Wait(std::chrono::seconds(30));
+        }
+        ToolMenus::TearDown();
+    }
+
+    testing_support::TempDir m_root;
+    std::optional<QuoteServerProcess> m_server;
+    std::optional<Process> m_program;
+    std::optional<XSession::Window> m_window;
+};
+
+// HA股价差比较 on the demo's companies: a row for 中国平安 with its H share
+// 02318, whose prices the one quote request brings, and then the
+// difference of the two in percent. The window reads its pairs when it
+// opens, from the markets the program has built by then: the Hong Kong
+// board may come after the board on the screen, so the window is opened
+// again until it lists the pair.
+TEST_F(HongKongToolsTest, TheAHComparisonListsThePairsWithTheirPricesAndDifference)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    std::optional<XSession::Window> window;
+    const auto column = [&](int k) { return QRect(window->x + 3 + 72 * k, window->y + 20, 72, window->height - 24); };
+    const auto rowOf = [&](const QImage& s) {
+        const QRect h = column(1);
+        for (int y = h.top(); y + kGlyphCellHeight <= h.bottom(); ++y)
+            if (ReadLine(s, QRect(h.left(), y, h.width(), kGlyphCellHeight), &Dark, Digits()).find("02318") !=
+                std::string::npos)
+                return y;
+        return -1;
+    };
+    QImage listed;
+    const auto deadline = testing_support::DeadlineAfter(90s);
+    while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+        window = OpenToolOf(*m_program, *m_window, "HA股价差比较", "HA股价差比较", 3);
+        ASSERT_TRUE(window) << "HA股价差比较 opened no window; see " << KeepPicture(m_x->GrabScreen(), "ah-none.png");
+        listed = GrabUntil(*m_program, [&](const QImage& s) { return rowOf(s) >= 0; }, 10s);
+        if (rowOf(listed) >= 0)
+            break;
+        m_x->PressKey(window->id, XK_Escape);
+        const auto gone = testing_support::DeadlineAfter(10s);
+        while (std::chrono::steady_clock::now() < gone && m_x->WaitForWindowTitled(*m_program, "HA股价差比较", 100ms))
+            m_x->GrabScreen();
+    }
+    ASSERT_GE(rowOf(listed), 0) << "no row of 02318 in " << KeepPicture(listed, "ah-listed.png");
+    const auto percent = [&](const QImage& s) {
+        const int y = rowOf(s);
+        const QRect c = column(6);
+        return y < 0 ? std::string() : ReadLine(s, QRect(c.left(), y, c.width(), kGlyphCellHeight), &Dark, Digits());
+    };
+    const QImage priced =
+        GrabUntil(*m_program, [&](const QImage& s) { return percent(s).find('.') != std::string::npos; }, 30s);
+    const std::string picture = KeepPicture(priced, "ah-priced.png");
+    EXPECT_NE(percent(priced).find('.'), std::string::npos) << "no difference in percent in " << picture;
 }
 
 }  // namespace
