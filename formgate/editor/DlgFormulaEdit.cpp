@@ -181,25 +181,9 @@ void CDlgFormulaEdit::CreateMenuBar()
 {
     if (!::GetMenu(m_hWnd))
         return;
-    auto bar = std::make_unique<CMenuBar>();
-    if (!bar->Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE808)) {
+    m_menuBar = CreateDialogMenuBar(this, m_menuBarHeight);
+    if (!m_menuBar)
         LogFormgateError(__FILE__, __LINE__, "formula editor: its menu bar could not be created");
-        return;
-    }
-    m_menuBarHeight = bar->CalcFixedLayout(TRUE, TRUE).cy;
-    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (child == bar->m_hWnd)
-            continue;
-        CRect rect;
-        ::GetWindowRect(child, &rect);
-        ScreenToClient(&rect);
-        ::SetWindowPos(child, nullptr, rect.left, rect.top + m_menuBarHeight, 0, 0,
-                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    CRect client;
-    GetClientRect(&client);
-    bar->MoveWindow(0, 0, client.Width(), m_menuBarHeight);
-    m_menuBar = std::move(bar);
 }
 
 void CDlgFormulaEdit::OnSize(UINT nType, int cx, int cy)

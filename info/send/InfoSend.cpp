@@ -102,6 +102,14 @@ BOOL CInfoSend::OnInitDialog()
         return TRUE;
     m_rights = GetInfoProviderFlags(user);
     m_userId = user.userId;
+    m_menuBar = CreateDialogMenuBar(this, m_menuBarHeight);
+    if (m_menuBar) {
+        // The bar's room comes on top of the template's size.
+        CRect window;
+        GetWindowRect(&window);
+        SetWindowPos(nullptr, 0, 0, window.Width(), window.Height() + m_menuBarHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     SetupFields();
     SetupLists();
 
@@ -184,6 +192,8 @@ LRESULT CInfoSend::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void CInfoSend::OnSize(UINT type, int cx, int cy)
 {
     CPymBaseDialog::OnSize(type, cx, cy);
+    if (m_menuBar && m_menuBar->m_hWnd && cx > 0)
+        m_menuBar->MoveWindow(0, 0, cx, m_menuBarHeight);
     if (type != SIZE_MINIMIZED)
         LayoutEditor();
 }
@@ -201,15 +211,31 @@ void CInfoSend::LayoutEditor()
     m_toolBarRect = CRect(m_editorArea.left, m_editorArea.top, m_editorArea.right, m_editorArea.top + barHeight);
     m_toolBar.MoveWindow(m_toolBarRect);
     m_editorRect = CRect(m_editorArea.left, m_toolBarRect.bottom, m_editorArea.right, m_editorArea.bottom);
+    PlaceEditor();
+}
+
+void CInfoSend::PlaceEditor()
+{
+    CRect place = m_editorRect;
+    if (m_toolBarHidden)
+        place.top -= m_toolBarRect.Height();
     if (m_editor->IsReady()) {
-        m_editor->MovePanes(m_editorRect.left, m_editorRect.top, m_editorRect.Width(), m_editorRect.Height(), 0);
+        m_editor->MovePanes(place.left, place.top, place.Width(), place.Height(), 0);
         return;
     }
     // Until then its view and source pane are placed here.
     for (CWnd* pane : {static_cast<CWnd*>(m_editor.get()), static_cast<CWnd*>(&m_editor->GetSourcePane())})
         if (pane->GetSafeHwnd())
-            pane->SetWindowPos(nullptr, m_editorRect.left, m_editorRect.top, m_editorRect.Width(), m_editorRect.Height(),
-                               SWP_NOZORDER | SWP_NOACTIVATE);
+            pane->SetWindowPos(nullptr, place.left, place.top, place.Width(), place.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CInfoSend::OnToggleToolBar()
+{
+    if (!m_editor || !m_toolBar.GetSafeHwnd())
+        return;
+    m_toolBarHidden = !m_toolBarHidden;
+    m_toolBar.ShowWindow(m_toolBarHidden ? SW_HIDE : SW_SHOW);
+    PlaceEditor();
 }
 
 BOOL CInfoSend::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -241,6 +267,7 @@ BOOL CInfoSend::OnCommand(WPARAM wParam, LPARAM lParam)
         if (GetInfoProviderFlags(GetInfoServiceUser()) == 0)
             MessageBox("你没有权限维护信息！！\r\n请与管理员联系！！", "提示", MB_OK | MB_ICONWARNING);
         return TRUE;
+    case 33318: OnToggleToolBar(); return TRUE;
     case 33364: OnCancel(); return TRUE;
     default: break;
     }
@@ -447,6 +474,9 @@ void CInfoSend::OnDestroy()
     m_registered = false;
     if (m_editor && m_editor->GetSafeHwnd())
         m_editor->DestroyWindow();
+    if (m_menuBar && m_menuBar->m_hWnd)
+        m_menuBar->DestroyWindow();
+    m_menuBar.reset();
     CPymBaseDialog::OnDestroy();
 }
 

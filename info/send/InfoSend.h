@@ -12,6 +12,7 @@
 #include "info/InfoItemText.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/Static.h"
+#include "platform/frame/MenuBar.h"
 #include "ui/controls/PymBaseDialog.h"
 #include "ui/controls/PymListCtrlBase.h"
 #include "web/editor/HtmlEditor.h"
@@ -72,6 +73,10 @@ private:
     // The formatting bar across the top of the editor's place, wrapped to
     // its width, and the editor below it.
     void LayoutEditor();
+    // The editor in its place: below the bar, or in the bar's place too
+    // while the bar is hidden.
+    void PlaceEditor();
+    void OnToggleToolBar();
 
     CInfoSend** m_ownerSlot = nullptr;
     bool m_registered = false;
@@ -82,6 +87,9 @@ private:
     CRect m_editorArea;  // the placeholder's place in the dialog
     CRect m_toolBarRect;
     CRect m_editorRect;
+    bool m_toolBarHidden = false;
+    std::unique_ptr<CMenuBar> m_menuBar;  // the template's menu, across the top
+    int m_menuBarHeight = 0;
     std::vector<InfoAttachment> m_attachments;
     std::vector<CString> m_titles;
     CString m_title;

@@ -370,3 +370,26 @@ void CMenuBar::OnMouseLeave()
     }
     CControlBar::OnMouseLeave();
 }
+
+std::unique_ptr<CMenuBar> CreateDialogMenuBar(CWnd* dialog, int& height)
+{
+    height = 0;
+    if (!dialog || !::GetMenu(dialog->m_hWnd))
+        return nullptr;
+    auto bar = std::make_unique<CMenuBar>();
+    if (!bar->Create(dialog, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE808))
+        return nullptr;
+    height = bar->CalcFixedLayout(TRUE, TRUE).cy;
+    for (HWND child = ::GetWindow(dialog->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (child == bar->m_hWnd)
+            continue;
+        CRect rect;
+        ::GetWindowRect(child, &rect);
+        dialog->ScreenToClient(&rect);
+        ::SetWindowPos(child, nullptr, rect.left, rect.top + height, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    CRect client;
+    dialog->GetClientRect(&client);
+    bar->MoveWindow(0, 0, client.Width(), height);
+    return bar;
+}

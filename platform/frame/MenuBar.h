@@ -8,6 +8,7 @@
 // and the items' mnemonics. A frame with a menu and no menu bar of its own
 // gets one at its first layout.
 
+#include <memory>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -80,3 +81,9 @@ protected:
     HMENU m_hMenuShown = nullptr;
     int m_nShownCount = -1;
 };
+
+// A dialog whose template names a menu shows it as a bar across its top:
+// the bar is made, every other control moves down by its height, and the
+// bar's height is returned in height. Null when the dialog has no menu or
+// the bar could not be made.
+std::unique_ptr<CMenuBar> CreateDialogMenuBar(CWnd* dialog, int& height);

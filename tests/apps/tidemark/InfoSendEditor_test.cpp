@@ -318,3 +318,105 @@ TEST_F(InfoSendEditorTest, InBrowseModeARightClickShowsTheBrowsersMenu)
     m_x->PressKey(menu->id, XK_Escape);
     ASSERT_FALSE(program->Ended());
 }
+
+namespace {
+
+// The first row, from the top of the area down, that is white from one side
+// to the other: the top of the editor's page.
+std::optional<int> WhiteTop(const QImage& s, int left, int right, int top, int bottom)
+{
+    for (int y = std::max(top, 0); y < std::min(bottom, s.height()); ++y) {
+        bool white = true;
+        for (int x = left; x <= right && white; ++x)
+            white = (s.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu;
+        if (white)
+            return y;
+    }
+    return std::nullopt;
+}
+
+// The centre of the dialog's n-th menu bar title: the bar is the band of
+// light rows right below the caption, its titles runs of dark text.
+std::optional<QPoint> DialogMenuTitle(const QImage& s, const XSession::Window& dialog, int n)
+{
+    const int middle = dialog.x + dialog.width / 3;
+    auto face = [&](int y) { return Luminance(s.pixel(middle, y)) > 180; };
+    int y = dialog.y;
+    while (y < dialog.y + 60 && face(y))
+        ++y;  // the frame
+    while (y < dialog.y + 60 && !face(y))
+        ++y;  // the caption
+    const int top = y, bottom = y + 16;
+    int runs = 0, start = -1, gap = 0;
+    for (int x = dialog.x + 2; x < dialog.x + dialog.width / 2; ++x) {
+        bool dark = false;
+        for (int row = top; row < bottom && !dark; ++row)
+            dark = Luminance(s.pixel(x, row)) < 90;
+        if (dark) {
+            if (start < 0)
+                start = x;
+            gap = 0;
+        } else if (start >= 0 && ++gap > 8) {
+            if (runs++ == n)
+                return QPoint((start + x - gap) / 2, (top + bottom) / 2);
+            start = -1;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST_F(InfoSendEditorTest, TheViewMenuHidesTheToolBarAndTheEditorTakesItsPlace)
+{
+    OpenEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::optional<QPoint> paste = ButtonShowing(barShown, *dialog, images, kPasteImage);
+    ASSERT_TRUE(paste);
+    const QPoint bold = *ButtonShowing(barShown, *dialog, images, kBoldImage);
+    const int left = dialog->x + 20, right = dialog->x + 400;
+    // From the bar's first row down: where the page begins.
+    auto editorTop = [&](const QImage& s) { return WhiteTop(s, left, right, bold.y() - 9, paste->y() + 80); };
+    const std::optional<int> withBar = editorTop(barShown);
+    ASSERT_TRUE(withBar) << KeepPicture(barShown, "infosend-no-page.png");
+    ASSERT_GT(*withBar, paste->y()) << "the page lies below the bar, not at " << *withBar << ": " << KeepPicture(barShown, "infosend-page.png");
+
+    // 查看 → 隐藏/显示工具条, chosen in the dialog's own menu bar.
+    auto toggle = [&] {
+        const QImage s = m_x->GrabScreen();
+        const std::optional<QPoint> title = DialogMenuTitle(s, *dialog, 2);
+        if (!title)
+            return false;
+        const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+        Click(*dialog, title->x() - dialog->x, title->y() - dialog->y);
+        const std::optional<XSession::Window> menu = WaitForPopup(*program, before, 20s);
+        if (!menu)
+            return false;
+        const QImage shown = GrabUntil(*program, [&](const QImage& g) { return LineOf(g, *menu, "隐藏").has_value(); }, 20s);
+        const std::optional<int> line = LineOf(shown, *menu, "隐藏");
+        if (!line) {
+            KeepPicture(shown, "infosend-view-menu.png");
+            return false;
+        }
+        Click(*menu, menu->width / 2, *line - menu->y);
+        return true;
+    };
+    ASSERT_TRUE(toggle()) << "no 查看 menu: " << KeepPicture(m_x->GrabScreen(), "infosend-no-view-menu.png");
+    auto hidden = [&](const QImage& s) {
+        const std::optional<int> top = editorTop(s);
+        return top && *top < *withBar - 20 && !ButtonShowing(s, *dialog, images, kBoldImage);
+    };
+    const QImage without = GrabUntil(*program, hidden, 20s);
+    ASSERT_TRUE(hidden(without)) << "the bar stays: " << KeepPicture(without, "infosend-bar-stays.png");
+    KeepPicture(without, "infosend-bar-hidden.png");
+
+    // Chosen again, the bar comes back and the page returns below it.
+    ASSERT_TRUE(toggle()) << KeepPicture(m_x->GrabScreen(), "infosend-no-view-menu.png");
+    auto shownAgain = [&](const QImage& s) {
+        const std::optional<int> top = editorTop(s);
+        return top && *top == *withBar && ButtonShowing(s, *dialog, images, kBoldImage);
+    };
+    const QImage with = GrabUntil(*program, shownAgain, 20s);
+    ASSERT_TRUE(shownAgain(with)) << "the bar is not back: " << KeepPicture(with, "infosend-bar-not-back.png");
+    ASSERT_FALSE(program->Ended());
+}
