@@ -630,29 +630,34 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthReportsDayCountsChangeItsColumnsA
     ASSERT_TRUE(reportRow(before)) << "no strength row of 600000; see "
                                    << KeepPicture(m_x->GrabScreen(), "strength-days-none.png");
 
-    m_x->RightClick(m_window->id, 600, 400);
-    // The menu among the program's popups: the one that shows the item.
-    std::optional<XSession::Window> menu;
-    int row = -1;
-    const QImage menuShown = GrabUntil(
-        *m_program,
-        [&](const QImage& s) {
-            for (const XSession::Window& popup : Popups(*m_program, m_window->id))
-                if ((row = MenuRowWith(s, popup, "设定强度参数")) >= 0) {
-                    menu = popup;
-                    return true;
-                }
-            return false;
-        },
-        30s);
-    Save(menuShown, "strength-days-menu.png");
-    ASSERT_TRUE(menu) << "no 设定强度参数 in a menu; see " << KeepPicture(menuShown, "strength-days-menu-none.png");
-    // The pointer goes over the item and clicks it, as a person's would.
+    // The menu among the program's popups: the one that shows the item. A
+    // run of the report that starts again meanwhile (its wait window up)
+    // takes the click: the menu is opened again once the rows stand.
     XTestMouse mouse(m_xvfb->name());
     ASSERT_TRUE(mouse.ok());
-    mouse.Click(menu->x + 40, row + kGlyphCellHeight / 2);
-
-    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "参数设置", 30s);
+    std::optional<XSession::Window> dialog;
+    for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+        GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 60s);
+        m_x->RightClick(m_window->id, 600, 400);
+        std::optional<XSession::Window> menu;
+        int row = -1;
+        const QImage menuShown = GrabUntil(
+            *m_program,
+            [&](const QImage& s) {
+                for (const XSession::Window& popup : Popups(*m_program, m_window->id))
+                    if ((row = MenuRowWith(s, popup, "设定强度参数")) >= 0) {
+                        menu = popup;
+                        return true;
+                    }
+                return false;
+            },
+            30s);
+        Save(menuShown, "strength-days-menu.png");
+        ASSERT_TRUE(menu) << "no 设定强度参数 in a menu; see " << KeepPicture(menuShown, "strength-days-menu-none.png");
+        // The pointer goes over the item and clicks it, as a person's would.
+        mouse.Click(menu->x + 40, row + kGlyphCellHeight / 2);
+        dialog = m_x->WaitForWindowTitled(*m_program, "参数设置", 20s);
+    }
     ASSERT_TRUE(dialog) << "no day-count dialog; see " << KeepPicture(m_x->GrabScreen(), "strength-days-no-dialog.png");
     const QRect face(dialog->x, dialog->y, dialog->width, dialog->height);
     // Painted: its light face over most of it.
@@ -660,25 +665,45 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthReportsDayCountsChangeItsColumnsA
         return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 2;
     };
     Save(GrabUntil(*m_program, painted, 20s), "strength-days-dialog.png");
-    // The first count has the focus, its text selected.
-    for (int i = 0; i < 3; ++i)
-        m_x->PressKey(dialog->id, XK_BackSpace);
-    m_x->PressKey(dialog->id, XK_4);
-    m_x->PressKey(dialog->id, XK_Return);
+    // The first count has the focus, its text selected. Keys that come
+    // before the dialog takes the keyboard are lost: type again while it
+    // stands.
+    const auto dialogOpen = [&] {
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (w.id == dialog->id)
+                return true;
+        return false;
+    };
+    for (int attempt = 0; attempt < 4 && dialogOpen(); ++attempt) {
+        for (int i = 0; i < 3; ++i)
+            m_x->PressKey(dialog->id, XK_BackSpace);
+        m_x->PressKey(dialog->id, XK_4);
+        m_x->PressKey(dialog->id, XK_Return);
+        GrabUntil(*m_program, [&](const QImage&) { return !dialogOpen(); }, 10s);
+    }
+    ASSERT_FALSE(dialogOpen()) << "the dialog took no keys; see " << KeepPicture(m_x->GrabScreen(), "strength-days-stays.png");
 
-    const std::vector<std::string> after = copyRow(before);
-    const QImage report = GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s);
-    const std::string picture = KeepPicture(report, "strength-days-report.png");
-    ASSERT_TRUE(reportRow(after) && after != before)
-        << "the report did not run again; the row copied: " << testing::PrintToString(after) << "; see " << picture;
-    // 序, code, name, five strengths, the day's change and turnover, then
-    // the first count's change.
-    const double change = std::stod(*(std::find(after.begin(), after.end(), "600000") + 9));
     const std::vector<KLineRecord> bars = DayBars(fs::path(m_root.str()) / "data/国内股票-上证证券/day/600000.day");
     const auto end = std::find_if(bars.begin(), bars.end(), [](const KLineRecord& b) { return b.m_nDate == 20240509; });
     ASSERT_TRUE(end != bars.end() && end - bars.begin() >= 3) << "no bars up to 2024-05-09 in the demo data";
     const KLineRecord& first = *(end - 3);
     const double expected = (end->m_nClose - first.m_nOpen) * 100.0 / first.m_nOpen;
+    // 序, code, name, five strengths, the day's change and turnover, then
+    // the first count's change; pushed quotes change the row meanwhile, so
+    // the row is read until the run's figure is there (or time is up).
+    const auto changeOf = [](const std::vector<std::string>& row) {
+        return std::stod(*(std::find(row.begin(), row.end(), "600000") + 9));
+    };
+    std::vector<std::string> after = copyRow(before);
+    const auto deadline = testing_support::DeadlineAfter(60s);
+    while (reportRow(after) && std::abs(changeOf(after) - std::trunc(expected * 100) / 100) > 0.0051 &&
+           std::chrono::steady_clock::now() < deadline && !m_program->Ended())
+        after = copyRow(after);
+    const QImage report = GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s);
+    const std::string picture = KeepPicture(report, "strength-days-report.png");
+    ASSERT_TRUE(reportRow(after) && after != before)
+        << "the report did not run again; the row copied: " << testing::PrintToString(after) << "; see " << picture;
+    const double change = changeOf(after);
     EXPECT_NEAR(change, std::trunc(expected * 100) / 100, 0.0051) << "the 4-day change of 600000; see " << picture;
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);

@@ -205,8 +205,14 @@ TEST_F(BlockAnalysisTest, AFormulaMadeFromTheColumnEditorBecomesTheColumnsFormul
     };
     GrabUntil(*program, [&](const QImage&) { return !titled("增加项目"); }, 30s);
     ASSERT_FALSE(titled("增加项目")) << "确定 was not enabled; see " << KeepPicture(m_x->GrabScreen(), "block-column-no-ok.png");
-    Click(*analysis, analysis->width - 10 - bw / 2, analysis->height - 10 - bh / 2);
-    GrabUntil(*program, [&](const QImage&) { return !titled("板块分析 "); }, 30s);
+    // A click that comes while the item dialog is still going away can be
+    // lost: 关闭 again while the window stands.
+    for (int i = 0; i < 4 && titled("板块分析 "); ++i) {
+        Click(*analysis, analysis->width - 10 - bw / 2, analysis->height - 10 - bh / 2);
+        GrabUntil(*program, [&](const QImage&) { return !titled("板块分析 "); }, 10s);
+    }
+    ASSERT_FALSE(titled("板块分析 ")) << "关闭 did not close the window; see "
+                                       << KeepPicture(m_x->GrabScreen(), "block-column-stays.png");
     std::ifstream file(settings / "blockanalyse.def", std::ios::binary);
     const std::string written =
         DecodeFileText(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
