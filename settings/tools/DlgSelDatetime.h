@@ -23,9 +23,6 @@ public:
     // The period and the ranges the report holds; written back on a change.
     CDlgSelDatetime(CWnd* parent, ReportPeriod* period, std::vector<StockRangeItem>* ranges);
 
-    // The dialog's own ranges, as the range picker reads them.
-    CPtrArray& Ranges() { return m_rangeList; }
-
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
