@@ -25,6 +25,11 @@ struct InfoServiceUser {
     int32_t mayApplyByAssets = -1;          // 1 yes, -1 not yet known
     int32_t mayApplyByMembership = -1;
     CString applicableGrades;               // highest grade name, CR LF, its number
+    // The research-report search: its server's base address, the most
+    // stocks one search takes (0: all) and the reports asked per stock.
+    CString researchServer;
+    int32_t researchStockLimit = 0;
+    int32_t researchTopCount = 0;
 
     // 0 when logged in and the class table covers the class, else 1.
     int IsClassNotCovered(int32_t infoClass) const;

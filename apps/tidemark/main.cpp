@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include "platform/base/FileSystem.h"
+#include "info/research/TukStockYjbg.h"
 #include "info/send/InfoSend.h"
 #include "ui/shell_web/TopPageBrowser.h"
 #include "ui/shell_web/WebPagePane.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv)
     InstallHtmlDialogCommand();
     // 资讯录入 of the information menu: the publishing dialog with the HTML editor.
     InstallInfoSendCommand();
+    // The page frame's research search (its notification 111).
+    InstallResearchReportWindow();
 #endif
     CTidemarkApp app;
     const int status = AfxWinMain(argc, argv);
