@@ -688,7 +688,11 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
     if (order.empty())
         return nullptr;
     const size_t n = order.size();
-    auto it = control ? std::find(order.begin(), order.end(), control) : order.end();
+    // The focus may lie inside a control (the edit of a drop-down combo
+    // box): that control's place in the order counts.
+    auto it = order.end();
+    for (HWND c = control; c && c != dialog && it == order.end(); c = ::GetParent(c))
+        it = std::find(order.begin(), order.end(), c);
     if (it == order.end()) {
         if (previous) {
             for (size_t i = n; i-- > 0;)

@@ -276,3 +276,38 @@ TEST_F(DialogTest, ChildDialogFromTheResourceFolder)
 }
 
 }  // namespace
+
+// A person's Tab in the edit of a drop-down combo box goes on to the next
+// tab stop, as from any edit, and the characters typed after it land there.
+TEST_F(DialogTest, TabTypedInADropDownComboGoesOnToTheNextField)
+{
+    UseTemplate(R"(
+DIALOG 30902 0 0 200 80
+CAPTION "设置"
+FONT 9 "宋体"
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CONTROL ComboBox 2001 "" 10 8 120 100 CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP
+CONTROL Edit 2002 "" 10 30 160 14 ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP
+CONTROL Button 1 "确定" 80 60 50 14 BS_DEFPUSHBUTTON | WS_TABSTOP
+)");
+    CDialog dialog(30902);
+    std::string name, text;
+    int focus = 0;
+    tidemark::testing::OnNextDialog([&](DialogDriver& d) {
+        tidemark::testing::TypeText(d.hwnd(), "ab");
+        tidemark::testing::Key(d.hwnd(), VK_TAB);
+        d.Then([&](DialogDriver& d2) {
+            focus = d2.FocusId();
+            tidemark::testing::TypeText(d2.hwnd(), "cd");
+            d2.Then([&](DialogDriver& d3) {
+                name = d3.Text(2001);
+                text = d3.Text(2002);
+                d3.End(IDCANCEL);
+            });
+        });
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(name, "ab");
+    EXPECT_EQ(text, "cd");
+    EXPECT_EQ(focus, 2002);
+}
