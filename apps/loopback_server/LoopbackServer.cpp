@@ -37,6 +37,7 @@
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
+#include "core/SubMarket.h"
 #include "platform/base/TextEncoding.h"
 
 namespace loopback {
@@ -217,16 +218,16 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
         Emit("MONEYFLOW " + std::to_string(items));
         return {std::move(answer)};
     }
-    // User feedback is taken without an answer; a test sees its length and
-    // its text's first line.
+    // User feedback is taken without an answer; a test sees the packet's
+    // bytes, in hexadecimal.
     if (m_providers.empty() && length >= 20 && GetPacketType(request, length) == kFeedbackRequest) {
-        int32_t textLength = 0;
-        std::memcpy(&textLength, request + 4, 4);
-        const size_t room = static_cast<size_t>(length) - 20;
-        const size_t kept = std::min<size_t>(room, static_cast<size_t>(std::max(textLength, 0)));
-        const std::string text(reinterpret_cast<const char*>(request + 20), strnlen(reinterpret_cast<const char*>(request + 20), kept));
-        const std::string firstLine = GbkToUtf8(text.substr(0, text.find('\r')));
-        Emit("FEEDBACK " + std::to_string(length) + " " + std::to_string(textLength) + " " + firstLine);
+        static const char kHex[] = "0123456789abcdef";
+        std::string hex;
+        for (int i = 0; i < length; ++i) {
+            hex.push_back(kHex[request[i] >> 4]);
+            hex.push_back(kHex[request[i] & 15]);
+        }
+        Emit("FEEDBACK " + hex);
         return {};
     }
     // The broker queues of the Hong Kong board's stocks; a test sees the
@@ -688,6 +689,36 @@ std::vector<uint8_t> LoopbackServer::MalformedPacket(const std::string& name) co
     return packet;
 }
 
+std::string LoopbackServer::QuotedLastPrice(const std::string& code)
+{
+    // The market tables keep a code shorter than six characters blank-padded.
+    CStockInfo* stock = FindStock(code.c_str(), 0, 1, FALSE);
+    if (!stock && !code.empty() && code.size() < 6) {
+        std::string padded = code;
+        padded.resize(6, ' ');
+        stock = FindStock(padded.c_str(), 0, 1, FALSE);
+    }
+    if (!stock || !m_data)
+        return "none";
+    // A quote request of the one stock, as a page sends it.
+    std::vector<uint8_t> request(REQUEST_HEADER_SIZE + 2 * sizeof(StockCode), 0);
+    const uint16_t type = 0x0201;
+    const int16_t count = 1;
+    std::memcpy(request.data(), &type, 2);
+    std::memcpy(request.data() + 16, &count, 2);
+    std::memcpy(request.data() + 20, &stock->m_code, sizeof(StockCode));
+    constexpr size_t kLastAt = 20 + 192 + 12;  // the market part's last price
+    for (const std::vector<uint8_t>& answer : AnswerMember(request.data(), static_cast<int>(request.size()))) {
+        int32_t last = 0;
+        if (answer.size() >= kLastAt + 4 && GetPacketType(answer.data(), static_cast<int>(answer.size())) == type) {
+            std::memcpy(&last, answer.data() + kLastAt, 4);
+            return std::to_string(last) + " " + std::to_string(GetStockPriceUnit(&stock->m_code)) + " " +
+                   std::to_string(GetPriceDecimals(&stock->m_code));
+        }
+    }
+    return "none";
+}
+
 void LoopbackServer::Command(const std::string& line)
 {
     std::istringstream in(line);
@@ -746,6 +777,10 @@ void LoopbackServer::Command(const std::string& line)
             ReplayTo(minute);
         else
             Emit("ERROR replay: no minute");
+    } else if (verb == "quote") {
+        std::string code;
+        in >> code;
+        Emit("QUOTE " + code + " " + QuotedLastPrice(code));
     } else if (verb == "clients") {
         int logged = 0;
         for (auto& [fd, client] : m_clients)

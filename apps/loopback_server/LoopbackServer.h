@@ -99,6 +99,10 @@ private:
     void SendFrame(Client& client, relaywire::FrameKind kind, const std::vector<uint8_t>& payload);
     void SendPacket(Client& client, std::vector<uint8_t> packet);
     void Command(const std::string& line);
+    // "<last> <price unit> <decimals>": the last price the quote answer of
+    // the stock of the code gives, and how the stock's prices are shown;
+    // "none" for an unknown stock or no answer.
+    std::string QuotedLastPrice(const std::string& code);
     void Emit(const std::string& line);
     std::vector<uint8_t> MalformedPacket(const std::string& name) const;
     bool AnswerOne(const uint8_t* request, int length, std::vector<uint8_t>& answer);

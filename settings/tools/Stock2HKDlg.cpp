@@ -189,12 +189,16 @@ void CStock2HKDlg::TakePrice(const StockCode& code, int32_t price)
         CStockInfo& stock = aSide ? pair->a : pair->h;
         if (!IsSameStock(&stock.m_code, &code) || stock.m_code.m_wMarket == 0 || stock.GetCode().IsEmpty())
             continue;
-        const int32_t unit = GetStockPriceUnit(&stock.m_code);
         char text[64] = {};
-        FormatNumberText(price, stock.m_nRefPrice, unit, GetPriceDecimals(&stock.m_code), text, 0);
-        m_list.SetItemText(pair->row, aSide ? 4 : 3, text);
-        const float value = static_cast<float>(static_cast<double>(price) / (unit > 0 ? unit : 1));
-        (aSide ? pair->aPrice : pair->hPrice) = value;
+        FormatNumberText(price, stock.m_nRefPrice, GetStockPriceUnit(&stock.m_code), GetPriceDecimals(&stock.m_code),
+                         text, 0);
+        // The column holds the price: the mark before it (up, down or level
+        // against the previous close) would read as a signed change here.
+        const char* shown = text[0] == '+' || text[0] == '-' || text[0] == ' ' ? text + 1 : text;
+        m_list.SetItemText(pair->row, aSide ? 4 : 3, shown);
+        // The differences take the price as shown, at its display decimals;
+        // the text of a missing price reads as 0.
+        (aSide ? pair->aPrice : pair->hPrice) = static_cast<float>(std::strtod(shown, nullptr));
     }
 }
 

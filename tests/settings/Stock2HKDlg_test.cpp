@@ -130,10 +130,10 @@ TEST_F(Stock2HKDlgTest, OnlyLinesWithTwoKnownCodesMakePairs)
 TEST_F(Stock2HKDlgTest, DifferencesShowOnceBothPricesAreThere)
 {
     Deliver(Quotes({{Code(0x2101, "00914"), 22000}}));
-    EXPECT_EQ(Cell(0, 3), "+22.00") << "marked against its previous close";
+    EXPECT_EQ(Cell(0, 3), "22.00") << "the price, without the mark of its direction";
     EXPECT_EQ(Cell(0, 5), "") << "no A price yet";
     Deliver(Quotes({{Code(0x1101, "600000"), 20000}}));
-    EXPECT_EQ(Cell(0, 4), " 20.00") << "a price equal to its reference is a price";
+    EXPECT_EQ(Cell(0, 4), "20.00") << "a price equal to its reference is a price";
     EXPECT_EQ(Cell(0, 5), "2.00");
     EXPECT_EQ(Cell(0, 6), "10.00");
 
@@ -150,6 +150,17 @@ TEST_F(Stock2HKDlgTest, DifferencesShowOnceBothPricesAreThere)
     Deliver(push);
     EXPECT_EQ(Cell(0, 5), "-3.00");
     EXPECT_EQ(Cell(0, 6), "-12.00");
+
+    // The H share falls below its previous close (18.00), by less than its
+    // shown decimals reach: the price as shown, and the differences from it.
+    const StockCode h = Code(0x2101, "00914");
+    const int32_t fallen = 17004;
+    std::memcpy(push.data() + 20, &h, 8);
+    std::memcpy(push.data() + 28, &fallen, 4);
+    Deliver(push);
+    EXPECT_EQ(Cell(0, 3), "17.00") << "a price, not a fall";
+    EXPECT_EQ(Cell(0, 5), "-8.00");
+    EXPECT_EQ(Cell(0, 6), "-32.00") << "from 17.00, not 17.004";
 }
 
 TEST_F(Stock2HKDlgTest, ACountPastTheBytesReadsNothing)
@@ -166,7 +177,7 @@ TEST_F(Stock2HKDlgTest, ACountPastTheBytesReadsNothing)
     std::memcpy(push.data() + 20, &h, 8);
     std::memcpy(push.data() + 28, &price, 4);
     Deliver(push);
-    EXPECT_EQ(Cell(0, 3), "+21.00") << "the item inside the packet is read, none past it";
+    EXPECT_EQ(Cell(0, 3), "21.00") << "the item inside the packet is read, none past it";
 }
 
 }  // namespace

@@ -370,6 +370,32 @@ TEST_F(ToolsMenuTest, TheCompanyTextsMemoCommandMakesAMemoOfTheSelection)
     EXPECT_TRUE(memoBody()) << "保存 wrote no memo body; see " << KeepPicture(m_x->GrabScreen(), "memo-saved.png");
 }
 
+// The last price the loopback server quotes for the code, as its board
+// shows it (at the stock's display decimals), and its value.
+struct ShownPrice {
+    std::string text;
+    float value = 0;
+};
+std::optional<ShownPrice> QuotedPrice(QuoteServerProcess& server, const std::string& code)
+{
+    if (!server.Command("quote " + code) || !server.WaitLine("QUOTE " + code + " ", 30s))
+        return std::nullopt;
+    long last = 0, unit = 0, decimals = 0;
+    if (std::sscanf(server.line().c_str() + 7 + code.size(), "%ld %ld %ld", &last, &unit, &decimals) != 3 || unit <= 0 ||
+        last <= 0)
+        return std::nullopt;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", static_cast<int>(decimals), static_cast<double>(last) / unit);
+    return ShownPrice{text, static_cast<float>(std::strtod(text, nullptr))};
+}
+
+std::string Fixed(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
 // The tools of the Hong Kong board: a root with it, served by the loopback
 // server, and the program at its board.
 class HongKongToolsTest : public ToolMenus<ProgramScreenTest> {
@@ -403,8 +429,9 @@ protected:
 };
 
 // HA股价差比较 on the demo's companies: a row for 中国平安 with its H share
-// 02318, whose prices the one quote request brings, and then the
-// difference of the two in percent. The window reads its pairs when it
+// 02318, whose prices the one quote request brings (as prices, not marked
+// by their direction), and the difference of the two and its ratio to the
+// A price, all as the loopback server quotes the two shares. The window reads its pairs when it
 // opens, from the markets the program has built by then: the Hong Kong
 // board may come after the board on the screen, so the window is opened
 // again until it lists the pair.
@@ -435,15 +462,32 @@ TEST_F(HongKongToolsTest, TheAHComparisonListsThePairsWithTheirPricesAndDifferen
             m_x->GrabScreen();
     }
     ASSERT_GE(rowOf(listed), 0) << "no row of 02318 in " << KeepPicture(listed, "ah-listed.png");
-    const auto percent = [&](const QImage& s) {
+
+    // The row as the demo quotes the two shares: each price as the share's
+    // board shows it, the difference and its ratio worked out from them.
+    const std::optional<ShownPrice> a = QuotedPrice(*m_server, "601318");
+    const std::optional<ShownPrice> h = QuotedPrice(*m_server, "02318");
+    ASSERT_TRUE(a && h) << "the loopback server quotes no price of the pair";
+    const double difference = static_cast<double>(h->value) - a->value;
+    const std::vector<std::string> expected{h->text, a->text, Fixed(difference), Fixed(difference / a->value * 100)};
+    const auto row = [&](const QImage& s) {
+        std::vector<std::string> cells;
         const int y = rowOf(s);
-        const QRect c = column(6);
-        return y < 0 ? std::string() : ReadLine(s, QRect(c.left(), y, c.width(), kGlyphCellHeight), &Dark, Digits());
+        for (int k = 3; k <= 6 && y >= 0; ++k) {
+            const QRect c = column(k);
+            std::string text = ReadLine(s, QRect(c.left(), y, c.width(), kGlyphCellHeight), &Dark, Digits());
+            std::erase(text, ' ');
+            cells.push_back(text);
+        }
+        return cells;
     };
-    const QImage priced =
-        GrabUntil(*m_program, [&](const QImage& s) { return percent(s).find('.') != std::string::npos; }, 30s);
+    const QImage priced = GrabUntil(*m_program, [&](const QImage& s) { return row(s) == expected; }, 30s);
     const std::string picture = KeepPicture(priced, "ah-priced.png");
-    EXPECT_NE(percent(priced).find('.'), std::string::npos) << "no difference in percent in " << picture;
+    const std::vector<std::string> shown = row(priced);
+    ASSERT_EQ(shown.size(), expected.size()) << "the row went from " << picture;
+    const char* const names[] = {"H股(港元)", "A股(元)", "差價", "差價(%)"};
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(shown[k], expected[k]) << names[k] << " of 601318/02318 in " << picture;
 }
 
 }  // namespace
