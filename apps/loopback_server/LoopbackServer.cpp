@@ -491,7 +491,8 @@ bool LoopbackServer::IsEchoed(const uint8_t* request, int length) const
     if (!m_providers.empty() || length < ANSWER_HEADER_SIZE)
         return false;
     const uint16_t type = GetPacketType(request, length);
-    return type != PKT_BATCH && type != PKT_MARKET_INIT && !IsLoginRequest(type) && !IsPushRegistration(type) &&
+    return type != PKT_BATCH && type != PKT_MARKET_INIT && type != kFeedbackRequest &&
+           !(m_data && type == PKT_BROKER_QUEUE) && !IsLoginRequest(type) && !IsPushRegistration(type) &&
            !IsMoneyFlowRequest(type) && !ServesDownloads(request, length) && !(type == PKT_EXPRESS_FILE && !m_options.expressFiles.empty()) &&
            !(m_data && (DataRootAnswers::Serves(type) || IsSessionRequest(type) || type == PKT_SERVICE_TABLE));
 }

@@ -14,8 +14,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <regex>
 
+#include "platform/base/TextEncoding.h"
 #include "tests/apps/tidemark/DayChartScreenTest.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -396,8 +399,9 @@ std::string Fixed(double value)
     return text;
 }
 
-// The tools of the Hong Kong board: a root with it, served by the loopback
-// server, and the program at its board.
+// The tools of the Hong Kong board and those that talk to the server: a
+// root with the board, served by the loopback server, and the program at
+// its board.
 class HongKongToolsTest : public ToolMenus<ProgramScreenTest> {
 protected:
     void SetUp() override
@@ -406,7 +410,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60, {"--hong-kong"}));
-        m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0"});
+        // The server serves the Hong Kong class (0x02) besides the
+        // securities (0x01 and the quote items' reference price, 0x4000).
+        m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0", "--mask", "4003"});
         ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
         ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));
         m_window = Start(m_program, m_root.str(), &ShowsBoard);
@@ -488,6 +494,156 @@ TEST_F(HongKongToolsTest, TheAHComparisonListsThePairsWithTheirPricesAndDifferen
     const char* const names[] = {"H股(港元)", "A股(元)", "差價", "差價(%)"};
     for (size_t k = 0; k < expected.size(); ++k)
         EXPECT_EQ(shown[k], expected[k]) << names[k] << " of 601318/02318 in " << picture;
+}
+
+
+// From the first to the last column of the area with dark ink; 0 without.
+int InkWidth(const QImage& s, const QRect& area)
+{
+    int first = -1, last = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        if (CountIn(s, QRect(x, area.top(), 1, area.height()), &Dark) > 0) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// Bytes of a hexadecimal text, as the loopback server tells a packet.
+std::vector<uint8_t> HexBytes(const std::string& hex)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+template <typename T>
+T FieldOf(const std::vector<uint8_t>& bytes, size_t at)
+{
+    T value{};
+    if (at + sizeof(T) <= bytes.size())
+        std::memcpy(&value, bytes.data() + at, sizeof(T));
+    return value;
+}
+
+// 帮助 → 发送反馈意见: the text typed and 提交 go to the server as one
+// feedback packet (0x0C14): the program's line, the ticked type (我要建议),
+// the time of sending and the text, closed by four line ends and a NUL,
+// padded with zeros to whole units of 8 bytes.
+TEST_F(HongKongToolsTest, FeedbackReachesTheServerAsOnePacketOfTheTypedText)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> dialog = OpenToolOf(*m_program, *m_window, "发送反馈意见", "用户反馈", 6);
+    ASSERT_TRUE(dialog) << "发送反馈意见 opened no window; see " << KeepPicture(m_x->GrabScreen(), "feedback-none.png");
+    XSession::Window at = *dialog;
+    // The text box's first line, by its dialog units (1.5 pixels a unit
+    // below the caption).
+    const auto firstLine = [&] { return QRect(at.x + 3 + 8 * 3 / 2 + 2, at.y + 20 + 48 * 3 / 2 + 2, 240 * 3 / 2, 24); };
+    const std::string typed = "31415.926";
+    const auto follow = [&] {
+        if (const auto now = m_x->WaitForWindowTitled(*m_program, "用户反馈", 1s))
+            at = *now;
+    };
+    // Every key in: the text's ink as wide as its nine half-width
+    // characters (6 pixels each).
+    const auto shows = [&](const QImage& s) {
+        follow();
+        return InkWidth(s, firstLine()) > 8 * 6;
+    };
+    follow();
+    Click(at, 3 + (8 + 122) * 3 / 2, 20 + (48 + 20) * 3 / 2);
+    Type(at.id, typed);
+    // Tab takes the caret out of the text, whose ink is measured.
+    m_x->PressKey(at.id, XK_Tab);
+    const QImage written = GrabUntil(*m_program, shows, 30s);
+    ASSERT_TRUE(shows(written)) << "the text did not reach its box; see " << KeepPicture(written, "feedback-typed.png");
+    KeepPicture(written, "feedback-typed.png");
+    Click(at, 3 + (136 + 28) * 3 / 2, 20 + (174 + 7) * 3 / 2);  // 提交(&S)
+    ASSERT_TRUE(m_server->WaitLine("FEEDBACK ", 30s))
+        << "the server got no feedback; see " << KeepPicture(m_x->GrabScreen(), "feedback-sent.png");
+    const std::vector<uint8_t> packet = HexBytes(m_server->line().substr(9));
+
+    ASSERT_GE(packet.size(), 20u);
+    EXPECT_EQ(FieldOf<uint16_t>(packet, 0), 0x0C14);
+    const int32_t length = FieldOf<int32_t>(packet, 4);
+    const int16_t units = FieldOf<int16_t>(packet, 16);
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(units, (length - 1) / 8 + 1);
+    ASSERT_EQ(packet.size(), 20u + 8u * static_cast<size_t>(units));
+    for (size_t i : {2, 3, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19})
+        EXPECT_EQ(packet[i], 0) << "byte " << i;
+    for (size_t i = 20 + static_cast<size_t>(length); i < packet.size(); ++i)
+        EXPECT_EQ(packet[i], 0) << "padding byte " << i;
+
+    const std::string text(packet.begin() + 20, packet.begin() + 20 + length);
+    const size_t headerEnd = text.find("\r\n");
+    ASSERT_NE(headerEnd, std::string::npos) << "no line end after the program's line";
+    const std::string typeLine = Utf8ToGbk("我要建议") + "\r\n";
+    const std::string rest = text.substr(headerEnd + 2);
+    ASSERT_EQ(rest.substr(0, typeLine.size()), typeLine) << "the ticked type";
+    const std::string stamp = rest.substr(typeLine.size(), 19);
+    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}/\d{2}/\d{2}-\d{2}:\d{2}:\d{2})"))) << stamp;
+    EXPECT_EQ(rest.substr(typeLine.size() + stamp.size()), "\r\n" + typed + "\r\n\r\n\r\n\r\n" + std::string(1, '\0'));
+}
+
+// 工具 → 港股经纪追踪...: a seat typed (1000 of 中银国际) asks the server
+// for its queues (0x0805), and the stocks of the answer fill the buy and
+// sell lists; "All" asks for every seat of the broker in one request and
+// shows the stocks of every seat. The loopback server queues a stock
+// of the board by the seat's number: seat 1000 sells 02318 and buys 01398,
+// seat 1001 buys 02318.
+TEST_F(HongKongToolsTest, TheBrokerSeatListShowsTheQueuesOfASeatAndOfAllItsBrokersSeats)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> dialog = OpenToolOf(*m_program, *m_window, "港股经纪追踪", "经纪信息", 3);
+    ASSERT_TRUE(dialog) << "港股经纪追踪 opened no window; see " << KeepPicture(m_x->GrabScreen(), "broker-none.png");
+    XSession::Window at = *dialog;
+    const auto follow = [&] {
+        if (const auto now = m_x->WaitForWindowTitled(*m_program, "经纪信息", 1s))
+            at = *now;
+    };
+    // The code column of the buy (0) or sell (1) list, as the window lays
+    // them out right of the seat list.
+    const auto codes = [&](int side) {
+        const int clientRight = at.width - 6;
+        const int x0 = (6 + 60) * 3 / 2 + 15;
+        const int w = (clientRight - x0 - 28) / 2;
+        return QRect(at.x + 3 + x0 + side * (w + 15), at.y + 20 + 36 * 3 / 2 + 18, 60, 176 * 3 / 2 - 20);
+    };
+    const auto listed = [&](const QImage& s, int side, const char* code) {
+        return !FindLineWith(s, codes(side), code, &Dark, Digits()).empty();
+    };
+    const auto seatField = [&] { return QRect(at.x + 3 + 44 * 3 / 2 + 3, at.y + 20 + 6 * 3 / 2 + 3, 40 * 3 / 2 - 6, 12 * 3 / 2 - 6); };
+    follow();
+    Click(at, 3 + (44 + 20) * 3 / 2, 20 + (6 + 6) * 3 / 2);
+    Type(at.id, "1000");
+    m_x->PressKey(at.id, XK_Tab);
+    // All four keys in: ink wider than three characters (6 pixels each).
+    const auto seatTyped = [&](const QImage& s) {
+        follow();
+        return InkWidth(s, seatField()) > 3 * 6;
+    };
+    const QImage typed = GrabUntil(*m_program, seatTyped, 30s);
+    ASSERT_TRUE(seatTyped(typed)) << "the seat did not reach its box; see " << KeepPicture(typed, "broker-typed.png");
+    m_x->PressKey(at.id, XK_Return);
+    ASSERT_TRUE(m_server->WaitLine("BROKERS ", 30s)) << "no request for the seat; see "
+                                                     << KeepPicture(m_x->GrabScreen(), "broker-asked.png");
+    EXPECT_EQ(m_server->line(), "BROKERS 1000");
+    const auto seatShown = [&](const QImage& s) { return listed(s, 1, "02318") && listed(s, 0, "01398"); };
+    const QImage seat = GrabUntil(*m_program, [&](const QImage& s) { follow(); return seatShown(s); }, 30s);
+    const std::string seatPicture = KeepPicture(seat, "broker-seat.png");
+    ASSERT_TRUE(seatShown(seat)) << "seat 1000's queues in " << seatPicture;
+    EXPECT_FALSE(listed(seat, 0, "02318")) << "02318 is not in seat 1000's buy queue; see " << seatPicture;
+
+    // "All", the seat list's first entry.
+    Click(at, 3 + (6 + 30) * 3 / 2, 20 + 36 * 3 / 2 + 8);
+    ASSERT_TRUE(m_server->WaitLine("BROKERS ", 30s)) << "no request for all seats; see "
+                                                     << KeepPicture(m_x->GrabScreen(), "broker-all-asked.png");
+    EXPECT_EQ(m_server->line(), "BROKERS 1000 1001 1002 1003 2001 2002");
+    const QImage all = GrabUntil(*m_program, [&](const QImage& s) { follow(); return listed(s, 0, "02318"); }, 30s);
+    const std::string allPicture = KeepPicture(all, "broker-all.png");
+    EXPECT_TRUE(listed(all, 0, "02318")) << "seat 1001's buy of 02318 in " << allPicture;
 }
 
 }  // namespace
