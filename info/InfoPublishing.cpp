@@ -4,6 +4,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "info/ServiceGradeTables.h"
+#include "platform/base/Profile.h"
 #include "platform/base/TextEncoding.h"
 
 namespace {
@@ -174,4 +176,82 @@ CString AddTitleToHistory(std::vector<CString>& titles, const CString& title)
     for (const CString& t : titles)
         value += "\"" + t + "\"" + InfoPublishing::kTitleSeparators;
     return value;
+}
+
+std::vector<ServerItemEntry> ParseServerItemList(const uint8_t* data, uint32_t length, int32_t userId,
+                                                 int32_t departmentId)
+{
+    constexpr uint32_t kHead = 16;
+    std::vector<ServerItemEntry> items;
+    if (!data || length < kHead || (length - kHead) % sizeof(InfoTitleRecord) != 0)
+        return items;
+    const uint32_t count = (length - kHead) / sizeof(InfoTitleRecord);
+    for (uint32_t i = 0; i < count; ++i) {
+        ServerItemEntry entry;
+        std::memcpy(&entry.record, data + kHead + i * sizeof(InfoTitleRecord), sizeof entry.record);
+        const uint8_t state = InfoItem::Byte(entry.record, InfoItem::kContentKind);
+        if (InfoItem::Byte(entry.record, InfoItem::kKind) != InfoItem::kServiceItem || (state != 0 && state != 2) ||
+            InfoItem::Int(entry.record, InfoItem::kDepartment + 4) != userId ||
+            InfoItem::Int(entry.record, InfoItem::kDepartment) != departmentId)
+            continue;
+        entry.serviceNumber = InfoItem::Int(entry.record, InfoItem::kServiceNumber);
+        entry.index = static_cast<int32_t>(i);
+        items.push_back(entry);
+    }
+    return items;
+}
+
+CString AuditStateText(int32_t status) { return (status & 0x01) ? "已审核" : "未审核"; }
+CString ReturnStateText(int32_t status) { return (status & 0x08) ? "已退回" : ""; }
+CString VoidStateText(int32_t status) { return (status & 0x04) ? "已作废" : ""; }
+
+COLORREF ServerItemTextColour(int32_t status)
+{
+    if (status == 0)
+        return RGB(63, 127, 255);
+    if (status & 0x04)
+        return RGB(200, 200, 0);
+    if (status & 0x01)
+        return RGB(0, 255, 100);
+    if (status & 0x08)
+        return RGB(255, 0, 0);
+    return RGB(0, 127, 255);
+}
+
+int CountReturnedItems(const std::vector<ServerItemEntry>& items)
+{
+    return static_cast<int>(std::count_if(items.begin(), items.end(), [](const ServerItemEntry& e) {
+        return InfoItem::Int(e.record, InfoItem::kStatus) == 0x08;
+    }));
+}
+
+void SortServerItems(std::vector<ServerItemEntry>& items, bool descending,
+                     const std::function<CString(const ServerItemEntry&)>& columnText)
+{
+    std::vector<std::pair<CString, ServerItemEntry>> keyed;
+    keyed.reserve(items.size());
+    for (const ServerItemEntry& e : items)
+        keyed.emplace_back(columnText(e), e);
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+        const int order = std::strcmp(a.first.GetString(), b.first.GetString());
+        return descending ? order > 0 : order < 0;
+    });
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = keyed[i].second;
+}
+
+void WriteServiceTreeFile(const CMapIntToTextItem& categories, const CString& path)
+{
+    constexpr const char* kSection = "资讯类别";
+    WritePrivateProfileStringA(kSection, nullptr, nullptr, path);
+    for (int index = 0; index < categories.GetCount(); ++index) {
+        int32_t id = 0;
+        if (!FindKeyByIndex(index, id, categories))
+            continue;
+        CString key;
+        CString value;
+        key.Format("%d", id);
+        value.Format("%d\\%d;%d\\%%s", id, id, id);
+        WritePrivateProfileStringA(kSection, key, value, path);
+    }
 }

@@ -5,11 +5,15 @@
 // the framing of both, and the history of his titles kept in the profile.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "info/InfoItemText.h"
 #include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+
+class CMapIntToTextItem;
 
 namespace InfoPublishing {
 inline constexpr int kMaxAttachments = 4;
@@ -60,3 +64,33 @@ std::vector<uint8_t> FrameInfoServicePacket(uint16_t type, const uint8_t* data, 
 std::vector<CString> ParseTitleHistory(const CString& value);
 // Puts the title first (once), keeps twenty, and returns the new value.
 CString AddTitleToHistory(std::vector<CString>& titles, const CString& title);
+
+// One of the publisher's items on the server, as the item lists list it.
+struct ServerItemEntry {
+    int32_t serviceNumber = 0;  // the record's byte 199
+    InfoTitleRecord record{};
+    int32_t index = 0;          // the record's place in the answer it came from
+};
+
+// The publisher's own items of an item-list body (a 16-byte head, then
+// 256-byte records): items of the service (kind 127) with content state 0
+// or 2 whose user and department are his. None when the length is not
+// 16 + 256 x k.
+std::vector<ServerItemEntry> ParseServerItemList(const uint8_t* data, uint32_t length, int32_t userId,
+                                                 int32_t departmentId);
+// The status columns: "已审核"/"未审核", "已退回"/"", "已作废"/"".
+CString AuditStateText(int32_t status);
+CString ReturnStateText(int32_t status);
+CString VoidStateText(int32_t status);
+// The text colour of an item's row by its status: not yet looked at, voided,
+// audited, returned.
+COLORREF ServerItemTextColour(int32_t status);
+// The items whose status is exactly "returned" (0x08).
+int CountReturnedItems(const std::vector<ServerItemEntry>& items);
+// Sorts by the rows' text of the column, ascending or descending; equal
+// texts keep their order.
+void SortServerItems(std::vector<ServerItemEntry>& items, bool descending,
+                     const std::function<CString(const ServerItemEntry&)>& columnText);
+// Rewrites section "资讯类别" of the category file: one key per category of
+// the map, in its order, with the value "id\id;id\%s".
+void WriteServiceTreeFile(const CMapIntToTextItem& categories, const CString& path);

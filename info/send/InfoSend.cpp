@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "comm/Packet.h"
+#include "draw/base/OwnerKeys.h"
 #include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
@@ -69,7 +70,11 @@ time_t SecondsFromNow(int seconds) { return std::time(nullptr) + seconds; }
 BEGIN_MESSAGE_MAP(CInfoSend, CPymBaseDialog)
     ON_WM_DESTROY()
     ON_WM_SIZE()
+    ON_WM_TIMER()
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
+    ON_MESSAGE(CPymListCtrlBase::kListMessage, OnListNotify)
+    ON_NOTIFY(LVN_COLUMNCLICK, kServerList, OnServerColumnClick)
+    ON_NOTIFY(NM_CUSTOMDRAW, kServerList, OnServerCustomDraw)
 END_MESSAGE_MAP()
 
 CInfoSend::CInfoSend(CWnd* parent, CInfoSend** ownerSlot) : CPymBaseDialog(IDD, parent)
@@ -92,6 +97,7 @@ void CInfoSend::DoDataExchange(CDataExchange* pDX)
 {
     CPymBaseDialog::DoDataExchange(pDX);
     DDX_PymControl(pDX, kAttachmentList, m_attachmentList);
+    DDX_PymControl(pDX, kServerList, m_serverList);
 }
 
 BOOL CInfoSend::OnInitDialog()
@@ -102,6 +108,10 @@ BOOL CInfoSend::OnInitDialog()
         return TRUE;
     m_rights = GetInfoProviderFlags(user);
     m_userId = user.userId;
+    m_departmentId = user.departmentId;
+    m_ownerKey = RegisterOwnerKey(this);
+    m_blockA.Init();
+    m_blockB.Init();
     m_menuBar = CreateDialogMenuBar(this, m_menuBarHeight);
     if (m_menuBar) {
         // The bar's room comes on top of the template's size.
@@ -129,9 +139,11 @@ BOOL CInfoSend::OnInitDialog()
     m_toolBar.SetFont(GetFont(), TRUE);
     m_editorArea = area;
     LayoutEditor();
-    // The service's answer to a submit comes through the page frames.
+    // The service's answers come through the page frames.
     RegisterDataWindow(this);
     m_registered = true;
+    CheckDlgButton(kAutoRefresh, BST_CHECKED);
+    OnAutoRefresh();
     return TRUE;
 }
 
@@ -176,6 +188,7 @@ void CInfoSend::SetupLists()
     CRect client;
     m_attachmentList.GetClientRect(&client);
     m_attachmentList.InsertColumn(0, "附件列表", LVCFMT_LEFT, std::max(20, client.Width() - 30));
+    SetupServerList();
 }
 
 LRESULT CInfoSend::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -268,6 +281,9 @@ BOOL CInfoSend::OnCommand(WPARAM wParam, LPARAM lParam)
             MessageBox("你没有权限维护信息！！\r\n请与管理员联系！！", "提示", MB_OK | MB_ICONWARNING);
         return TRUE;
     case 33318: OnToggleToolBar(); return TRUE;
+    case kRefreshButton: OnRefresh(); return TRUE;
+    case kVoidButton: OnVoidItem(); return TRUE;
+    case kAutoRefresh: OnAutoRefresh(); return TRUE;
     case 33364: OnCancel(); return TRUE;
     default: break;
     }
@@ -452,13 +468,29 @@ LRESULT CInfoSend::OnCommData(WPARAM, LPARAM lParam)
     const int length = event->m_nTotal > 0 ? event->m_nTotal : event->m_nReceived;
     if (length < 2)
         return 0;
+    const auto* packet = static_cast<const uint8_t*>(event->m_pData);
     uint16_t type = 0;
-    std::memcpy(&type, event->m_pData, sizeof type);
-    if (type != InfoPublishing::kPublishType)
+    std::memcpy(&type, packet, sizeof type);
+    if (type == InfoPublishing::kPublishType) {
+        // The service took the item: the form is ready for the next one.
+        ClearForm();
+        return 1;
+    }
+    // Everything else is the dialog's own: its key, and but for the
+    // service's text answers the current request serial.
+    uint32_t owner = 0;
+    if (length < 8 || (std::memcpy(&owner, packet + 4, 4), owner != m_ownerKey) || m_ownerKey == 0)
         return 0;
-    // The service took the item: the form is ready for the next one.
-    ClearForm();
-    return 1;
+    if (type != 0x0C0A && packet[2] != static_cast<uint8_t>(NextRequestSerial(0)))
+        return 0;
+    switch (type) {
+    case 0x0501:
+    case 0x0502: return TakeItemList(packet, length);
+    case 0x0503: return TakeItemText(packet, length);
+    case 0x0507: return TakeAttachment(packet, length);
+    case 0x0C0A: return TakeActionAnswer(packet, length);
+    default: return 1;
+    }
 }
 
 void CInfoSend::OnCancel()
@@ -469,6 +501,11 @@ void CInfoSend::OnCancel()
 
 void CInfoSend::OnDestroy()
 {
+    if (m_timerId)
+        KillTimer(m_timerId);
+    m_timerId = 0;
+    ReleaseOwnerKey(m_ownerKey);
+    m_ownerKey = 0;
     if (m_registered)
         UnregisterDataWindow(this);
     m_registered = false;

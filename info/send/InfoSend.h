@@ -6,10 +6,14 @@
 // its owner, the main window.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "info/InfoItemText.h"
+#include "info/InfoPublishing.h"
+#include "info/ServiceGradeTables.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/Static.h"
 #include "platform/frame/MenuBar.h"
@@ -34,6 +38,14 @@ public:
     static constexpr UINT kStarCombo = 10045;
     static constexpr UINT kRoleCombo = 10044;
     static constexpr UINT kNameEdit = 10040;
+    static constexpr UINT kDepartmentCombo = 10043;
+    static constexpr UINT kNoteEdit = 10037;
+    static constexpr UINT kServerList = 10395;
+    static constexpr UINT kRefreshButton = 10396;
+    static constexpr UINT kVoidButton = 10398;
+    static constexpr UINT kReturnedText = 10399;
+    static constexpr UINT kAutoRefresh = 10418;
+    static constexpr UINT kAutoLoad = 10420;
 
     CInfoSend(CWnd* parent, CInfoSend** ownerSlot);
     ~CInfoSend() override;
@@ -41,6 +53,9 @@ public:
     CHtmlEditor* GetEditor() const { return m_editor.get(); }
     CHyperToolBar& GetToolBar() { return m_toolBar; }
     const std::vector<InfoAttachment>& Attachments() const { return m_attachments; }
+    const std::vector<ServerItemEntry>& ServerItems() const { return m_serverItems; }
+    // The key the dialog's requests carry and its answers echo.
+    uint32_t OwnerKey() const { return m_ownerKey; }
 
     BOOL OnInitDialog() override;
 
@@ -55,6 +70,10 @@ protected:
     afx_msg void OnDestroy();
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnListNotify(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnServerColumnClick(NMHDR* header, LRESULT* result);
+    afx_msg void OnServerCustomDraw(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -78,6 +97,28 @@ private:
     void PlaceEditor();
     void OnToggleToolBar();
 
+    // The publisher's items on the server (InfoSendServerItems.cpp).
+    void SetupServerList();
+    void OnRefresh();
+    void OnAutoRefresh();
+    void RequestItemLists();
+    void OnVoidItem();
+    void RefillServerList();
+    void UpdateReturnedCount();
+    void SortServerList(int column, bool descending);
+    CString ServerColumnText(const ServerItemEntry& entry, int column) const;
+    void LoadServerItem(const ServerItemEntry& entry);
+    void RequestItemText(const ServerItemEntry& entry);
+    void DownloadAllAttachments();
+    int OpenAttachment(int row);
+    LRESULT TakeItemList(const uint8_t* packet, int length);
+    LRESULT TakeItemText(const uint8_t* packet, int length);
+    LRESULT TakeAttachment(const uint8_t* packet, int length);
+    LRESULT TakeActionAnswer(const uint8_t* packet, int length);
+    // The item-text or attachment request of the current item through the
+    // active page frame; false when none could be sent.
+    bool SendItemRequest(uint16_t type, const InfoTitleRecord& record, int32_t serviceNumber);
+
     CInfoSend** m_ownerSlot = nullptr;
     bool m_registered = false;
     CHyperToolBar m_toolBar;
@@ -95,6 +136,26 @@ private:
     CString m_title;
     uint32_t m_rights = 0;
     int32_t m_userId = 0;
+    int32_t m_departmentId = 0;
+    uint32_t m_ownerKey = 0;
+
+    CPymListCtrlBase m_serverList;
+    std::vector<ServerItemEntry> m_serverItems;
+    std::vector<uint8_t> m_sortDescending = std::vector<uint8_t>(5, 0);
+    std::optional<ServerItemEntry> m_selected;
+    std::optional<InfoTitleRecord> m_currentItem;  // kept only when it has attachments
+    bool m_downloadAll = false;
+    int m_downloadIndex = 0;
+    InfoRequestHeader m_blockA{};
+    InfoRequestHeader m_blockB{};
+    UINT_PTR m_timerId = 0;
+    CMapIntToTextItem m_categories;     // category id to its text
+    CMapIntToTextItem m_services;       // category id to name: the category combo and ServiceTree.ini
+    std::map<int32_t, int32_t> m_serviceCategory;
+    CMapIntToTextItem m_departments;
+    CMapIntToTextItem m_ranks;
+    TextGrid m_rankGridA;
+    TextGrid m_rankGridB;
 };
 
 // Opens the program's publishing dialog over the parent (the main window),

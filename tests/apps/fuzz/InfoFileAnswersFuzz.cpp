@@ -18,8 +18,10 @@
 #include "draw/base/RequestGrouping.h"
 #include "frames/AnswerReceiver.h"
 #include "frames/QKChildFrame.h"
+#include "info/InfoPublishing.h"
 #include "info/InfoRequests.h"
 #include "tests/apps/fuzz/PageWorld.h"
+#include "tests/support/FuzzCheck.h"
 
 namespace {
 
@@ -67,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const auto body = InfoAnswerData(packet.data(), static_cast<int>(packet.size()))) {
         std::map<CString, int> lines;
         LoadReportInfoLines(reinterpret_cast<const char*>(body->data()), static_cast<int>(body->size()), &lines);
+        // The publisher's item list: only whole records of his own come out.
+        for (const ServerItemEntry& item :
+             ParseServerItemList(body->data(), static_cast<uint32_t>(body->size()), 0, 0))
+            FUZZ_CHECK(item.index >= 0 && 16 + 256 * static_cast<size_t>(item.index + 1) <= body->size());
     }
     page_fuzz::PumpPending();
     return 0;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,7 +18,10 @@
 #include "core/IniAccess.h"
 #include "core/startup/RegisteredMessages.h"
 #include "info/InfoServiceUser.h"
+#include "platform/base/TextEncoding.h"
+#include "platform/controls/ListCtrl.h"
 #include "platform/testing/Dialogs.h"
+#include "platform/testing/Window.h"
 #include "tests/platform/web/WebTestSupport.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempDir.h"
@@ -180,4 +185,187 @@ TEST_F(InfoSendTest, TheFormattingBarFitsTheEditorsPlaceAndTheEditorFillsTheRest
     EXPECT_EQ(editorRect.bottom, place.bottom);
     EXPECT_TRUE(web_test::BrowserFrame::WaitForCondition([&] { return !bar.GetToolBarCtrl().IsButtonEnabled(33374); }));
     EXPECT_TRUE(bar.GetToolBarCtrl().IsButtonEnabled(33375));
+}
+
+namespace {
+
+// An answer packet to the dialog as the page frames hand it over.
+LRESULT Answer(CInfoSend& dialog, std::vector<uint8_t> packet)
+{
+    CommEvent event;
+    event.m_nState = 4;
+    event.m_nTotal = static_cast<int32_t>(packet.size());
+    event.m_pData = packet.data();
+    return dialog.SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event));
+}
+
+template <typename T>
+void PutAt(std::vector<uint8_t>& p, size_t at, T value)
+{
+    std::memcpy(p.data() + at, &value, sizeof value);
+}
+
+// The service's text answer: the lines as GBK after a 20-byte head.
+std::vector<uint8_t> ActionAnswer(uint32_t owner, const std::string& utf8Lines)
+{
+    const std::string text = Utf8ToGbk(utf8Lines);
+    std::vector<uint8_t> p(20 + text.size(), 0);
+    PutAt<uint16_t>(p, 0, 0x0C0A);
+    PutAt<uint32_t>(p, 4, owner);
+    PutAt<uint32_t>(p, 16, static_cast<uint32_t>(text.size()));
+    std::memcpy(p.data() + 20, text.data(), text.size());
+    return p;
+}
+
+// An information-file answer of the type: the 420 bytes, then the data.
+std::vector<uint8_t> FileAnswer(uint16_t type, uint32_t owner, uint8_t serial, const std::string& data)
+{
+    std::vector<uint8_t> p(420 + data.size(), 0);
+    PutAt<uint16_t>(p, 0, type);
+    p[2] = serial;
+    PutAt<uint32_t>(p, 4, owner);
+    PutAt<uint32_t>(p, 416, static_cast<uint32_t>(data.size()));
+    std::memcpy(p.data() + 420, data.data(), data.size());
+    return p;
+}
+
+InfoTitleRecord ServerItem(int32_t user, int32_t department, int32_t date, int32_t status, const char* title,
+                           int32_t attachmentId = 0)
+{
+    InfoTitleRecord r{};
+    r.head[0] = InfoItem::kServiceItem;
+    r.date = date;
+    r.secondKey = 93000;
+    r.SetTitle(title);
+    InfoItem::SetInt(r, InfoItem::kServiceNumber, 5);
+    InfoItem::SetInt(r, InfoItem::kStatus, status);
+    InfoItem::SetInt(r, InfoItem::kDepartment, department);
+    InfoItem::SetInt(r, InfoItem::kDepartment + 4, user);
+    InfoItem::SetInt(r, InfoItem::kAttachmentIds, attachmentId);
+    return r;
+}
+
+std::string Records(const std::vector<InfoTitleRecord>& records)
+{
+    std::string data(16, '\0');
+    for (const InfoTitleRecord& r : records)
+        data.append(reinterpret_cast<const char*>(&r), sizeof r);
+    return data;
+}
+
+CString RowText(CInfoSend& dialog, int row, int column)
+{
+    auto* list = static_cast<CListCtrl*>(dialog.GetDlgItem(CInfoSend::kServerList));
+    return list ? list->GetItemText(row, column) : CString();
+}
+
+void SelectRow(CInfoSend& dialog, int row)
+{
+    auto* list = static_cast<CListCtrl*>(dialog.GetDlgItem(CInfoSend::kServerList));
+    list->SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    list->SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+}  // namespace
+
+TEST_F(InfoSendTest, TheServiceDetailFillsTheCategoriesAndRewritesTheCategoryFile)
+{
+    const CString file = GetFolderPath(FOLDER_SETTING) + "ServiceTree.ini";
+    WriteIniString("资讯类别", "99", "old", file);
+    CInfoSend* dialog = OpenInfoSendDialog(nullptr);
+    ASSERT_TRUE(dialog);
+    const std::string list = "ServiceList=100|资讯栏|5|晨会纪要|d\x02" "100|资讯栏|7|个股点评|d";
+    EXPECT_EQ(Answer(*dialog, ActionAnswer(dialog->OwnerKey() + 1, "Action=getservicedetail\r\nerrorno=1\r\n-\r\n" + list)), 0)
+        << "another requester's answer";
+    EXPECT_EQ(Answer(*dialog, ActionAnswer(dialog->OwnerKey(), "Action=getservicedetail\r\nerrorno=0\r\n-\r\n" + list)), 0)
+        << "no errorno above 0";
+    EXPECT_EQ(dialog->SendDlgItemMessage(CInfoSend::kCategoryCombo, CB_GETCOUNT), 0);
+
+    EXPECT_EQ(Answer(*dialog, ActionAnswer(dialog->OwnerKey(), "Action=getservicedetail\r\nerrorno=1\r\n-\r\n" + list)), 1);
+    ASSERT_EQ(dialog->SendDlgItemMessage(CInfoSend::kCategoryCombo, CB_GETCOUNT), 2);
+    EXPECT_EQ(dialog->SendDlgItemMessage(CInfoSend::kCategoryCombo, CB_GETITEMDATA, 1), 7);
+    EXPECT_EQ(ReadIniStringOr("资讯类别", "5", "", file), "5\\5;5\\%s");
+    EXPECT_EQ(ReadIniStringOr("资讯类别", "7", "", file), "7\\7;7\\%s");
+    EXPECT_EQ(ReadIniStringOr("资讯类别", "99", "gone", file), "gone") << "the section is written anew";
+}
+
+TEST_F(InfoSendTest, TheItemListShowsThePublishersOwnItemsAndAnItemNotYetAuditedIsVoided)
+{
+    GetInfoServiceUser().userId = 42;
+    GetInfoServiceUser().departmentId = 3;
+    CInfoSend* dialog = OpenInfoSendDialog(nullptr);
+    ASSERT_TRUE(dialog);
+    const std::string records = Records({ServerItem(42, 3, 20240301, 0x08, "[晨会纪要] 甲", 7001),
+                                         ServerItem(42, 3, 20240302, 0x01, "[晨会纪要] 乙"),
+                                         ServerItem(41, 3, 20240303, 0x00, "[晨会纪要] 别人的")});
+    const uint8_t serial = static_cast<uint8_t>(NextRequestSerial(0));
+    Answer(*dialog, FileAnswer(0x0502, dialog->OwnerKey(), static_cast<uint8_t>(serial + 1), records));
+    EXPECT_TRUE(dialog->ServerItems().empty()) << "an answer to an older request";
+    Answer(*dialog, FileAnswer(0x0502, dialog->OwnerKey(), serial, records + "x"));
+    EXPECT_TRUE(dialog->ServerItems().empty()) << "a body that is not 16 + 256 x k";
+
+    Answer(*dialog, FileAnswer(0x0502, dialog->OwnerKey(), serial, records));
+    ASSERT_EQ(dialog->ServerItems().size(), 2u) << "another user's item is not his";
+    EXPECT_EQ(RowText(*dialog, 0, 1), "已审核") << "the newest first";
+    EXPECT_EQ(RowText(*dialog, 1, 1), "未审核");
+    EXPECT_EQ(RowText(*dialog, 1, 2), "已退回");
+    CString returned;
+    dialog->GetDlgItemText(CInfoSend::kReturnedText, returned);
+    EXPECT_EQ(returned, "存在退回资讯  [个数:1]");
+    if (const char* pictures = std::getenv("TIDEMARK_TEST_PICTURES")) {
+        testing_support::DrainQueue();
+        tidemark::testing::SaveWindowPng(dialog->m_hWnd, std::string(pictures) + "/infosend-server-items.png");
+    }
+
+    // An audited item cannot be voided; the returned one can.
+    SelectRow(*dialog, 0);
+    MessageBoxSeen seen;
+    AnswerNextMessageBox(IDOK, &seen);
+    dialog->SendMessage(WM_COMMAND, CInfoSend::kVoidButton);
+    EXPECT_EQ(seen.text, "不能修改该资讯!!");
+    SelectRow(*dialog, 1);
+    dialog->SendMessage(WM_COMMAND, CInfoSend::kVoidButton);
+    EXPECT_EQ(RowText(*dialog, 1, 3), "已作废");
+    EXPECT_EQ(InfoItem::Int(dialog->ServerItems()[1].record, InfoItem::kStatus), 0x08 | 0x04);
+}
+
+TEST_F(InfoSendTest, AnItemLoadedBackShowsItsSignatureAndItsAttachmentTakesItsData)
+{
+    GetInfoServiceUser().userId = 42;
+    GetInfoServiceUser().departmentId = 3;
+    CInfoSend* dialog = OpenInfoSendDialog(nullptr);
+    ASSERT_TRUE(dialog);
+    Answer(*dialog, FileAnswer(0x0502, dialog->OwnerKey(), static_cast<uint8_t>(NextRequestSerial(0)),
+                               Records({ServerItem(42, 3, 20240301, 0x08, "[晨会纪要] 甲", 7001)})));
+    ASSERT_EQ(dialog->ServerItems().size(), 1u);
+    SelectRow(*dialog, 0);
+    CString title;
+    dialog->GetDlgItemText(CInfoSend::kTitleCombo, title);
+    EXPECT_EQ(title, "甲") << "the title without its category";
+
+    InfoRequestHeader signature;
+    signature.Set(1, Utf8ToGbk("作者").c_str(), Utf8ToGbk("张三").c_str());
+    std::string text = "<p>正文</p>";
+    text.append(reinterpret_cast<const char*>(signature.bytes), sizeof signature.bytes);
+    text += "\r\n";
+    std::string entry(80, '\0');
+    entry.replace(0, 5, "a.txt");
+    text += entry + "\r\n";
+    const uint8_t serial = static_cast<uint8_t>(NextRequestSerial(0));
+    Answer(*dialog, FileAnswer(0x0503, dialog->OwnerKey(), serial, text));
+    CString name;
+    dialog->GetDlgItemText(CInfoSend::kNameEdit, name);
+    EXPECT_EQ(name, "张三");
+    CString role;
+    dialog->GetDlgItemText(CInfoSend::kRoleCombo, role);
+    EXPECT_EQ(role, "作者");
+    ASSERT_EQ(dialog->Attachments().size(), 1u);
+    EXPECT_FALSE(HasAttachmentData(dialog->Attachments()[0]));
+
+    Answer(*dialog, FileAnswer(0x0507, dialog->OwnerKey(), serial, "hello"));
+    ASSERT_EQ(dialog->Attachments().size(), 1u);
+    EXPECT_TRUE(HasAttachmentData(dialog->Attachments()[0]));
+    EXPECT_EQ(dialog->Attachments()[0].length, 5u);
+    auto* list = static_cast<CListCtrl*>(dialog->GetDlgItem(CInfoSend::kAttachmentList));
+    EXPECT_EQ(list->GetItemText(0, 0), "a.txt    [0.005 KB]");
 }
