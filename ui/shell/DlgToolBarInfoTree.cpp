@@ -11,6 +11,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/OwnerKeys.h"
 #include "draw/base/PublicData.h"
+#include "info/InfoPaths.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
 #include "platform/frame/FrameWnd.h"
@@ -40,15 +41,6 @@ constexpr int kImageItem = 2;
 constexpr DWORD kTreeStyle = 0x50000823;
 constexpr WORD kIndicatorTreeKey = 0;
 constexpr WORD kInfoTreeKey = 1;
-
-// Sections of the information menus that are not tree items.
-bool IsSystemSection(const CString& name)
-{
-    for (const char* prefix : {"添加主菜单", "添加资料子菜单", "_系统信息_", "$$$$$$"})
-        if (name.Find(prefix) == 0)
-            return true;
-    return false;
-}
 
 // The section names of an ini file, in file order.
 CStringArray SectionNames(const CString& path)
@@ -340,7 +332,7 @@ void CDlgToolBarInfoTree::FillTreeFromDefinitions(CTreeCtrl* tree, const CString
     for (INT_PTR s = 0; s < sections.GetSize(); ++s) {
         CString section = sections[s];
         section.Trim();
-        if (section.IsEmpty() || IsSystemSection(section))
+        if (section.IsEmpty() || IsReservedInfoMenuName(section))
             continue;
         CStringArray folders;
         SplitString(section, "-", folders);
