@@ -17,6 +17,7 @@
 #include "info/InfoPublishing.h"
 #include "info/InfoServiceUser.h"
 #include "platform/base/TextEncoding.h"
+#include "platform/gdi/DC.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/WinDialogs.h"
@@ -71,6 +72,7 @@ BEGIN_MESSAGE_MAP(CInfoSend, CPymBaseDialog)
     ON_WM_DESTROY()
     ON_WM_SIZE()
     ON_WM_TIMER()
+    ON_WM_CTLCOLOR()
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
     ON_MESSAGE(CPymListCtrlBase::kListMessage, OnListNotify)
     ON_NOTIFY(LVN_COLUMNCLICK, kServerList, OnServerColumnClick)

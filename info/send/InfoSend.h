@@ -74,6 +74,7 @@ protected:
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnServerColumnClick(NMHDR* header, LRESULT* result);
     afx_msg void OnServerCustomDraw(NMHDR* header, LRESULT* result);
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -149,6 +150,8 @@ private:
     InfoRequestHeader m_blockA{};
     InfoRequestHeader m_blockB{};
     UINT_PTR m_timerId = 0;
+    COLORREF m_returnedColour = RGB(63, 127, 255);  // of the returned count
+    bool m_noteReturned = false;                     // the note is a returned item's
     CMapIntToTextItem m_categories;     // category id to its text
     CMapIntToTextItem m_services;       // category id to name: the category combo and ServiceTree.ini
     std::map<int32_t, int32_t> m_serviceCategory;

@@ -106,7 +106,10 @@ void CInfoSend::UpdateReturnedCount()
     CString text = "没有退回资讯.";
     if (returned > 0)
         text.Format("存在退回资讯  [个数:%d]", returned);
+    m_returnedColour = returned > 0 ? RGB(255, 0, 0) : RGB(63, 127, 255);
     SetDlgItemText(kReturnedText, text);
+    if (CWnd* label = GetDlgItem(kReturnedText))
+        label->Invalidate();
 }
 
 void CInfoSend::SortServerList(int column, bool descending)
@@ -114,6 +117,18 @@ void CInfoSend::SortServerList(int column, bool descending)
     SortServerItems(m_serverItems, descending,
                     [this, column](const ServerItemEntry& e) { return ServerColumnText(e, column); });
     RefillServerList();
+}
+
+// The returned count in its colour, and a returned item's note in red.
+HBRUSH CInfoSend::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    const HBRUSH brush = CPymBaseDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+    const int id = pWnd ? pWnd->GetDlgCtrlID() : 0;
+    if (id == static_cast<int>(kReturnedText))
+        pDC->SetTextColor(m_returnedColour);
+    else if (id == static_cast<int>(kNoteEdit) && m_noteReturned)
+        pDC->SetTextColor(RGB(255, 0, 0));
+    return brush;
 }
 
 void CInfoSend::OnServerCustomDraw(NMHDR* header, LRESULT* result)
@@ -265,6 +280,7 @@ void CInfoSend::LoadServerItem(const ServerItemEntry& chosen)
     const ServerItemEntry entry = chosen;
     m_selected.reset();
     m_downloadAll = true;
+    m_noteReturned = false;
     SetDlgItemText(kNoteEdit, "");
     SetDlgItemText(kTitleCombo, "");
     m_toolBar.RunAction(4109);
@@ -403,8 +419,10 @@ LRESULT CInfoSend::TakeAttachment(const uint8_t* packet, int length)
     attachment.number &= 0x7F;
     attachment.length = static_cast<uint32_t>(data->size());
     attachment.data.assign(data->begin(), data->end());
-    if (attachment.Name().CompareNoCase(kReturnNoteName) == 0)
+    if (attachment.Name().CompareNoCase(kReturnNoteName) == 0) {
+        m_noteReturned = true;
         SetDlgItemText(kNoteEdit, GbkToUtf8(std::string(data->begin(), data->end())).c_str());
+    }
     m_attachmentList.SetItemText(row, 0, AttachmentRowText(attachment));
     if (!m_downloadAll)
         return 1;
