@@ -1,7 +1,9 @@
 #include "formula/builtins/ExtensionKit.h"
 
 #include <algorithm>
-#include <deque>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace builtin::ext {
 
@@ -89,19 +91,31 @@ bool Indicator::Begin(std::initializer_list<Param> params)
     return true;
 }
 
-bool Indicator::Fetch(int32_t fieldType, Series& out) const
+const CalcValue* Indicator::Field(int32_t fieldType, int32_t& stored) const
 {
     const CalcValue* series = m_source ? m_source->GetSeries(fieldType) : nullptr;
+    // The cache's own count guards a source whose bar count and cache differ.
+    stored = series ? std::max(std::min(m_bars, CalcValueArrayCount(series)), 0) : 0;
+    return series;
+}
+
+bool Indicator::Fetch(int32_t fieldType, Series& out) const
+{
+    int32_t stored = 0;
+    const CalcValue* series = Field(fieldType, stored);
     if (!series)
         return false;
-    // The cache's own count guards a source whose bar count and cache differ.
-    const int32_t stored = std::max(std::min(m_bars, CalcValueArrayCount(series)), 0);
     // Every element is written once: the stored values, then invalid ones.
     out.resize(static_cast<size_t>(m_bars));
     for (int32_t i = 0; i < stored; ++i)
         out[static_cast<size_t>(i)] = series[i].value;
     std::fill(out.begin() + stored, out.end(), kInvalidValue);
     return true;
+}
+
+CalcValue* Indicator::Output()
+{
+    return MakeSeriesToWrite(m_result, m_bars) ? m_result->series : nullptr;
 }
 
 CalcValue Indicator::Finish(const Series& out)
@@ -130,27 +144,30 @@ namespace {
 
 // The extreme of each window, from a queue of candidate bars: the members a
 // scan would take, each kept only while no later member beats it. The value
-// is the one a fresh scan of the window finds.
+// is the one a fresh scan of the window finds. Every bar enters the queue
+// once at most and leaves it once, so an array as long as the series holds
+// it without wrapping.
 template <class Takes, class Beats>
 Series SlidingExtreme(const Series& x, int64_t n, int64_t floor, Takes takes, Beats beatsOrEquals)
 {
-    Series out = Invalids(x.size());
     if (n <= 0)
-        return out;
-    std::deque<int64_t> queue;
+        return Invalids(x.size());
+    Series out(x.size());
+    std::vector<int64_t, ScratchAllocator<int64_t>> queue(x.size());
+    size_t head = 0;
+    size_t tail = 0;
     const auto size = static_cast<int64_t>(x.size());
     for (int64_t i = 0; i < size; ++i) {
         const double v = x[static_cast<size_t>(i)];
         if (takes(v)) {
-            while (!queue.empty() && beatsOrEquals(v, x[static_cast<size_t>(queue.back())]))
-                queue.pop_back();
-            queue.push_back(i);
+            while (tail > head && beatsOrEquals(v, x[static_cast<size_t>(queue[tail - 1])]))
+                --tail;
+            queue[tail++] = i;
         }
         const int64_t a = std::max(floor, i - n + 1);
-        while (!queue.empty() && queue.front() < a)
-            queue.pop_front();
-        if (a <= i && !queue.empty())
-            out[static_cast<size_t>(i)] = x[static_cast<size_t>(queue.front())];
+        while (tail > head && queue[head] < a)
+            ++head;
+        out[static_cast<size_t>(i)] = a <= i && tail > head ? x[static_cast<size_t>(queue[head])] : kInvalidValue;
     }
     return out;
 }
@@ -215,17 +232,56 @@ double WindowSum::Sum(int64_t a, int64_t i, int64_t* validCount)
 
 Series TrailingMean(const Series& x, int64_t n, int64_t from, MeanRule rule)
 {
-    Series out = Invalids(x.size());
     if (n <= 0)
-        return out;
-    WindowSum window(x);
+        return Invalids(x.size());
     const auto size = static_cast<int64_t>(x.size());
-    for (int64_t i = std::max<int64_t>(from, 0); i < size; ++i) {
+    // Every bar from `from` on is written below.
+    Series out(x.size());
+    std::fill_n(out.begin(), std::clamp<int64_t>(from, 0, size), kInvalidValue);
+    const auto nd = static_cast<double>(n);
+    WindowSum window(x);
+    auto exactly = [&](int64_t i) {
         int64_t valid = 0;
         const double sum = window.Sum(i - n + 1, i, &valid);
         const bool invalid = rule == MeanRule::AnyMember ? valid == 0 : !V(x[static_cast<size_t>(i)]);
-        if (!invalid)
-            out[static_cast<size_t>(i)] = sum / static_cast<double>(n);
+        out[static_cast<size_t>(i)] = invalid ? kInvalidValue : sum / nd;
+    };
+    int64_t i = std::max<int64_t>(from, 0);
+    // Windows not yet whole, and windows of one bar, from the exact sums.
+    const int64_t whole = std::min(n >= 2 ? std::max(i, n - 1) : size, size);
+    for (; i < whole; ++i)
+        exactly(i);
+    // Whole windows from plain running sums where the members are clean (so
+    // every member is valid and either rule gives the mean) and the sums'
+    // bound keeps every mean of a block within 1e-11 relative (absolute
+    // below 1) of the exact sums' one; a block not taken is written again
+    // from the exact sums, for a window's length at least.
+    using Quick = window::QuickWindowSums<false, double>;
+    constexpr int64_t kBlock = Quick::kBlock;
+    constexpr double kTolerance = 1e-11;
+    Quick quick(x.data(), n, 4 * kBlock);
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double* block = out.data();
+    double least = kNone;
+    auto visit = [&block, &least, nd](int64_t j, double s, double) {
+        if (j == 0)
+            least = kNone;
+        const double mean = s / nd;
+        block[j] = mean;
+        least = std::min(least, std::fabs(mean));
+    };
+    auto accept = [&least, nd](int64_t, double bound, double) { return bound <= kTolerance * nd * std::max(least, 1.0); };
+    for (int64_t b0 = i; b0 < size;) {
+        const int64_t b1 = std::min(b0 + kBlock, size);
+        block = out.data() + b0;
+        if (quick.Block(b0, b1, visit, accept)) {
+            b0 = b1;
+            continue;
+        }
+        const int64_t e1 = std::min(b0 + std::max(n, kBlock), size);
+        for (int64_t k = b0; k < e1; ++k)
+            exactly(k);
+        b0 = e1;
     }
     return out;
 }
@@ -237,24 +293,51 @@ double RawStochastic(double c, double hh, double ll)
     return (c - ll) / (hh - ll) * 100.0;
 }
 
+namespace {
+
+// Calls f with a division by d: a product by the inverse where d is a power
+// of two (the same value to the bit, without a division in the chain of the
+// running state), a division otherwise.
+template <class F>
+Series WithDivisor(double d, F f)
+{
+    int exponent = 0;
+    if (std::isfinite(d) && std::fabs(std::frexp(d, &exponent)) == 0.5 && std::abs(exponent) < 1000) {
+        const double inverse = 1.0 / d;
+        return f([inverse](double v) { return v * inverse; });
+    }
+    return f([d](double v) { return v / d; });
+}
+
+}  // namespace
+
 Series SeededSmooth(const Series& x, int64_t n, int64_t m)
 {
     const auto dn = static_cast<double>(n);
     const auto dm = static_cast<double>(m);
-    return Smooth(x, [dn, dm](double state, double v) { return ((dn - dm) * state + dm * v) / dn; }, false);
+    const double kept = dn - dm;
+    return WithDivisor(dn, [&](auto over) {
+        return Smooth(x, [kept, dm, over](double state, double v) { return over(kept * state + dm * v); }, false);
+    });
 }
 
 Series SeededEMA(const Series& x, int64_t n, double* finalState)
 {
     const auto dn = static_cast<double>(n);
-    return Smooth(x, [dn](double state, double v) { return ((dn - 1.0) * state + 2.0 * v) / (dn + 1.0); }, false,
-                  finalState);
+    const double kept = dn - 1.0;
+    return WithDivisor(dn + 1.0, [&](auto over) {
+        return Smooth(x, [kept, over](double state, double v) { return over(kept * state + 2.0 * v); }, false,
+                      finalState);
+    });
 }
 
 Series QuietSeedEMA(const Series& x, int64_t n)
 {
     const auto dn = static_cast<double>(n);
-    return Smooth(x, [dn](double state, double v) { return ((dn - 1.0) * state + 2.0 * v) / (dn + 1.0); }, true);
+    const double kept = dn - 1.0;
+    return WithDivisor(dn + 1.0, [&](auto over) {
+        return Smooth(x, [kept, over](double state, double v) { return over(kept * state + 2.0 * v); }, true);
+    });
 }
 
 namespace {

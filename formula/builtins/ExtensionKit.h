@@ -89,9 +89,35 @@ public:
 
     // One input series by field type; false when the source has none.
     bool Fetch(int32_t fieldType, Series& out) const;
+    // The same series read in place: its first `stored` elements hold the
+    // bars (those after read as invalid); nullptr when the source has none.
+    const CalcValue* Field(int32_t fieldType, int32_t& stored) const;
 
     // Step 7: the output goes into the result record; the series marker.
     CalcValue Finish(const Series& out);
+    // Step 7 for a routine that writes the record itself: its series sized
+    // to the bars, every element left for the routine to write; nullptr
+    // when it cannot be made.
+    CalcValue* Output();
+    // Step 7 with value(i) of every bar written straight into the record:
+    // the series marker, or invalid when the record cannot be made. Values
+    // are stored plainly, so the loop keeps no call in its way; attachments
+    // the record's elements still held are released after.
+    template <class F>
+    CalcValue Write(F value)
+    {
+        CalcValue* out = Output();
+        if (!out)
+            return kInvalidValue;
+        uintptr_t attached = 0;
+        for (int32_t i = 0; i < m_bars; ++i) {
+            attached |= reinterpret_cast<uintptr_t>(out[i].extra);
+            out[i].value = value(i);
+        }
+        if (attached != 0)
+            ReleaseAttachments(out, m_bars);
+        return kSeriesMarker;
+    }
     // Sizes and fills the output with the invalid value only (VOLKAV above 5).
     bool FillInvalid();
     ExprResult* Result() const { return m_result; }

@@ -176,8 +176,8 @@ TM_BUILTIN(FnVolkAV)
     const int64_t a = s <= 3 ? 17 : (s == 4 ? 18 : 89);
     const auto n = static_cast<int64_t>(c.size());
     const Series ma = TrailingMean(c, a, a - 1, MeanRule::CurrentMember);
-    Series out = Invalids(c.size());
     if (s == 4) {
+        Series out = Invalids(c.size());
         Series t6 = Invalids(c.size());
         for (int64_t i = 5; i < n; ++i) {
             if (!V(c[At(i)]))
@@ -195,23 +195,23 @@ TM_BUILTIN(FnVolkAV)
         }
         return k.Finish(out);
     }
-    for (int64_t i = a + 1; i < n; ++i) {
+    return k.Write([&](int64_t i) {
+        if (i < a + 1)
+            return X;
         const double now = ma[At(i)];
         const double before = ma[At(i - 2)];
         if (!V(now) || (s != 5 && !V(before)))
-            continue;
+            return X;
         switch (s) {
-        case 1: out[At(i)] = now + std::fabs(now - before); break;
-        case 2: out[At(i)] = now + (now - before); break;
+        case 1: return now + std::fabs(now - before);
+        case 2: return now + (now - before);
         case 3: {
             const double t = now + (now - before);
-            out[At(i)] = now < t ? t : now;
-            break;
+            return now < t ? t : now;
         }
-        default: out[At(i)] = now; break;
+        default: return now;
         }
-    }
-    return k.Finish(out);
+    });
 }
 
 TM_BUILTIN(FnVolkAW)

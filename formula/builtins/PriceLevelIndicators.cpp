@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "formula/builtins/ExtensionKit.h"
 #include "formula/builtins/ExtensionRoutines.h"
@@ -19,23 +20,39 @@ namespace {
 size_t At(int64_t i) { return static_cast<size_t>(i); }
 
 // The five-bar change family: f(r, q) at bars 5 .. n - 1 with
-// r = (C[i] - C[i-5]) / C[i] and q = (C[i-5] - C[i]) / C[i].
+// r = (C[i] - C[i-5]) / C[i] and q = (C[i-5] - C[i]) / C[i], bars past the
+// source's closes taken as invalid. One pass from the closes as the source
+// keeps them straight into the result.
 template <class F>
 CalcValue FiveBarChange(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status, F f)
 {
     Indicator k(formula, args, result, status);
     if (!k.Begin({}))
         return X;
-    Series c;
-    if (!k.Fetch(kFieldClose, c))
+    int32_t stored = 0;
+    const CalcValue* c = k.Field(kFieldClose, stored);
+    if (!c)
         return X;
-    Series out = Invalids(c.size());
-    for (size_t i = 5; i < c.size(); ++i) {
-        const double r = (c[i] - c[i - 5]) / c[i];
-        const double q = (c[i - 5] - c[i]) / c[i];
-        out[i] = f(r, q);
-    }
-    return k.Finish(out);
+    CalcValue* out = k.Output();
+    if (!out)
+        return X;
+    const int32_t bars = k.Bars();
+    // Values are stored plainly, so the divisions run side by side; any
+    // attachment the record's elements still held is released after.
+    uintptr_t attached = 0;
+    auto write = [f, out, &attached](int32_t i, double now, double before) {
+        attached |= reinterpret_cast<uintptr_t>(out[i].extra);
+        out[i].value = f((now - before) / now, (before - now) / now);
+    };
+    for (int32_t i = 0; i < std::min(bars, 5); ++i)
+        WriteValue(out[i], X);
+    for (int32_t i = 5; i < stored; ++i)
+        write(i, c[i].value, c[i - 5].value);
+    for (int32_t i = std::max(stored, 5); i < bars; ++i)
+        write(i, X, i - 5 < stored ? c[i - 5].value : X);
+    if (attached != 0)
+        ReleaseAttachments(out, bars);
+    return kSeriesMarker;
 }
 
 // VOLKQ and VOLKR: the extreme over `span` bars (never before bar `first`)

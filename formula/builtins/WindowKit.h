@@ -325,7 +325,7 @@ namespace builtin::window {
 // error bound outgrows the spread within a block, and no block would pass.
 // A spread n·Σd² - (Σd)² of whole windows is the same from any centre;
 // Centre() tells the caller which one the sums it sees are from.
-template <bool Squares>
+template <bool Squares, class Element = CalcValue>
 class QuickWindowSums {
 public:
     static constexpr int64_t kBlock = 256;
@@ -334,7 +334,7 @@ public:
     // four windows' length apart, so that it costs a constant per bar):
     // often enough that the caller's acceptance seldom refuses a block, as
     // a refused block costs its run twice.
-    QuickWindowSums(const CalcValue* x, int64_t w, int64_t refresh)
+    QuickWindowSums(const Element* x, int64_t w, int64_t refresh)
         : m_x(x), m_w(w), m_refresh(std::max<int64_t>(refresh, 4 * w))
     {
     }
@@ -371,6 +371,10 @@ public:
 
 private:
 
+    // Members are engine elements or plain numbers.
+    static double ValueOf(const CalcValue& e) { return e.value; }
+    static double ValueOf(double v) { return v; }
+
     static bool Clean(double v) { return v != kInvalidValue && IsTame(v); }
     // The same without a branch, for the running loop, on the bits of the
     // number: integer comparisons leave the floating-point units to the
@@ -393,7 +397,7 @@ private:
         const int64_t first = std::max<int64_t>(b0 - m_w, 0);
         Exact sum;
         for (int64_t k = first; k < b0; ++k) {
-            const double v = m_x[k].value;
+            const double v = ValueOf(m_x[k]);
             if (!Clean(v))
                 return false;
             sum.Add(v);
@@ -403,7 +407,7 @@ private:
             m_centre = b0 > first ? sum.Value() / static_cast<double>(b0 - first) : 0.0;
             sum = Exact{};
             for (int64_t k = first; k < b0; ++k) {
-                const double d = m_x[k].value - m_centre;
+                const double d = ValueOf(m_x[k]) - m_centre;
                 sum.Add(d);
                 square.Add(d * d);
             }
@@ -436,7 +440,7 @@ private:
         const double c = m_centre;
         if (i < m_w) {
             // The first window: nothing leaves it yet.
-            const double v = m_x[i].value;
+            const double v = ValueOf(m_x[i]);
             clean = Clean(v);
             const double d = Centred ? v - c : v;
             s += d;
@@ -449,8 +453,8 @@ private:
             ++i;
         }
         for (; i < b1; ++i) {
-            const double vin = m_x[i].value;
-            const double vout = m_x[i - m_w].value;
+            const double vin = ValueOf(m_x[i]);
+            const double vout = ValueOf(m_x[i - m_w]);
             clean &= CleanBits(vin);
             if constexpr (Centred) {
                 const double din = vin - c;
@@ -495,7 +499,7 @@ private:
         return true;
     }
 
-    const CalcValue* m_x;
+    const Element* m_x;
     int64_t m_w;
     int64_t m_refresh;
     std::array<double, 2> m_sum{};    // the sums of the window before m_anchoredAt
