@@ -166,6 +166,7 @@ double ScalarRule(uint8_t type, double a, double b, const ExprResult* report)
 enum class Step : uint8_t {
     Load,          // push a block of an operand's series
     Both,          // the two top blocks into one
+    BothLeaf,      // the top block with an operand's series on the right, read in place
     SeriesScalar,  // the top block with a scalar on the right
     ScalarSeries,  // a scalar on the left with the top block
     Invalidate,    // a series against one without elements: none valid
@@ -224,7 +225,7 @@ private:
             return {NodeValue::Scalar, kInvalid, 0};
         }
         if (left.form == NodeValue::Series && right.form == NodeValue::Series)
-            Add({Step::Both, node->type, 0, 0.0});
+            AddBoth(node->type);
         else if (left.form == NodeValue::Series && right.form == NodeValue::Scalar)
             Add({Step::SeriesScalar, node->type, 0, right.scalar});
         else if (left.form == NodeValue::Scalar && right.form == NodeValue::Series)
@@ -248,6 +249,20 @@ private:
     }
 
     void Add(const Instruction& instruction) { m_program[static_cast<size_t>(m_steps++)] = instruction; }
+
+    // A right operand just loaded (a leaf's series) is read where it is, not
+    // copied into a block first.
+    void AddBoth(uint8_t type)
+    {
+        if (m_steps > 0) {
+            Instruction& last = m_program[static_cast<size_t>(m_steps - 1)];
+            if (last.step == Step::Load) {
+                last = {Step::BothLeaf, type, last.leaf, 0.0};
+                return;
+            }
+        }
+        Add({Step::Both, type, 0, 0.0});
+    }
 
     // An operand's own array of the result's length takes the results:
     // each block of it is read before the same block is written.
@@ -299,6 +314,15 @@ private:
                         Both(blocks[static_cast<size_t>(top)].data(), blocks[static_cast<size_t>(top) + 1].data(), n, rule);
                     });
                     break;
+                case Step::BothLeaf: {
+                    int32_t count = 0;
+                    const CalcValue* from = SeriesOf(in.leaf, count) + b0;
+                    const int32_t inside = std::clamp(count - b0, 0, n);
+                    WithElementRule(in.type, [&](auto rule) {
+                        BothFrom(blocks[static_cast<size_t>(top)].data(), from, inside, n, rule);
+                    });
+                    break;
+                }
                 case Step::SeriesScalar:
                     WithElementRule(in.type, [&](auto rule) {
                         WithScalar<true>(blocks[static_cast<size_t>(top)].data(), in.scalar, n, rule);
@@ -312,14 +336,21 @@ private:
                 case Step::Invalidate: std::fill_n(blocks[static_cast<size_t>(top)].data(), n, kInvalid); break;
                 }
             }
-            const double* values = blocks[0].data();
-            for (int32_t j = 0; j < n; ++j) {
-                CalcValue& element = out[b0 + j];
-                if (element.extra)
-                    element.Release();
-                element.value = values[j];
-            }
+            Store(blocks[0].data(), out + b0, n);
         }
+    }
+
+    // Stored plainly, side by side; attachments the elements still held are
+    // released after.
+    [[gnu::noinline]] static void Store(const double* values, CalcValue* to, int32_t n)
+    {
+        uintptr_t attached = 0;
+        for (int32_t j = 0; j < n; ++j) {
+            attached |= reinterpret_cast<uintptr_t>(to[j].extra);
+            to[j].value = values[j];
+        }
+        if (attached != 0)
+            ReleaseAttachments(to, n);
     }
 
     // Elements past an operand's end read as invalid, as where series of
@@ -343,6 +374,20 @@ private:
             const double v = Rule::Of(x, y);
             a[j] = ((x != kInvalid) & (y != kInvalid) & Rule::Defined(y)) ? v : kInvalid;
         }
+    }
+
+    // The same with b's first `inside` elements as the right operands; those
+    // after read as invalid.
+    template <class Rule>
+    static void BothFrom(double* a, const CalcValue* b, int32_t inside, int32_t n, Rule)
+    {
+        for (int32_t j = 0; j < inside; ++j) {
+            const double x = a[j];
+            const double y = b[j].value;
+            const double v = Rule::Of(x, y);
+            a[j] = ((x != kInvalid) & (y != kInvalid) & Rule::Defined(y)) ? v : kInvalid;
+        }
+        std::fill(a + inside, a + n, kInvalid);
     }
 
     // The scalar takes part as it is, even when it is the invalid value.
