@@ -2,17 +2,21 @@
 // screen and the board's rows showing their rises and falls) on demo data
 // roots of 6,000 and 20,000 stocks, against a plain Qt main window started
 // the same way to its menu bar, both on a virtual X server of the
-// benchmark's own. Reports the resident memory after start-up too.
+// benchmark's own. Reports the resident memory after start-up too, and the
+// processor time the program took to get there.
 
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -98,6 +102,29 @@ long ResidentKilobytes(int pid)
     return 0;
 }
 
+// The processor time the process has had so far, all its threads, user and
+// system: on a loaded machine the wall time to the first paint is mostly
+// waiting for a processor, and this is what the start-up itself costs.
+double ProcessorMilliseconds(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stoull(field);
+        if (i == 15)
+            system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 void Blank(::Display* x)
 {
     // The screen starts black for every run, so an earlier picture never counts.
@@ -118,6 +145,7 @@ void RunStartup(benchmark::State& state, const std::string& program, const std::
     }
     ::Display* x = XOpenDisplay(Display().name().c_str());
     long resident = 0;
+    double processor = 0.0;
     for (auto _ : state) {
         Blank(x);
         const auto start = std::chrono::steady_clock::now();
@@ -134,10 +162,12 @@ void RunStartup(benchmark::State& state, const std::string& program, const std::
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         resident = ResidentKilobytes(process.pid());
+        processor += ProcessorMilliseconds(process.pid());
         process.Signal(SIGTERM);
         process.Wait(30s);
     }
     state.counters["resident_MB"] = static_cast<double>(resident) / 1024.0;
+    state.counters["process_cpu_ms"] = state.iterations() > 0 ? processor / static_cast<double>(state.iterations()) : 0.0;
     XCloseDisplay(x);
 }
 

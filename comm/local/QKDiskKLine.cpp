@@ -1,6 +1,7 @@
 // K-line reading of CQKDisk: history files by range and count, the import
 // reader of whole files, and the shared K-line memory.
 
+#include <algorithm>
 #include <cstring>
 
 #include "comm/local/HistoryFiles.h"
@@ -107,14 +108,18 @@ int CQKDisk::ReadKLineItems(const uint8_t* request, int length, PacketBuffer& bu
         file.Abort();
         return 0;
     }
-    // Each item moves down over bytes already moved: front to back is safe,
-    // through a whole item held aside where the two places overlap.
+    // Each item moves down over bytes already moved, so front to back is
+    // safe. An item's old and new places overlap only for the first few
+    // items; after those it is copied straight across.
+    static_assert(KLINE_ITEM_SIZE == sizeof(KLineItem) && KLINE_RECORD_SIZE > KLINE_ITEM_SIZE);
+    constexpr int kOverlapping = KLINE_ITEM_SIZE / (KLINE_RECORD_SIZE - KLINE_ITEM_SIZE);
     uint8_t* data = buffer.Data() + headerSize;
-    for (int i = 1; i < read; ++i) {
-        KLineItem item;
-        std::memcpy(&item, data + static_cast<size_t>(i) * KLINE_RECORD_SIZE, sizeof(item));
-        std::memcpy(data + static_cast<size_t>(i) * KLINE_ITEM_SIZE, &item, sizeof(item));
-    }
+    for (int i = 1; i < std::min(read, kOverlapping + 1); ++i)
+        std::memmove(data + static_cast<size_t>(i) * KLINE_ITEM_SIZE, data + static_cast<size_t>(i) * KLINE_RECORD_SIZE,
+                     KLINE_ITEM_SIZE);
+    for (int i = kOverlapping + 1; i < read; ++i)
+        std::memcpy(data + static_cast<size_t>(i) * KLINE_ITEM_SIZE, data + static_cast<size_t>(i) * KLINE_RECORD_SIZE,
+                    KLINE_ITEM_SIZE);
     return read;
 }
 
