@@ -410,15 +410,20 @@ CValue* BindFormulaOutput(ConditionItemState& item, const CString& lineName, int
     return locals->GetOrderAt(outputs - 1);
 }
 
+void BindConditionFormula(ConditionItemState& item)
+{
+    if (item.bound || !item.condition)
+        return;
+    const ConditionItem& c = *item.condition;
+    item.mainOutput = BindFormulaOutput(item, c.lineName, 1);
+    item.value1Output = BindFormulaOutput(item, c.op.value1, 0);
+    item.value2Output = BindFormulaOutput(item, c.op.value2, 0);
+    item.bound = 1;
+}
+
 int EvaluateConditionFormula(ConditionItemState& item, int32_t start, int32_t barCount)
 {
-    if (!item.bound) {
-        const ConditionItem& c = *item.condition;
-        item.mainOutput = BindFormulaOutput(item, c.lineName, 1);
-        item.value1Output = BindFormulaOutput(item, c.op.value1, 0);
-        item.value2Output = BindFormulaOutput(item, c.op.value2, 0);
-        item.bound = 1;
-    }
+    BindConditionFormula(item);
     item.mainLine = item.value1Line = item.value2Line = nullptr;
     if (!item.mainOutput || !item.formula)
         return -1;
@@ -509,7 +514,10 @@ int LoadItemBars(ConditionItemState& item, const CStockInfo* stock, const KLineR
     source.SetFlags(base == 0 || base == BASE_PERIOD_DAY ? kSourceDayBars : kSourceMinuteBars);
     const OneStockRequest request = SourceRequest(item);
     source.SetStock(&request, item.condition->period);
-    source.LoadFinanceBlock(&stock->m_code);
+    // A source that loads the finance block with the bars would ask the
+    // host for it twice: a round trip to the user-interface thread each.
+    if (!source.TestRootFlags(kSourceFinance))
+        source.LoadFinanceBlock(&stock->m_code);
     const int16_t unit = GetStockPriceUnit(&stock->m_code);
     source.LoadBars(bars, count, 1, 1, 0, unit > 0 ? unit : 1, GetPriceDecimals(&stock->m_code), kFieldAllOnDemand, 0);
     return count;

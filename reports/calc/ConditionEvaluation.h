@@ -146,6 +146,9 @@ int LoadItemBars(ConditionItemState& item, const CStockInfo* stock, const KLineR
 // The formula's main output at the last of the bars; invalid when none.
 double MainValueOnBars(ConditionItemState& item, const CStockInfo* stock, const KLineRecord* bars, int count);
 
+// Binds the item's outputs to its formula once: the run's compiled copy,
+// its lines, and the result columns of its ranking outputs (with notice).
+void BindConditionFormula(ConditionItemState& item);
 // Binds (first call) and computes the formula's outputs over the bars
 // loaded in the shared data source: the last bar index, or -1.
 int EvaluateConditionFormula(ConditionItemState& item, int32_t start, int32_t barCount);

@@ -1,9 +1,14 @@
 #include "reports/calc/TechnicalSort.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #include "comm/local/KLineRequest.h"
 #include "comm/local/QKDisk.h"
+#include "core/KLineRecord.h"
 #include "core/StockInfo.h"
 #include "formula/engine/DataSource.h"
 #include "formula/engine/ExprNode.h"
@@ -11,6 +16,7 @@
 #include "formula/engine/Expression.h"
 #include "formula/engine/FunExpresion.h"
 #include "formula/engine/HostLink.h"
+#include "platform/window/WinUser.h"
 #include "reports/calc/ConditionScreening.h"
 
 namespace {
@@ -20,7 +26,15 @@ constexpr int32_t kTextResult = -30000;
 // A window field this large is a date, not a count of days.
 constexpr int32_t kSmallestDate = 19000101;
 
-bool Running() { return CalcContext().status.load() == kCalcRunning; }
+// The running sort's status word: its lanes read it through their own
+// contexts' binding, so it is held here for the run.
+std::atomic<std::atomic<int>*> g_sortStatus{nullptr};
+
+bool Running()
+{
+    const std::atomic<int>* status = g_sortStatus.load();
+    return (status ? *status : CalcContext().status).load() == kCalcRunning;
+}
 
 // The stand-in condition of the day bars read when the report has no formula.
 ConditionItem& DayBars()
@@ -33,34 +47,31 @@ ConditionItem& DayBars()
     return dayBars;
 }
 
+// The sort's working set in one context: the calculation thread's, whose
+// column records the report reads, and each lane's, which computes.
 struct SortRun {
     ResultColumns sortColumns;
     std::vector<std::unique_ptr<ReportColumnCopy>> columns;
     std::vector<std::unique_ptr<ConditionItem>> formulas;
-    std::vector<std::unique_ptr<ResultColumns>> itemColumns;
     CPtrArray columnArray;  // ResultColumns*: the sort columns, then one per formula
     bool hasFormulas = false;
+    // Reused for every stock: the bars the sort keeps while it computes,
+    // and the record that loads them into the data source.
+    std::vector<KLineRecord> bars;
+    std::unique_ptr<ConditionItemState> loader;
 };
 
-bool Setup(SortRun& run, const ScreeningRequest& request)
+// The group of the run (formula items, or one day-bar item) in the
+// calling thread's context; the formulas bound at once, so that their
+// columns exist before the first stock and every context numbers them alike.
+void MakeGroup(SortRun& run, const ScreeningRequest& request, const ScanParameters& parameters)
 {
     BatchCalcContext& context = CalcContext();
-    auto* parameters = static_cast<ScanParameters*>(request.parameters);
-    if (!parameters)
-        return true;
     auto group = std::make_unique<ConditionGroup>();
     group->days = request.days;
     group->endDate = request.date;
-    if (!parameters->columns || parameters->columns->empty()) {
-        WriteCalcLog(__LINE__, "传入参数错误");
-        return false;
-    }
-    DefineReportColumns(run.sortColumns, *parameters->columns);
-    run.columnArray.Add(&run.sortColumns);
-    for (const ReportColumnDef& definition : *parameters->columns)
-        run.columns.push_back(std::make_unique<ReportColumnCopy>(definition));
-    if (parameters->formulas && !parameters->formulas->empty()) {
-        for (ConditionItem* record : *parameters->formulas) {
+    if (parameters.formulas && !parameters.formulas->empty()) {
+        for (ConditionItem* record : *parameters.formulas) {
             if (!record)
                 continue;
             run.formulas.push_back(std::make_unique<ConditionItem>(*record));
@@ -78,59 +89,250 @@ bool Setup(SortRun& run, const ScreeningRequest& request)
         PrepareItemRequest(*item);
         group->items.push_back(std::move(item));
     }
+    if (run.hasFormulas)
+        for (auto& item : group->items)
+            BindConditionFormula(*item);
+    run.loader = std::make_unique<ConditionItemState>(&DayBars());
     context.groups.push_back(std::move(group));
+}
+
+bool Setup(SortRun& run, const ScreeningRequest& request)
+{
+    auto* parameters = static_cast<ScanParameters*>(request.parameters);
+    if (!parameters)
+        return true;
+    if (!parameters->columns || parameters->columns->empty()) {
+        WriteCalcLog(__LINE__, "传入参数错误");
+        return false;
+    }
+    DefineReportColumns(run.sortColumns, *parameters->columns);
+    run.columnArray.Add(&run.sortColumns);
+    for (const ReportColumnDef& definition : *parameters->columns)
+        run.columns.push_back(std::make_unique<ReportColumnCopy>(definition));
+    MakeGroup(run, request, *parameters);
     return true;
 }
 
-// The stock's values into the columns; false when it gets none.
-bool ComputeStock(SortRun& run, const CStockInfo* stock, const ScreeningRequest& request)
+// A lane's copy of the run: the columns the calculation thread defined
+// (their ids as given, no notice) and formulas numbered from the same id.
+void SetupLane(SortRun& run, const ScreeningRequest& request, int32_t formulaFirstId)
+{
+    const auto* parameters = static_cast<const ScanParameters*>(request.parameters);
+    if (!parameters || !parameters->columns || parameters->columns->empty())
+        return;
+    for (const ReportColumnDef& definition : *parameters->columns) {
+        run.sortColumns.AddColumn(definition.id, definition.caption);
+        run.columns.push_back(std::make_unique<ReportColumnCopy>(definition));
+    }
+    run.columnArray.Add(&run.sortColumns);
+    CalcContext().nextColumnId = formulaFirstId;
+    MakeGroup(run, request, *parameters);
+}
+
+// The computed value of one column of one stock, as the report gets it.
+struct ColumnValue {
+    double value = kInvalidValue;
+    bool text = false;
+};
+
+// Where each column's value sits in a stock's row of values: the column
+// records of the run in order, each definition of each.
+struct RowLayout {
+    struct Slot {
+        int record = 0;
+        int32_t id = 0;
+    };
+    std::vector<Slot> slots;
+    size_t sortColumns = 0;  // the first slots: the report's columns, in order
+
+    explicit RowLayout(const SortRun& run)
+    {
+        for (int r = 0; r < run.columnArray.GetSize(); ++r)
+            for (const auto& definition : static_cast<const ResultColumns*>(run.columnArray.GetAt(r))->definitions)
+                slots.push_back({r, definition.id});
+        sortColumns = run.columns.size();
+    }
+};
+
+// The stock's values into its row (every slot invalid when it gets none):
+// its bars cut to the window, the report's columns at the window's end and
+// the formulas' outputs there.
+void ComputeStock(SortRun& run, const RowLayout& layout, const CStockInfo* stock, const ScreeningRequest& request,
+                  bool columnsWanted, ColumnValue* row)
 {
     BatchCalcContext& context = CalcContext();
     ConditionGroup& group = *context.groups.front();
-    for (int i = 0; i < run.columnArray.GetSize(); ++i)
-        static_cast<ResultColumns*>(run.columnArray.GetAt(i))->ResetColumnValues();
     ConditionItemState& first = *group.items.front();
     std::memcpy(first.request + 32, &stock->m_code, sizeof stock->m_code);
     KLineBuffer* read = context.disk->ReadKLine(first.request, sizeof first.request, 1, request.flags & kScreenExactRights);
     if (!read || read->m_nCount < 1) {
         first.result = 0;
-        return false;
+        return;
     }
     // The merged bars are the reader's: the run keeps its own while it computes.
-    std::vector<KLineRecord> bars(read->m_pRecords, read->m_pRecords + read->m_nCount);
-    const int count = static_cast<int>(bars.size());
+    run.bars.assign(read->m_pRecords, read->m_pRecords + read->m_nCount);
+    const int count = static_cast<int>(run.bars.size());
     int start = 0;
     if (request.days > 0)
-        start = FindBarIndex(WindowStartDate(request.date, request.days), 1, bars.data(), count);
+        start = FindBarIndex(WindowStartDate(request.date, request.days), 1, run.bars.data(), count);
     int end = 0;
     if (request.flags & kScreenEndOnOrAfter)
-        end = std::min(FindBarLowerBound(request.date, bars.data(), count), count - 1);
+        end = std::min(FindBarLowerBound(request.date, run.bars.data(), count), count - 1);
     else
-        end = FindBarIndex(request.date, 0, bars.data(), count);
+        end = FindBarIndex(request.date, 0, run.bars.data(), count);
     if (start < 0 || end < 0)
-        return false;
-    ConditionItemState loader(&DayBars());
-    std::memcpy(loader.request, first.request, sizeof loader.request);
-    LoadItemBars(loader, stock, bars.data(), end + 1);
+        return;
+    std::memcpy(run.loader->request, first.request, sizeof run.loader->request);
+    LoadItemBars(*run.loader, stock, run.bars.data(), end + 1);
     const int w = start < 2 ? 0 : start;
-    for (auto& column : run.columns) {
-        if (request.days > 0 && column->definition.args && !column->constants.empty() &&
-            column->definition.args->GetAt(0) == column->constants.front().get())
-            column->constants.front()->number = end - w + 1;
-        if (TargetExists())
-            EvaluateReportColumn(column->definition, run.sortColumns, end);
-    }
-    if (run.hasFormulas)
-        for (auto& item : group.items) {
-            if (!Running())
-                break;
-            EvaluateConditionFormula(*item, 0, end + 1);
+    for (size_t c = 0; c < run.columns.size(); ++c) {
+        ReportColumnCopy& column = *run.columns[c];
+        if (request.days > 0 && column.definition.args && !column.constants.empty() &&
+            column.definition.args->GetAt(0) == column.constants.front().get())
+            column.constants.front()->number = end - w + 1;
+        if (columnsWanted) {
+            int32_t code = 1;
+            row[c].value = EvaluateReportColumnValue(column.definition, end, &code);
+            row[c].text = code == kTextResult;
         }
-    return true;
+    }
+    if (!run.hasFormulas)
+        return;
+    for (auto& item : group.items) {
+        if (!Running())
+            break;
+        item->columns->ResetColumnValues();
+        EvaluateConditionFormula(*item, 0, end + 1);
+    }
+    for (size_t s = layout.sortColumns; s < layout.slots.size(); ++s) {
+        const auto& numbers = static_cast<const ResultColumns*>(run.columnArray.GetAt(layout.slots[s].record))->numbers;
+        const auto it = numbers.find(layout.slots[s].id);
+        if (it != numbers.end())
+            row[s].value = it->second.value;
+    }
 }
 
-// The formula the column functions run in: no arguments but constants, and
-// the run's data source as its own.
+// The row of values into the column records the report reads.
+void FillColumns(SortRun& run, const RowLayout& layout, const ColumnValue* row)
+{
+    for (int i = 0; i < run.columnArray.GetSize(); ++i)
+        static_cast<ResultColumns*>(run.columnArray.GetAt(i))->ResetColumnValues();
+    for (size_t s = 0; s < layout.slots.size(); ++s) {
+        if (row[s].value == kInvalidValue)
+            continue;
+        auto& columns = *static_cast<ResultColumns*>(run.columnArray.GetAt(layout.slots[s].record));
+        if (row[s].text) {
+            CString text;
+            text.Format("%.0f", row[s].value);
+            columns.SetColumnText(layout.slots[s].id, text);
+        } else {
+            columns.SetColumnNumber(layout.slots[s].id, row[s].value);
+        }
+    }
+}
+
+// The stocks of a sort computed on every core. Each lane has a context of
+// its own (reader, data source, compiled formulas, column copies), so lanes
+// share nothing but the list; the calculation thread alone fills the
+// report's records and sends the rows, in list order. One row of values
+// per stock is kept in a single block made before the lanes start.
+class SortLanes {
+public:
+    SortLanes(BatchCalcContext& scan, const std::vector<CStockInfo*>& stocks, const RowLayout& layout,
+              int32_t formulaFirstId)
+        : m_scan(scan),
+          m_stocks(stocks),
+          m_layout(layout),
+          m_width(layout.slots.size()),
+          m_formulaFirstId(formulaFirstId),
+          m_done(std::make_unique<std::atomic<int>[]>(stocks.size())),
+          m_values(stocks.size() * m_width)
+    {
+        const int count = static_cast<int>(stocks.size());
+        const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+        const int lanes = std::clamp(count, 1, cores);
+        try {
+            for (int i = 0; i < lanes; ++i)
+                m_threads.emplace_back([this] { Work(); });
+        } catch (...) {
+            // Fewer lanes do the same work; none at all ends the sort.
+            if (m_threads.empty())
+                throw;
+        }
+    }
+    ~SortLanes()
+    {
+        m_quit = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    SortLanes(const SortLanes&) = delete;
+    SortLanes& operator=(const SortLanes&) = delete;
+
+    // Stock i's row of values once a lane has finished it; null when its
+    // evaluation failed.
+    const ColumnValue* Wait(size_t i)
+    {
+        m_done[i].wait(kPending, std::memory_order_acquire);
+        return m_done[i].load(std::memory_order_acquire) == kFailed ? nullptr : &m_values[i * m_width];
+    }
+
+private:
+    enum : int { kPending = 0, kFinished = 1, kFailed = 2 };
+
+    void Work()
+    {
+        BatchCalcContext lane;
+        CalcContextScope bound(lane);
+        // The other lanes ask the same host at the same time.
+        SetSharedHostAnswers(true);
+        std::copy(std::begin(m_scan.tables), std::end(m_scan.tables), lane.tables);
+        lane.TakeRequest(m_scan.request);
+        SortRun run;
+        // Every index taken is finished, stopped or not: the calculation thread waits on it.
+        bool ready = false;
+        try {
+            EnsureCalcObjects();
+            SetThreadDataSource(lane.source.get());
+            if (lane.request)
+                SetupLane(run, *lane.request, m_formulaFirstId);
+            ready = !lane.groups.empty();
+        } catch (...) {
+        }
+        for (size_t i = m_next++; i < m_stocks.size() && !m_quit; i = m_next++) {
+            int outcome = kFinished;
+            try {
+                if (!ready)
+                    throw 0;
+                const CStockInfo* stock = m_stocks[i];
+                if (stock && Running())
+                    ComputeStock(run, m_layout, stock, *lane.request, WindowLives(), &m_values[i * m_width]);
+            } catch (...) {
+                outcome = kFailed;
+            }
+            m_done[i].store(outcome, std::memory_order_release);
+            m_done[i].notify_one();
+        }
+        SetThreadDataSource(nullptr);
+        ClearConditionGroups();
+    }
+
+    bool WindowLives() const { return !m_scan.closing.load() && m_scan.target && ::IsWindow(m_scan.target); }
+
+    BatchCalcContext& m_scan;
+    const std::vector<CStockInfo*>& m_stocks;
+    const RowLayout& m_layout;
+    const size_t m_width;
+    const int32_t m_formulaFirstId;
+    std::unique_ptr<std::atomic<int>[]> m_done;
+    std::vector<ColumnValue> m_values;
+    std::atomic<size_t> m_next{0};
+    std::atomic<bool> m_quit{false};
+    std::vector<std::thread> m_threads;
+};
+
+// The formula every report column function is called in: no arguments but
+// constants, and the calling thread's run data source as its own.
 class ColumnContext : public CExpression {
 public:
     ColumnContext() { SetSourceSlot(&m_source); }
@@ -148,8 +350,9 @@ private:
 
 CExpression* ReportColumnContext()
 {
-    // One serves every call: the scans run one at a time on their thread.
-    static ColumnContext context;
+    // One per thread: the lanes of a sort call the functions side by side,
+    // each on its own data source.
+    thread_local ColumnContext context;
     return &context;
 }
 
@@ -177,16 +380,24 @@ int32_t WindowStartDate(int32_t endDate, int32_t daysOrDate)
     return TimeToDate(DateToTime(endDate) - static_cast<int64_t>(daysOrDate) * 86400);
 }
 
-int EvaluateReportColumn(const ReportColumnDef& definition, ResultColumns& columns, int32_t bar)
+double EvaluateReportColumnValue(const ReportColumnDef& definition, int32_t bar, int32_t* code)
 {
+    *code = -1;
     if (!definition.routine)
-        return -1;
+        return kInvalidValue;
     ExprResult prepared(4u);
     prepared.barIndex = bar;
-    int32_t code = 1;
-    CalcValue value = definition.routine(ReportColumnContext(), definition.args, &prepared, &code);
+    *code = 1;
+    CalcValue value = definition.routine(ReportColumnContext(), definition.args, &prepared, code);
     const double number = value.value;
     value.Release();
+    return number;
+}
+
+int EvaluateReportColumn(const ReportColumnDef& definition, ResultColumns& columns, int32_t bar)
+{
+    int32_t code = -1;
+    const double number = EvaluateReportColumnValue(definition, bar, &code);
     if (number == kInvalidValue)
         return code;
     if (code == kTextResult) {
@@ -210,20 +421,34 @@ DWORD TechnicalSortThread(LPVOID)
     try {
         ClearConditionGroups();
         context.nextColumnId = kScanColumnId;
-        const bool ready = request && Setup(run, *request);
         EnsureCalcObjects();
         SetThreadDataSource(context.source.get());
+        const bool ready = request && Setup(run, *request);
+        // The formulas' columns follow the report's: each lane numbers its
+        // own from there, as this thread did.
+        const int32_t formulaFirstId = kScanColumnId + static_cast<int32_t>(run.columns.size());
         const std::vector<CStockInfo*> stocks = context.stocks;
+        const RowLayout layout(run);
         ScreeningProgress progress;
         ScreeningHit hit;
         progress.total = static_cast<int32_t>(stocks.size());
         progress.hit = &hit;
+        g_sortStatus = &context.status;
+        // The stocks are computed on every core while this thread sends
+        // the rows: each row costs the report a round trip of its own.
+        std::optional<SortLanes> lanes;
+        if (ready && !context.groups.empty() && !stocks.empty())
+            lanes.emplace(context, stocks, layout, formulaFirstId);
         for (size_t i = 0; ready && i < stocks.size() && Running(); ++i) {
             CStockInfo* stock = stocks[i];
             if (!stock)
                 continue;
-            if (!context.groups.empty())
-                ComputeStock(run, stock, *request);
+            if (lanes) {
+                const ColumnValue* row = lanes->Wait(i);
+                if (!row)
+                    throw 0;
+                FillColumns(run, layout, row);
+            }
             hit = ScreeningHit{};
             hit.columns = &run.columnArray;
             hit.stock = stock;
@@ -240,6 +465,7 @@ DWORD TechnicalSortThread(LPVOID)
     } catch (...) {
         WriteCalcLog(__LINE__, "TechSort other Exception: ");
     }
+    g_sortStatus = nullptr;
     SetThreadDataSource(nullptr);
     ClearConditionGroups();
     if (TargetExists())

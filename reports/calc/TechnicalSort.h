@@ -30,6 +30,9 @@ struct ReportColumnCopy {
 // The formula every report column function is called in: constants only,
 // and the calling thread's run data source as its own.
 CExpression* ReportColumnContext();
+// The column function's value at the bar of the calling thread's data
+// source, its result code in `code` (-1 without a function).
+double EvaluateReportColumnValue(const ReportColumnDef& definition, int32_t bar, int32_t* code);
 // Calls the column's function at the bar of the shared data source and
 // keeps its value (a text for code -30000); the result code, -1 without a
 // function.

@@ -146,6 +146,32 @@ TEST_F(TechnicalSortTest, AnEndDateAfterTheLastBarNeedsFlag0080)
     EXPECT_EQ(receiver.rows[0].numbers.at(kScanColumnId + 2), 19) << "the last bar ends the window";
 }
 
+TEST_F(TechnicalSortTest, EveryStockIsReportedInListOrderWithItsOwnValues)
+{
+    // More stocks than cores: the rows come from different lanes.
+    constexpr int kStocks = 40;
+    std::vector<StockBars> stocks;
+    for (int s = 0; s < kStocks; ++s) {
+        std::vector<double> closes;
+        for (int i = 0; i < 10; ++i)
+            closes.push_back(10 + s + 0.5 * i);
+        stocks.push_back({std::to_string(600100 + s), closes});
+    }
+    AddStocks(stocks);
+    Sort(kScreenEndOnOrAfter, 20991231, 0);
+    ASSERT_EQ(receiver.rows.size(), static_cast<size_t>(kStocks));
+    ASSERT_EQ(receiver.selected.size(), static_cast<size_t>(kStocks));
+    for (int s = 0; s < kStocks; ++s) {
+        SCOPED_TRACE(stocks[static_cast<size_t>(s)].code);
+        EXPECT_EQ(receiver.selected[static_cast<size_t>(s)], stocks[static_cast<size_t>(s)].code);
+        const double last = 10 + s + 4.5;
+        const SortReceiver::Row& row = receiver.rows[static_cast<size_t>(s)];
+        ASSERT_TRUE(row.numbers.count(kScanColumnId) && row.numbers.count(kScanColumnId + 2));
+        EXPECT_DOUBLE_EQ(row.numbers.at(kScanColumnId), last) << "the last bar's high";
+        EXPECT_DOUBLE_EQ(row.numbers.at(kScanColumnId + 2), last) << "PX at the last bar";
+    }
+}
+
 TEST_F(TechnicalSortTest, WithoutParametersEveryStockIsReportedEmpty)
 {
     receiver.rows.clear();
