@@ -622,6 +622,26 @@ bool NotifyThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT me
     return true;
 }
 
+namespace {
+
+// A handler that answers within a few microseconds (a worker reporting to a
+// window, row after row) spares its sender a sleep and the wake-up after
+// it, which on a busy machine costs far more than the handler.
+void SpinUntilAnswered(const SentMessage& sent)
+{
+    constexpr auto kSpin = std::chrono::microseconds(30);
+    const auto until = Clock::now() + kSpin;
+    for (int i = 1; !sent.done.load(std::memory_order_acquire); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (i % 64 == 0 && Clock::now() >= until)
+            return;
+    }
+}
+
+}  // namespace
+
 bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT message, WPARAM wParam,
                   LPARAM lParam, UINT flags, DWORD timeoutMs, LRESULT* result)
 {
@@ -668,6 +688,8 @@ bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT me
         qt::EnsurePump(self);
         self.waitMark = qt::LoopLevel();  // our wake-ups dispatch nothing while we wait
     }
+    if (!qtThread && !limited)
+        SpinUntilAnswered(*sent);
     std::unique_lock lock(self.mutex);
     for (;;) {
         if (sent->done) {

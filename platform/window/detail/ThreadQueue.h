@@ -33,7 +33,9 @@ struct SentMessage {
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     LRESULT result = 0;
-    bool done = false;  // guarded by sender->mutex
+    // Set under sender->mutex; read without it by a sender that spins a
+    // moment before it sleeps.
+    std::atomic<bool> done{false};
     std::shared_ptr<ThreadQueue> sender;  // null: nobody waits (SendNotifyMessage)
 };
 
