@@ -187,19 +187,10 @@ SectorReport& TheSectorReport()
 // sets so every push changes its quotes.
 std::vector<uint8_t> SectorPush(SectorReport& report, int variant)
 {
-    std::vector<uint8_t> packet(20, 0);
-    const uint16_t type = 0x0A01;
-    const int32_t count = 200;
-    std::memcpy(packet.data(), &type, 2);
-    std::memcpy(packet.data() + 16, &count, 4);
-    for (int k = 0; k < 200; ++k) {
-        uint8_t item[kQuoteCommonSize + kStockQuoteSize] = {};
-        std::memcpy(item, &report.blocks[static_cast<size_t>(k * 3 / 2)]->m_code, 8);
-        const int32_t price = 9500 + variant * 10 + k;
-        std::memcpy(item + kQuoteCommonSize + 12, &price, 4);
-        packet.insert(packet.end(), item, item + sizeof(item));
-    }
-    return packet;
+    std::vector<StockCode> codes;
+    for (int k = 0; k < 200; ++k)
+        codes.push_back(report.blocks[static_cast<size_t>(k * 3 / 2)]->m_code);
+    return grid_bench::QuotePush(codes, 9500 + variant * 10);
 }
 
 // The push as the program takes it: the report applies it to its rows,

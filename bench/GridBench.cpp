@@ -152,24 +152,11 @@ void BM_GridPushedAnswerOf200Quotes(benchmark::State& state)
     Board& board = TheBoard();
     board.table->SortColumn(board.table->FindColumnIndex(10058), false, false);
     board.table->SetScrollPos32(SB_VERT, 0, false);
-    std::vector<uint8_t> packets[2];
-    for (int variant = 0; variant < 2; ++variant) {
-        std::vector<uint8_t>& packet = packets[variant];
-        packet.assign(20, 0);
-        const uint16_t type = 0x0A01;
-        const int32_t count = 200;
-        std::memcpy(packet.data(), &type, 2);
-        std::memcpy(packet.data() + 16, &count, 4);
-        for (int k = 0; k < 200; ++k) {
-            uint8_t item[kQuoteCommonSize + kStockQuoteSize] = {};
-            // Every 7th stock from the first: about 30 of them are on screen.
-            const CStockInfo* stock = board.table->GetRowRecord(1 + (k * 7) % kStocks);
-            std::memcpy(item, &stock->m_code, 8);
-            const int32_t price = 9500 + variant * 10 + k;
-            std::memcpy(item + kQuoteCommonSize + 12, &price, 4);
-            packet.insert(packet.end(), item, item + sizeof(item));
-        }
-    }
+    // Every 7th stock from the first: about 30 of them are on screen.
+    std::vector<StockCode> codes;
+    for (int k = 0; k < 200; ++k)
+        codes.push_back(board.table->GetRowRecord(1 + (k * 7) % kStocks)->m_code);
+    const std::vector<uint8_t> packets[2] = {grid_bench::QuotePush(codes, 9500), grid_bench::QuotePush(codes, 9510)};
     int round = 0;
     for (auto _ : state) {
         const std::vector<uint8_t>& packet = packets[round++ % 2];

@@ -7,11 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/StockInfo.h"
+#include "grid/columns/CellValues.h"
 #include "grid/control/GridStyle.h"
 #include "grid/control/QKGridCtrl.h"
 
@@ -103,5 +106,24 @@ private:
     QImage m_image;
     QFont m_font;
 };
+
+// A pushed real-time answer (0x0A01) of stock quotes, one item per code in
+// order, the k-th with the newest price firstPrice + k.
+inline std::vector<uint8_t> QuotePush(const std::vector<StockCode>& codes, int32_t firstPrice)
+{
+    std::vector<uint8_t> packet(20, 0);
+    const uint16_t type = 0x0A01;
+    const auto count = static_cast<int32_t>(codes.size());
+    std::memcpy(packet.data(), &type, 2);
+    std::memcpy(packet.data() + 16, &count, 4);
+    for (size_t k = 0; k < codes.size(); ++k) {
+        uint8_t item[kQuoteCommonSize + kStockQuoteSize] = {};
+        std::memcpy(item, &codes[k], 8);
+        const int32_t price = firstPrice + static_cast<int32_t>(k);
+        std::memcpy(item + kQuoteCommonSize + 12, &price, 4);
+        packet.insert(packet.end(), item, item + sizeof(item));
+    }
+    return packet;
+}
 
 }  // namespace grid_bench
