@@ -6,6 +6,9 @@
 //   stocks x 1,000 bars, single-stock test, the engine's worker evaluating
 //   and its walk pool on the other cores.
 // - BM_PlainOptimisation: the same combinations in a loop on every core.
+// - BM_HostEvaluationAlone: only the lines of those combinations, on one
+//   thread, as the host computes them one after the other: the floor of
+//   the engine's time, whatever its walks cost.
 // - BM_EngineWholeMarket: one whole-market test of 3,000 stocks x 1,000 bars
 //   (one pool, at most 30 held).
 // - BM_PlainWholeMarket: the same walk in a loop.
@@ -250,6 +253,22 @@ void BM_PlainOptimisation(benchmark::State& state)
     state.counters["profit"] = profit;
 }
 
+void BM_HostEvaluationAlone(benchmark::State& state)
+{
+    const Market& market = OptimisationMarket();
+    std::vector<double> line;
+    double sink = 0;
+    for (auto _ : state) {
+        for (int c = 0; c < 10000; ++c) {
+            for (const auto& bars : market.bars) {
+                Line(*bars, c / 100 + 1, c % 100, line);
+                sink += line.back();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+}
+
 void BM_EngineWholeMarket(benchmark::State& state)
 {
     const Market& market = WholeMarket();
@@ -324,6 +343,7 @@ void BM_PlainWholeMarket(benchmark::State& state)
 
 BENCHMARK(BM_EngineOptimisation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PlainOptimisation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_HostEvaluationAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_EngineWholeMarket)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainWholeMarket)->Unit(benchmark::kMillisecond)->UseRealTime();
 
