@@ -440,6 +440,8 @@ void CGridReportAnalysisBase::ShowStocks(const CPtrArray* stocks)
     for (void* stock : *stocks)
         AddStockRow(static_cast<const CStockInfo*>(stock));
     ShowResultRows();
+    // Ordinary quote rows: their quotes are asked for as at a run's end.
+    CQKGridTable::RequestData();
 }
 
 void CGridReportAnalysisBase::ShowResultRows()

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/startup/RegisteredMessages.h"
+#include "comm/Packet.h"
 #include "frames/CalcHost.h"
+#include "frames/DataWindowList.h"
 #include "grid/table/ColumnSets.h"
 
 namespace {
@@ -28,11 +30,42 @@ const char* SummaryFormat(int command)
 
 }  // namespace
 
+const UINT g_screenCommData = CommDataMessage();
+
 IMPLEMENT_DYNCREATE(CGridScreenResult, CGridReportAnalysisBase)
+
+BEGIN_MESSAGE_MAP(CGridScreenResult, CGridReportAnalysisBase)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_REGISTERED_MESSAGE(g_screenCommData, OnCommData)
+END_MESSAGE_MAP()
 
 CGridScreenResult::CGridScreenResult() = default;
 
 CGridScreenResult::~CGridScreenResult() = default;
+
+int CGridScreenResult::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CGridReportAnalysisBase::OnCreate(cs) == -1)
+        return -1;
+    RegisterDataWindow(this);
+    return 0;
+}
+
+void CGridScreenResult::OnDestroy()
+{
+    UnregisterDataWindow(this);
+    CGridReportAnalysisBase::OnDestroy();
+}
+
+LRESULT CGridScreenResult::OnCommData(WPARAM, LPARAM lParam)
+{
+    const auto* event = reinterpret_cast<const CommEvent*>(lParam);
+    if (!event || event->m_nState != 4 || !event->m_pData || event->m_nTotal < 20)
+        return 0;
+    const auto owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_hWnd));
+    return DispatchAnswer(event->m_pData, static_cast<size_t>(event->m_nTotal), owner);
+}
 
 void CGridScreenResult::ResetColumns()
 {

@@ -31,6 +31,15 @@ protected:
     // columns; then the screening's result columns.
     void ResetColumns() override;
 
+    // The grid lives in the library's window, not in a page view that would
+    // hand it the answers: it takes every packet as a data window while it
+    // exists, and keeps those that carry its key (its rows' quotes) and the
+    // pushed ones.
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    void OnDestroy() override;
+    afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
 private:
     CString m_blockName;
     ConditionItem m_condition;

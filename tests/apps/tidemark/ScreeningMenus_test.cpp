@@ -24,6 +24,7 @@
 
 #include "platform/base/Profile.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
 #include "tests/apps/tidemark/ScreeningFixtures.h"
@@ -255,6 +256,48 @@ TEST_F(ScreeningMenusTest, IntelligentScreeningRunsItsGroupsFormulasAndListsEach
     m_x->PressKey(dialog->id, XK_Escape);
     GrabUntil(*program, [&](const QImage&) { return !Open(*program, "智能选股"); }, 30s);
     EXPECT_FALSE(Open(*program, "智能选股")) << "Esc left the window open";
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// Connected to the quote server, the result grid of 智能选股 fills its
+// stocks' quote columns (开盘, 现价, ...) from the server's answers, as every
+// report table does.
+TEST_F(ScreeningMenusTest, IntelligentScreeningGridShowsTheServersQuotes)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    ASSERT_TRUE(WriteScreeningTree(root.str(), {kUpDay, kDownDay}));
+    const std::set<std::string> rising = ExpectedHits(root.str());
+    ASSERT_FALSE(rising.empty()) << "the demo's last day needs rising stocks";
+    const std::string groups = root.str() + "/Setting/IntelligentGroup.ini";
+    ASSERT_TRUE(::WritePrivateProfileStringA("形态", "UPDAY", "", groups.c_str()));
+    QuoteServerProcess server(root.str(), {"--speed", "0"});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
+    ASSERT_TRUE(ChooseMenuEntry(*program, *window, kFormulaMenu, 5)) << "no 公式 menu";  // 智能选股
+    const std::optional<XSession::Window> dialog = WaitForTitled(*program, "智能选股", 30s);
+    ASSERT_TRUE(dialog) << "智能选股 made no window; see " << KeepPicture(m_x->GrabScreen(), "quotes-none.png");
+
+    // The grid's columns right of 名称, its scroll bar left out: the quotes'
+    // digits once the answers came, light or coloured on the black ground.
+    const DialogScale units{*dialog, 400, 240};
+    const QRect grid = units.OnScreen(131, 6, 394, 215);
+    const QRect quotes(grid.left() + 235, grid.top() + 22, grid.width() - 255, grid.height() - 30);
+    const int rows = static_cast<int>(rising.size());
+    const auto filled = [&](const QImage& s) {
+        return GridRowsWithText(s, grid) == rows && CountIn(s, quotes, [](QRgb c) { return qGray(c) > 60; }) > 40 * rows;
+    };
+    const QImage shown = GrabUntil(*program, filled, 90s);
+    Save(shown, "intelligent-quotes.png");
+    EXPECT_TRUE(filled(shown)) << "the quote columns stay empty; see " << KeepPicture(shown, "intelligent-no-quotes.png");
+
     ASSERT_FALSE(program->Ended()) << "the program ended";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
