@@ -423,12 +423,16 @@ double HandleCall(ExprNode* node, ExprResult* result, CExpression* formula, doub
     return CallBuiltin(node->GetCall(), result, formula);
 }
 
+CQKDataSource* SourceInForce(ExprResult* result, CExpression* formula);
+
 double HandleSwitch(ExprNode* node, ExprResult* result, CExpression* formula, double&, double&, ExprResult&,
                     ExprResult&)
 {
     DataSourceHolder* holder = node->GetSourceHolder();
     if (holder && holder->source) {
-        holder->source->AttachIndexSource(GetDefaultDataSource());
+        // The other stock's bars line up with the bars the formula runs on,
+        // which its caller may have given it rather than made the default.
+        holder->source->AttachIndexSource(SourceInForce(result, formula));
         holder->source->LoadReferenceBars(CString());
     }
     BuiltinCallRecord* record = node->right ? node->right->GetCall() : nullptr;

@@ -399,20 +399,16 @@ std::string Fixed(double value)
     return text;
 }
 
-// The tools of the Hong Kong board and those that talk to the server: a
-// root with the board, served by the loopback server, and the program at
-// its board.
-class HongKongToolsTest : public ToolMenus<ProgramScreenTest> {
+// The program on a root served by the loopback server, at its board: the
+// root made with the options, the server's login answer naming the market
+// classes of the mask (0x01 securities, 0x02 Hong Kong, 0x08 futures; 0x4000
+// the quote items' reference price).
+class ServedToolsTest : public ToolMenus<ProgramScreenTest> {
 protected:
-    void SetUp() override
+    void StartServed(const std::vector<std::string>& rootOptions, const std::string& mask)
     {
-        ToolMenus::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60, {"--hong-kong"}));
-        // The server serves the Hong Kong class (0x02) besides the
-        // securities (0x01 and the quote items' reference price, 0x4000).
-        m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0", "--mask", "4003"});
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60, rootOptions));
+        m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0", "--mask", mask});
         ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
         ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));
         m_window = Start(m_program, m_root.str(), &ShowsBoard);
@@ -432,6 +428,19 @@ protected:
     std::optional<QuoteServerProcess> m_server;
     std::optional<Process> m_program;
     std::optional<XSession::Window> m_window;
+};
+
+// The tools of the Hong Kong board and those that talk to the server: a
+// root with the board, whose class the server serves.
+class HongKongToolsTest : public ServedToolsTest {
+protected:
+    void SetUp() override
+    {
+        ServedToolsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        StartServed({"--hong-kong"}, "4003");
+    }
 };
 
 // HA股价差比较 on the demo's companies: a row for 中国平安 with its H share
@@ -507,6 +516,14 @@ int InkWidth(const QImage& s, const QRect& area)
             last = x;
         }
     return first < 0 ? 0 : last - first + 1;
+}
+
+// Whether the area is mostly white: a painted field or list, not what
+// stood there before.
+bool OnWhite(const QImage& s, const QRect& area)
+{
+    return CountIn(s, area, [](QRgb c) { return qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240; }) >
+           area.width() * area.height() / 2;
 }
 
 // Bytes of a hexadecimal text, as the loopback server tells a packet.
@@ -644,6 +661,120 @@ TEST_F(HongKongToolsTest, TheBrokerSeatListShowsTheQueuesOfASeatAndOfAllItsBroke
     const QImage all = GrabUntil(*m_program, [&](const QImage& s) { follow(); return listed(s, 0, "02318"); }, 30s);
     const std::string allPicture = KeepPicture(all, "broker-all.png");
     EXPECT_TRUE(listed(all, 0, "02318")) << "seat 1001's buy of 02318 in " << allPicture;
+}
+
+
+// 分析 → 套利分析 over the day chart of 600000 on a root with the futures
+// market (served on the quote channel, as the picker lists only the markets
+// the connection brought): the setup takes the chart's stock as instrument
+// 1 and the contract picked in the futures-only picker as instrument 2;
+// 确定 opens the arbitrage page on 600000 with the arbitrage formula's lines.
+class ArbitrageTest : public ServedToolsTest {
+protected:
+    void SetUp() override
+    {
+        ServedToolsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        StartServed({"--futures"}, "4009");
+        if (HasFatalFailure())
+            return;
+        const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
+        ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart of 600000";
+    }
+};
+
+// The numbers of a figure's title after each colon ("浦发银行:7.09").
+std::vector<double> TitleValues(const std::string& title)
+{
+    std::vector<double> values;
+    static const std::regex number(R"(:(-?[0-9]+\.[0-9]+))");
+    for (auto it = std::sregex_iterator(title.begin(), title.end(), number); it != std::sregex_iterator(); ++it)
+        values.push_back(std::stod((*it)[1].str()));
+    return values;
+}
+
+TEST_F(ArbitrageTest, TheSecondInstrumentPickedAmongTheFuturesOpensTheArbitragePage)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> dialog = OpenToolOf(*m_program, *m_window, "套利分析", "套利分析", 1);
+    ASSERT_TRUE(dialog) << "套利分析 opened no window; see " << KeepPicture(m_x->GrabScreen(), "arbitrage-none.png");
+    XSession::Window at = *dialog;
+    const auto follow = [&] {
+        if (const auto now = m_x->WaitForWindowTitled(*m_program, "套利分析", 1s))
+            at = *now;
+    };
+    // Inside the read-only edit of instrument 1 or 2, by its dialog units.
+    const auto instrument = [&](int k) {
+        return QRect(at.x + 3 + 38 * 3 / 2 + 3, at.y + 20 + (k == 1 ? 8 : 26) * 3 / 2 + 3, 140 * 3 / 2 - 6, 12 * 3 / 2 - 6);
+    };
+    // A painted edit (read-only: its face light grey; its right end bare,
+    // as the text, selected or not, stays left of it) and the width of its
+    // text, dark or selected.
+    const auto light = [](QRgb c) { return qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) > 170; };
+    const auto painted = [&](const QImage& s, int k) {
+        const QRect r = instrument(k);
+        const QRect end(r.right() - 40, r.top(), 40, r.height());
+        return CountIn(s, end, light) == end.width() * end.height();
+    };
+    const auto textWidth = [&](const QImage& s, int k) {
+        int first = -1, last = -1;
+        const QRect r = instrument(k);
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (CountIn(s, QRect(x, r.top(), 1, r.height()), [&](QRgb c) { return !light(c); }) > 0) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    const auto named = [&](const QImage& s, int k) { return painted(s, k) && textWidth(s, k) > 60; };
+    const auto empty = [&](const QImage& s, int k) { return painted(s, k) && textWidth(s, k) == 0; };
+    const QImage opened = GrabUntil(*m_program, [&](const QImage& s) { follow(); return named(s, 1); }, 30s);
+    const std::string openedPicture = KeepPicture(opened, "arbitrage-opened.png");
+    ASSERT_TRUE(named(opened, 1)) << "instrument 1 is not the chart's stock in " << openedPicture;
+    EXPECT_TRUE(empty(opened, 2)) << "instrument 2 is picked before the user picks it in " << openedPicture;
+
+    // 选择品种 of instrument 2: the picker of the futures, its category
+    // 股指期货 and its contract IF2406, which Enter picks.
+    Click(at, 3 + (184 + 29) * 3 / 2, 20 + (25 + 7) * 3 / 2);
+    const std::optional<XSession::Window> picker = m_x->WaitForWindowTitled(*m_program, "选择合约", 30s);
+    ASSERT_TRUE(picker) << "no futures picker; see " << KeepPicture(m_x->GrabScreen(), "arbitrage-no-picker.png");
+    const QRect category(picker->x + 8, picker->y + 44, 140, 16);
+    const QRect contract(picker->x + 170, picker->y + 44, 200, 16);
+    const auto listed = [&](const QImage& s, const QRect& r) { return OnWhite(s, r) && CountIn(s, r, &Dark) > 20; };
+    const QImage categories = GrabUntil(*m_program, [&](const QImage& s) { return listed(s, category); }, 30s);
+    ASSERT_TRUE(listed(categories, category)) << "no futures category in " << KeepPicture(categories, "arbitrage-picker.png");
+    m_x->Click(picker->id, 50, 52);
+    const QImage contracts = GrabUntil(*m_program, [&](const QImage& s) { return listed(s, contract); }, 30s);
+    ASSERT_TRUE(listed(contracts, contract)) << "no contract in " << KeepPicture(contracts, "arbitrage-picker.png");
+    m_x->Click(picker->id, 208, 52);
+    m_x->PressKey(picker->id, XK_Return);
+    const QImage picked = GrabUntil(*m_program, [&](const QImage& s) { follow(); return named(s, 2); }, 30s);
+    const std::string pickedPicture = KeepPicture(picked, "arbitrage-picked.png");
+    ASSERT_TRUE(named(picked, 2)) << "the contract is not instrument 2 in " << pickedPicture;
+
+    // 确定: the arbitrage page on 600000, its lower figure the arbitrage
+    // formula's: 600000's close, the contract's and the first less the
+    // second, in the title and drawn.
+    Click(at, 3 + (130 + 27) * 3 / 2, 20 + (146 + 7) * 3 / 2);
+    const QRect titleRow(0, 609, 700, 20);
+    const QRect plot(0, 632, 1200, 280);
+    // The lines in the formula's colours: white, yellow and magenta.
+    const auto white = [](QRgb c) { return qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240; };
+    const auto yellow = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; };
+    const auto magenta = [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 60 && qBlue(c) > 150; };
+    const auto drawn = [&](const QImage& s) {
+        return TitleValues(FigureTitleText(s, titleRow)).size() == 3 && CountIn(s, plot, white) > 300 &&
+               CountIn(s, plot, yellow) > 300 && CountIn(s, plot, magenta) > 300;
+    };
+    const QImage page = GrabUntil(*m_program, drawn, 30s);
+    const std::string picture = KeepPicture(page, "arbitrage-page.png");
+    const std::string title = FigureTitleText(page, titleRow);
+    ASSERT_TRUE(drawn(page)) << "no arbitrage lines (title \"" << title << "\") in " << picture;
+    const std::vector<double> values = TitleValues(title);
+    EXPECT_GT(values[0], 0) << title;
+    EXPECT_GT(values[1], 0) << title;
+    EXPECT_NEAR(values[2], values[0] - values[1], 0.011) << "计算结果 is not 600000 less IF2406 in " << picture;
 }
 
 }  // namespace
