@@ -1,5 +1,7 @@
 #include "apps/datagen/TopPage.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "core/FolderTable.h"
@@ -15,11 +17,11 @@ constexpr std::string_view kPage = R"(<!DOCTYPE html>
 html, body { margin: 0; height: 55px; overflow: hidden; }
 body { background: linear-gradient(#1d3557, #0b1a2e); font: 13px sans-serif; color: #e0e6ee;
        display: flex; align-items: center; white-space: nowrap; }
-.name { color: #f4c430; font-weight: bold; font-size: 16px; padding: 0 18px 0 12px; }
-a { color: #e0e6ee; text-decoration: none; display: inline-block; margin: 0 2px; padding: 6px 10px;
+.name { color: #f4c430; font-weight: bold; font-size: 16px; padding: 0 12px 0 10px; }
+a { color: #e0e6ee; text-decoration: none; display: inline-block; margin: 0 1px; padding: 6px 5px;
     border: 1px solid #3d5a80; border-radius: 3px; background: #24406a; }
 a:hover { background: #3d5a80; color: #ffffff; }
-.group { margin-right: 14px; }
+.group { margin-right: 10px; }
 </style></head>
 <body>
 <span class="name">Tidemark 行情</span>
@@ -31,6 +33,9 @@ a:hover { background: #3d5a80; color: #ffffff; }
 </span>
 <span class="group">
 <a href="top&工具条&3016">条件选股</a><a href="top&工具条&3017">一键选股</a><a id="formulas" href="top&工具条&3015">公式管理</a><a id="data" href="top&工具条&3021">数据维护</a>
+</span>
+<span class="group">
+<a id="sectors" href="top&工具条&3006">热门板块</a><a id="ranking" href="top&工具条&3007">指标排列</a><a id="strength" href="top&工具条&3008">强弱分析</a><a id="interval" href="top&工具条&3009">区间分析</a>
 </span>
 <span class="group"><a href="top&工具条&3012">返回</a></span>
 </body></html>
@@ -108,6 +113,20 @@ constexpr std::string_view kErrorPage = R"(<!DOCTYPE html>
 </body></html>
 )";
 
+// What names a page as the demo's, and the link an earlier demo page lacks.
+constexpr std::string_view kDemoMark = R"(<span class="name">Tidemark 行情</span>)";
+constexpr std::string_view kLastLink = "工具条&3009";
+
+std::string ReadPage(const CString& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary))
+        return {};
+    std::string text(static_cast<size_t>(std::min<ULONGLONG>(file.GetLength(), 1 << 20)), '\0');
+    text.resize(file.Read(text.data(), static_cast<UINT>(text.size())));
+    return text;
+}
+
 bool WritePageOnce(const CString& folder, const CString& path, std::string_view page, std::string* error)
 {
     if (::GetFileAttributesA(path.GetString()) != INVALID_FILE_ATTRIBUTES)
@@ -144,6 +163,12 @@ bool WriteDemoSite(std::string* error)
 bool WriteTopPage(std::string* error)
 {
     const CString face = GetFaceFolder(1);
+    const CString path = face + "top.htm";
+    // A demo page of an earlier generator, without the analysis reports'
+    // links, gives way to this one; any other page is the user's and stays.
+    if (const std::string old = ReadPage(path);
+        old.find(kDemoMark) != std::string::npos && old.find(kLastLink) == std::string::npos)
+        ::DeleteFileA(path.GetString());
     ::CreateDirectoryA((GetProgramFolder() + "Face").GetString(), nullptr);
-    return WritePageOnce(face, face + "top.htm", kPage, error);
+    return WritePageOnce(face, path, kPage, error);
 }

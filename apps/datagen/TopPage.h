@@ -1,11 +1,13 @@
 #pragma once
 // The page of the main dialog bar under the menu ("top.htm" of the first
-// face folder): a row of the program's everyday tools as links the bar runs.
+// face folder): a row of the program's everyday tools and analysis reports as
+// links the bar runs.
 
 #include <string>
 
 // Writes the page into the current data root unless it already holds one
-// (a user's own page is kept). False with a reason when it cannot be written.
+// (a user's own page is kept; a demo page without the analysis reports'
+// links is replaced). False with a reason when it cannot be written.
 bool WriteTopPage(std::string* error);
 
 // The main menu's web page ("webmenu.htm" of the user menu folder): links

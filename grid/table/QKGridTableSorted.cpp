@@ -331,7 +331,9 @@ void CQKGridTable::EnterRanking(int columnId, bool ascending)
     const int fixed = GetFixedColumnCount();
     if (static_cast<int>(ids.size()) <= fixed)
         return;
-    if (m_rankingColumn == -1)
+    // Columns without the ranking's in front were set anew (a column set
+    // chosen while ranked): Esc returns to them.
+    if (m_rankingColumn == -1 || ids[static_cast<size_t>(fixed)] != m_rankingColumn)
         m_columnsBeforeRanking = ids;
     m_rankingColumn = columnId;
     // The ranking column replaces the first data column (and any other

@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
+#include "draw/base/DrawHelpers.h"
+#include "draw/base/PublicData.h"
+#include "platform/gdi/ImageList.h"
 #include "platform/window/WinUser.h"
 #include "ui/pages/ReportTabMenus.h"
 
 namespace {
 
 constexpr int32_t kRankingKind = 0x110;
+constexpr int kDefaultRanking = 10057;  // 涨幅%
+constexpr int kSequenceColumn = 10073;  // 序
+constexpr int kSequenceImage = 9;
 constexpr std::array<int, 6> kRankingCycle{10057, 10070, 10051, 10060, 10067, 10071};
 constexpr UINT kStarKey = 106;
 constexpr UINT kSlashKey = 111;
@@ -76,4 +83,40 @@ void CGridTableReport::OnKeyDown(UINT key, UINT repeat, UINT flags)
         }
     }
     CQKGridTable::OnKeyDown(key, repeat, flags);
+}
+
+void CGridTableReport::SetRequestParam(const ReportRequestParam& request)
+{
+    const bool changed = std::memcmp(&request, &GetRequestParam(), sizeof request) != 0;
+    CQKGridTable::SetRequestParam(request);
+    if (changed)
+        m_defaultRankingDue = request.kind == kRankingKind;
+}
+
+BOOL CGridTableReport::ApplyColumnSet(const CString& name)
+{
+    const int ranked = GetRankingColumn();
+    const bool ascending = IsSortAscending();
+    if (!CQKGridTable::ApplyColumnSet(name))
+        return FALSE;
+    if (m_defaultRankingDue) {
+        m_defaultRankingDue = false;
+        EnterRanking(kDefaultRanking, false);
+    } else if (ranked != -1) {
+        EnterRanking(ranked, ascending);
+    }
+    return TRUE;
+}
+
+bool CGridTableReport::DrawCellText(CDC* dc, int row, int column, const CRect& rect, const CString& text,
+                                    ReportColumn* descriptor)
+{
+    if (row == 0 && column == 0 && descriptor && descriptor->Id() == kSequenceColumn) {
+        constexpr int kImageSize = 16;
+        const CPoint centre = rect.CenterPoint();
+        DrawImageListIcon(GetPublicData()->m_pImageList, dc, kSequenceImage, centre.x - kImageSize / 2,
+                          centre.y - kImageSize / 2, ILD_TRANSPARENT, RECT{});
+        return true;
+    }
+    return CQKGridTable::DrawCellText(dc, row, column, rect, text, descriptor);
 }

@@ -13,6 +13,7 @@
 #include "core/ExRightsTable.h"
 #include "core/FinanceTable.h"
 #include "core/MarketTable.h"
+#include "core/SubMarket.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/AnswerChecks.h"
 #include "draw/base/PublicData.h"
@@ -363,4 +364,44 @@ TEST_F(RightValuePanelTest, PushesAddTradesOfTheShownStockAndStartAfreshWithTheN
     Deliver(Push("600001", 10100, 5000, 5.0e6f));
     EXPECT_EQ(Row(6), "成交笔数|1笔");
     EXPECT_EQ(Row(5), "总金额|500.00万");
+}
+
+// The limit rows from the previous close 10.00 (prices in thousandths, as
+// the exchanges send them) when the limit answer comes: 10 % for a plain
+// name, 5 % for special treatment ("S", "*S"), no limit on a first day ("N").
+TEST_F(RightValuePanelTest, TheLimitAnswerShowsTheLimitsTheNameCallsFor)
+{
+    SubMarketInfo* shanghai = GetSubMarketInfo(0x1101);
+    ASSERT_NE(shanghai, nullptr);
+    shanghai->m_nPriceUnit = 1000;
+    shanghai->m_nDecimals = 2;
+    const struct {
+        const char* name;
+        const char* up;
+        const char* down;
+    } cases[] = {
+        {"邯郸钢铁", "涨停价|+11.00", "跌停价|-9.00"},
+        {"ST邯钢", "涨停价|+10.50", "跌停价|-9.50"},
+        {"S邯钢", "涨停价|+10.50", "跌停价|-9.50"},
+        {"*ST邯钢", "涨停价|+10.50", "跌停价|-9.50"},
+        {"N邯钢", "涨停价|", "跌停价|"},
+        {"*邯钢", "涨停价|+11.00", "跌停价|-9.00"},
+    };
+    StockCode code = Code(0x1101, "600001");
+    CStockInfo* stock = FindStockByCode(&code, FALSE);
+    ASSERT_NE(stock, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stock->SetName(c.name);
+        // Another stock in between, so the panel shows this one afresh.
+        Show("600000");
+        Show("600001");
+        std::vector<uint8_t> limits = Statistics(Owner(), "600001", {});
+        const uint16_t type = 0x0207;
+        std::memcpy(limits.data(), &type, 2);
+        limits.resize(36);
+        Deliver(limits);
+        EXPECT_EQ(Row(0), c.up);
+        EXPECT_EQ(Row(1), c.down);
+    }
 }

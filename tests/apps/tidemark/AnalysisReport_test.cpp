@@ -1,11 +1,12 @@
 // The analysis reports in the running program, opened from the links of the
-// bar under the menu: 指标排序 (the tool bar table's 3007) opens the report
-// analysis page with the ranking grid, whose own columns (序, 雷, 代码, 名称)
-// stand in place of the board's; 热门板块分析 (3006) opens the sector report,
-// which loads the blocks, asks the quote server for their stocks' quotes and
-// shows each hot block's statistics; 3008 the strength report, logged in
-// on the loopback server, which computes every stock of both markets and
-// shows the figures the demo data give.
+// demo's page in the bar under the menu: 指标排列 (the tool bar table's
+// 3007) opens the report analysis page with the ranking grid, whose own
+// columns (序, 雷, 代码, 名称) stand in place of the board's; 热门板块 (3006)
+// opens the sector report, which loads the blocks, asks the quote server for
+// their stocks' quotes and shows each hot block's statistics; 强弱分析 (3008)
+// the strength report, logged in on the loopback server, which computes
+// every stock of both markets and shows the figures the demo data give;
+// 区间分析 (3009) the interval report over the stage-sort dialog's dates.
 
 #include <gtest/gtest.h>
 
@@ -57,15 +58,13 @@ std::optional<double> Number(std::string field)
 TEST_F(AnalysisReportTest, TheRankingLinkOpensTheIndicatorRankingReport)
 {
     testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
-    const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
-    fs::create_directories(face.parent_path());
-    std::ofstream(face, std::ios::binary) << OneLinkTopPage(3007);
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20, {"--top-page"}));
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
-    const QImage board = GrabUntil(*program, [&](const QImage& s) { return OneLinkCentre(s, *window).has_value(); }, 60s);
-    const std::optional<QPoint> link = OneLinkCentre(board, *window);
+    const QImage board =
+        GrabUntil(*program, [&](const QImage& s) { return DemoPageLinkCentre(s, *window, 3007).has_value(); }, 60s);
+    const std::optional<QPoint> link = DemoPageLinkCentre(board, *window, 3007);
     ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "analysis-no-link.png");
     Save(board, "analysis-board.png");
     Click(*window, link->x() - window->x, link->y() - window->y);
@@ -80,8 +79,11 @@ TEST_F(AnalysisReportTest, TheRankingLinkOpensTheIndicatorRankingReport)
                 count += qGray(s.pixel(x, y)) > 150;
             return count;
         };
+        // Below the page in the bar under the menu, whose links are inked too.
+        const std::vector<int> page = PageRows(s, *window);
         int leftOnly = 0;
-        for (int y = std::max(window->y + 60, 0); y < window->y + 200 && y < s.height(); ++y) {
+        for (int y = std::max(page.empty() ? window->y + 60 : page.back() + 2, 0); y < window->y + 200 && y < s.height();
+             ++y) {
             const int left = inked(y, 120, 250);
             const int right = inked(y, 320, 1200);
             if (left > 5 && right == 0)
@@ -105,15 +107,13 @@ TEST_F(AnalysisReportTest, TheRankingLinkOpensTheIndicatorRankingReport)
 TEST_F(AnalysisReportTest, TheRankingReportsMenuPicksAnIndicatorInTheLibrarysPickerAndRanksByIt)
 {
     testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
-    const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
-    fs::create_directories(face.parent_path());
-    std::ofstream(face, std::ios::binary) << OneLinkTopPage(3007);
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20, {"--top-page"}));
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
-    const QImage board = GrabUntil(*program, [&](const QImage& s) { return OneLinkCentre(s, *window).has_value(); }, 60s);
-    const std::optional<QPoint> link = OneLinkCentre(board, *window);
+    const QImage board =
+        GrabUntil(*program, [&](const QImage& s) { return DemoPageLinkCentre(s, *window, 3007).has_value(); }, 60s);
+    const std::optional<QPoint> link = DemoPageLinkCentre(board, *window, 3007);
     ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "ranking-no-link.png");
     Click(*window, link->x() - window->x, link->y() - window->y);
     // The figures of a copied row after its code and name.
@@ -188,15 +188,12 @@ void AnalysisReportTest::ShowsEachHotBlocksStatistics(SectorRoad road, const std
 {
     testing_support::TempDir root;
     testing_support::TempDir blocks;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60, {"--top-page"}));
     std::ofstream(blocks.path() / "block.def") << "[行业板块]\n银行板块=\n白酒板块=\n";
     WriteBlockFile(blocks.path() / "银行板块.blk", {{0x1101, "600000"}, {0x1201, "000001"}, {0x1101, "600036"}});
     WriteBlockFile(blocks.path() / "白酒板块.blk", {{0x1101, "600519"}, {0x1201, "000858"}, {0x1201, "000568"}});
     fs::create_directories(fs::path(root.str()) / "Block");
     std::ofstream(fs::path(root.str()) / "Block" / "UsrDefHot.def") << "[热门板块定义]\n银行板块=\n白酒板块=\n";
-    const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
-    fs::create_directories(face.parent_path());
-    std::ofstream(face, std::ios::binary) << OneLinkTopPage(3006);
     QuoteServerProcess server(root.str(), {"--speed", "0", "--system-blocks", blocks.str()});
     ASSERT_GT(server.port(), 0) << "the loopback server did not start";
     ASSERT_TRUE(WriteSite(root.str(), server.port()));
@@ -205,9 +202,10 @@ void AnalysisReportTest::ShowsEachHotBlocksStatistics(SectorRoad road, const std
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
     ASSERT_TRUE(WaitForProfile(*program, root.path(), "sysblock=")) << "the system blocks were not received";
-    const QImage board = GrabUntil(*program, [&](const QImage& s) { return OneLinkCentre(s, *window).has_value(); }, 60s);
+    const QImage board =
+        GrabUntil(*program, [&](const QImage& s) { return DemoPageLinkCentre(s, *window, 3006).has_value(); }, 60s);
     if (road == SectorRoad::TopLink) {
-        const std::optional<QPoint> link = OneLinkCentre(board, *window);
+        const std::optional<QPoint> link = DemoPageLinkCentre(board, *window, 3006);
         ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, prefix + "-no-link.png");
         Click(*window, link->x() - window->x, link->y() - window->y);
     } else {
@@ -311,13 +309,6 @@ TEST_F(AnalysisReportTest, TheAnalysisMenusReportAnalysisShowsEachHotBlocksStati
     ShowsEachHotBlocksStatistics(SectorRoad::AnalysisMenu, "sector-menu");
 }
 
-void WriteTopPage(const std::string& root, int number)
-{
-    const fs::path face = fs::path(root) / "Face" / "1" / "top.htm";
-    fs::create_directories(face.parent_path());
-    std::ofstream(face, std::ios::binary) << OneLinkTopPage(number);
-}
-
 // The report's rows stand in the grid: many lines under the header with
 // figures in the rise and fall colours.
 bool ShowsFigureRows(const QImage& s, const XSession::Window& w)
@@ -364,14 +355,15 @@ protected:
     // tip of the day closed. The link's centre.
     std::optional<QPoint> StartWithLink(int number)
     {
-        StartConnected({"--speed", "0"}, {}, [number](const std::string& root) { WriteTopPage(root, number); });
+        StartConnected({"--speed", "0"}, {"--top-page"});
         if (HasFatalFailure())
             return std::nullopt;
         if (auto tip = m_x->WaitForWindowTitled(*m_program, "每日提示", 10s))
             m_x->PressKey(tip->id, XK_Escape);
         const QImage board =
-            GrabUntil(*m_program, [&](const QImage& s) { return OneLinkCentre(s, *m_window).has_value(); }, 60s);
-        const std::optional<QPoint> link = OneLinkCentre(board, *m_window);
+            GrabUntil(*m_program, [&](const QImage& s) { return DemoPageLinkCentre(s, *m_window, number).has_value(); },
+                      60s);
+        const std::optional<QPoint> link = DemoPageLinkCentre(board, *m_window, number);
         if (!link)
             ADD_FAILURE() << "no link in the bar; see " << KeepPicture(board, "analysis-no-link.png");
         return link;

@@ -1,4 +1,5 @@
-// The ranking keys of the quote board in the running program. The demo's
+// The ranking keys of the quote board in the running program, and the
+// board of a typed ranking code. The demo's
 // board has 排名 on its tab strip, and its ranking menu the rankings the
 // display-fields dialog keeps (涨幅%, 振幅, 量比, 金额, 换手率). Its first
 // entry ranks the board by 涨幅%, whose column then stands in front; '*'
@@ -170,6 +171,47 @@ TEST_F(RankingKeysTest, TheBoardsRankingKeysStepThroughTheRankingMenusEntries)
                                                   << HeaderText(lines);
         before = step.caption;
     }
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// The sequence picture (the program's yellow folder) that stands in the
+// header's first cell, 序, in place of its caption.
+bool IsFolderYellow(QRgb c) { return qRed(c) > 225 && qGreen(c) > 180 && qGreen(c) < 235 && qBlue(c) > 50 && qBlue(c) < 115; }
+
+int SequencePicturePixels(const QImage& s, const XSession::Window& w)
+{
+    return CountIn(s, QRect(w.x, w.y + 60, 40, 80), &IsFolderYellow);
+}
+
+// The quote board shows the sequence picture in its header's 序; typed "61"
+// (上证A股 as a ranking board) opens a board ranked by 涨幅%: its column in
+// front and its figures going down, the picture in the header again.
+TEST_F(RankingKeysTest, TheTypedRankingBoardOpensRankedByTheChangeHighestFirst)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    const QImage board =
+        GrabUntil(*program, [&](const QImage& s) { return SequencePicturePixels(s, *window) >= 20; }, 30s);
+    Save(board, "ranking-board-start.png");
+    EXPECT_GE(SequencePicturePixels(board, *window), 20) << "no sequence picture in the header; see "
+                                                         << KeepPicture(board, "ranking-board-no-picture.png");
+    std::vector<std::vector<std::string>> lines = ExportBoard(*program, *window, root.path());
+    EXPECT_FALSE(InFront(lines, "涨幅")) << "the start board is not a ranking: " << HeaderText(lines);
+
+    TypeCode(*program, *window, "61", "ranking-board-wizard.png");
+    const auto deadline = testing_support::DeadlineAfter(60s);
+    lines.clear();
+    while (!RanksBy(lines, "涨幅") && std::chrono::steady_clock::now() < deadline && !program->Ended())
+        lines = ExportBoard(*program, *window, root.path());
+    const QImage ranked = m_x->GrabScreen();
+    Save(ranked, "ranking-board-61.png");
+    EXPECT_TRUE(RanksBy(lines, "涨幅")) << "61 did not open a board ranked by 涨幅%: " << HeaderText(lines) << "; see "
+                                       << KeepPicture(ranked, "ranking-board-61-unranked.png");
+    EXPECT_GE(SequencePicturePixels(ranked, *window), 20) << "no sequence picture on the ranking board";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

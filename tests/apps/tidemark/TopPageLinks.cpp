@@ -52,6 +52,18 @@ std::vector<Span> PageLinks(const QImage& s, const std::vector<int>& rows)
     return links;
 }
 
+std::optional<QPoint> DemoPageLinkCentre(const QImage& s, const XSession::Window& window, int command)
+{
+    if (command < 3006 || command > 3009)
+        return std::nullopt;
+    const std::vector<int> rows = PageRows(s, window);
+    const std::vector<Span> links = PageLinks(s, rows);
+    if (links.size() != kTopPageLinks)
+        return std::nullopt;
+    return QPoint(links[kTopPageSectorLink + static_cast<size_t>(command - 3006)].centre(),
+                  (rows.front() + rows.back()) / 2);
+}
+
 namespace {
 
 constexpr QRgb kOneLinkColour = qRgb(220, 140, 20);

@@ -25,10 +25,18 @@ std::vector<Span> LinkRuns(const QImage& s, int y);
 std::vector<Span> PageLinks(const QImage& s, const std::vector<int>& rows);
 
 // The page's links in order: 日线 周线 月线 5分钟 前复权, 多股同列 多周期 画线,
-// 条件选股 一键选股 公式管理 数据维护, 返回.
-inline constexpr size_t kTopPageLinks = 13;
+// 条件选股 一键选股 公式管理 数据维护, 热门板块 指标排列 强弱分析 区间分析, 返回.
+inline constexpr size_t kTopPageLinks = 17;
 inline constexpr size_t kTopPageScreeningLink = 8;
 inline constexpr size_t kTopPageFormulasLink = 10;
+inline constexpr size_t kTopPageSectorLink = 12;
+inline constexpr size_t kTopPageRankingLink = 13;
+inline constexpr size_t kTopPageStrengthLink = 14;
+inline constexpr size_t kTopPageIntervalLink = 15;
+
+// The demo page's link of a tool-bar command (3006 to 3009) on a grab once
+// the page shows all its links: the middle of its face on the screen.
+std::optional<QPoint> DemoPageLinkCentre(const QImage& s, const XSession::Window& window, int command);
 
 // A page for the bar under the menu with one orange link block that runs a
 // tool-bar command: how tests reach a window whose command has no menu item.
