@@ -57,9 +57,11 @@ END_MESSAGE_MAP()
 
 CViewReport::CViewReport()
 {
-    // The board opens on the Shanghai A shares.
-    m_context.m_nPageKind = 272;
-    m_context.m_nParam = 320;
+    // The board opens on the Shanghai A shares as a quote board (the
+    // 行情报价表 link), not ranked: a page file or a typed code may ask for
+    // a ranking board.
+    m_context.m_nPageKind = 130;
+    m_context.m_nParam = 0x8100;
     m_context.m_code.m_wMarket = 0x1101;
 }
 
