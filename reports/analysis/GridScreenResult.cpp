@@ -49,6 +49,10 @@ int CGridScreenResult::OnCreate(LPCREATESTRUCT cs)
     if (CGridReportAnalysisBase::OnCreate(cs) == -1)
         return -1;
     RegisterDataWindow(this);
+    // The rows are a list of codes: the server sorts them by a quote column.
+    ReportRequestParam list;
+    list.flags = 0x300;
+    SetRequestParam(list);
     return 0;
 }
 
@@ -185,7 +189,10 @@ void CGridScreenResult::OnHeaderClick(GridCellID cell, int direction)
     const int id = column->Id();
     const bool computed = IsComputedColumn(id);
     if (!computed && id != 10073 && id != 10075) {
-        // Quote columns: the table's own sort (the server's values).
+        // Quote columns: the server's sorted page, lowest first on a new
+        // column (a board ranks highest first), the same column turning it.
+        if (direction == -1 && cell.col != GetSortColumn())
+            direction = 1;
         CQKGridTable::OnHeaderClick(cell, direction);
         return;
     }

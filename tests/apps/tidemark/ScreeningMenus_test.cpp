@@ -6,13 +6,15 @@
 // 智能选股: the groups of IntelligentGroup.ini name two screening formulas;
 // the batch runs over the market before the window shows, writes each
 // formula's stocks into IntelligentSelect.ini, and the window's result grid
-// lists the stocks of the formula picked in its list.
+// lists the stocks of the formula picked in its list, with their quotes,
+// sorts by a header and opens a row's chart.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -29,6 +31,7 @@
 #include "tests/apps/tidemark/ScreenText.h"
 #include "tests/apps/tidemark/ScreeningFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/keysym.h>
@@ -298,6 +301,132 @@ TEST_F(ScreeningMenusTest, IntelligentScreeningGridShowsTheServersQuotes)
     Save(shown, "intelligent-quotes.png");
     EXPECT_TRUE(filled(shown)) << "the quote columns stay empty; see " << KeepPicture(shown, "intelligent-no-quotes.png");
 
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// The rows' middles in the grid below its header row: lines of light text
+// in its code column's place.
+std::vector<int> GridRowMiddles(const QImage& s, const QRect& grid)
+{
+    std::vector<int> middles;
+    int start = -1;
+    for (int y = grid.top() + 22; y <= grid.bottom() && y < s.height(); ++y) {
+        const bool inked = CountIn(s, QRect(grid.left() + 60, y, 70, 1), [](QRgb c) { return qGray(c) > 140; }) > 0;
+        if (inked && start < 0)
+            start = y;
+        if (!inked && start >= 0) {
+            middles.push_back((start + y - 1) / 2);
+            start = -1;
+        }
+    }
+    return middles;
+}
+
+// The captions of the grid's header row: runs of light ink with gaps of
+// under 12 pixels inside a caption; their middles, left to right.
+std::vector<int> HeaderMiddles(const QImage& s, const QRect& grid)
+{
+    std::vector<int> middles;
+    int left = -1, right = -1;
+    for (int x = grid.left(); x <= grid.right() + 12 && x < s.width(); ++x) {
+        const bool inked = x <= grid.right() &&
+                           CountIn(s, QRect(x, grid.top() + 3, 1, 16), [](QRgb c) { return qGray(c) > 170; }) > 0;
+        if (inked) {
+            if (left < 0)
+                left = x;
+            right = x;
+        } else if (left >= 0 && x - right >= 12) {
+            middles.push_back((left + right) / 2);
+            left = -1;
+        }
+    }
+    return middles;
+}
+
+// The result grid of 智能选股 on the picked formula's stocks: each row a
+// stock with its quotes (the grid asks the server for them like any
+// board), a click on the 开盘 header orders the rows by it, upwards, a
+// second click downwards, and a double click on a row opens its chart.
+TEST_F(ScreeningMenusTest, TheResultGridShowsTheStocksQuotesSortsByAHeaderAndOpensAChart)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    ASSERT_TRUE(WriteScreeningTree(root.str(), {kUpDay}));
+    const std::set<std::string> rising = ExpectedHits(root.str());
+    ASSERT_GE(rising.size(), 3u) << "the demo's last day needs rising stocks";
+    ASSERT_TRUE(::WritePrivateProfileStringA("形态", "UPDAY", "", (root.str() + "/Setting/IntelligentGroup.ini").c_str()));
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    SetGlyphDisplay(m_xvfb->name());
+    ASSERT_TRUE(ChooseMenuEntry(*program, *window, kFormulaMenu, 5)) << "no 公式 menu";  // 智能选股
+    const std::optional<XSession::Window> dialog = WaitForTitled(*program, "智能选股", 90s);
+    ASSERT_TRUE(dialog) << "智能选股 made no window; see " << KeepPicture(m_x->GrabScreen(), "result-grid-none.png");
+    const DialogScale units{*dialog, 400, 240};
+    const QRect grid = units.OnScreen(131, 6, 394, 215);
+
+    // Every row's 开盘, top to bottom, as the grid copies a clicked row (序,
+    // 雷, code, name, then the quotes, 开盘 first, each signed against the
+    // previous close), once each row has its quotes.
+    std::string lines;  // the last row copied, for a failure's message
+    const auto rows = [&] {
+        std::vector<double> read;
+        for (int y : GridRowMiddles(m_x->GrabScreen(), grid)) {
+            lines = CopyBoardRow(*program, *dialog, grid.left() + 100, y);
+            const std::vector<std::string> fields = SplitTabs(lines);
+            const auto code = std::find_if(fields.begin(), fields.end(), [](const std::string& f) {
+                return f.size() == 6 && std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; });
+            });
+            const double open =
+                fields.end() - code > 2 && (code + 2)->size() > 1 ? std::strtod((code + 2)->c_str() + 1, nullptr) : 0.0;
+            if (open <= 0)
+                return std::vector<double>{};
+            read.push_back(open);
+        }
+        return read;
+    };
+    std::vector<double> shown;
+    const auto quoted = testing_support::DeadlineAfter(90s);
+    while (shown.size() != rising.size() && std::chrono::steady_clock::now() < quoted && !program->Ended())
+        shown = rows();
+    Save(m_x->GrabScreen(), "result-grid-rows.png");
+    ASSERT_EQ(shown.size(), rising.size()) << "the grid does not show the stocks with their quotes: " << lines;
+
+    // The header's captions: 序, 代码, 名称, 开盘, ...
+    const std::vector<int> captions = HeaderMiddles(m_x->GrabScreen(), grid);
+    ASSERT_GE(captions.size(), 4u) << "the header shows too few captions";
+    for (const bool upwards : {true, false}) {
+        SCOPED_TRACE(upwards ? "upwards" : "downwards");
+        const auto ordered = [&](const std::vector<double>& read) {
+            return read.size() == rising.size() &&
+                   (upwards ? std::is_sorted(read.begin(), read.end()) : std::is_sorted(read.rbegin(), read.rend())) &&
+                   read.front() != read.back();
+        };
+        Click(*dialog, captions[3] - dialog->x, grid.top() + 10 - dialog->y);
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        do
+            shown = rows();
+        while (!ordered(shown) && std::chrono::steady_clock::now() < deadline && !program->Ended());
+        Save(m_x->GrabScreen(), upwards ? "result-grid-up.png" : "result-grid-down.png");
+        EXPECT_TRUE(ordered(shown)) << "the rows are not in the order of 开盘: " << lines;
+    }
+
+    // A double click on the first row: its chart, with the right bar's title.
+    const std::vector<int> middles = GridRowMiddles(m_x->GrabScreen(), grid);
+    ASSERT_FALSE(middles.empty());
+    m_x->Click(dialog->id, grid.left() + 100 - dialog->x, middles.front() - dialog->y);
+    XTestMouse mouse(m_xvfb->name());
+    QImage chart;
+    for (int attempt = 0; attempt < 3 && (chart.isNull() || !ShowsRightTitle(chart)) && !program->Ended(); ++attempt) {
+        mouse.Click(grid.left() + 100, middles.front(), 2);
+        chart = GrabUntil(*program, &ShowsRightTitle, 20s);
+    }
+    Save(chart, "result-grid-chart.png");
+    EXPECT_TRUE(ShowsRightTitle(chart)) << "the double click opened no chart; see "
+                                        << KeepPicture(chart, "result-grid-no-chart.png");
     ASSERT_FALSE(program->Ended()) << "the program ended";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
