@@ -210,6 +210,27 @@ TEST_F(ExtensionTest, AveragesOfPricesAndTheirExtremes)
     ExpectAll({{"VOLKAV(5)", ma89}});
     EXPECT_EQ(FirstValidBar(Series("VOLKAV(4)")), 17);
 
+    // A long walk of two-decimal prices with an invalid close: the 89-bar
+    // means of whole windows come from running sums, those holding the
+    // invalid close from the valid members over 89, the invalid bar none.
+    closes.clear();
+    double price = 20.0;
+    for (int i = 0; i < 1500; ++i) {
+        price += ((i * 7919) % 61 - 30) / 100.0;
+        closes.push_back(i == 700 ? X : std::round(price * 100.0) / 100.0);
+    }
+    LoadCloses(closes);
+    std::vector<double> means(closes.size(), X);
+    for (size_t i = 90; i < closes.size(); ++i) {
+        if (closes[i] == X)
+            continue;
+        double sum = 0.0;
+        for (size_t k = i - 88; k <= i; ++k)
+            sum += closes[k] == X ? 0.0 : closes[k];
+        means[i] = sum / 89;
+    }
+    ExpectAll({{"VOLKAV(5)", means}});
+
     LoadCloses({100, 101});
     ExpectAll({
         {"VOLKAW(3)", {X, std::atan((101.0 / 100 - 1) * 100) * 57.29564553093965}},

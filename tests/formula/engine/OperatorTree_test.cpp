@@ -42,6 +42,8 @@ TEST_F(OperatorTreeTest, TreesGiveWhatTheirOperatorsGiveOneAtATime)
         {"10/C-C/2", "A:=10/C;B:=C/2;A-B"},
         {"C+SHORT3*2-1", "A:=SHORT3*2;B:=C+A;B-1"},
         {"SHORT3+SHORT3/C", "A:=SHORT3/C;SHORT3+A"},
+        // A short series read in place as the right operand: invalid past its end.
+        {"C*2+SHORT3-1", "A:=C*2;B:=A+SHORT3;B-1"},
         {"MA(C,3)+MA(C,3)*2-1", "A:=MA(C,3);B:=A*2;D:=A+B;D-1"},
         // Deeper than the pass holds: the inner trees are taken, the rest
         // goes operator by operator.
