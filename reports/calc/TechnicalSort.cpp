@@ -394,22 +394,6 @@ double EvaluateReportColumnValue(const ReportColumnDef& definition, int32_t bar,
     return number;
 }
 
-int EvaluateReportColumn(const ReportColumnDef& definition, ResultColumns& columns, int32_t bar)
-{
-    int32_t code = -1;
-    const double number = EvaluateReportColumnValue(definition, bar, &code);
-    if (number == kInvalidValue)
-        return code;
-    if (code == kTextResult) {
-        CString text;
-        text.Format("%.0f", number);
-        columns.SetColumnText(definition.id, text);
-    } else {
-        columns.SetColumnNumber(definition.id, number);
-    }
-    return code;
-}
-
 DWORD TechnicalSortThread(LPVOID)
 {
     BatchCalcContext& context = CalcContext();

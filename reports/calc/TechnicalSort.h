@@ -33,10 +33,6 @@ CExpression* ReportColumnContext();
 // The column function's value at the bar of the calling thread's data
 // source, its result code in `code` (-1 without a function).
 double EvaluateReportColumnValue(const ReportColumnDef& definition, int32_t bar, int32_t* code);
-// Calls the column's function at the bar of the shared data source and
-// keeps its value (a text for code -30000); the result code, -1 without a
-// function.
-int EvaluateReportColumn(const ReportColumnDef& definition, ResultColumns& columns, int32_t bar);
 // The first bar of the window: the request's window field is a number of
 // days before the end date, or a begin date (YYYYMMDD) as the report grids
 // keep it.
