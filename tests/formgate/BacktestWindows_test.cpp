@@ -154,9 +154,10 @@ TEST(BacktestWindows, TheMethodPageShowsThePickedFormulasParametersAndUsage)
     formgate_test::EnsureGui();
     formgate_test::CTestHostWnd host;
     ASSERT_TRUE(host.CreateHost());
+    // The formula outlives the engine, whose end writes its settings, the formula's name among them.
+    CExpression formula;
     CExchCalcMain engine;
     CurrentTestEngine() = &engine;
-    CExpression formula;
     formula.SetName(CString("MACROSS"));
     formula.SetType(4);
     formula.SetDescription(CString("两条均线交叉"));

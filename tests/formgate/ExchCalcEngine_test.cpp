@@ -318,12 +318,15 @@ TEST_F(ExchEngineTest, ASingleStockTestTradesAsTheRulesSay)
         ASSERT_EQ(got.trades.size(), expected.trades.size()) << s;
         ASSERT_GT(expected.trades.size(), 4U);
         for (size_t t = 0; t < expected.trades.size(); ++t) {
-            EXPECT_EQ(got.trades[t].kind, expected.trades[t].kind) << s << ":" << t;
-            EXPECT_EQ(got.trades[t].date, expected.trades[t].date) << s << ":" << t;
-            EXPECT_DOUBLE_EQ(got.trades[t].price, expected.trades[t].price);
-            EXPECT_EQ(got.trades[t].volume, expected.trades[t].volume);
-            EXPECT_NEAR(got.trades[t].profit, expected.trades[t].profit, 1e-6);
-            closes += got.trades[t].kind != kExchBuy;
+            // Packed fields, compared by value: a reference would be misaligned.
+            const ExchTrade& g = got.trades[t];
+            const ExchTrade& e = expected.trades[t];
+            EXPECT_EQ(int{g.kind}, int{e.kind}) << s << ":" << t;
+            EXPECT_EQ(int32_t{g.date}, int32_t{e.date}) << s << ":" << t;
+            EXPECT_DOUBLE_EQ(g.price, e.price);
+            EXPECT_EQ(int32_t{g.volume}, int32_t{e.volume});
+            EXPECT_NEAR(g.profit, e.profit, 1e-6);
+            closes += g.kind != kExchBuy;
         }
         EXPECT_NEAR(got.cash, expected.cash, 1e-6);
         EXPECT_EQ(got.name, stocks[s].stock.m_code.GetCode());

@@ -135,7 +135,7 @@ TEST(ExchRules, ARunKeptInAnArenaWalksAlikeAndItsCopyOutlivesIt)
     kept.reset();  // with it the last owner of the arena
     ASSERT_EQ(copy->stocks.size(), heap.stocks.size());
     EXPECT_EQ(copy->stocks[2]->trades.size(), heap.stocks[2]->trades.size());
-    EXPECT_EQ(copy->stocks[2]->trades.back().date, heap.stocks[2]->trades.back().date);
+    EXPECT_EQ(int32_t{copy->stocks[2]->trades.back().date}, int32_t{heap.stocks[2]->trades.back().date});
     EXPECT_EQ(copy->stockStatistics[2].netProfit, heap.stockStatistics[2].netProfit);
 }
 
@@ -311,8 +311,8 @@ TEST(ExchRules, AClosesProfitCountsTheFeeBothWays)
     const ExchTrade& close = run.trades.back();
     EXPECT_NEAR(close.profit, 104000 * 0.9965 - 98720 * 1.0035, 1e-6);
     EXPECT_NEAR(close.profit, 4570.48, 0.005);
-    EXPECT_EQ(close.volume, 8000);
-    EXPECT_EQ(close.heldBars, 1);
+    EXPECT_EQ(int32_t{close.volume}, 8000);  // packed fields, by value
+    EXPECT_EQ(int32_t{close.heldBars}, 1);
     EXPECT_EQ(run.shares, 0);
     EXPECT_NEAR(run.cash, 100000 - 98720 * 1.0035 + 104000 * 0.9965, 1e-6);
     EXPECT_EQ(rules.Close(run, data, 1, kExchTargetClose), 0);  // nothing held

@@ -428,8 +428,18 @@ TEST(ExhFile, TheResultHoldsTheStatisticsAndEveryTrade)
     EXPECT_EQ(cash, 100000);
     ASSERT_EQ(trades, 2);
     for (const ExchTrade& expected : run.stocks[0]->trades) {
+        // A trade is packed: each field is read into a copy, never bound to a reference.
+        const auto take = [&ar](auto field) {
+            ar >> field;
+            return field;
+        };
         ExchTrade trade;
-        ar >> trade.kind >> trade.date >> trade.price >> trade.volume >> trade.profit >> trade.heldBars;
+        trade.kind = take(trade.kind);
+        trade.date = take(trade.date);
+        trade.price = take(trade.price);
+        trade.volume = take(trade.volume);
+        trade.profit = take(trade.profit);
+        trade.heldBars = take(trade.heldBars);
         EXPECT_EQ(std::memcmp(&trade, &expected, sizeof trade), 0);
     }
     ExchOptimizeSet optimize;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,8 @@ protected:
     CTestHostWnd host;
     FormulaTable table;
     CDlgFormulaMan* manager = nullptr;
+    // A formula the test took out of the table, freed after the manager went.
+    std::unique_ptr<CValue> removed;
 };
 
 TEST_F(FormulaFindDialogTest, TheManagersFindListsTheHitsAndSendsTheChosenOneToTheHost)
@@ -209,6 +212,7 @@ TEST_F(FormulaFindDialogTest, TheManagersFindListsTheHitsAndSendsTheChosenOneToT
     // A formula gone from the table since the search is not handed on.
     host.drags.clear();
     ASSERT_TRUE(RemoveFormula(&table.Formulas(), CString("BOLL"), 1));
+    removed.reset(entry);  // no longer the table's to delete; the manager's tree still names it
     find->ActivateRow(0);
     EXPECT_TRUE(host.drags.empty());
 }

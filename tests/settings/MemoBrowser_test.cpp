@@ -96,7 +96,8 @@ TEST_F(MemoBrowserTest, ASaveWritesTheBodyAndTheIndexWithPlaceholdersForEmptyFie
     EXPECT_EQ(first.market, 0x1101);
     EXPECT_EQ(Slurp(Native(MemoBodyPath(code, first.id))), "\xB5\xDA\xD2\xBB\xD0\xD0\r\n\xB5\xDA\xB6\xFE\xD0\xD0");
     EXPECT_EQ(Slurp(Native(MemoBodyPath(code, second.id))), "\xC7\xEB\xCA\xE4\xC8\xEB") << "请输入";
-    EXPECT_NE(first.id, second.id) << "two memos within one second keep their own bodies";
+    const int32_t firstId = first.id, secondId = second.id;  // packed: a reference would be misaligned
+    EXPECT_NE(firstId, secondId) << "two memos within one second keep their own bodies";
 }
 
 TEST_F(MemoBrowserTest, NewOnAnEmptyStockKeepsWhatTheEditorsHeldAndClosingSavesTheNewMemo)
@@ -112,7 +113,8 @@ TEST_F(MemoBrowserTest, NewOnAnEmptyStockKeepsWhatTheEditorsHeldAndClosingSavesT
     Dlg& again = Open(code);
     ASSERT_EQ(again.ListedMemos().size(), 2u) << "closing saved the new memo";
     EXPECT_EQ(again.ListedMemos()[0]->Title(), "请输入");
-    EXPECT_NE(again.ListedMemos()[0]->id, again.ListedMemos()[1]->id);
+    const int32_t firstId = again.ListedMemos()[0]->id, secondId = again.ListedMemos()[1]->id;  // packed
+    EXPECT_NE(firstId, secondId);
 }
 
 TEST_F(MemoBrowserTest, EqualCodesOfTwoMarketsKeepTheirOwnMemos)

@@ -51,13 +51,50 @@ void SerializeStatistics(CArchive& ar, ExchStatistics& r)
     }
     if (ar.Read(&r.stock, sizeof r.stock) != sizeof r.stock)
         AfxThrowArchiveException(CArchiveException::endOfFile);
-    ar >> r.netProfit >> r.netProfitRate >> r.grossProfit >> r.grossLoss >> r.trades >> r.winRate >> r.tradesPerYear >>
-        r.winningTrades >> r.losingTrades >> r.largestProfit >> r.largestLoss >> r.mostWins >> r.mostLosses >>
-        r.meanBars >> r.meanBarsWinning >> r.meanBarsLosing >> r.bestFloating >> r.worstFloating >> r.funds >>
-        r.positionBase >> r.annualReturn >> r.effectiveAnnualReturn >> r.holdReturn >> r.holdAnnualReturn >>
-        r.turnover >> r.fees >> r.startDate >> r.endDate >> r.bars >> r.meanPosition >> r.largestPosition >>
-        r.meanVolume >> r.largestVolume >> r.successRate >> r.buySignals >> r.rise5 >> r.rise10 >> r.rise20 >>
-        r.riseTarget;
+    // The record is packed: each field is read into a copy, never bound to a reference.
+    const auto take = [&ar](auto field) {
+        ar >> field;
+        return field;
+    };
+    r.netProfit = take(r.netProfit);
+    r.netProfitRate = take(r.netProfitRate);
+    r.grossProfit = take(r.grossProfit);
+    r.grossLoss = take(r.grossLoss);
+    r.trades = take(r.trades);
+    r.winRate = take(r.winRate);
+    r.tradesPerYear = take(r.tradesPerYear);
+    r.winningTrades = take(r.winningTrades);
+    r.losingTrades = take(r.losingTrades);
+    r.largestProfit = take(r.largestProfit);
+    r.largestLoss = take(r.largestLoss);
+    r.mostWins = take(r.mostWins);
+    r.mostLosses = take(r.mostLosses);
+    r.meanBars = take(r.meanBars);
+    r.meanBarsWinning = take(r.meanBarsWinning);
+    r.meanBarsLosing = take(r.meanBarsLosing);
+    r.bestFloating = take(r.bestFloating);
+    r.worstFloating = take(r.worstFloating);
+    r.funds = take(r.funds);
+    r.positionBase = take(r.positionBase);
+    r.annualReturn = take(r.annualReturn);
+    r.effectiveAnnualReturn = take(r.effectiveAnnualReturn);
+    r.holdReturn = take(r.holdReturn);
+    r.holdAnnualReturn = take(r.holdAnnualReturn);
+    r.turnover = take(r.turnover);
+    r.fees = take(r.fees);
+    r.startDate = take(r.startDate);
+    r.endDate = take(r.endDate);
+    r.bars = take(r.bars);
+    r.meanPosition = take(r.meanPosition);
+    r.largestPosition = take(r.largestPosition);
+    r.meanVolume = take(r.meanVolume);
+    r.largestVolume = take(r.largestVolume);
+    r.successRate = take(r.successRate);
+    r.buySignals = take(r.buySignals);
+    r.rise5 = take(r.rise5);
+    r.rise10 = take(r.rise10);
+    r.rise20 = take(r.rise20);
+    r.riseTarget = take(r.riseTarget);
 }
 
 void ExchStockRun::Reset(double startFunds)

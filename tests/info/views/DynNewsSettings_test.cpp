@@ -22,7 +22,8 @@ TEST(DynNewsSettingsTest, DefaultsAreTheDocumentedRecord)
     EXPECT_EQ(s.period, 80);
     EXPECT_EQ(s.gap, 5);
     EXPECT_EQ(s.flags, 0x0902);
-    EXPECT_EQ(s.direction, DYNNEWS_FORWARD);
+    const int32_t direction = s.direction;  // packed: a reference would be misaligned
+    EXPECT_EQ(direction, DYNNEWS_FORWARD);
     EXPECT_EQ(s.singleClick, 1);
     EXPECT_EQ(s.font.lfHeight, -14);
     EXPECT_EQ(s.BlockName(), "自选板块");
