@@ -1068,6 +1068,9 @@ void DestroyDynNewsWnds(DynNewsWnd* window)
     if (IsLive(s.hiddenOwner.get()))
         s.hiddenOwner->DestroyWindow();
     s.hiddenOwner.reset();
+    // The windows the tickers stood in may go next: the next ticker names its own.
+    s.mainWindow = nullptr;
+    s.dockedParent = nullptr;
 }
 
 void DynNewsWnd::RestartTimer(bool restart)

@@ -175,4 +175,26 @@ TEST_F(DynNewsWndTest, MenuCommandsSwitchTheContentAndTheColumns)
     host->DestroyWindow();
 }
 
+// Once every ticker went and its host window with it, a ticker made in
+// another host docks back into that host, not into the one that is gone.
+TEST_F(DynNewsWndTest, AfterEveryTickerWentTheNextDocksInItsOwnHost)
+{
+    auto* first = new CTickerHost;
+    ASSERT_TRUE(first->Create(nullptr, "first", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 60)));
+    ASSERT_NE(CreateDynNewsWnd(first, first, nullptr), nullptr);
+    DestroyDynNewsWnds(nullptr);
+    first->DestroyWindow();
+
+    auto* second = new CTickerHost;
+    ASSERT_TRUE(second->Create(nullptr, "second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 60)));
+    DynNewsWnd* ticker = CreateDynNewsWnd(second, second, nullptr);
+    ASSERT_NE(ticker, nullptr);
+    ticker->RunCommand(DynNewsWnd::kCmdFloating);
+    ticker->RunCommand(DynNewsWnd::kCmdFloating);
+    ASSERT_TRUE(::IsWindow(ticker->m_hWnd));
+    EXPECT_NE(ticker->GetStyle() & WS_CHILD, 0u);
+    EXPECT_EQ(::GetParent(ticker->m_hWnd), second->m_hWnd);
+    second->DestroyWindow();
+}
+
 }  // namespace
