@@ -120,11 +120,15 @@ BOOL CTidemarkApp::InitInstance()
         WriteErrorLog(MODULE_PROGRAM, "TidemarkApp", __LINE__, "首页打开失败");
         return FALSE;
     }
+    if (m_pMainWnd != frame)
+        return TRUE;  // ended while the start page opened (see the tip below)
     // 14.
     g_keepToolTipsActive = TRUE;
     // 15.
     frame->ShowWindow(SW_SHOWMAXIMIZED);
     frame->UpdateWindow();
+    if (m_pMainWnd != frame)
+        return TRUE;  // ended as it was shown (see the tip below)
     // 16.
     CString caption;
     frame->GetWindowText(caption);
@@ -136,6 +140,12 @@ BOOL CTidemarkApp::InitInstance()
         if (tip.m_bStartup)
             tip.DoModal();
     }
+    // Showing the window, publishing it and the tip's loop take messages: a
+    // second start may have ended the program already, its main window (and
+    // this frame object) gone. The message loop then takes the quit that end
+    // posted.
+    if (m_pMainWnd != frame)
+        return TRUE;
     // 18.
     RunUnattendedScreening(GetActiveChildFrame(frame));
     return TRUE;
