@@ -169,6 +169,8 @@ enum class Step : uint8_t {
     BothLeaf,      // the top block with an operand's series on the right, read in place
     SeriesScalar,  // the top block with a scalar on the right
     ScalarSeries,  // a scalar on the left with the top block
+    LoadSeriesScalar,  // an operand's series with a scalar on the right, pushed
+    LoadScalarSeries,  // a scalar on the left with an operand's series, pushed
     Invalidate,    // a series against one without elements: none valid
 };
 
@@ -227,9 +229,9 @@ private:
         if (left.form == NodeValue::Series && right.form == NodeValue::Series)
             AddBoth(node->type);
         else if (left.form == NodeValue::Series && right.form == NodeValue::Scalar)
-            Add({Step::SeriesScalar, node->type, 0, right.scalar});
+            AddWithScalar(Step::SeriesScalar, Step::LoadSeriesScalar, node->type, right.scalar);
         else if (left.form == NodeValue::Scalar && right.form == NodeValue::Series)
-            Add({Step::ScalarSeries, node->type, 0, left.scalar});
+            AddWithScalar(Step::ScalarSeries, Step::LoadScalarSeries, node->type, left.scalar);
         else
             Add({Step::Invalidate, node->type, 0, 0.0});
         return {NodeValue::Series, kInvalid, count};
@@ -262,6 +264,20 @@ private:
             }
         }
         Add({Step::Both, type, 0, 0.0});
+    }
+
+    // A scalar with a series operand just loaded (a leaf's): the operator
+    // reads the leaf where it is and pushes its values, with no copy first.
+    void AddWithScalar(Step step, Step loading, uint8_t type, double scalar)
+    {
+        if (m_steps > 0) {
+            Instruction& last = m_program[static_cast<size_t>(m_steps - 1)];
+            if (last.step == Step::Load) {
+                last = {loading, type, last.leaf, scalar};
+                return;
+            }
+        }
+        Add({step, type, 0, scalar});
     }
 
     // An operand's own array of the result's length takes the results:
@@ -320,6 +336,20 @@ private:
                     const int32_t inside = std::clamp(count - b0, 0, n);
                     WithElementRule(in.type, [&](auto rule) {
                         BothFrom(blocks[static_cast<size_t>(top)].data(), from, inside, n, rule);
+                    });
+                    break;
+                }
+                case Step::LoadSeriesScalar:
+                case Step::LoadScalarSeries: {
+                    int32_t count = 0;
+                    const CalcValue* from = SeriesOf(in.leaf, count) + b0;
+                    const int32_t inside = std::clamp(count - b0, 0, n);
+                    double* to = blocks[static_cast<size_t>(++top)].data();
+                    WithElementRule(in.type, [&](auto rule) {
+                        if (in.step == Step::LoadSeriesScalar)
+                            LoadWithScalar<true>(to, from, inside, in.scalar, n, rule);
+                        else
+                            LoadWithScalar<false>(to, from, inside, in.scalar, n, rule);
                     });
                     break;
                 }
@@ -386,6 +416,19 @@ private:
             const double y = b[j].value;
             const double v = Rule::Of(x, y);
             a[j] = ((x != kInvalid) & (y != kInvalid) & Rule::Defined(y)) ? v : kInvalid;
+        }
+        std::fill(a + inside, a + n, kInvalid);
+    }
+
+    // WithScalar on b's first `inside` elements, written to a; those after
+    // read as invalid.
+    template <bool SeriesLeft, class Rule>
+    static void LoadWithScalar(double* a, const CalcValue* b, int32_t inside, double k, int32_t n, Rule)
+    {
+        for (int32_t j = 0; j < inside; ++j) {
+            const double x = b[j].value;
+            const double v = SeriesLeft ? Rule::Of(x, k) : Rule::Of(k, x);
+            a[j] = ((x != kInvalid) & Rule::Defined(SeriesLeft ? k : x)) ? v : kInvalid;
         }
         std::fill(a + inside, a + n, kInvalid);
     }
