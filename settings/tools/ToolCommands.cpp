@@ -3,6 +3,7 @@
 #include "frames/FrameCommandActions.h"
 #include "frames/FunctionCommandUpdate.h"
 #include "frames/FunctionCommands.h"
+#include "frames/FrameNotifyHooks.h"
 #include "core/StockInfo.h"
 #include "draw/base/QKView.h"
 #include "frames/QKChildFrame.h"
@@ -14,6 +15,7 @@
 #include "settings/tools/DlgFuturesCalc.h"
 #include "settings/tools/FutureDlg.h"
 #include "settings/tools/InputMultiPeriod.h"
+#include "settings/tools/PromptDialogs.h"
 #include "settings/tools/DlgInvestCalc.h"
 #include "settings/tools/DlgSelDatetime.h"
 #include "settings/tools/MemoInfoDataBrowseDlg.h"
@@ -128,4 +130,15 @@ void InstallToolCommands()
     RegisterFunctionCommand(kFloatProfitCalculator, [](CQKChildFrame&, UINT) { CDlgFloatProfitCalc().DoModal(); });
     // 时间股票设置 of the analysis reports.
     InstallReportPeriodSettings();
+    // The page frame's notice of an automatic grade update asks in the
+    // closing prompt, over the main window; 下次不再提示。 is the state kept.
+    FrameNotifyHooks hooks = GetFrameNotifyHooks();
+    hooks.closePrompt = [](const CString& text, int countdown, int* state) {
+        CDlgClosePrompt prompt(text, countdown, AfxGetMainWnd());
+        const bool confirmed = prompt.DoModal() == IDOK;
+        if (state)
+            *state = prompt.m_dontAskAgain;
+        return confirmed ? 1 : 0;
+    };
+    SetFrameNotifyHooks(std::move(hooks));
 }

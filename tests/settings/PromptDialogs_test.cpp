@@ -11,7 +11,9 @@
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/TimerClock.h"
 #include "platform/window/WinApp.h"
+#include "frames/FrameNotifyHooks.h"
 #include "settings/tools/PromptDialogs.h"
+#include "settings/tools/ToolCommands.h"
 
 namespace {
 
@@ -80,6 +82,30 @@ TEST(ClosePromptFlagTest, TheCheckBoxReachesTheCallerWhicheverButtonEnds)
     CDlgClosePrompt prompt("x", 60000);
     EXPECT_EQ(prompt.DoModal(), IDCANCEL);
     EXPECT_EQ(prompt.m_dontAskAgain, 1);
+}
+
+// The page frame's notice of an automatic grade update (its code 109)
+// asks through the closing prompt the tools install: confirmed is 1, and
+// the check box is the state the frame keeps.
+TEST(ClosePromptFlagTest, TheFramesGradeNoticeAsksInTheClosingPrompt)
+{
+    App();
+    InstallToolCommands();
+    const auto& ask = GetFrameNotifyHooks().closePrompt;
+    ASSERT_TRUE(ask) << "nothing answers the frame's notice";
+    std::string label;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        label = d.Text(CDlgClosePrompt::kMessage);
+        d.Click(CDlgClosePrompt::kDontAsk);
+        d.Click(IDOK);
+    });
+    int state = 0;
+    EXPECT_EQ(ask("资讯等级将自动升级。", 1000000, &state), 1);
+    EXPECT_EQ(label, "资讯等级将自动升级。等待时间: 1000 秒");
+    EXPECT_EQ(state, 1);
+    tt::OnNextDialog([](tt::DialogDriver& d) { d.Click(IDCANCEL); });
+    EXPECT_EQ(ask("x", 60000, &state), 0);
+    EXPECT_EQ(state, 0);
 }
 
 }  // namespace
