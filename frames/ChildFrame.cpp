@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "core/ControlPaintTools.h"
+#include "draw/base/PublicData.h"
 #include "frames/FrameUtilities.h"
 #include "platform/base/Archive.h"
 #include "platform/frame/ControlBar.h"
 #include "platform/frame/CreateContext.h"
 #include "platform/window/WinUser.h"
 #include "ui/controls/MenuXP.h"
+#include "ui/pages/QKSplitterWnd.h"
 #include "ui/pages/ShellBars.h"
 
 namespace {
@@ -16,6 +18,8 @@ namespace {
 CChildFrame* g_lastFrame = nullptr;
 
 constexpr int kLevel2Template = 30112;
+constexpr int kDataSearchTemplate = 26041;
+constexpr int kSplitterColor = 21;
 constexpr UINT kLevel2Bar = 4105;
 constexpr UINT kModeBitsQuery = 0x80EA;
 
@@ -169,6 +173,8 @@ BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
 {
     if (pContext && pContext->m_pNewViewClass && LookupPageIds(pContext->m_pNewViewClass, &m_ids)) {
         m_nTemplateId = m_ids.templateId;
+        if (m_ids.templateId == kDataSearchTemplate)
+            return CreateSearchPanes(pContext);
         if (m_ids.templateId != -1 && m_ids.templateId != kLevel2Template)
             return CQKChildFrame::OnCreateClient(lpcs, pContext);
     }
@@ -189,6 +195,30 @@ BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
     if (m_ids.templateId == kLevel2Template)
         ShowLevel2Panel(TRUE, TRUE);
     return view != nullptr;
+}
+
+BOOL CChildFrame::CreateSearchPanes(CCreateContext* pContext)
+{
+    // The panes are web views: without the browser the page cannot be made.
+    CRuntimeClass* index = CRuntimeClass::FromName("CViewSearchIndex");
+    CRuntimeClass* content = CRuntimeClass::FromName("CViewSearchContent");
+    if (!index || !content)
+        return FALSE;
+    auto splitter = std::make_unique<CQKSplitterWnd>();
+    static COLORREF bar;
+    bar = GetPublicData() ? GetPublicData()->ColorOf(kSplitterColor) : RGB(255, 255, 255);
+    splitter->SetSplitMode(3, &bar);
+    if (!splitter->CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST))
+        return FALSE;
+    if (!splitter->CreateView(0, 0, index, CSize(100, 100), pContext) ||
+        !splitter->CreateView(1, 0, content, CSize(100, 100), pContext)) {
+        splitter->DestroyWindow();
+        return FALSE;
+    }
+    splitter->RecalcLayout();
+    m_pClientView = DYNAMIC_DOWNCAST(CView, splitter->GetPaneWnd(0, 0));
+    m_pSearchSplitter = std::move(splitter);
+    return TRUE;
 }
 
 int CChildFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)

@@ -4,8 +4,12 @@
 // bar; it always shows its page maximised; and the newest one stays known
 // as the fallback of the active-page lookup.
 
+#include <memory>
+
 #include "frames/QKChildFrame.h"
 #include "platform/window/WinUser.h"
+
+class CQKSplitterWnd;
 
 class CChildFrame : public CQKChildFrame {
     DECLARE_DYNCREATE(CChildFrame)
@@ -63,4 +67,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     PageIds m_ids;
+    // The data search page's two web panes (index above, content below).
+    std::unique_ptr<CQKSplitterWnd> m_pSearchSplitter;
+
+private:
+    BOOL CreateSearchPanes(CCreateContext* pContext);
 };

@@ -329,6 +329,13 @@ DrawingToolBarHooks& DrawingToolBar()
 
 void AddMainWindow(Table& table)
 {
+    // The data search page, brought forward.
+    table[30264] = [](CQKChildFrame& frame, UINT) {
+        if (!LiveView(frame))
+            return;
+        if (CPageFrameBase* opened = OpenPageByTemplateId(TEMPLATE_DATA_SEARCH, TRUE))
+            opened->ActivateFrame(-1);
+    };
     table[30006] = [](CQKChildFrame&, UINT) { ToggleMainBar(MAIN_TOOL_BAR_ID); };
     table[30007] = [](CQKChildFrame&, UINT) {
         if (const DrawingToolBarHooks& bar = DrawingToolBar(); bar.toggle)

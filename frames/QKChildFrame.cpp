@@ -239,6 +239,7 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_REGISTERED_MESSAGE(RWM_PYM_GET_PYMMAIN, OnMainNotifyMessage)
     ON_REGISTERED_MESSAGE(RWM_PYM_DOWNLOADDATA_OTHER_MSG, OnReturnZero)
     ON_REGISTERED_MESSAGE(RWM_PYM_ZIXUN_DATA_REQUEST, OnInformationRequest)
+    ON_REGISTERED_MESSAGE(RWM_INFO_MODULE_OPERATE, OnInfoModuleOperate)
     ON_REGISTERED_MESSAGE(RWM_QK_MENU_SELECT_MSG, OnReturnZero)
     ON_REGISTERED_MESSAGE(RWM_STATUSBAR_SEND_PARENT, OnReturnZero)
 END_MESSAGE_MAP()
@@ -310,6 +311,18 @@ void CQKChildFrame::TogglePageSettingsMode()
     m_pageInfo.m_nNoResize = m_pageInfo.m_nNoResize == 0 ? 1 : 0;
     m_pageInfo.m_nNotOverwritable = m_pageInfo.m_nNotOverwritable == 0 ? 1 : 0;
     ShowFrameMessageBox(m_hWnd, m_pageInfo.m_nNotOverwritable == 1 ? "关闭页面设置！" : "打开页面设置！", "", MB_OK);
+}
+
+LRESULT CQKChildFrame::OnInfoModuleOperate(WPARAM wParam, LPARAM record)
+{
+    // The page's views answer for the information module: the first answer
+    // that is not 0 (a query's view) stands. The sender is not asked.
+    const auto* sender = record ? *reinterpret_cast<const HWND*>(record) : nullptr;
+    for (CView* view : std::vector<CView*>(m_views))
+        if (view && ::IsWindow(view->m_hWnd) && view->m_hWnd != sender)
+            if (const LRESULT answer = view->SendMessage(RWM_INFO_MODULE_OPERATE, wParam, record))
+                return answer;
+    return 0;
 }
 
 LRESULT CQKChildFrame::OnInformationRequest(WPARAM length, LPARAM packet)

@@ -412,6 +412,9 @@ protected:
     // "PYM_ZiXun_Data_Request" (wParam the length, lParam the packet): the
     // request goes to the local data server.
     LRESULT OnInformationRequest(WPARAM length, LPARAM packet);
+    // "Info Module Operate Message": handed to the page's views (the record
+    // starts with the sender's window).
+    LRESULT OnInfoModuleOperate(WPARAM wParam, LPARAM record);
     // "PYM_DOWNLOADDATA_MSG": job progress, data jobs, prompts (see DataJobs.h).
     LRESULT OnDownloadDataMessage(WPARAM code, LPARAM record);
     DECLARE_MESSAGE_MAP()

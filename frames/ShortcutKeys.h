@@ -14,6 +14,7 @@ constexpr int TEMPLATE_HOME = 30331;
 constexpr int TEMPLATE_RANKING = 28691;
 constexpr int TEMPLATE_CHARTS = 26023;
 constexpr int TEMPLATE_REPORT_ANALYSIS = 26024;
+constexpr int TEMPLATE_DATA_SEARCH = 26041;
 constexpr int TEMPLATE_SIX = 26236;
 constexpr int TEMPLATE_NINE = 30007;
 constexpr int TEMPLATE_TEN = 28491;

@@ -15,6 +15,7 @@
 #include "frames/QKChildFrame.h"
 #include "frames/WindowPermission.h"
 #include "info/InfoPaths.h"
+#include "info/views/DlgQuenlorDataBrowse.h"
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"
 #include "platform/base/FileReplace.h"
@@ -39,6 +40,7 @@ BEGIN_MESSAGE_MAP(CViewInfo, CViewCutPage)
     ON_WM_ERASEBKGND()
     ON_REGISTERED_MESSAGE(g_stripChange, OnStripChange)
     ON_REGISTERED_MESSAGE(g_stripRightUp, OnStripChange)
+    ON_REGISTERED_MESSAGE(RWM_INFO_MODULE_OPERATE, OnInfoModuleOperate)
 END_MESSAGE_MAP()
 
 namespace {
@@ -445,6 +447,15 @@ LRESULT CViewInfo::OnCommData(WPARAM, LPARAM lParam)
     if (m_pText && ::IsWindow(m_pText->m_hWnd))
         m_pText->SendMessage(RWM_PYM_COMM_DATA, 0, lParam);
     return -2;
+}
+
+LRESULT CViewInfo::OnInfoModuleOperate(WPARAM, LPARAM lParam)
+{
+    // The frame asks for the view that shows a title's content.
+    const auto* record = reinterpret_cast<const InfoModuleOperateRecord*>(lParam);
+    if (record && record->request == 8 && record->operation == 30996)
+        return reinterpret_cast<LRESULT>(static_cast<CWnd*>(this));
+    return 0;
 }
 
 void CViewInfo::ClearItems()

@@ -115,6 +115,7 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg LRESULT OnStripChange(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnInfoModuleOperate(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
     std::unique_ptr<CPymCoolTab> m_pTabs;

@@ -1,0 +1,4 @@
+#include "web/ViewSearchPanes.h"
+
+IMPLEMENT_DYNCREATE(CViewSearchIndex, CQKHtmlView)
+IMPLEMENT_DYNCREATE(CViewSearchContent, CQKHtmlView)
