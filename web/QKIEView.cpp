@@ -92,9 +92,9 @@ CString TabTextOfTitle(const CString& title)
     return title;
 }
 
-IMPLEMENT_DYNCREATE(CQKIEView, CHtmlView)
+IMPLEMENT_DYNCREATE(CQKIEView, CMoreHtmlView)
 
-BEGIN_MESSAGE_MAP(CQKIEView, CHtmlView)
+BEGIN_MESSAGE_MAP(CQKIEView, CMoreHtmlView)
     ON_MESSAGE(kRunRule, OnRunRule)
     ON_REGISTERED_MESSAGE(RWM_ON_TITLE_CHANGE, OnShowErrorPage)
     ON_COMMAND(16130, OnBack)
@@ -152,7 +152,7 @@ CString CQKIEView::PrintPage()
 
 void CQKIEView::OnInitialUpdate()
 {
-    CHtmlView::OnInitialUpdate();
+    CMoreHtmlView::OnInitialUpdate();
     if (!GetOffline())
         SetOffline(TRUE);
 }
@@ -160,7 +160,7 @@ void CQKIEView::OnInitialUpdate()
 void CQKIEView::OnBeforeNavigate2(LPCSTR lpszURL, DWORD nFlags, LPCSTR lpszTargetFrameName,
                                   CByteArray& baPostedData, LPCSTR lpszHeaders, BOOL* pbCancel)
 {
-    CHtmlView::OnBeforeNavigate2(lpszURL, nFlags, lpszTargetFrameName, baPostedData, lpszHeaders, pbCancel);
+    CMoreHtmlView::OnBeforeNavigate2(lpszURL, nFlags, lpszTargetFrameName, baPostedData, lpszHeaders, pbCancel);
     const CString address = lpszURL ? lpszURL : "";
     CWinApp* app = AfxGetApp();
     const int blocked = app && !address.IsEmpty() ? static_cast<int>(app->GetProfileInt("过滤地址", address, 0)) : 0;
@@ -240,7 +240,7 @@ void CQKIEView::OnNavigateComplete2(LPCSTR strURL)
     if (CQKHtmlManView* manager = GetManager(); manager && manager->GetActiveBrowser() == this)
         manager->SetAddressText(GetLocationURL(), CQKHtmlManView::CurrentStockCode());
     RecordVisit();
-    CHtmlView::OnNavigateComplete2(strURL);
+    CMoreHtmlView::OnNavigateComplete2(strURL);
 }
 
 void CQKIEView::RecordVisit()
@@ -278,14 +278,14 @@ void CQKIEView::OnTitleChange(LPCSTR lpszText)
         if (CWnd* above = manager->GetParent())
             above->SendMessage(RWM_ON_TITLE_CHANGE, 0, reinterpret_cast<LPARAM>(&m_strTitle));
     }
-    CHtmlView::OnTitleChange(lpszText);
+    CMoreHtmlView::OnTitleChange(lpszText);
 }
 
 void CQKIEView::OnNewWindow2(LPDISPATCH* ppDisp, BOOL* Cancel)
 {
     CQKHtmlManView* manager = GetManager();
     if (!manager || GetHostDialog()) {
-        CHtmlView::OnNewWindow2(ppDisp, Cancel);
+        CMoreHtmlView::OnNewWindow2(ppDisp, Cancel);
         return;
     }
     auto* tab = reinterpret_cast<CWnd*>(manager->SendMessage(kNewTabMessage, 0, 0));
@@ -301,7 +301,7 @@ void CQKIEView::OnNewWindow2(LPDISPATCH* ppDisp, BOOL* Cancel)
 void CQKIEView::OnNavigateError(LPCSTR lpszURL, LPCSTR lpszFrame, DWORD dwError, BOOL* pbCancel)
 {
     if (!IsUnreachableStatus(dwError)) {
-        CHtmlView::OnNavigateError(lpszURL, lpszFrame, dwError, pbCancel);
+        CMoreHtmlView::OnNavigateError(lpszURL, lpszFrame, dwError, pbCancel);
         return;
     }
     if (pbCancel)
@@ -346,7 +346,7 @@ BOOL CQKIEView::PreTranslateMessage(MSG* pMsg)
         return TRUE;
     }
     if (message < WM_KEYDOWN || message > 0x109)
-        return CHtmlView::PreTranslateMessage(pMsg);
+        return CMoreHtmlView::PreTranslateMessage(pMsg);
     const WPARAM key = pMsg->wParam;
     if (key == VK_ESCAPE && (message == WM_KEYDOWN || message == WM_CHAR)) {
         if (CWnd* host = GetHostDialog())
@@ -372,5 +372,5 @@ BOOL CQKIEView::PreTranslateMessage(MSG* pMsg)
             frame->SendMessage(WM_CHAR, key, pMsg->lParam);
         return TRUE;
     }
-    return CHtmlView::PreTranslateMessage(pMsg);
+    return CMoreHtmlView::PreTranslateMessage(pMsg);
 }

@@ -6,7 +6,7 @@
 // ask for a new window open in a new tab of the manager, pages that cannot
 // be reached show the local error page, and the title names the tab.
 
-#include "platform/web/HtmlView.h"
+#include "web/MoreHtmlView.h"
 #include "web/QKHtmlLink.h"
 
 class CQKHtmlManView;
@@ -35,7 +35,7 @@ inline bool IsUnreachableStatus(DWORD status) { return status >= 0x800C0002u && 
 // followed by "..." when it was longer.
 CString TabTextOfTitle(const CString& title);
 
-class CQKIEView : public CHtmlView {
+class CQKIEView : public CMoreHtmlView {
     DECLARE_DYNCREATE(CQKIEView)
 public:
     CQKIEView() = default;

@@ -105,11 +105,9 @@ BOOL CMemoInfoDataBrowseDlg::OnInitDialog()
     ScreenToClient(&titleRect);
     GetDlgItem(kBodyPlace)->GetWindowRect(&bodyRect);
     ScreenToClient(&bodyRect);
-    m_body.CreateEx(WS_EX_CLIENTEDGE, "Edit", "",
-                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, bodyRect, this,
-                    kBodyEditor);
-    m_title.CreateEx(WS_EX_CLIENTEDGE, "Edit", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, titleRect, this,
-                     kTitleEditor);
+    m_body.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, bodyRect, this,
+                  kBodyEditor);
+    m_title.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, titleRect, this, kTitleEditor);
     if (CFont* font = GetFont()) {
         m_body.SetFont(font);
         m_title.SetFont(font);
@@ -142,7 +140,7 @@ void CMemoInfoDataBrowseDlg::Layout()
     }
 }
 
-CString CMemoInfoDataBrowseDlg::EditorText(const CEdit& editor) const
+CString CMemoInfoDataBrowseDlg::EditorText(const CWnd& editor) const
 {
     CString text;
     if (::IsWindow(editor.m_hWnd))

@@ -10,10 +10,10 @@
 #include "core/StockCode.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/DateTimeCtrl.h"
-#include "platform/controls/Edit.h"
 #include "platform/controls/ListCtrl.h"
 #include "settings/tools/MemoFiles.h"
 #include "ui/controls/PymBaseDialog.h"
+#include "ui/controls/RichEditViewExt.h"
 
 class CMemoInfoDataBrowseDlg : public CPymBaseDialog {
 public:
@@ -72,10 +72,10 @@ private:
     void SelectRow(int row);
     void Layout();
     int32_t PickerDate() const;
-    CString EditorText(const CEdit& editor) const;
+    CString EditorText(const CWnd& editor) const;
 
-    CEdit m_body;
-    CEdit m_title;
+    CRichEditViewExt m_body;
+    CRichEditViewExt m_title;
     CListCtrl m_list;
     CDateTimeCtrl m_date;
     CComboBox m_codes;
