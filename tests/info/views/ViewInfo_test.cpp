@@ -335,4 +335,20 @@ TEST_F(ViewInfoPage, TitlesByStyleAndKind)
     EXPECT_EQ(view->GetPageTitleText(), "基本面分析");
 }
 
+TEST_F(ViewInfoPage, AUserDefinedPageAsksForItsFileWithItsTitle)
+{
+    const CString file = GetFolderPath(FOLDER_SETTING) + "userdefinfo.ini";
+    ::WritePrivateProfileStringA("用户自定义", nullptr, nullptr, file);
+    WriteIniString("用户自定义", "我的资料", "0,USER\\mine.txt", file);
+    PageStockRecord block;
+    block.m_nPageKind = 80;
+    block.m_nParam = 28514;
+    view->ChangeStock(&block, 1, 1, 0, 0);
+    const std::vector<uint8_t> request = view->BuildRequest(7);
+    ASSERT_EQ(request.size(), 420u) << "the request is made, not dropped for want of a title";
+    EXPECT_EQ(request[0] | request[1] << 8, 0x0504);
+    EXPECT_EQ(ReadGbkField(reinterpret_cast<const char*>(request.data() + kInfoRequestTitle), 64), "我的资料");
+    ::WritePrivateProfileStringA("用户自定义", nullptr, nullptr, file);
+}
+
 }  // namespace
