@@ -205,7 +205,38 @@ BEGIN_MESSAGE_MAP(CAreaStatisticsDlg, CPymBaseDialog)
     ON_REGISTERED_MESSAGE(g_commData, OnCommData)
     ON_NOTIFY(TCN_SELCHANGE, CAreaStatisticsDlg::kTabs, OnTabChanged)
     ON_BN_CLICKED(CAreaStatisticsDlg::kChangeThreshold, OnChangeThreshold)
+    ON_BN_CLICKED(CAreaStatisticsDlg::kStageSort, OnStageSort)
 END_MESSAGE_MAP()
+
+namespace {
+
+CAreaStatisticsDlg::StageSortOpener& StageSort()
+{
+    static CAreaStatisticsDlg::StageSortOpener opener;
+    return opener;
+}
+
+}  // namespace
+
+void CAreaStatisticsDlg::SetStageSortOpener(StageSortOpener opener) { StageSort() = std::move(opener); }
+
+void CAreaStatisticsDlg::OnStageSort()
+{
+    if (IsTradeVariant())
+        return;
+    int32_t start = m_nStart;
+    int32_t end = m_nEnd;
+    if (m_nDateMode) {
+        start = PickerDate(kStartPicker);
+        end = PickerDate(kEndPicker);
+    }
+    // The statistics make way for the ranking: closed first, then the
+    // stage sort runs over the main window.
+    EndDialog(IDCANCEL);
+    ShowWindow(SW_HIDE);
+    if (StageSort())
+        StageSort()(start, end);
+}
 
 CAreaStatisticsDlg::CAreaStatisticsDlg(const StockCode& stock, const CString& name, const KLineRecord* bars, int count,
                                        int dateMode, CWnd* parent)

@@ -129,6 +129,11 @@ public:
     // The interval the chart's figure filled in.
     void SetInterval(const IntervalStatsRecord& record);
 
+    // What 阶段排名 opens: the stage sort over the dates (YYYYMMDD) shown.
+    // The program installs it; the stage sort lives with the settings.
+    using StageSortOpener = std::function<void(int32_t start, int32_t end)>;
+    static void SetStageSortOpener(StageSortOpener opener);
+
     int32_t StartDate() const { return m_nStart; }
     int32_t EndDate() const { return m_nEnd; }
     // The texts the next paint draws.
@@ -147,6 +152,7 @@ protected:
     afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTabChanged(NMHDR* header, LRESULT* result);
     afx_msg void OnChangeThreshold();
+    afx_msg void OnStageSort();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -73,6 +73,7 @@
 #include "settings/ColorScheme.h"
 #include "settings/DlgChangeIcon.h"
 #include "settings/DlgStageSort.h"
+#include "views/AreaStatisticsDlg.h"
 #include "settings/MoveCostDlg.h"
 #include "settings/tools/DlgUniteAnalysis.h"
 #include "settings/tools/ToolCommands.h"
@@ -379,6 +380,15 @@ void InstallProgramHooks()
     SetSharedWindowMakers(std::move(windows));
     // The stage sort with its defaults, over the page frame.
     RegisterFunctionCommand(30105, [](CQKChildFrame& frame, UINT) { CDlgStageSort(&frame).DoModal(); });
+    // 阶段排名 of the bars' interval statistics: the stage sort over their dates.
+    CAreaStatisticsDlg::SetStageSortOpener([](int32_t start, int32_t end) {
+        CDlgStageSort dialog(AfxGetMainWnd());
+        if (start > 0 && end >= start) {
+            dialog.m_timeStart = CTime(start / 10000, start / 100 % 100, start % 100, 0, 0, 0);
+            dialog.m_timeEnd = CTime(end / 10000, end / 100 % 100, end % 100, 0, 0, 0);
+        }
+        dialog.DoModal();
+    });
     // The calculators and tool windows of the 工具 menu.
     InstallToolCommands();
     // 所属板块 (Ctrl+R) and 板块组合计算 of the page frames.

@@ -166,4 +166,27 @@ std::string FindLineWith(const QImage& s, const QRect& area, const std::string& 
     return {};
 }
 
+std::optional<QPoint> FindTextCentre(const QImage& s, const QRect& area, const std::string& text, bool (*ink)(QRgb),
+                                     const std::vector<Glyph>& glyphs)
+{
+    const QRect inside = area.intersected(s.rect());
+    for (int y = inside.top(); y + kGlyphCellHeight <= inside.bottom() + 1; ++y) {
+        const auto reads = [&](int left, int right) {
+            return ReadLine(s, QRect(left, y, right - left + 1, kGlyphCellHeight), ink, glyphs).find(text) !=
+                   std::string::npos;
+        };
+        if (!reads(inside.left(), inside.right()))
+            continue;
+        // Narrowed from both sides while the text still reads.
+        int left = inside.left();
+        while (left < inside.right() && reads(left + 1, inside.right()))
+            ++left;
+        int right = inside.right();
+        while (right > left && reads(left, right - 1))
+            --right;
+        return QPoint((left + right) / 2, y + kGlyphCellHeight / 2);
+    }
+    return std::nullopt;
+}
+
 }  // namespace e2e

@@ -5,9 +5,11 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,11 @@ std::string ReadLine(const QImage& s, const QRect& band, bool (*ink)(QRgb), cons
 // when none does.
 std::string FindLineWith(const QImage& s, const QRect& area, const std::string& text, bool (*ink)(QRgb),
                          const std::vector<Glyph>& glyphs);
+
+// The middle of where the area shows the text (read as FindLineWith
+// does), or nullopt: where a click on a button or a tab of that caption goes.
+std::optional<QPoint> FindTextCentre(const QImage& s, const QRect& area, const std::string& text, bool (*ink)(QRgb),
+                                     const std::vector<Glyph>& glyphs);
 
 // A chart figure's title row ("MACD(12,26,9)DIF:..."): the figures' title
 // face (Arial, as Liberation Sans) read glyph by glyph. The row is read
