@@ -390,6 +390,11 @@ void CViewCutPage::BuildTradeMenu(int request, int x, int y, BOOL withTrade)
     const int kind = GetDisplayKind();
     if (kind == 4 || kind == 5)
         FillIndicatorMenus(popup);
+    // The minute chart, the star field and the Gann tools make their menus
+    // up to date themselves; a text they give names 返回.
+    if (kind == 3 || kind == 15 || kind == 17)
+        if (std::unique_ptr<CString> back = pane->GetMenuItemText(popup->GetSafeHmenu()))
+            popup->ModifyMenu(30219, MF_BYCOMMAND | MF_STRING, 30219, *back);
     // Line studies are drawn on the K-line chart of the technical-analysis page.
     if (kind == 4 && !IsSidePanel())
         AppendLineStudyMenu(popup);

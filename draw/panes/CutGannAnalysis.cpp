@@ -107,6 +107,13 @@ BOOL CCutGannAnalysis::SetRect(const RECT* rect, CQKView* view)
     return TRUE;
 }
 
+int CCutGannAnalysis::EditParams() { return m_pTool != nullptr ? m_pTool->EditParams() : 0; }
+
+int CCutGannAnalysis::GetContextMenuId(UINT flags, int x, int y)
+{
+    return m_pTool != nullptr ? m_pTool->GetContextMenuId(flags, x, y) : -1;
+}
+
 void CCutGannAnalysis::Draw(CDC* dc, const RECT* area)
 {
     if (dc != nullptr && m_pTool != nullptr && m_pTool->IsVisible())

@@ -29,6 +29,9 @@ public:
     CDrawGannBase* Tool() const { return m_pTool; }
     int ToolCount() const { return static_cast<int>(m_tools.size()); }
 
+    // The shown tool's parameters and context menu (the square's or the hexagon's).
+    int EditParams() override;
+    int GetContextMenuId(UINT flags, int x, int y) override;
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     void Draw(CDC* dc, const RECT* area) override;
     BOOL OnLButtonDown(UINT flags, int x, int y, void* extra) override;

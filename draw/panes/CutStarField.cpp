@@ -19,6 +19,7 @@
 #include "platform/base/Geometry.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/WinDialogs.h"
+#include "platform/controls/WinMenu.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/Wnd.h"
 #include "platform/window/WinUser.h"
@@ -431,6 +432,22 @@ std::vector<UINT> CCutStarField::CheckedCommands() const
     if (m_nXItem == kDefaultX && m_nYItem == kChangeItem)
         checked.push_back(kStarChangeField);
     return checked;
+}
+
+std::unique_ptr<CString> CCutStarField::GetMenuItemText(void* menu)
+{
+    auto* popup = static_cast<HMENU>(menu);
+    if (popup == nullptr)
+        return nullptr;
+    // The axes' lists take the place of their placeholders when they open
+    // (the frame fills them from the profile); the fields are marked here.
+    for (const UINT c : CheckedCommands()) {
+        if (c >= kStarXFirst && c <= kStarXLast)
+            ::CheckMenuRadioItem(popup, kStarXFirst, kStarXLast, c, MF_BYCOMMAND);
+        else
+            ::CheckMenuItem(popup, c, MF_BYCOMMAND | MF_CHECKED);
+    }
+    return nullptr;
 }
 
 int CCutStarField::GetContextMenuId(UINT, int x, int y)

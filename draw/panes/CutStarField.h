@@ -71,6 +71,9 @@ public:
     CDrawTStarField& Figure() { return *m_figure; }
     // The menu commands checked for the current items.
     std::vector<UINT> CheckedCommands() const;
+    // The star-field menu (an HMENU) as the pane stands: the current
+    // field and items checked. No text for 返回.
+    std::unique_ptr<CString> GetMenuItemText(void* menu) override;
 
 private:
     void FillStar(StarPoint* star, const int32_t* quote, const int32_t* extension, const CStockInfo* stock) const;

@@ -1,7 +1,9 @@
 // The day chart opened from the board, used with the keys and the tab strip
 // below it: Esc first takes the cursor away and then brings the board back;
 // a click on the strip's KDJ tab puts KDJ where the volume figure was; the
-// minute chart's menu item 星空图 turns the page into the star field.
+// minute chart's menu item 星空图 turns the page into the star field, whose
+// own menu lists its axes and opens their fields; 江恩正方 and 江恩六角
+// bring the Gann tools, whose menus open their parameters.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
 
@@ -51,6 +54,69 @@ protected:
         ASSERT_TRUE(m_window);
         ASSERT_TRUE(ShowsBoard(GrabUntil(*m_program, &ShowsBoard, 30s))) << "no board";
         OpenFirstRowChart(*m_program, *m_window, "keys-tabs-no-chart.png");
+    }
+
+    // F5 from the day chart, then the minute chart's menu item `downs`
+    // steps down (4 TICK图, 5 星空图, 6 江恩正方, 7 江恩六角).
+    void ChooseFromMinuteChart(int downs)
+    {
+        m_x->PressKey(m_window->id, XK_F5);
+        auto minute = [](const QImage& s) { return !ShowsDayChart(s) && CountIn(s, QRect(60, 110, 960, 540), IsWhite) > 300; };
+        QImage screen = GrabUntil(*m_program, minute, 30s);
+        ASSERT_TRUE(minute(screen)) << "no minute chart after F5; see " << KeepPicture(screen, "star-minute.png");
+        ASSERT_TRUE(RightClickMenu(500, 400)) << "no menu on the minute chart";
+        for (int i = 0; i < downs; ++i)
+            m_x->PressKey(m_window->id, XK_Down);
+        m_x->PressKey(m_window->id, XK_Return);
+    }
+    // The menu a right click at the screen point brings; nullopt when none comes.
+    std::optional<XSession::Window> RightClickMenu(int x, int y)
+    {
+        const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
+        m_x->RightClick(m_window->id, x - m_window->x, y - m_window->y);
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+            for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+                if (w.id != m_window->id && w.width < 400 && w.height > 40 &&
+                    std::none_of(before.begin(), before.end(), [&](const XSession::Window& b) { return b.id == w.id; }))
+                    return w;
+            m_x->GrabScreen();
+        }
+        return std::nullopt;
+    }
+    // The middle of the menu's line that reads the text, once painted.
+    std::optional<QPoint> MenuLine(const XSession::Window& menu, const char* text, const std::string& picture)
+    {
+        const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {text});
+        const QRect area(menu.x, menu.y, menu.width, menu.height);
+        const auto dark = [](QRgb c) { return Luminance(c) < 90; };
+        const QImage s = Save(GrabUntil(*m_program, [&](const QImage& g) {
+            return FindTextCentre(g, area, text, dark, glyphs).has_value();
+        }, 30s), picture);
+        return FindTextCentre(s, area, text, dark, glyphs);
+    }
+    // A right click at the point, then the menu's 参数设置...: the dialog of the title.
+    void OpensParameters(int x, int y, const char* title, const std::string& prefix)
+    {
+        const std::optional<XSession::Window> menu = RightClickMenu(x, y);
+        ASSERT_TRUE(menu) << "no menu; see " << KeepPicture(m_x->GrabScreen(), prefix + "-no-menu.png");
+        const std::optional<QPoint> line = MenuLine(*menu, "参数设置", prefix + "-menu.png");
+        ASSERT_TRUE(line) << "the menu has no 参数设置...; see " << prefix << "-menu.png";
+        XTestMouse mouse(m_xvfb->name());
+        ASSERT_TRUE(mouse.ok());
+        mouse.Click(line->x(), line->y());
+        const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, title, 30s);
+        ASSERT_TRUE(dialog) << "参数设置... opened no " << title << "; see "
+                            << KeepPicture(m_x->GrabScreen(), prefix + "-no-dialog.png");
+        const QRect face(dialog->x, dialog->y, dialog->width, dialog->height);
+        const auto painted = [&](const QImage& s) {
+            return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 2;
+        };
+        Save(GrabUntil(*m_program, painted, 30s), prefix + "-dialog.png");
+        m_x->PressKey(dialog->id, XK_Escape);
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        while (m_x->WaitForWindowTitled(*m_program, title, 0s) && std::chrono::steady_clock::now() < deadline)
+            m_x->GrabScreen();
     }
 
     void TearDown() override
@@ -134,6 +200,90 @@ TEST_F(ChartPageKeysAndTabsTest, StarFieldFromTheMinuteChartsMenu)
     };
     screen = GrabUntil(*m_program, starField, 30s);
     EXPECT_TRUE(starField(screen)) << "no star field after 星空图; see " << KeepPicture(screen, "star-field.png");
+}
+
+// The star field's menu lists the X items the profile keeps (主营收入
+// among the defaults) and its 参数设置... opens the axes' fields.
+TEST_F(ChartPageKeysAndTabsTest, TheStarFieldsMenuListsItsAxesAndOpensTheirFields)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    OpenChart();
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMinuteChart(5));
+    auto starField = [](const QImage& s) {
+        return CountIn(s, QRect(60, 112, 50, 16), [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80; }) > 20 &&
+               CountIn(s, QRect(60, 110, 960, 540), IsWhite) < 100;
+    };
+    QImage screen = GrabUntil(*m_program, starField, 30s);
+    ASSERT_TRUE(starField(screen)) << "no star field after 星空图; see " << KeepPicture(screen, "star-menu-field.png");
+
+    const std::optional<XSession::Window> menu = RightClickMenu(500, 400);
+    ASSERT_TRUE(menu) << "no menu on the star field; see " << KeepPicture(m_x->GrabScreen(), "star-menu-none.png");
+    const std::optional<QPoint> xAxis = MenuLine(*menu, "选择X轴", "star-menu.png");
+    ASSERT_TRUE(xAxis) << "the star field's menu has no 选择X轴; see star-menu.png";
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.MoveTo(xAxis->x(), xAxis->y());
+    std::optional<XSession::Window> items;
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (!items && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (w.id != m_window->id && w.id != menu->id && w.width < 400 && w.height > 40)
+                items = w;
+        m_x->GrabScreen();
+    }
+    ASSERT_TRUE(items) << "选择X轴 opened no list; see " << KeepPicture(m_x->GrabScreen(), "star-menu-no-x.png");
+    ASSERT_TRUE(MenuLine(*items, "主营收入", "star-menu-x.png")) << "the X list lacks 主营收入; see star-menu-x.png";
+    // Each of the profile's items once.
+    const QImage listed = m_x->GrabScreen();
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"主营收入"});
+    int lines = 0;
+    for (int y = items->y; y + kGlyphCellHeight <= items->y + items->height; ++y)
+        if (ReadLine(listed, QRect(items->x, y, items->width, kGlyphCellHeight),
+                     [](QRgb c) { return Luminance(c) < 90; }, glyphs).find("主营收入") != std::string::npos) {
+            ++lines;
+            y += kGlyphCellHeight - 1;
+        }
+    EXPECT_EQ(lines, 1) << "主营收入 is listed " << lines << " times; see " << KeepPicture(listed, "star-menu-x-lines.png");
+    m_x->PressKey(m_window->id, XK_Escape);
+    m_x->PressKey(m_window->id, XK_Escape);
+    const auto closed = [&](const QImage&) {
+        const std::vector<XSession::Window> open = m_x->WindowsOf(m_program->pid());
+        return std::none_of(open.begin(), open.end(), [&](const XSession::Window& w) { return w.id == menu->id; });
+    };
+    ASSERT_TRUE(closed(GrabUntil(*m_program, closed, 30s))) << "the menu stayed open";
+    OpensParameters(500, 400, "选项", "star-fields");
+}
+
+// 江恩正方 and 江恩六角 of the minute chart's menu: each tool's own menu
+// opens its parameters, and names the other tool.
+TEST_F(ChartPageKeysAndTabsTest, TheGannToolsMenusOpenTheirParameters)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    OpenChart();
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMinuteChart(6));
+    // The square: its cells, the diagonals' blue among them.
+    auto gann = [](const QImage& s) {
+        return CountIn(s, QRect(10, 120, 1000, 800), [](QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) > 150; }) > 20000;
+    };
+    QImage screen = GrabUntil(*m_program, gann, 30s);
+    ASSERT_TRUE(gann(screen)) << "no Gann square; see " << KeepPicture(screen, "gann-square-none.png");
+    Save(screen, "gann-square.png");
+    OpensParameters(500, 400, "江恩正方参数设置", "gann-square");
+    if (HasFatalFailure())
+        return;
+    // The square's menu offers the hexagon.
+    const std::optional<XSession::Window> menu = RightClickMenu(500, 400);
+    ASSERT_TRUE(menu) << "no menu on the square";
+    const std::optional<QPoint> hexagon = MenuLine(*menu, "江恩六角", "gann-square-menu-hexagon.png");
+    ASSERT_TRUE(hexagon) << "the square's menu lacks 江恩六角; see gann-square-menu-hexagon.png";
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    const QImage square = screen;
+    mouse.Click(hexagon->x(), hexagon->y());
+    const auto changed = [&](const QImage& s) { return Differing(square, s, QRect(60, 110, 960, 540)) > 2000; };
+    screen = Save(GrabUntil(*m_program, changed, 30s), "gann-hexagon.png");
+    ASSERT_TRUE(changed(screen)) << "江恩六角 changed nothing; see gann-hexagon.png";
+    OpensParameters(500, 400, "江恩六角参数设置", "gann-hexagon");
 }
 
 }  // namespace
