@@ -26,6 +26,7 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinUser.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/QKStatusBarWnd.h"
 
 namespace {
 
@@ -310,11 +311,10 @@ LRESULT StartCount(CQKChildFrame& frame, ScreeningRequest* request)
 
 CWnd* AlarmList(CQKChildFrame& frame) { return Hooks().alarmList ? Hooks().alarmList(frame) : nullptr; }
 
+// The status bar window itself: it is no control bar of the main frame.
 void TellStatusBar(WPARAM code)
 {
-    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
-    CControlBar* bar = main ? main->GetControlBar(4099) : nullptr;
-    if (bar && ::IsWindow(bar->m_hWnd))
+    if (CQKStatusBarWnd* bar = GetStatusBarWnd(); bar && ::IsWindow(bar->m_hWnd))
         bar->SendMessage(RWM_COMPILE_DATA, code, 0);
 }
 

@@ -241,10 +241,12 @@ void CDlgHQAlarmList::OnSettings()
         frame->SendMessage(RWM_COMPILE_DATA, kFrameAlarmSettings, reinterpret_cast<LPARAM>(this));
 }
 
-void CDlgHQAlarmList::OnListDoubleClick(NMHDR*, LRESULT* result)
+void CDlgHQAlarmList::OnListDoubleClick(NMHDR* header, LRESULT* result)
 {
     *result = 0;
-    const int row = m_list.GetNextItem(-1, LVNI_SELECTED);
+    // The row under the pointer: a double click below the last row opens
+    // nothing, whatever row stays selected.
+    const int row = header ? reinterpret_cast<const NMITEMACTIVATE*>(header)->iItem : -1;
     const auto& records = m_engine.GetRecords();
     CWnd* frame = ActiveFrame();
     if (row < 0 || row >= static_cast<int>(records.size()) || !frame)

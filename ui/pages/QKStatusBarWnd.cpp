@@ -450,9 +450,11 @@ void CQKStatusBarWnd::OnTimer(UINT_PTR nIDEvent)
     case kBlinkTimer:
         if (m_nBlink) {
             m_nBlinkState = !m_nBlinkState;
-            CRect right = m_rectIcons;
-            right.left += m_rectIcons.Width() * 2 / 3;
-            InvalidateRect(&right, FALSE);
+            // The alarm icon is the second of the icons, whichever of them
+            // are shown: its own box is painted again.
+            const CRect alarm(m_rectIcons.left + 2 + 19, m_rectIcons.top, m_rectIcons.left + 2 + 19 + 16,
+                              m_rectIcons.bottom);
+            InvalidateRect(&alarm, FALSE);
         }
         break;
     default:

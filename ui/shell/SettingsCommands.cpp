@@ -8,6 +8,7 @@
 #include "settings/alarm/DlgHQAlarmList.h"
 #include "settings/alarm/HQAlarmSetSheet.h"
 #include "settings/sheet/SystemSetProSheet.h"
+#include "ui/pages/QKStatusBarWnd.h"
 #include "ui/shell/MainFrame.h"
 
 namespace {
@@ -19,8 +20,6 @@ constexpr UINT kAlarmList = 30024;      // 预警列表
 constexpr WPARAM kFrameAlarmRun = 40;
 constexpr WPARAM kFrameAlarmShow = 41;
 constexpr WPARAM kFrameAlarmSettings = 42;
-// The status bar window among the main frame's bars.
-constexpr UINT kStatusBarId = 4099;
 
 CDlgHQAlarmList*& AlarmListWindow()
 {
@@ -61,11 +60,10 @@ void RunAlarmSettings(CWnd* parent)
     sheet.DoModal();
 }
 
+// The status bar window itself: it is no control bar of the main frame.
 void TellStatusBar(WPARAM wParam, LPARAM lParam)
 {
-    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
-    CControlBar* bar = main ? main->GetControlBar(kStatusBarId) : nullptr;
-    if (bar && ::IsWindow(bar->m_hWnd))
+    if (CQKStatusBarWnd* bar = GetStatusBarWnd(); bar && ::IsWindow(bar->m_hWnd))
         bar->SendMessage(RWM_COMPILE_DATA, wParam, lParam);
 }
 

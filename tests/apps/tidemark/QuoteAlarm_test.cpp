@@ -22,6 +22,10 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 // Last: the X headers define names that Qt's headers use.
 #include <X11/keysym.h>
 
@@ -37,8 +41,9 @@ void Append(std::string& bytes, T value)
 }
 
 // "HqAlarm.Dat" as the program writes it: default thresholds, no condition
-// ticked, 600000 with break prices of 999 and 0, the list popping up.
-std::string AlarmFile()
+// ticked, 600000 with the up-break price (999: never passed; 0.01: passed
+// by every quote) and a down-break of 0, the list popping up or not.
+std::string AlarmFile(double upBreak = 999.0, bool showList = true)
 {
     std::string bytes;
     for (double threshold : {5.0, 5.0, 5.0, 0.1, 50.0, 0.1, 50.0, 500.0})
@@ -48,12 +53,12 @@ std::string AlarmFile()
     Append<int32_t>(bytes, 0);
     bytes += "\x06" "600000";
     Append<uint16_t>(bytes, 0x1101);
-    Append(bytes, 999.0);
+    Append(bytes, upBreak);
     Append(bytes, 0.0);
     Append<int32_t>(bytes, 999000);
     Append<int32_t>(bytes, 999000);
     Append<int32_t>(bytes, -1);
-    Append<int32_t>(bytes, 1);  // show the list
+    Append<int32_t>(bytes, showList ? 1 : 0);
     return bytes;
 }
 
@@ -94,6 +99,39 @@ std::optional<QPoint> TextAt(const QImage& s, const QRect& area, const char* tex
     return std::nullopt;
 }
 
+// The desktop's sound player as the program finds it on its PATH: ours
+// notes the file it is asked to play, one line each.
+class NotingSoundPlayer {
+public:
+    NotingSoundPlayer()
+    {
+        const fs::path player = m_folder.path() / "paplay";
+        std::ofstream(player) << "#!/bin/sh\nfor last; do :; done\nprintf '%s\\n' \"$last\" >> '"
+                              << Log().string() << "'\n";
+        ::chmod(player.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        m_oldPath = path ? path : "/usr/bin:/bin";
+        ::setenv("PATH", (m_folder.str() + ":" + m_oldPath).c_str(), 1);
+    }
+    ~NotingSoundPlayer() { ::setenv("PATH", m_oldPath.c_str(), 1); }
+    fs::path Log() const { return m_folder.path() / "played.txt"; }
+    // The files played so far.
+    std::vector<std::string> Played() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(Log());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    testing_support::TempDir m_folder;
+    std::string m_oldPath;
+};
+
+bool Dark(QRgb c) { return Luminance(c) < 100; }
+
 class QuoteAlarmTest : public ProgramScreenTest {
 protected:
     // 工具 (the fourth title), then the item `downs` steps down, chosen.
@@ -131,6 +169,65 @@ protected:
         }
         return false;
     }
+    // A root on the loopback server whose alarm watches 600000 with an
+    // up-break every quote passes, the sound file in the settings folder;
+    // the program started and logged in.
+    void StartWatching(bool showList)
+    {
+        SetGlyphDisplay(m_xvfb->name());
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+        const fs::path settings = fs::path(m_root.str()) / "Setting";
+        fs::create_directories(settings);
+        std::ofstream(settings / "HqAlarm.Dat", std::ios::binary) << AlarmFile(0.01, showList);
+        std::ofstream(settings / "AlarmSound.wav", std::ios::binary) << std::string("RIFF\0\0\0\0WAVE", 12);
+        // The status bar shows its three icons: connection, alarm, information.
+        std::ofstream(settings / "AdvanceFile.cfg", std::ios::app)
+            << "\r\n[状态条设置]\r\nStatus_DispInfo=1\r\nStatus_DispAlarm=1\r\n";
+        m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0"});
+        ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
+        ASSERT_TRUE(m_server->Command("replay 0"));
+        ASSERT_TRUE(m_server->WaitLine("REPLAY 0 ", 30s));
+        ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));
+        m_window = Start(m_program, m_root.str(), &ShowsBoard);
+        ASSERT_TRUE(m_window) << "no board at the start";
+        ASSERT_TRUE(m_server->WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
+    }
+    // Whether the player was asked for the alarm's sound more than `before` times.
+    bool SoundPlayedAfter(size_t before)
+    {
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+            const std::vector<std::string> played = m_player.Played();
+            if (played.size() > before && played.back().find("AlarmSound.wav") != std::string::npos)
+                return true;
+            m_x->GrabScreen();
+        }
+        return false;
+    }
+    // The centre of a button of the list window, found by its caption.
+    std::optional<QPoint> ListButton(const XSession::Window& list, const char* caption)
+    {
+        static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"清空", "设置", "关闭"});
+        const QRect strip(list.x, list.y + list.height - 45, list.width, 45);
+        const QImage s = GrabUntil(*m_program, [&](const QImage& g) {
+            return FindTextCentre(g, strip, caption, &Dark, glyphs).has_value();
+        }, 30s);
+        return FindTextCentre(s, strip, caption, &Dark, glyphs);
+    }
+    void TearDown() override
+    {
+        if (m_program && !m_program->Ended()) {
+            m_program->Signal(SIGTERM);
+            m_program->Wait(30s);
+        }
+        ProgramScreenTest::TearDown();
+    }
+
+    NotingSoundPlayer m_player;
+    testing_support::TempDir m_root;
+    std::optional<QuoteServerProcess> m_server;
+    std::optional<Process> m_program;
+    std::optional<XSession::Window> m_window;
 };
 
 TEST_F(QuoteAlarmTest, APriceAlarmSetInTheSheetFiresOnTheQuotesAndAgainOnTheReplay)
@@ -240,6 +337,130 @@ TEST_F(QuoteAlarmTest, TheSystemSettingsOpenFromTheToolsMenuOnTheirParameterPage
     EXPECT_TRUE(WaitGone(*program, "系统设置")) << "the sheet stayed open";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// The list window's own controls while the alarm runs: each new alarm
+// asks the desktop's player for the alarm sound; a double click on an
+// alarm opens its stock in the main window; 清空 asks first and keeps the
+// alarms on 否; 设置 opens the alarm settings; after 预警开关 stops the
+// alarm, the replayed market's push adds no alarm and no sound.
+TEST_F(QuoteAlarmTest, TheAlarmListsControlsOpenClearSetUpAndStop)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWatching(true));
+    // 预警开关, the fifth item of 工具: the first quotes pass the up-break.
+    ASSERT_TRUE(ChooseTool(*m_program, *m_window, 5));
+    ASSERT_TRUE(m_x->WaitForWindowTitled(*m_program, "预警列表", 60s))
+        << "no alarm list popped up; see " << KeepPicture(m_x->GrabScreen(), "alarm-controls-no-list.png");
+    const std::optional<XSession::Window> list = Settled(*m_program, "预警列表");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(SoundPlayedAfter(0)) << "the new alarm asked for no sound";
+    const QRect rows(list->x, list->y + 30, list->width, list->height - 75);
+    // The newest alarm stands selected (light on navy): its row.
+    const auto selectedRow = [&](const QImage& s) -> std::optional<int> {
+        for (int y = rows.top(); y < rows.bottom(); ++y)
+            if (CountIn(s, QRect(rows.left() + 4, y, rows.width() - 30, 1), &IsNavy) > rows.width() / 2)
+                return y + 6;
+        return std::nullopt;
+    };
+    // Any alarm row: selected, or plain once the list lost the focus.
+    const auto hasAlarm = [&](const QImage& s) {
+        return selectedRow(s).has_value() || RowsWith(s, rows, "冲破上破价预警") >= 1;
+    };
+    const QImage listed = Save(GrabUntil(*m_program, [&](const QImage& s) { return selectedRow(s).has_value(); }, 30s),
+                               "alarm-controls-list.png");
+    const std::optional<int> row = selectedRow(listed);
+    ASSERT_TRUE(row) << "no alarm row in alarm-controls-list.png";
+
+    // The double click opens 600000 in the main window: the board goes.
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(list->x + 40, *row, 2);
+    const auto boardGone = [&](const QImage& s) { return !ShowsBoard(s); };
+    const QImage opened = Save(GrabUntil(*m_program, boardGone, 30s), "alarm-controls-stock.png");
+    EXPECT_FALSE(ShowsBoard(opened)) << "the double click left the board; see alarm-controls-stock.png";
+
+    // 清空 answered with 否 keeps the alarms; with 是 it empties the list.
+    for (const bool yes : {false, true}) {
+        const std::optional<QPoint> clear = ListButton(*list, "清空");
+        ASSERT_TRUE(clear) << "no 清空 button; see " << KeepPicture(m_x->GrabScreen(), "alarm-controls-no-clear.png");
+        mouse.Click(clear->x(), clear->y());
+        const std::optional<XSession::Window> question = m_x->WaitForWindowTitled(*m_program, "提示", 30s);
+        ASSERT_TRUE(question) << "清空 asked nothing; see " << KeepPicture(m_x->GrabScreen(), "alarm-controls-no-question.png");
+        m_x->PressKeyWith(question->id, XK_Alt_L, yes ? XK_y : XK_n);
+        m_x->ReleaseModifier(question->id, XK_Alt_L);
+        ASSERT_TRUE(WaitGone(*m_program, "提示")) << "the question stayed";
+        const auto answered = [&](const QImage& s) { return hasAlarm(s) != yes; };
+        const QImage after = Save(GrabUntil(*m_program, answered, 30s),
+                                  yes ? "alarm-controls-cleared.png" : "alarm-controls-kept.png");
+        EXPECT_TRUE(answered(after)) << (yes ? "是 left the alarms" : "否 cleared the alarms");
+    }
+
+    // 设置 opens the alarm settings over the list.
+    const std::optional<QPoint> setUp = ListButton(*list, "设置");
+    ASSERT_TRUE(setUp) << "no 设置 button";
+    mouse.Click(setUp->x(), setUp->y());
+    const std::optional<XSession::Window> sheet = m_x->WaitForWindowTitled(*m_program, "预警设置", 30s);
+    ASSERT_TRUE(sheet) << "设置 opened no alarm settings; see " << KeepPicture(m_x->GrabScreen(), "alarm-controls-no-sheet.png");
+    Save(m_x->GrabScreen(), "alarm-controls-sheet.png");
+    m_x->PressKey(sheet->id, XK_Escape);
+    ASSERT_TRUE(WaitGone(*m_program, "预警设置")) << "the alarm settings stayed open";
+
+    // Stopped, the alarm sees the pushes no more: once the stock's page
+    // shows the replayed minutes, the list stays empty and silent.
+    const size_t played = m_player.Played().size();
+    ASSERT_TRUE(ChooseTool(*m_program, *m_window, 5));
+    const QImage before = m_x->GrabScreen();
+    const QRect page(0, 60, std::max(100, list->x - 20), 800);
+    ASSERT_TRUE(m_server->Command("replay 119"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 119 ", 30s));
+    const auto moved = [&](const QImage& s) { return Differing(before, s, page) > 200; };
+    const QImage pushed = Save(GrabUntil(*m_program, moved, 30s), "alarm-controls-stopped.png");
+    ASSERT_TRUE(moved(pushed)) << "the page did not take the pushes; see alarm-controls-stopped.png";
+    const QImage settled = m_x->GrabScreen();
+    EXPECT_FALSE(hasAlarm(settled)) << "a stopped alarm listed a push; see "
+                                                    << KeepPicture(settled, "alarm-controls-stopped-list.png");
+    EXPECT_EQ(m_player.Played().size(), played) << "a stopped alarm sounded";
+}
+
+// With the list kept from popping up, a new alarm makes the status bar's
+// alarm icon blink; 预警列表 then shows the alarms and sounds.
+TEST_F(QuoteAlarmTest, WithoutThePopUpANewAlarmBlinksTheStatusBarAndTheListShowsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWatching(false));
+    const QImage first = GrabUntil(*m_program, [](const QImage& s) { return !ClockBox(s).isEmpty(); }, 30s);
+    const QRect clock = ClockBox(first);
+    ASSERT_FALSE(clock.isEmpty()) << "no clock box; see " << KeepPicture(first, "alarm-blink-no-clock.png");
+    // The alarm icon is the second of the three icons in the 60 pixels
+    // left of the clock.
+    const int left = StatusIconsLeft(first, clock);
+    const QRect icon(left - 40, clock.top(), 18, clock.height());
+    const QImage steady = m_x->GrabScreen();
+
+    ASSERT_TRUE(ChooseTool(*m_program, *m_window, 5));
+    // Blinking: the icon turns into the other picture and back.
+    const auto changed = [&](const QImage& s) { return Differing(steady, s, icon) > 20; };
+    const QImage lit = Save(GrabUntil(*m_program, changed, 60s), "alarm-blink-lit.png");
+    ASSERT_TRUE(changed(lit)) << "the alarm icon did not change; see alarm-blink-lit.png";
+    const QImage back = GrabUntil(*m_program, [&](const QImage& s) { return !changed(s); }, 30s);
+    EXPECT_FALSE(changed(back)) << "the alarm icon did not turn back; see " << KeepPicture(back, "alarm-blink-stuck.png");
+    const std::vector<XSession::Window> open = m_x->WindowsOf(m_program->pid());
+    EXPECT_TRUE(std::none_of(open.begin(), open.end(), [](const XSession::Window& w) { return w.title == "预警列表"; }))
+        << "the list popped up although the settings keep it back";
+    EXPECT_TRUE(m_player.Played().empty()) << "the alarm sounded without the list";
+
+    // 预警列表, the seventh item of 工具.
+    ASSERT_TRUE(ChooseTool(*m_program, *m_window, 7));
+    ASSERT_TRUE(m_x->WaitForWindowTitled(*m_program, "预警列表", 30s))
+        << "预警列表 showed no list; see " << KeepPicture(m_x->GrabScreen(), "alarm-blink-no-list.png");
+    const std::optional<XSession::Window> list = Settled(*m_program, "预警列表");
+    ASSERT_TRUE(list);
+    const QRect rows(list->x, list->y + 30, list->width, list->height - 75);
+    const auto listed = [&](const QImage& s) {
+        return RowsWith(s, rows, "冲破上破价预警") + CountIn(s, rows, &IsNavy) / 1000 >= 1;
+    };
+    const QImage shown = Save(GrabUntil(*m_program, listed, 30s), "alarm-blink-list.png");
+    EXPECT_TRUE(listed(shown)) << "the list shows no alarm; see alarm-blink-list.png";
+    EXPECT_TRUE(SoundPlayedAfter(0)) << "showing the list asked for no sound";
 }
 
 }  // namespace
