@@ -171,6 +171,8 @@ TEST_F(QuickMenusTest, AnOutsideProgramOfTheToolsMenuRuns)
     const std::optional<XSession::Window> programs = WaitForPopups(*program, before, 2);
     ASSERT_TRUE(programs) << "外部程序 did not open";
     Save(m_x->GrabScreen(), "quick-menus-outside-programs.png");
+    // Past 外部程序设置 and the separator under it: the entry.
+    m_x->PressKey(programs->id, XK_Down);
     m_x->PressKey(programs->id, XK_Return);
     const auto deadline = testing_support::DeadlineAfter(20s);
     while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline && !program->Ended())

@@ -2,7 +2,9 @@
 // the sheet; a click on its tab shows 定义常用指标, whose left list holds the
 // demo root's technical indicators; Ctrl+Tab walks the pages (through
 // 高级参数设置 and 外部程序 too) to 指标组合设置 and 自定义键盘, whose names
-// typed into 另存为 land in the profile and the keyboard folder.
+// typed into 另存为 land in the profile and the keyboard folder. The
+// caption's help button shows the help kept for the page shown, and 工具 →
+// 外部程序 → 外部程序设置 opens the sheet on the outside programs.
 
 #include <gtest/gtest.h>
 
@@ -277,6 +279,64 @@ TEST_F(SettingsPagesTest, TheCombinationPageCopiesTheDefaultAndAddsAnIndicatorFr
     const QRect third(label->x() - 24, label->y() + 10 + 30, 200, 14);
     EXPECT_GT(CountIn(added, third, &Dark), 15) << "the picked indicator is listed third";
 
+    m_x->PressKey(sheet->id, XK_Escape);
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(SettingsPagesTest, TheCaptionsHelpButtonShowsTheHelpOfThePageShown)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    root.write("Setting/HelpID.cfg", "[系统设置]\r\n整个设置\r\n[系统设置-色彩设置]\r\n色彩页的帮助\r\n");
+    std::optional<Process> program;
+    const std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window);
+    const std::optional<XSession::Window> sheet = OpenSettings(*program, *window);
+    ASSERT_TRUE(sheet) << "系统设置 did not open";
+    Save(Settled(*program, *sheet), "settings-help-sheet.png");
+    // The help button stands left of the close button in the caption.
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(sheet->x + sheet->width - 66, sheet->y + 8);
+    const std::optional<XSession::Window> tip = WaitForPopup(*program, before, 30s);
+    ASSERT_TRUE(tip) << "the help button showed nothing; see " << KeepPicture(m_x->GrabScreen(), "settings-help-none.png");
+    static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"色彩页的帮助", "整个设置"});
+    const QRect area(tip->x, tip->y, tip->width, tip->height);
+    const auto reads = [&](const QImage& s) { return !FindLineWith(s, area, "色彩页的帮助", &Dark, glyphs).empty(); };
+    const QImage help = Save(GrabUntil(*program, reads, 30s), "settings-help-tip.png");
+    EXPECT_TRUE(reads(help)) << "the tip does not show the colour page's help; see settings-help-tip.png";
+    m_x->PressKey(sheet->id, XK_Escape);
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(SettingsPagesTest, TheOutsideProgramsMenuOpensTheSettingsOnTheirPage)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    std::optional<Process> program;
+    const std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window);
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+    const std::optional<XSession::Window> tools = OpenMenu(*program, *window, 3);
+    ASSERT_TRUE(tools) << "工具 did not open";
+    // From the bottom: 字体风格, 色彩方案, then 外部程序, whose first entry
+    // is 外部程序设置.
+    for (int i = 0; i < 3; ++i)
+        m_x->PressKey(tools->id, XK_Up);
+    m_x->PressKey(tools->id, XK_Right);
+    m_x->PressKey(tools->id, XK_Return);
+    const std::optional<XSession::Window> sheet = WaitForPopup(*program, before, 30s, 300);
+    ASSERT_TRUE(sheet) << "外部程序设置 opened no settings; see " << KeepPicture(m_x->GrabScreen(), "settings-outside-none.png");
+    static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"菜单文本"});
+    const QRect area(sheet->x, sheet->y, sheet->width, sheet->height);
+    const auto reads = [&](const QImage& s) { return !FindLineWith(s, area, "菜单文本", &Dark, glyphs).empty(); };
+    const QImage page = Save(GrabUntil(*program, reads, 30s), "settings-outside-programs.png");
+    EXPECT_TRUE(reads(page)) << "the sheet is not on the outside programs; see settings-outside-programs.png";
     m_x->PressKey(sheet->id, XK_Escape);
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
