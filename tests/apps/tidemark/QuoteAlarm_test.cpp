@@ -342,9 +342,8 @@ TEST_F(QuoteAlarmTest, TheSystemSettingsOpenFromTheToolsMenuOnTheirParameterPage
 // The list window's own controls while the alarm runs: each new alarm
 // asks the desktop's player for the alarm sound; a double click on an
 // alarm opens its stock in the main window; 清空 asks first and keeps the
-// alarms on 否; 设置 opens the alarm settings; after 预警开关 stops the
-// alarm, the replayed market's push adds no alarm and no sound.
-TEST_F(QuoteAlarmTest, TheAlarmListsControlsOpenClearSetUpAndStop)
+// alarms on 否; 设置 opens the alarm settings.
+TEST_F(QuoteAlarmTest, TheAlarmListsButtonsOpenTheStockClearAndSetUp)
 {
     ASSERT_NO_FATAL_FAILURE(StartWatching(true));
     // 预警开关, the fifth item of 工具: the first quotes pass the up-break.
@@ -404,21 +403,40 @@ TEST_F(QuoteAlarmTest, TheAlarmListsControlsOpenClearSetUpAndStop)
     Save(m_x->GrabScreen(), "alarm-controls-sheet.png");
     m_x->PressKey(sheet->id, XK_Escape);
     ASSERT_TRUE(WaitGone(*m_program, "预警设置")) << "the alarm settings stayed open";
+}
 
-    // Stopped, the alarm sees the pushes no more: once the stock's page
-    // shows the replayed minutes, the list stays empty and silent.
-    const size_t played = m_player.Played().size();
+// 关闭 hides the list while the alarm runs; after 预警开关 stops it, the
+// replayed market's pushes bring neither the list back nor a sound.
+TEST_F(QuoteAlarmTest, AStoppedAlarmTakesNoMorePushes)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWatching(true));
     ASSERT_TRUE(ChooseTool(*m_program, *m_window, 5));
+    ASSERT_TRUE(m_x->WaitForWindowTitled(*m_program, "预警列表", 60s))
+        << "no alarm list popped up; see " << KeepPicture(m_x->GrabScreen(), "alarm-stop-no-list.png");
+    const std::optional<XSession::Window> list = Settled(*m_program, "预警列表");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(SoundPlayedAfter(0)) << "the new alarm asked for no sound";
+    const std::optional<QPoint> close = ListButton(*list, "关闭");
+    ASSERT_TRUE(close) << "no 关闭 button; see " << KeepPicture(m_x->GrabScreen(), "alarm-stop-no-close.png");
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(close->x(), close->y());
+    ASSERT_TRUE(WaitGone(*m_program, "预警列表")) << "关闭 left the list";
+
+    // Stopped: once the board shows the replayed pushes, the list stays
+    // hidden and silent.
+    ASSERT_TRUE(ChooseTool(*m_program, *m_window, 5));
+    const size_t played = m_player.Played().size();
     const QImage before = m_x->GrabScreen();
-    const QRect page(0, 60, std::max(100, list->x - 20), 800);
+    const QRect board(0, 100, 1280, 700);
     ASSERT_TRUE(m_server->Command("replay 119"));
     ASSERT_TRUE(m_server->WaitLine("REPLAY 119 ", 30s));
-    const auto moved = [&](const QImage& s) { return Differing(before, s, page) > 200; };
-    const QImage pushed = Save(GrabUntil(*m_program, moved, 30s), "alarm-controls-stopped.png");
-    ASSERT_TRUE(moved(pushed)) << "the page did not take the pushes; see alarm-controls-stopped.png";
-    const QImage settled = m_x->GrabScreen();
-    EXPECT_FALSE(hasAlarm(settled)) << "a stopped alarm listed a push; see "
-                                                    << KeepPicture(settled, "alarm-controls-stopped-list.png");
+    const auto moved = [&](const QImage& s) { return Differing(before, s, board) > 200; };
+    const QImage pushed = Save(GrabUntil(*m_program, moved, 30s), "alarm-stopped-board.png");
+    ASSERT_TRUE(moved(pushed)) << "the board did not take the pushes; see alarm-stopped-board.png";
+    const std::vector<XSession::Window> open = m_x->WindowsOf(m_program->pid());
+    EXPECT_TRUE(std::none_of(open.begin(), open.end(), [](const XSession::Window& w) { return w.title == "预警列表"; }))
+        << "a stopped alarm showed its list again; see " << KeepPicture(m_x->GrabScreen(), "alarm-stopped-list.png");
     EXPECT_EQ(m_player.Played().size(), played) << "a stopped alarm sounded";
 }
 

@@ -177,13 +177,28 @@ std::optional<QPoint> FindTextCentre(const QImage& s, const QRect& area, const s
         };
         if (!reads(inside.left(), inside.right()))
             continue;
-        // Narrowed from both sides while the text still reads.
+        // Narrowed from both sides while the text still reads: the last
+        // left edge and the first right edge that keep it, halving.
         int left = inside.left();
-        while (left < inside.right() && reads(left + 1, inside.right()))
-            ++left;
+        for (int low = left, high = inside.right(); low <= high;) {
+            const int middle = (low + high) / 2;
+            if (reads(middle, inside.right())) {
+                left = middle;
+                low = middle + 1;
+            } else {
+                high = middle - 1;
+            }
+        }
         int right = inside.right();
-        while (right > left && reads(left, right - 1))
-            --right;
+        for (int low = left, high = inside.right(); low <= high;) {
+            const int middle = (low + high) / 2;
+            if (reads(left, middle)) {
+                right = middle;
+                high = middle - 1;
+            } else {
+                low = middle + 1;
+            }
+        }
         return QPoint((left + right) / 2, y + kGlyphCellHeight / 2);
     }
     return std::nullopt;
