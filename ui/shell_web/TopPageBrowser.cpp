@@ -1,5 +1,9 @@
 #include "ui/shell_web/TopPageBrowser.h"
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "comm/CommChannel.h"
 #include "comm/CommDataManager.h"
 #include "core/FolderTable.h"
@@ -11,11 +15,32 @@
 #include "ui/shell/InfoPageLink.h"
 #include "ui/shell/MainDialogBar.h"
 #include "ui/shell/MainFrmTopTitle.h"
+#include "ui/shell/SkinBitmaps.h"
+#include "ui/pages/PageFrameBase.h"
+#include "platform/gdi/DC.h"
 
 namespace {
 
 constexpr UINT kPageId = 10275;
 constexpr UINT kRunLinks = WM_APP + 0x141;
+constexpr const char* kLoadingPicture = "快捷菜单下半部背景.bmp";
+constexpr const char* kLoadingText = "数据装载中...";
+constexpr COLORREF kLoadingTextColour = RGB(255, 0, 0);
+
+// The browser control inside the view.
+HWND BrowserWindow(HWND view) { return ::GetDlgItem(view, AFX_IDW_PANE_FIRST); }
+
+// A ".bmp" of the face folder, only when the whole file reads and it is a
+// bitmap file; null otherwise. The caller deletes it.
+HBITMAP LoadLoadingPicture()
+{
+    const CString path = GetFaceImagePath(kLoadingPicture, 1);
+    std::ifstream in(ToNativePath(path.GetString()), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 2 || bytes.compare(0, 2, "BM") != 0)
+        return nullptr;
+    return static_cast<HBITMAP>(::LoadImageA(nullptr, path.GetString(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+}
 
 CWnd* MakeTopPageBrowser(CWnd* bar, CWnd** ownerSlot, const char* page)
 {
@@ -72,7 +97,67 @@ CString CTopPageBrowser::LinkText(const char* address)
 
 BEGIN_MESSAGE_MAP(CTopPageBrowser, CHtmlView)
     ON_MESSAGE(kRunLinks, OnRunLinks)
+    ON_WM_SIZE()
 END_MESSAGE_MAP()
+
+void CTopPageBrowser::OnSize(UINT nType, int cx, int cy)
+{
+    // Until the page has loaded the browser stays out of sight, so the
+    // loading picture shows instead of a blank page.
+    if (m_loaded)
+        CHtmlView::OnSize(nType, cx, cy);
+    else if (HWND browser = BrowserWindow(m_hWnd))
+        ::SetWindowPos(browser, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CTopPageBrowser::OnDocumentComplete(LPCSTR lpszURL)
+{
+    CHtmlView::OnDocumentComplete(lpszURL);
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    CRect client;
+    GetClientRect(&client);
+    if (HWND browser = BrowserWindow(m_hWnd))
+        ::SetWindowPos(browser, nullptr, 0, 0, client.Width(), client.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CTopPageBrowser::OnDraw(CDC* pDC)
+{
+    if (m_loaded || !pDC)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    pDC->FillSolidRect(&client, ::GetSysColor(COLOR_3DFACE));
+    if (HBITMAP picture = LoadLoadingPicture()) {
+        BITMAP info{};
+        ::GetObjectA(picture, sizeof info, &info);
+        CDC memory;
+        memory.CreateCompatibleDC(pDC);
+        const HGDIOBJ old = ::SelectObject(memory.GetSafeHdc(), picture);
+        pDC->StretchBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+        ::SelectObject(memory.GetSafeHdc(), old);
+        ::DeleteObject(picture);
+    }
+    const int mode = pDC->SetBkMode(TRANSPARENT);
+    const COLORREF colour = pDC->SetTextColor(kLoadingTextColour);
+    pDC->DrawText(kLoadingText, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    pDC->SetTextColor(colour);
+    pDC->SetBkMode(mode);
+}
+
+BOOL CTopPageBrowser::PreTranslateMessage(MSG* pMsg)
+{
+    // A key typed on the bar's page is the page the user works in's key as
+    // well: that page gets it first, then the browser as usual.
+    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST)
+        if (CPageFrameBase* frame = GetActivePageFrame(); frame && ::IsWindow(frame->m_hWnd))
+            if (CView* page = frame->GetActiveView(); page && page != this && ::IsWindow(page->m_hWnd)) {
+                page->SetActiveWindow();
+                page->SendMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
+            }
+    return CHtmlView::PreTranslateMessage(pMsg);
+}
 
 BOOL CTopPageBrowser::ParseCommandLink(const char* address, CString* kind, CString* value)
 {

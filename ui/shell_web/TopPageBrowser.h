@@ -1,6 +1,9 @@
 #pragma once
 // The browser page of the main dialog bar: "top.htm" of the program's first
 // face folder in the browser control. Installed as the bar's page maker.
+// Until its page has loaded it shows the face's loading picture and
+// "数据装载中..." instead of a blank browser; keys typed on it reach the page
+// the user works in as well.
 
 #include <string>
 #include <vector>
@@ -31,8 +34,16 @@ public:
     // fourth fields, else both are empty. FALSE for any other address.
     static BOOL ParseCommandLink(const char* address, CString* kind, CString* value);
 
+    // Whether the browser has shown its first page; before that the
+    // loading picture stands in its place.
+    bool IsLoaded() const { return m_loaded; }
+
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
 protected:
     void PostNcDestroy() override;
+    void OnDraw(CDC* pDC) override;
+    void OnDocumentComplete(LPCSTR lpszURL) override;
     // Command links go to the page's host window instead of the browser.
     void OnBeforeNavigate2(LPCSTR lpszURL, DWORD nFlags, LPCSTR lpszTargetFrameName, CByteArray& baPostedData,
                            LPCSTR lpszHeaders, BOOL* pbCancel) override;
@@ -40,11 +51,13 @@ protected:
     // The links taken from the page run once the browser has returned:
     // a command may open a modal dialog or close the window.
     afx_msg LRESULT OnRunLinks(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 
 private:
     CWnd** m_ownerSlot;
     bool m_deleteWithWindow = false;
+    bool m_loaded = false;
     std::vector<TopTitleLink> m_pendingLinks;
 };
 

@@ -417,4 +417,40 @@ TEST_F(TopPageLinksTest, AColumnLinksTitlesFromTheServerFillTheForumPage)
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
+TEST_F(TopPageLinksTest, AKeyTypedOnThePageReachesTheBoardUnderIt)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    constexpr Link kOne[] = {{"column", "a&amp;column&amp;K_NEWS&amp;7&amp;0", qRgb(20, 120, 220)}};
+    WriteText(fs::path(root.str()) / "Face" / "1" / "top.htm", TopPage(kOne));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    const QImage shown = Save(
+        GrabUntil(*program, [&](const QImage& s) { return BlockCentre(s, *window, kOne[0].colour).has_value(); }, 60s),
+        "top-page-keys.png");
+    const std::optional<QPoint> link = BlockCentre(shown, *window, kOne[0].colour);
+    ASSERT_TRUE(link) << "the page shows no link";
+    // The page's own background right of its one link: a click there puts
+    // the keys into the page and runs nothing.
+    const QPoint blank(link->x() + 150, link->y());
+    ASSERT_TRUE(Near(shown.pixel(blank), qRgb(0x10, 0x10, 0x10))) << "no page background beside the link";
+
+    // A digit typed on the page is the board's: its keyboard wizard comes.
+    // A key typed while the start is still busy may be lost, so the click
+    // and the key come again until the wizard shows (bounded).
+    std::optional<XSession::Window> wizard;
+    const auto deadline = testing_support::DeadlineAfter(60s);
+    while (!wizard && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
+        Click(*window, blank.x() - window->x, blank.y() - window->y);
+        Type(window->id, "6");
+        wizard = m_x->WaitForWindowTitled(*program, "键盘精灵", 3s);
+    }
+    ASSERT_TRUE(wizard) << "a key typed on the page did not reach the board; see "
+                        << KeepPicture(m_x->GrabScreen(), "top-page-keys-no-wizard.png");
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
 }  // namespace
