@@ -97,17 +97,18 @@ CString CTopPageBrowser::LinkText(const char* address)
 
 BEGIN_MESSAGE_MAP(CTopPageBrowser, CHtmlView)
     ON_MESSAGE(kRunLinks, OnRunLinks)
-    ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-void CTopPageBrowser::OnSize(UINT nType, int cx, int cy)
+BOOL CTopPageBrowser::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                             CWnd* pParentWnd, UINT nID, CCreateContext* pContext)
 {
+    if (!CHtmlView::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext))
+        return FALSE;
     // Until the page has loaded the browser stays out of sight, so the
     // loading picture shows instead of a blank page.
-    if (m_loaded)
-        CHtmlView::OnSize(nType, cx, cy);
-    else if (HWND browser = BrowserWindow(m_hWnd))
-        ::SetWindowPos(browser, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (HWND browser = BrowserWindow(m_hWnd); browser && !m_loaded)
+        ::ShowWindow(browser, SW_HIDE);
+    return TRUE;
 }
 
 void CTopPageBrowser::OnDocumentComplete(LPCSTR lpszURL)
@@ -116,10 +117,8 @@ void CTopPageBrowser::OnDocumentComplete(LPCSTR lpszURL)
     if (m_loaded)
         return;
     m_loaded = true;
-    CRect client;
-    GetClientRect(&client);
     if (HWND browser = BrowserWindow(m_hWnd))
-        ::SetWindowPos(browser, nullptr, 0, 0, client.Width(), client.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+        ::ShowWindow(browser, SW_SHOWNA);
 }
 
 void CTopPageBrowser::OnDraw(CDC* pDC)

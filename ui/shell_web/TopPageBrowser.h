@@ -38,6 +38,8 @@ public:
     // loading picture stands in its place.
     bool IsLoaded() const { return m_loaded; }
 
+    BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                UINT nID, CCreateContext* pContext = nullptr) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
@@ -51,7 +53,6 @@ protected:
     // The links taken from the page run once the browser has returned:
     // a command may open a modal dialog or close the window.
     afx_msg LRESULT OnRunLinks(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnSize(UINT nType, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 
 private:
