@@ -52,10 +52,12 @@ TEST_F(PageStyleProfileTest, AStylesStartPageStockAndIndexBar)
 TEST_F(PageStyleProfileTest, AMissingSectionGivesTheQuoteBoardAndABadStockLeavesTheRecords)
 {
     const uint8_t shortStock[6] = {1, 0x11, '6', '0', '0', '0'};
+    const uint8_t longStock[10] = {1, 0x11, '6', '0', '0', '0', '0', '0', '0', '0'};
     Profile().WriteProfileBinary("短代码", "默认股票", shortStock, sizeof shortStock);
+    Profile().WriteProfileBinary("长代码", "默认股票", longStock, sizeof longStock);
     StockCode kept;
     kept.Set(0x1201, "000001");
-    for (const char* style : {"没有这节", "短代码"}) {
+    for (const char* style : {"没有这节", "短代码", "长代码"}) {
         PageStyleRecord record;
         record.m_defaultStock = kept;
         ASSERT_EQ(Profile().LoadPageStyle(style, &record), 1) << style;
