@@ -184,6 +184,17 @@ uint8_t* AllocRequestPacket(int length)
 
 void FreeRequestPacket(void* packet) { delete[] static_cast<uint8_t*>(packet); }
 
+bool AddRequestPacket(const std::vector<uint8_t>& request, CPtrArray* packets, CWordArray* lengths)
+{
+    uint8_t* packet = AllocRequestPacket(static_cast<int>(request.size()));
+    if (!packet)
+        return false;
+    std::memcpy(packet, request.data(), request.size());
+    packets->Add(packet);
+    lengths->Add(static_cast<WORD>(request.size()));
+    return true;
+}
+
 void WriteRequestHeader(uint8_t* packet, uint16_t type, uint8_t serial, uint32_t owner, const StockCode& stock,
                         int16_t count)
 {

@@ -41,6 +41,9 @@ void SetRequestPacketSender(RequestPacketSender sender);
 // with this (zero-filled) and freed by them.
 uint8_t* AllocRequestPacket(int length);
 void FreeRequestPacket(void* packet);
+// Adds a packet holding the request's bytes to the lists a gather fills;
+// false when the request is empty (nothing is added).
+bool AddRequestPacket(const std::vector<uint8_t>& request, CPtrArray* packets, CWordArray* lengths);
 // Fills a request's 20-byte header; the channel byte and option word stay
 // as the packet had them.
 void WriteRequestHeader(uint8_t* packet, uint16_t type, uint8_t serial, uint32_t owner, const StockCode& stock,

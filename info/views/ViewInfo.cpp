@@ -416,12 +416,8 @@ int CViewInfo::GatherRequests(CStockInfo**, BYTE serial, short* count, int, CPtr
             ShowInfoText("", m_nBrowserMode);
         return 0;
     }
-    uint8_t* packet = AllocRequestPacket(static_cast<int>(request.size()));
-    if (!packet)
+    if (!AddRequestPacket(request, requests, lengths))
         return 0;
-    std::memcpy(packet, request.data(), request.size());
-    requests->Add(packet);
-    lengths->Add(static_cast<WORD>(request.size()));
     if (count)
         *count = 1;
     return 1;

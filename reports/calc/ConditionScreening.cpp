@@ -203,16 +203,7 @@ public:
     ScreeningLanes(BatchCalcContext& scan, int count)
         : m_scan(scan), m_count(count), m_outcomes(std::make_unique<StockOutcome[]>(static_cast<size_t>(count)))
     {
-        const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-        const int lanes = std::clamp(count, 1, cores);
-        try {
-            for (int i = 0; i < lanes; ++i)
-                m_threads.emplace_back([this] { Work(); });
-        } catch (...) {
-            // Fewer lanes do the same work; none at all ends the scan.
-            if (m_threads.empty())
-                throw;
-        }
+        m_threads = StartLanes(count, [this] { Work(); });
     }
     ~ScreeningLanes()
     {
@@ -443,4 +434,20 @@ DWORD ConditionScreeningThread(LPVOID)
         SendToTarget(kCalcScanEnded, flags);
     EndScan();
     return 0;
+}
+
+std::vector<std::thread> StartLanes(int items, const std::function<void()>& work)
+{
+    const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    const int lanes = std::clamp(items, 1, cores);
+    std::vector<std::thread> threads;
+    try {
+        for (int i = 0; i < lanes; ++i)
+            threads.emplace_back(work);
+    } catch (...) {
+        // Fewer lanes do the same work; none at all ends the run.
+        if (threads.empty())
+            throw;
+    }
+    return threads;
 }

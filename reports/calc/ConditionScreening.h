@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -41,5 +42,10 @@ const char* FormulaTypeName(int32_t type);
 
 // The worker of a condition screening (the status word's address as parameter).
 DWORD ConditionScreeningThread(LPVOID status);
+
+// Starts a lane a core (never more lanes than items), each running work;
+// fewer when the system refuses a thread, an exception when it refuses all.
+std::vector<std::thread> StartLanes(int items, const std::function<void()>& work);
+
 // The readable text of the groups ("1.下列条件同时成立" and one line per item).
 CString BuildConditionText(const std::vector<std::unique_ptr<ConditionGroup>>& groups);

@@ -248,17 +248,7 @@ public:
           m_done(std::make_unique<std::atomic<int>[]>(stocks.size())),
           m_values(stocks.size() * m_width)
     {
-        const int count = static_cast<int>(stocks.size());
-        const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-        const int lanes = std::clamp(count, 1, cores);
-        try {
-            for (int i = 0; i < lanes; ++i)
-                m_threads.emplace_back([this] { Work(); });
-        } catch (...) {
-            // Fewer lanes do the same work; none at all ends the sort.
-            if (m_threads.empty())
-                throw;
-        }
+        m_threads = StartLanes(static_cast<int>(stocks.size()), [this] { Work(); });
     }
     ~SortLanes()
     {

@@ -153,12 +153,8 @@ void CStock2HKDlg::SendHAQuoteRequests()
     CWordArray lengths;
     for (int side = 0; side < 2; ++side) {
         const std::vector<uint8_t> request = BuildHAQuoteRequest(side, m_serial);
-        uint8_t* packet = AllocRequestPacket(static_cast<int>(request.size()));
-        if (!packet)
+        if (!AddRequestPacket(request, &packets, &lengths))
             return;
-        std::memcpy(packet, request.data(), request.size());
-        packets.Add(packet);
-        lengths.Add(static_cast<WORD>(request.size()));
     }
     // The pairs' stocks join the real-time pushes.
     for (const auto& pair : m_pairs) {

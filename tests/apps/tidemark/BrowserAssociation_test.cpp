@@ -108,8 +108,14 @@ TEST_F(BrowserAssociationTest, TheBrowserUnitOfACellShowsItsHomePageAndOffersThe
     std::optional<XSession::Window> dialog = openAssociation("assoc-context.png");
     ASSERT_TRUE(dialog) << "no association dialog from the cell browser's menu";
     Save(m_x->GrabScreen(), "assoc-dialog.png");
-    // The name, then a click into the string's field and the string.
+    // The name, then, once it shows (keys still queued would follow the
+    // focus), a click into the string's field and the string.
     Type(dialog->id, "e2e");
+    const auto nameShows = [d = *dialog](const QImage& s) {
+        return CountIn(s, QRect(d.x + 80, d.y + 40, 110, 12), [](QRgb c) { return Luminance(c) < 90; }) > 15;
+    };
+    ASSERT_TRUE(nameShows(Save(GrabUntil(*program, nameShows, 30s), "assoc-name.png")))
+        << "the typed name does not show in its field";
     Click(*dialog, 200, 77);
     Type(dialog->id, "127.0.0.1/x.htm");
     const QImage typed = Save(GrabUntil(*program, fieldsShowText(*dialog), 30s), "assoc-typed.png");
