@@ -121,11 +121,16 @@ CFrameWnd* CQKMultiDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOthe
     context.m_pCurrentDoc = pDoc;
     context.m_pNewViewClass = m_pViewClass;
     context.m_pNewDocTemplate = this;
-    if (!frame->LoadFrame(m_nIDResource, 0xCF8000, nullptr, &context)) {
-        if (!frame->m_hWnd)
-            delete frame;
+    // A child frame is never made without the main window's client to hold
+    // it; with one, a failed load has deleted the frame (its window came and
+    // went, or none took the object), so it is not touched again.
+    auto* main = DYNAMIC_DOWNCAST(CMDIFrameWnd, AfxGetMainWnd());
+    if (frame->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)) && (!main || !main->m_hWndMDIClient)) {
+        delete frame;
         return nullptr;
     }
+    if (!frame->LoadFrame(m_nIDResource, 0xCF8000, nullptr, &context))
+        return nullptr;
     return frame;
 }
 
