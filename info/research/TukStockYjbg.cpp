@@ -165,9 +165,10 @@ void CTukStockYjbg::Work(const std::shared_ptr<Shared>& shared, const CString& c
         Say(*shared, "获取成功！");
     const bool stopAsked = state == 3 || state == 4;
     if (page.IsEmpty() && !stopAsked) {
-        state = 0;
+        // The button says 开始 before the run reads as idle.
         if (HWND button = shared->window ? shared->button : nullptr)
             ::SetWindowTextA(button, kStart);
+        state = 0;
         return;
     }
     if (state == 3) {
