@@ -37,11 +37,11 @@ bool CQKDisk::OpenKLineRecords(const KLineRequestBody& body, int mode, CFile& fi
     CString path = FindHistoryFilePath(&body.m_code, body.m_wKind, 0, nullptr, &body.m_nPeriod);
     if (path.IsEmpty())
         return false;
-    // Answering only reads: the file is opened read-only, and its size comes
-    // from the open file.
+    // Answering only reads: the file is opened read-only, and its size is the
+    // one the open saw; a file cut since then just reads shorter.
     if (!file.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
         return false;
-    int64_t size = static_cast<int64_t>(file.GetLength());
+    int64_t size = static_cast<int64_t>(file.GetLengthAtOpen());
     if (size <= 0 || size % KLINE_RECORD_SIZE != 0)
         return false;
     int64_t n = size / KLINE_RECORD_SIZE;

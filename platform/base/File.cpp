@@ -219,7 +219,8 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error)
         SetLastErrorFromErrno(errno, native.c_str());
         return fail(GetLastError());
     }
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return fail(ERROR_ACCESS_DENIED);
     }
@@ -236,6 +237,7 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error)
         return fail(ErrnoToWinError(err));
     }
     m_hFile = reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd));
+    m_lengthAtOpen = truncate || !known ? 0 : static_cast<ULONGLONG>(st.st_size);
     if (!reading || truncate) {
         m_changedPath = native;
         if (openFlags & modeCreate)
@@ -342,6 +344,7 @@ void CFile::Close()
 {
     int fd = Descriptor();
     m_hFile = hFileNull;
+    m_lengthAtOpen = 0;
     CString name = m_strFileName;
     m_strFileName.Empty();
     m_changedPath.clear();
@@ -353,6 +356,7 @@ void CFile::Abort()
 {
     int fd = Descriptor();
     m_hFile = hFileNull;
+    m_lengthAtOpen = 0;
     m_strFileName.Empty();
     m_changedPath.clear();
     if (fd >= 0)

@@ -117,6 +117,10 @@ public:
     void SeekToBegin() { Seek(0, begin); }
     ULONGLONG SeekToEnd() { return Seek(0, end); }
     virtual ULONGLONG GetLength() const;
+    // The length the file had when Open took it, without asking the system
+    // again: enough for a reader that reads what it found and tolerates a
+    // shorter read. 0 when closed.
+    ULONGLONG GetLengthAtOpen() const { return m_lengthAtOpen; }
     // Cuts or extends (with zeros) the file; the position moves to newLength.
     virtual void SetLength(ULONGLONG newLength);
     virtual ULONGLONG GetPosition() const;
@@ -152,6 +156,7 @@ private:
     // The native path while the file is open for writing, for the news of
     // changes that caches of file contents listen to; empty otherwise.
     std::string m_changedPath;
+    ULONGLONG m_lengthAtOpen = 0;
 };
 
 // Text files read and written by lines. In text mode (the default, unless
