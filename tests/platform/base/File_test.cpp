@@ -37,11 +37,15 @@ TEST(File, CreateTruncatesUnlessNoTruncate)
         EXPECT_EQ(f.GetLength(), 11u);
         EXPECT_EQ(f.SeekToEnd(), 11u);
         f.Write("+", 1);
+        EXPECT_EQ(f.GetLengthAtOpen(), 11u) << "the length the open saw";
+        f.Close();
+        EXPECT_EQ(f.GetLengthAtOpen(), 0u);
     }
     EXPECT_EQ(dir.read("Setting/runlog.dat"), "old content+");
     {
         CFile f(path.c_str(), CFile::modeCreate | CFile::modeWrite);
         EXPECT_EQ(f.GetLength(), 0u);
+        EXPECT_EQ(f.GetLengthAtOpen(), 0u) << "emptied by the open";
         f.Write("new", 3);
     }
     EXPECT_EQ(dir.read("Setting/runlog.dat"), "new");
