@@ -8,6 +8,7 @@
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "platform/base/File.h"
+#include "platform/base/Time.h"
 #include "platform/base/TextEncoding.h"
 
 namespace {
@@ -41,6 +42,30 @@ std::vector<Item> NewsOf(const CompanyInfoStock& stock)
     };
 }
 
+// The stock's after-hours information over two days: the day's two items
+// and one of the day before, each with its time.
+struct DatedItem {
+    int32_t date;
+    int32_t time;
+    Item item;
+};
+std::vector<DatedItem> AfterHoursOf(const CompanyInfoStock& stock, int32_t date, int32_t dayBefore)
+{
+    return {
+        {date, 153000, {"盘后公告：董事会决议", "【盘后公告】\r\n" + stock.name + "董事会通过年度利润分配预案。\r\n演示数据，非真实公告。\r\n"}},
+        {date, 170500, {"盘后点评：资金流向", "【盘后点评】\r\n" + stock.name + "今日主力资金小幅净流入。\r\n演示数据，非真实点评。\r\n"}},
+        {dayBefore, 160000, {"盘后提示：股东大会", "【盘后提示】\r\n" + stock.name + "将召开年度股东大会。\r\n演示数据，非真实提示。\r\n"}},
+    };
+}
+
+// The day before a YYYYMMDD date.
+int32_t DayBefore(int32_t date)
+{
+    const CTime day(date / 10000, date / 100 % 100, date % 100, 12, 0, 0);
+    const CTime before = day - CTimeSpan(1, 0, 0, 0);
+    return before.GetYear() * 10000 + before.GetMonth() * 100 + before.GetDay();
+}
+
 // The market's announcements (the real-time announcements of the favourites).
 std::vector<Item> Announcements()
 {
@@ -67,17 +92,16 @@ void Put(std::string& record, size_t offset, T value)
 
 // The list (16-byte head, a title record per item) and the text file of
 // the items, each item a range of the text file.
-void WriteItems(const CString& folder, const CString& name, const std::vector<Item>& items, int32_t date)
+void WriteDatedItems(const CString& folder, const CString& name, const std::vector<DatedItem>& items)
 {
     CreateFolderPath(folder, TRUE);
     std::string list(kListHeadSize, '\0');
     std::string texts;
-    int32_t second = 1;
-    for (const Item& item : items) {
+    for (const auto& [date, time, item] : items) {
         const std::string gbk = Utf8ToGbk(item.text);
         std::string record(kTitleRecordSize, '\0');
         Put<int32_t>(record, 3, date);
-        Put<int32_t>(record, 7, second++);
+        Put<int32_t>(record, 7, time);
         CopyToGbkField(record.data() + 11, 64, item.title);
         CopyToGbkField(record.data() + 75, 80, (name + ".txt").GetString());
         Put<int32_t>(record, 155, static_cast<int32_t>(texts.size()));
@@ -87,6 +111,16 @@ void WriteItems(const CString& folder, const CString& name, const std::vector<It
     }
     WriteFile(folder + name + ".lst", list);
     WriteFile(folder + name + ".txt", texts);
+}
+
+// The items of one day, their times counting from 1.
+void WriteItems(const CString& folder, const CString& name, const std::vector<Item>& items, int32_t date)
+{
+    std::vector<DatedItem> dated;
+    int32_t second = 1;
+    for (const Item& item : items)
+        dated.push_back({date, second++, item});
+    WriteDatedItems(folder, name, dated);
 }
 
 // The announcements' records in the favourites file the ticker and the
@@ -114,7 +148,8 @@ void WriteAnnouncementRecords(const CString& list, const CString& favourites)
 
 }  // namespace
 
-bool WriteCompanyInformation(const std::vector<CompanyInfoStock>& stocks, int32_t date, std::string* error)
+bool WriteCompanyInformation(const std::vector<CompanyInfoStock>& stocks, int32_t date, std::string* error,
+                             bool afterHours)
 {
     try {
         const CString settings = GetFolderPath(FOLDER_SETTING) + "infopath.ini";
@@ -129,6 +164,11 @@ bool WriteCompanyInformation(const std::vector<CompanyInfoStock>& stocks, int32_
         for (const auto& [key, value] : entries) {
             if (!WriteIniString(kDemoInfoProvider, key, value, settings))
                 throw std::runtime_error("cannot write infopath.ini");
+        }
+        if (afterHours) {
+            for (const char* key : {"上证盘后资讯路径", "深证盘后资讯路径"})
+                if (!WriteIniString(kDemoInfoProvider, key, "AFTER\\$code.lst;AFTER\\%s;txt", settings))
+                    throw std::runtime_error("cannot write infopath.ini");
         }
         // The report information marks every other stock of each market
         // (the board's 雷).
@@ -149,6 +189,9 @@ bool WriteCompanyInformation(const std::vector<CompanyInfoStock>& stocks, int32_
             code.Trim();
             WriteItems(providerFolder + (shanghai ? "上证F10资讯路径\\" : "深证F10资讯路径\\"), code, ItemsOf(stock), date);
             WriteItems(providerFolder + (shanghai ? "上证分时资讯路径\\" : "深证分时资讯路径\\"), code, NewsOf(stock), date);
+            if (afterHours)
+                WriteDatedItems(providerFolder + (shanghai ? "上证盘后资讯路径\\" : "深证盘后资讯路径\\"), code,
+                                AfterHoursOf(stock, date, DayBefore(date)));
         }
         const CString reports = GetFolderPath(FOLDER_INFO_DATA) + kDemoInfoProvider + "\\REPORT\\";
         CreateFolderPath(reports, TRUE);

@@ -22,5 +22,8 @@ struct CompanyInfoStock {
 };
 
 // Writes "infopath.ini" in the settings folder and the stocks' files below
-// the information-data folder; false with the reason on failure.
-bool WriteCompanyInformation(const std::vector<CompanyInfoStock>& stocks, int32_t date, std::string* error);
+// the information-data folder; false with the reason on failure. With
+// `afterHours` the stocks also get after-hours titles over two days (the
+// information-mine index and the charts' marks ask for those).
+bool WriteCompanyInformation(const std::vector<CompanyInfoStock>& stocks, int32_t date, std::string* error,
+                             bool afterHours = false);

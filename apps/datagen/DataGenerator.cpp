@@ -1245,7 +1245,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         for (const StockPlan& plan : plans)
             if (!plan.index)
                 infoStocks.push_back({plan.code, plan.name});
-        if (std::string infoError; !WriteCompanyInformation(infoStocks, date, &infoError))
+        if (std::string infoError; !WriteCompanyInformation(infoStocks, date, &infoError, options.afterHoursInfo))
             throw Failure(infoError);
         if (options.quotePort != 0) {
             std::string siteError;

@@ -36,6 +36,9 @@ struct DataGenOptions {
     bool hongKong = false;
     // The board's tab strip with its 排名 item and the rankings of its menu.
     bool ranking = false;
+    // After-hours information titles for every stock (off by default: the
+    // charts would mark their days).
+    bool afterHoursInfo = false;
     // Told after each stock's files are written: stocks written, of the total.
     std::function<void(int written, int total)> progress;
 };

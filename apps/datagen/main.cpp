@@ -19,6 +19,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: tidemark_datagen [--root DIR] [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]\n"
                  "                        [--quote-port N] [--site-only] [--top-page] [--futures] [--hong-kong] [--ranking]\n"
+                 "                        [--after-hours-info]\n"
                  "  writes market tables, history files and today's intraday data into the data root;\n"
                  "  --progress shows the stocks written on standard error;\n"
                  "  --quote-port N names the loopback quote server on 127.0.0.1:N in Communication.ini\n"
@@ -28,7 +29,8 @@ int Usage()
                  "  (Setting/default.htm) when the root has none;\n"
                  "  --futures adds a futures market with one contract and its open interest\n"
                  "  --hong-kong adds the Hong Kong main board with the H shares of the linked companies\n"
-                 "  --ranking gives the board's tab strip its 排名 item and the ranking menu five rankings\n");
+                 "  --ranking gives the board's tab strip its 排名 item and the ranking menu five rankings\n"
+                 "  --after-hours-info gives every stock after-hours information titles over two days\n");
     return 2;
 }
 
@@ -86,6 +88,10 @@ int main(int argc, char** argv)
         }
         if (arg == "--ranking") {
             options.ranking = true;
+            continue;
+        }
+        if (arg == "--after-hours-info") {
+            options.afterHoursInfo = true;
             continue;
         }
         if (arg == "--top-page") {

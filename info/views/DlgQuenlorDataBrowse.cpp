@@ -613,8 +613,53 @@ void CDlgQuenlorDataBrowse::OnCancel()
 
 CDlgQuenlorDataBrowse* GetInfoMineBrowser() { return g_browser; }
 
-CDlgQuenlorDataBrowse* OpenInfoItem(CWnd* parent, const InfoMineSource& source, int, char mode)
+namespace {
+
+// Callers that name no list path pass the key format in the caption's
+// place ("%s盘后资讯路径" with three empty texts and the ini file): it is
+// the list's key format then, and the caption is left to the stock.
+InfoMineSource WithKeyFormat(const InfoMineSource& given)
 {
+    InfoMineSource source = given;
+    if (source.texts[0].IsEmpty() && source.caption.Find("%s") >= 0) {
+        source.texts[0] = source.caption;
+        source.caption.Empty();
+    }
+    return source;
+}
+
+// Mode 1 from a page frame: the frame's active information view lists the
+// items itself. False when that page is no information view.
+bool ShowInFrameInfoView(CWnd* parent, const InfoMineSource& source)
+{
+    auto* frame = dynamic_cast<CQKChildFrame*>(parent);
+    if (!frame || !::IsWindow(frame->m_hWnd))
+        return false;
+    auto* view = dynamic_cast<CViewInfo*>(frame->GetActiveView());
+    if (!view)
+        view = dynamic_cast<CViewInfo*>(frame->GetActiveBaseView());
+    if (!view || !::IsWindow(view->m_hWnd))
+        return false;
+    std::vector<InfoRecord> stored;
+    InfoTitleSources sources;
+    if (source.favourites && source.count > 0) {
+        stored.assign(source.favourites, source.favourites + source.count);
+        sources.stored = &stored;
+    }
+    sources.titles = source.items;
+    sources.groups = source.groups;
+    view->ShowTitleList(source.caption, source.current, sources, source.texts[0],
+                        {source.texts[1], source.texts[2], source.texts[3]}, source.stock);
+    return true;
+}
+
+}  // namespace
+
+CDlgQuenlorDataBrowse* OpenInfoItem(CWnd* parent, const InfoMineSource& given, int, char mode)
+{
+    const InfoMineSource source = WithKeyFormat(given);
+    if (mode == 1 && ShowInFrameInfoView(parent, source))
+        return nullptr;
     if (!g_browser || !::IsWindow(g_browser->m_hWnd)) {
         // Deletes itself when its window goes, clearing the slot.
         new CDlgQuenlorDataBrowse(parent, &g_browser, source.current, IDD_INFO_MINE_BROWSER, mode != 4 ? 1 : 0);

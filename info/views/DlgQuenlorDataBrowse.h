@@ -215,7 +215,8 @@ private:
 // Shows information items in the program's one stand-alone browser,
 // created on first use (mode 4: a single item, without list and tool bar);
 // a minimized browser is shown again. Returns the browser, NULL when it
-// cannot be made.
+// cannot be made. Mode 1 with a page frame as parent lists the items in
+// the frame's active information view instead (NULL then).
 CDlgQuenlorDataBrowse* OpenInfoItem(CWnd* parent, const InfoMineSource& source, int extra, char mode);
 // The stand-alone browser while it exists.
 CDlgQuenlorDataBrowse* GetInfoMineBrowser();

@@ -23,6 +23,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/controls/Menu.h"
 #include "draw/base/RequestGrouping.h"
+#include "ui/controls/PymListCtrlBase.h"
 #include "ui/pages/PymCoolTab.h"
 #include "ui/pages/QKSplitViewBase.h"
 #include "web/BrowserPane.h"
@@ -41,6 +42,9 @@ BEGIN_MESSAGE_MAP(CViewInfo, CViewCutPage)
     ON_REGISTERED_MESSAGE(g_stripChange, OnStripChange)
     ON_REGISTERED_MESSAGE(g_stripRightUp, OnStripChange)
     ON_REGISTERED_MESSAGE(RWM_INFO_MODULE_OPERATE, OnInfoModuleOperate)
+    ON_MESSAGE(CPymListCtrlBase::kListMessage, OnTitleListMessage)
+    ON_NOTIFY(NM_RCLICK, kInfoTitleListId, OnTitleListRightClick)
+    ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
 namespace {
@@ -213,6 +217,9 @@ void CViewInfo::CleanUp()
         m_pBrowser->DestroyWindow();
     m_pBrowser = nullptr;
     m_pBrowserPane = nullptr;
+    if (m_pTitleList && ::IsWindow(m_pTitleList->m_hWnd))
+        m_pTitleList->DeleteAllItems();
+    m_titleLines.clear();
     if (::IsWindow(m_hWnd))
         CViewCutPage::CleanUp();
 }
@@ -225,7 +232,9 @@ void CViewInfo::Layout()
         return;
     CRect client;
     GetClientRect(&client);
-    const bool tabsShown = m_pTabs && ::IsWindow(m_pTabs->m_hWnd) && !(m_bHtmlShown && m_nTabMode == 0);
+    const bool listFocused = IsTitleListFocused();
+    const bool tabsShown =
+        m_pTabs && ::IsWindow(m_pTabs->m_hWnd) && !(m_bHtmlShown && m_nTabMode == 0) && !m_bListMode;
     CRect content = client;
     if (m_pTabs && ::IsWindow(m_pTabs->m_hWnd)) {
         m_pTabs->ShowWindow(tabsShown ? SW_SHOW : SW_HIDE);
@@ -236,12 +245,17 @@ void CViewInfo::Layout()
         }
     }
     if (m_pText && ::IsWindow(m_pText->m_hWnd)) {
-        m_pText->ShowWindow(m_bHtmlShown ? SW_HIDE : SW_SHOW);
+        m_pText->ShowWindow(m_bHtmlShown || listFocused ? SW_HIDE : SW_SHOW);
         m_pText->MoveWindow(&content);
     }
     if (CWnd* browser = GetBrowserWindow()) {
-        browser->ShowWindow(m_bHtmlShown ? SW_SHOW : SW_HIDE);
+        browser->ShowWindow(m_bHtmlShown && !listFocused ? SW_SHOW : SW_HIDE);
         browser->MoveWindow(&content);
+    }
+    if (m_pTitleList && ::IsWindow(m_pTitleList->m_hWnd)) {
+        m_pTitleList->MoveWindow(&content);
+        m_pTitleList->SetColumnWidth(0, std::max(20, client.Width() - 20));
+        m_pTitleList->ShowWindow(listFocused ? SW_SHOW : SW_HIDE);
     }
 }
 
@@ -301,7 +315,14 @@ CStockInfo* CViewInfo::PageStock()
     return FindStockByCode(&m_context.m_code, FALSE);
 }
 
-void CViewInfo::SetTabMode(int mode) { m_nTabMode = mode; }
+void CViewInfo::SetTabMode(int mode)
+{
+    m_nTabMode = mode;
+    if (mode != 0 && m_bListMode) {
+        m_bListMode = false;
+        Layout();
+    }
+}
 
 void CViewInfo::RemoveItemTabs()
 {
@@ -719,10 +740,24 @@ void CViewInfo::SerializeLayout(CArchive& ar)
 
 int CViewInfo::HandleKeyDown(UINT key, UINT repeat, UINT flags)
 {
+    if (key == VK_RETURN) {
+        if (!m_bListMode)
+            return CViewCutPage::HandleKeyDown(key, repeat, flags);
+        ToggleListPart();
+        return 1;
+    }
     if (!m_pText || !::IsWindow(m_pText->m_hWnd))
-        return key == VK_RETURN ? CViewCutPage::HandleKeyDown(key, repeat, flags) : 0;
-    if (key == VK_RETURN || key == VK_ESCAPE)
+        return 0;
+    if (key == VK_ESCAPE) {
+        if (m_bListMode && m_bContentFocused) {
+            ToggleListPart();
+            return 1;
+        }
         return CViewCutPage::HandleKeyDown(key, repeat, flags);
+    }
+    // Keys of the shown list stay with it.
+    if (IsTitleListFocused())
+        return 0;
     m_pText->SetFocus();
     m_pText->SendMessage(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
     if (MAKELPARAM(repeat, flags) == 4096)

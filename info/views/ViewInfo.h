@@ -8,16 +8,20 @@
 // provider, 101 special information, 104 embedded content, 28490 browser,
 // 28513-28690 user-defined pages).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "info/InfoRequests.h"
 #include "info/InfoTextCtrl.h"
+#include "info/views/InfoTitleList.h"
 #include "views/ViewCutPage.h"
 
 class CPymCoolTab;
+class CPymListCtrlBase;
 class IBrowserPane;
 
 // Control id of the browser pane.
@@ -25,6 +29,8 @@ inline constexpr UINT kInfoBrowserId = 1001;
 // Fixed items of the item tab strip.
 inline constexpr int kInfoTabListItem = 4096;
 inline constexpr int kInfoProviderItem = 0x4000;
+// Control id of the title list (list mode).
+inline constexpr UINT kInfoTitleListId = 1002;
 
 class CViewInfo : public CViewCutPage, public IInfoTextOwner {
     DECLARE_DYNCREATE(CViewInfo)
@@ -48,6 +54,16 @@ public:
     // (the information-mine browser's) has no items to offer.
     void RemoveItemTabs();
     int GetTabMode() const { return m_nTabMode; }
+    // List mode: one line per information title of the sources (the first
+    // given), captioned with the title text or "<stock>-资讯信息". A line
+    // opened (a double click) asks for its text with the key format and
+    // the three request texts, or a stored record with its own path entry.
+    void ShowTitleList(const char* title, const InfoTitleRecord* current, const InfoTitleSources& sources,
+                       const char* keyFormat, const std::array<CString, 3>& requestTexts, const StockCode* stock);
+    bool IsListMode() const { return m_bListMode; }
+    bool IsTitleListFocused() const;
+    CPymListCtrlBase* GetTitleList() const { return m_pTitleList.get(); }
+    const std::vector<InfoTitleLine>& TitleLines() const { return m_titleLines; }
 
     // --- the text window's owner -------------------------------------------------
     uint32_t GetOwnerKey() const override { return m_ownerKey; }
@@ -110,12 +126,22 @@ protected:
     CStockInfo* PageStock();
     void CleanUp() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    int OnNotify(WPARAM code, LPARAM param) override;
+    void BuildContextMenu(int request, int x, int y) override;
+    bool CreateTitleList();
+    void ColourTitleList();
+    // Switches the focused part between the title list and the content.
+    void ToggleListPart();
+    LRESULT OpenTitle(size_t line);
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg LRESULT OnStripChange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnInfoModuleOperate(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTitleListMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnTitleListRightClick(NMHDR* header, LRESULT* result);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
     std::unique_ptr<CPymCoolTab> m_pTabs;
@@ -132,4 +158,12 @@ protected:
     CString m_strCurrentAddress;
     CString m_strInfoPath;
     uint32_t m_ownerKey = 0;
+    // --- list mode ---
+    bool m_bListMode = false;
+    bool m_bContentFocused = false;  // in list mode: the content, not the list, is shown
+    std::unique_ptr<CPymListCtrlBase> m_pTitleList;
+    std::optional<InfoTitleRecord> m_currentTitle;
+    std::vector<InfoTitleLine> m_titleLines;
+    std::optional<StockCode> m_titleStock;
+    std::array<CString, 3> m_requestTexts;
 };

@@ -34,7 +34,6 @@ constexpr int kViewKind = 105;
 constexpr UINT kListMessage = WM_USER + 10;
 constexpr WPARAM kListOpen = 515;
 constexpr WPARAM kListPressed = 24;
-constexpr int kStoredImage = 1;
 constexpr int kCaptionHeight = 20;
 constexpr int kListOperation = 1;
 constexpr int kAdd = 1;
@@ -102,28 +101,20 @@ BEGIN_MESSAGE_MAP(CViewInfoIndex, CViewCutPage)
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
     ON_MESSAGE(kListMessage, OnListMessage)
+    ON_NOTIFY(NM_RCLICK, kInfoIndexListId, OnListRightClick)
+    ON_WM_LBUTTONDBLCLK()
     ON_REGISTERED_MESSAGE(RWM_INFO_MODULE_OPERATE, OnInfoModuleOperate)
 END_MESSAGE_MAP()
 
 CViewInfoIndex::CViewInfoIndex()
     : m_strKeyFormat(kInfoKeyAfterHours), m_strCaption("历史信息地雷"), m_ownerKey(RegisterOwnerKey(this))
 {
+    // The local data server finds the page's list through the information
+    // paths, also when no information view was ever opened.
+    InstallInfoServiceLinks();
 }
 
 CViewInfoIndex::~CViewInfoIndex() { ReleaseOwnerKey(m_ownerKey); }
-
-CString CViewInfoIndex::LineText(const InfoTitleRecord& title)
-{
-    CString when;
-    if (title.date != 0)
-        when.Format("%04d年%02d月%02d日", title.date / 10000, title.date / 100 % 100, title.date % 100);
-    if (title.secondKey != 0) {
-        CString time;
-        time.Format("%02d:%02d:%02d", title.secondKey / 10000, title.secondKey / 100 % 100, title.secondKey % 100);
-        when += time;
-    }
-    return when.IsEmpty() ? title.Title() : when + "   " + title.Title();
-}
 
 // --- the list -------------------------------------------------------------------------
 
@@ -257,24 +248,6 @@ void CViewInfoIndex::EmptyList()
     m_lines.clear();
 }
 
-void CViewInfoIndex::InsertLine(const InfoIndexLine& line, const InfoTitleRecord* current, bool* selected)
-{
-    const int row = m_list.GetItemCount();
-    const int image = line.stored ? kStoredImage : 0;
-    const int at = m_list.InsertItem(LVIF_TEXT | LVIF_IMAGE, row, LineText(line.record.title), 0, 0, image, 0);
-    if (at < 0) {
-        LogError(__LINE__, "插入失败");
-        return;
-    }
-    m_lines.push_back(line);
-    m_list.SetItemData(at, static_cast<DWORD_PTR>(m_lines.size() - 1));
-    if (current && !*selected && std::memcmp(&line.record.title, current, sizeof *current) == 0) {
-        m_list.SetItemState(at, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        m_list.EnsureVisible(at, FALSE);
-        *selected = true;
-    }
-}
-
 void CViewInfoIndex::ShowTitleList(const char* title, char ynFlag, const InfoTitleRecord* current,
                                    const std::vector<InfoRecord>* stored,
                                    const std::vector<const InfoTitleRecord*>* titles,
@@ -303,45 +276,8 @@ void CViewInfoIndex::ShowTitleList(const char* title, char ynFlag, const InfoTit
     if (caption.IsEmpty() && m_stock)
         caption.Format("%s-信息地雷", m_strStockName.GetString());
     SetWindowText(caption);
-    const InfoTitleRecord* wanted = m_current ? &*m_current : nullptr;
-    bool selected = false;
-    if (stored) {
-        for (const InfoRecord& record : *stored)
-            InsertLine({record, true}, wanted, &selected);
-    } else if (titles) {
-        std::vector<const InfoTitleRecord*> sorted;
-        std::copy_if(titles->begin(), titles->end(), std::back_inserter(sorted),
-                     [](const InfoTitleRecord* r) { return r != nullptr; });
-        const auto key = [](const InfoTitleRecord* r) { return int64_t{r->date} * 1000000 + r->secondKey; };
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [&](const InfoTitleRecord* a, const InfoTitleRecord* b) { return key(a) > key(b); });
-        for (const InfoTitleRecord* record : sorted) {
-            InfoIndexLine line;
-            line.record.title = *record;
-            InsertLine(line, wanted, &selected);
-        }
-    } else if (groups) {
-        std::vector<const InfoDateGroup*> days;
-        for (const InfoDateGroup& group : *groups)
-            days.push_back(&group);
-        std::stable_sort(days.begin(), days.end(),
-                         [](const InfoDateGroup* a, const InfoDateGroup* b) { return a->date > b->date; });
-        for (const InfoDateGroup* day : days)
-            for (const auto& record : day->records) {
-                if (!record) {
-                    LogError(__LINE__, "有错误的内存块");
-                    continue;
-                }
-                InfoIndexLine line;
-                line.record.title = *record;
-                line.record.title.date = day->date;
-                InsertLine(line, wanted, &selected);
-            }
-    }
-    if (!selected && m_list.GetItemCount() > 0) {
-        m_list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        m_list.EnsureVisible(0, FALSE);
-    }
+    FillInfoTitleList(m_list, m_lines, InfoTitleSources{stored, titles, groups}, m_current ? &*m_current : nullptr,
+                      kModuleFile);
     LayoutContent(RECT{}, -1);
 }
 
@@ -497,6 +433,19 @@ LRESULT CViewInfoIndex::OnListMessage(WPARAM wParam, LPARAM lParam)
     }
     OpenInfoItem(this, source, 0, kItemMode);
     return -1;
+}
+
+// The list's double click (after it opened the title) is no chart's.
+void CViewInfoIndex::OnLButtonDblClk(UINT, CPoint) {}
+
+// A right click on the list brings the page's menu where it was pressed.
+void CViewInfoIndex::OnListRightClick(NMHDR*, LRESULT* result)
+{
+    *result = 0;
+    CPoint point;
+    ::GetCursorPos(&point);
+    ScreenToClient(&point);
+    BuildContextMenu(0, point.x, point.y);
 }
 
 LRESULT CViewInfoIndex::OnInfoModuleOperate(WPARAM wParam, LPARAM)

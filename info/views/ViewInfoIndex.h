@@ -13,6 +13,7 @@
 #include "core/StockCode.h"
 #include "info/InfoRecordFile.h"
 #include "info/InfoRequests.h"
+#include "info/views/InfoTitleList.h"
 #include "ui/controls/PymListCtrlBase.h"
 #include "views/ViewCutPage.h"
 
@@ -29,11 +30,7 @@ inline constexpr int kInfoCompanionQuery = 30996;
 // wParam 6 of the same message empties the list.
 inline constexpr WPARAM kInfoIndexEmpty = 6;
 
-// One listed title: a whole stored record (image 1) or a server title (image 0).
-struct InfoIndexLine {
-    InfoRecord record{};
-    bool stored = false;
-};
+using InfoIndexLine = InfoTitleLine;
 
 class CViewInfoIndex : public CViewCutPage {
     DECLARE_DYNCREATE(CViewInfoIndex)
@@ -56,7 +53,7 @@ public:
     const std::vector<InfoIndexLine>& Lines() const { return m_lines; }
     const CString& RecordFile() const { return m_strRecordFile; }
     // The text of a listed line: date and time, three blanks, the title.
-    static CString LineText(const InfoTitleRecord& title);
+    static CString LineText(const InfoTitleRecord& title) { return InfoTitleLineText(title); }
 
     // --- the page's operations ------------------------------------------------------
     void OnInitialUpdate() override;
@@ -87,12 +84,13 @@ protected:
     void ApplyStock(const StockCode& code);
     void ColourList();
     std::optional<InfoRecord> RecordOfLine(int line) const;
-    void InsertLine(const InfoIndexLine& line, const InfoTitleRecord* current, bool* selected);
     void EmptyList();
 
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     afx_msg LRESULT OnListMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnListRightClick(NMHDR* header, LRESULT* result);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg LRESULT OnInfoModuleOperate(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
