@@ -112,18 +112,14 @@ inline auto Members(const Operand& x)
     // running loop, the division alongside the running sum; the block's
     // least magnitude is kept for the acceptance. A block not accepted is
     // written again from the exact sums.
-    constexpr double kNone = std::numeric_limits<double>::infinity();
     CalcValue* block = out;
-    double least = kNone;
-    auto visit = [&block, &least, divisor](int64_t j, double s, double) {
-        if (j == 0)
-            least = kNone;
+    auto visit = [&block, divisor](int64_t j, double s, double) {
         const double mean = s / divisor;
         WriteValue(block[j], mean);
-        least = std::min(least, std::fabs(mean));
+        return std::fabs(mean);
     };
-    auto accept = [&least, divisor](int64_t, double bound, double) {
-        return bound <= kTolerance * divisor * std::max(least, 1.0);
+    auto accept = [&quick, divisor](int64_t, double bound, double) {
+        return bound <= kTolerance * divisor * std::max(quick.Least(), 1.0);
     };
     double sum = 0.0;
     for (int64_t b0 = start; b0 < count;) {

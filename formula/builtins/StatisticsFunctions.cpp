@@ -122,34 +122,23 @@ double SquaredDeviations(const MomentSums& w, double mean)
     Quick quick(in, n, kBlock);
     ForwardWindow<MomentSums> exact(in, count, true);
     // Each bar's value is worked out in the running loop and goes straight
-    // into its element, with what the acceptance needs of the whole block:
-    // the extremes of the deviation sums, the least spread, and whether
-    // every spread is a finite number. Accepted sums are clear of 0, so each
-    // value is the spread over the scale (its root for the deviations); a
-    // block not accepted is written again from the exact sums.
+    // into its element; the spread is the bar's measure, the block's least
+    // one going to the acceptance (the extremes of the sums come from the
+    // quick sums). Accepted sums are clear of 0, so each value is the
+    // spread over the scale (its root for the deviations); a block not
+    // accepted is written again from the exact sums. The constants are
+    // held by value: a store of a value could otherwise change them. Values
+    // are stored plainly, so the loop keeps no call in its way; attachments
+    // the elements still held are released after.
     CalcValue* block = out;
+    uintptr_t attached = 0;
     const double inverseScale = 1.0 / scale;
-    constexpr double kNone = std::numeric_limits<double>::infinity();
-    double lowSum = kNone, highSum = -kNone, lowSquares = kNone, highSquares = 0.0, leastSpread = kNone;
-    int finite = 1;
-    auto visit = [&](int64_t j, double s1, double s2) {
-        if (j == 0) {
-            lowSum = kNone;
-            highSum = -kNone;
-            lowSquares = kNone;
-            highSquares = 0.0;
-            leastSpread = kNone;
-            finite = 1;
-        }
+    auto visit = [&block, &attached, nd, inverseScale, root](int64_t j, double s1, double s2) {
         const double spread = nd * s2 - s1 * s1;
-        lowSum = std::min(lowSum, s1);
-        highSum = std::max(highSum, s1);
-        lowSquares = std::min(lowSquares, s2);
-        highSquares = std::max(highSquares, s2);
-        leastSpread = std::min(leastSpread, spread);
-        finite &= static_cast<int>(spread <= std::numeric_limits<double>::max());
         const double v = std::max(spread, 0.0) * inverseScale;
-        WriteValue(block[j], root ? std::sqrt(v) : v);
+        attached |= reinterpret_cast<uintptr_t>(block[j].extra);
+        block[j].value = root ? std::sqrt(v) : v;
+        return spread;
     };
     // Every bar's spread within the tolerance of the exact sums' one: the
     // largest error against the least spread, so no bar is taken that a
@@ -164,6 +153,11 @@ double SquaredDeviations(const MomentSums& w, double mean)
         // apart from the exact sums but the running sums themselves.
         const double centre = quick.Centre();
         const double rounding = centre != 0.0 ? kUnit : 0.0;
+        const auto& extremes = quick.BlockExtremes();
+        const double lowSum = extremes.lowSum;
+        const double highSum = extremes.highSum;
+        const double lowSquares = extremes.lowSquares;
+        const double highSquares = std::max(extremes.highSquares, 0.0);
         const double largestSum = std::max(std::fabs(lowSum), std::fabs(highSum));
         const double absoluteSum = std::sqrt(nd * highSquares);
         const double spreadOfSums = nd * squaresBound + (2.0 * largestSum + bound) * bound;
@@ -183,8 +177,11 @@ double SquaredDeviations(const MomentSums& w, double mean)
         const double leastOwnSquares = lowSquares + centreSquares - centreTerms;
         const double ownSquaresError =
             squaresBound + 2.0 * std::fabs(centre) * (bound + rounding * absoluteSum) + 4.0 * rounding * highOwnSquares;
-        return finite != 0 && leastOwnSum > 2.0 * ownSumError && leastOwnSquares > 2.0 * ownSquaresError &&
-               error <= kTolerance * leastSpread;
+        // Finite sums whose products stay finite give a finite spread every bar.
+        const bool finite = nd * highSquares <= std::numeric_limits<double>::max() &&
+                            largestSum * largestSum <= std::numeric_limits<double>::max();
+        return finite && leastOwnSum > 2.0 * ownSumError && leastOwnSquares > 2.0 * ownSquaresError &&
+               error <= kTolerance * quick.Least();
     };
     for (int64_t b0 = start; b0 < count;) {
         const int64_t b1 = std::min(b0 + kBlock, count);
@@ -209,6 +206,8 @@ double SquaredDeviations(const MomentSums& w, double mean)
         }
         b0 = e1;
     }
+    if (attached != 0)
+        ReleaseAttachments(out + start, count - start);
 }
 
 CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status,

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -309,11 +308,15 @@ namespace builtin::window {
 
 // Sums of the windows of a constant whole length w >= 2 over clean members
 // (valid and tame), a block of bars at a time, as plain running sums: one
-// addition per bar, against the exact sums' dozen. Each bar's rounding error
-// is bounded as it goes (u·(|d| + |s|) for the change d and the new sum s),
-// and a block is only taken when the caller accepts the sums with their
-// bounds; otherwise, or when a member is not clean, the block is left to the
-// exact sums. The running sums start again from exact sums of the window
+// addition per bar, against the exact sums' dozen. Each bar adds at most
+// u·(|d| + |s|) to the rounding error, for the change d and the new sum s;
+// the loop keeps only the sums and their extremes, and the block's bound is
+// that times its bars with d and s at their largest (a change is at most
+// twice the largest member since the sums were made afresh; with Squares a
+// squared deviation is at most the largest window sum of squares, as each
+// is a member of one). A block is only taken when the caller accepts the
+// sums with their bounds; otherwise, or when a member is not clean, the
+// block is left to the exact sums. The running sums start again from exact sums of the window
 // when a block was not accepted, and every few blocks anyway, so the error
 // never accumulates past what the caller accepts. With Squares, the sums of
 // the squared members too, both taken from a centre (the mean of the window
@@ -342,29 +345,45 @@ public:
     // The sums of the windows ending at b0 .. b1 - 1 (b1 - b0 <= kBlock,
     // b0 >= w - 1, b1 no further than the series): visit(j, sum, squares)
     // sees those of bar b0 + j in the running loop itself, so the caller's
-    // work on them costs no pass of its own (a block may be visited twice
-    // when its first run is not accepted, starting again at j = 0);
-    // accept(bars, bound, squaresBound) then takes them or not from their
-    // error bounds. False when the block is left to the exact sums.
+    // work on them costs no pass of its own (a block may be visited again
+    // when a run is not accepted), and gives back a measure of the bar
+    // whose least over the block Least() then tells (kept here, in the
+    // loop's registers); accept(bars, bound, squaresBound) then takes them
+    // or not from their error bounds. False when the block is left to the
+    // exact sums.
     template <class Visit, class Accept>
     bool Block(int64_t b0, int64_t b1, Visit visit, Accept accept)
     {
         if (m_anchoredAt == b0 && b0 - m_lastAnchor < m_refresh) {
-            if (!RunFrom(b0, b1, visit))
-                return false;
-            if (Accepted(b1 - b0, accept))
+            const int taken = Attempt(b0, b1, visit, accept);
+            if (taken > 0)
                 return true;
             // Summing a window afresh costs its length: not again before
             // as many bars have gone by, so that it costs a constant per bar.
-            if (b0 - m_lastAnchor < m_w)
+            if (taken < 0 || b0 - m_lastAnchor < m_w)
                 return false;
         }
         // Afresh from exact sums of the window before b0, once.
-        return Anchor(b0) && RunFrom(b0, b1, visit) && Accepted(b1 - b0, accept);
+        return Anchor(b0) && Attempt(b0, b1, visit, accept) > 0;
     }
 
     // The centre the sums of the last block were taken from (0 without Squares).
     double Centre() const { return m_centre; }
+    // The least of the measures the visits of the block just run gave.
+    double Least() const { return m_least; }
+
+    // Bounds on the least and greatest sums and sums of squares of the
+    // windows of the block just run (Squares), for the caller's acceptance:
+    // from the largest deviation alone first (n·D for a sum, n·D² for a sum
+    // of squares), and, for a series whose lean bounds the caller refuses,
+    // the sums' own extremes.
+    struct Extremes {
+        double lowSum = 0.0;
+        double highSum = 0.0;
+        double lowSquares = 0.0;
+        double highSquares = 0.0;
+    };
+    const Extremes& BlockExtremes() const { return m_extremes; }
 
     // The unit roundoff with room for the bound's own roundings.
     static constexpr double kUnit = 1.2e-16;
@@ -376,19 +395,6 @@ private:
     static double ValueOf(double v) { return v; }
 
     static bool Clean(double v) { return v != kInvalidValue && IsTame(v); }
-    // The same without a branch, for the running loop, on the bits of the
-    // number: integer comparisons leave the floating-point units to the
-    // sums. Below the bits of 1e150 once the sign is cleared means tame
-    // (NaN and the infinities lie above); the invalid value has bits of its own.
-    static bool CleanBits(double v)
-    {
-        const auto bits = std::bit_cast<uint64_t>(v);
-        constexpr auto kTameBits = std::bit_cast<uint64_t>(1e150);
-        constexpr auto kInvalidBits = std::bit_cast<uint64_t>(kInvalidValue);
-        constexpr uint64_t kMagnitude = ~(uint64_t{1} << 63);
-        return static_cast<bool>(static_cast<int>((bits & kMagnitude) < kTameBits) & static_cast<int>(bits != kInvalidBits));
-    }
-
     // The exact sums of [b0 - w, b0 - 1] (members before bar 0 count as 0),
     // from the centre of those members with Squares.
     bool Anchor(int64_t b0)
@@ -396,21 +402,27 @@ private:
         m_anchoredAt = -1;
         const int64_t first = std::max<int64_t>(b0 - m_w, 0);
         Exact sum;
+        double largest = 0.0;
         for (int64_t k = first; k < b0; ++k) {
             const double v = ValueOf(m_x[k]);
             if (!Clean(v))
                 return false;
             sum.Add(v);
+            largest = std::max(largest, std::fabs(v));
         }
+        m_largest = largest;
         Exact square;
         if constexpr (Squares) {
             m_centre = b0 > first ? sum.Value() / static_cast<double>(b0 - first) : 0.0;
             sum = Exact{};
+            largest = 0.0;
             for (int64_t k = first; k < b0; ++k) {
                 const double d = ValueOf(m_x[k]) - m_centre;
                 sum.Add(d);
                 square.Add(d * d);
+                largest = std::max(largest, std::fabs(d));
             }
+            m_largest = largest;
         }
         m_sum = {sum.Value(), square.Value()};
         m_bound = {std::fabs(m_sum[0]), std::fabs(m_sum[1])};
@@ -419,71 +431,144 @@ private:
         return true;
     }
 
-    template <class Visit>
-    bool RunFrom(int64_t b0, int64_t b1, Visit& visit)
+    // One block from the current sums: 1 taken, 0 not accepted, -1 a member
+    // not clean. With Squares the lean run comes first; when the caller
+    // refuses its coarse extremes the block runs again keeping the sums' own,
+    // and the next few blocks keep to that before the lean run is tried again.
+    template <class Visit, class Accept>
+    int Attempt(int64_t b0, int64_t b1, Visit& visit, Accept& accept)
     {
         if constexpr (Squares) {
-            if (m_centre != 0.0)
-                return Run<true>(b0, b1, visit);
+            constexpr int kTrackedBlocks = 8;
+            if (m_trackedBlocks > 0) {
+                --m_trackedBlocks;
+            } else {
+                if (!RunSquares<false>(b0, b1, visit))
+                    return -1;
+                if (Accepted(b1 - b0, accept))
+                    return 1;
+                m_anchoredAt = b0;  // the sums before b0 stand
+            }
+            if (!RunSquares<true>(b0, b1, visit))
+                return -1;
+            if (!Accepted(b1 - b0, accept))
+                return 0;
+            m_trackedBlocks = kTrackedBlocks;
+            return 1;
+        } else {
+            if (!Run(b0, b1, visit))
+                return -1;
+            return Accepted(b1 - b0, accept) ? 1 : 0;
         }
-        return Run<false>(b0, b1, visit);
     }
 
-    // False when a member is not clean (the sums are then forgotten).
-    template <bool Centred, class Visit>
+    // Sums and sums of squares of deviations from the centre (the members
+    // themselves from the centre 0), their bounds taken per block from the
+    // largest deviation D since the sums were made afresh: a change of the
+    // sum is at most 2D, a sum at most n·D, a change of the sums of squares
+    // at most D², a sum of squares at most n·D². Tracked, the sums' own
+    // extremes are kept as well and bound them instead.
+    template <bool Tracked, class Visit>
+    bool RunSquares(int64_t b0, int64_t b1, Visit& visit)
+    {
+        constexpr double kNone = std::numeric_limits<double>::infinity();
+        double s = m_sum[0], q = m_sum[1];
+        [[maybe_unused]] double lowS = kNone, highS = -kNone, lowQ = kNone, highQ = -kNone;
+        double largest = m_largest;
+        double least = kNone;
+        const double c = m_centre;
+        // Locals, the visit's copy too: nothing the loop stores can reach them.
+        const Element* const x = m_x;
+        const int64_t w = m_w;
+        Visit see = visit;
+        auto step = [&](int64_t j, double din, double dout) {
+            largest = std::max(largest, std::fabs(din));
+            s += din - dout;
+            q += din * din - dout * dout;
+            if constexpr (Tracked) {
+                lowS = std::min(lowS, s);
+                highS = std::max(highS, s);
+                lowQ = std::min(lowQ, q);
+                highQ = std::max(highQ, q);
+            }
+            least = std::min(least, see(j, s, q));
+        };
+        // The first bar apart: nothing leaves the first window.
+        step(0, ValueOf(x[b0]) - c, b0 < w ? 0.0 : ValueOf(x[b0 - w]) - c);
+        for (int64_t i = b0 + 1; i < b1; ++i)
+            step(i - b0, ValueOf(x[i]) - c, ValueOf(x[i - w]) - c);
+        // A member is at most D from the centre (up to its rounding).
+        const double members = (largest + std::fabs(c)) * (1.0 + 4.0 * kUnit);
+        if (!CleanBlock(b0, b1, members, s, q))
+            return false;
+        m_nextLargest = largest;
+        m_least = least;
+        const double nd = static_cast<double>(m_w);
+        const double bars = static_cast<double>(b1 - b0);
+        const double largestSquare = largest * largest * (1.0 + 4.0 * kUnit);
+        if constexpr (Tracked) {
+            m_extremes = {lowS, highS, lowQ, highQ};
+        } else {
+            const double sum = nd * largest * (1.0 + 2.0 * kUnit);
+            m_extremes = {-sum, sum, 0.0, nd * largestSquare};
+        }
+        // Per bar the sums' errors grow by u·(|change| + |sum|); the factors
+        // leave room for the roundings of the changes themselves.
+        const double largestSum = std::max(std::fabs(m_extremes.lowSum), std::fabs(m_extremes.highSum));
+        const double largestSquares =
+            std::max({std::fabs(m_extremes.lowSquares), std::fabs(m_extremes.highSquares), m_sum[1]});
+        m_next = {s, q};
+        m_nextBound = {m_bound[0] + bars * (2.001 * largest + largestSum),
+                       m_bound[1] + bars * (1.001 * largestSquare + largestSquares)};
+        return true;
+    }
+
+    // The plain sums. A member leaving was one entering since the sums were
+    // made afresh (or one of that window), so no change exceeds twice the
+    // largest member L seen since and no sum n·L: the block's bound comes
+    // from those, and the loop keeps the sums alone.
+    template <class Visit>
     bool Run(int64_t b0, int64_t b1, Visit& visit)
     {
-        double s = m_sum[0], q = m_sum[1];
-        double e = m_bound[0], f = m_bound[1];
-        bool clean = true;
-        int64_t i = b0;
-        const double c = m_centre;
-        if (i < m_w) {
-            // The first window: nothing leaves it yet.
-            const double v = ValueOf(m_x[i]);
-            clean = Clean(v);
-            const double d = Centred ? v - c : v;
-            s += d;
-            e += std::fabs(d) + std::fabs(s);
-            if (Squares) {
-                q += d * d;
-                f += d * d + std::fabs(q);
-            }
-            visit(0, s, q);
-            ++i;
-        }
-        for (; i < b1; ++i) {
-            const double vin = ValueOf(m_x[i]);
-            const double vout = ValueOf(m_x[i - m_w]);
-            clean &= CleanBits(vin);
-            if constexpr (Centred) {
-                const double din = vin - c;
-                const double dout = vout - c;
-                const double d = din - dout;
-                s += d;
-                e += std::fabs(d) + std::fabs(s);
-                const double dq = din * din - dout * dout;
-                q += dq;
-                f += std::fabs(dq) + std::fabs(q);
-            } else {
-                const double d = vin - vout;
-                s += d;
-                e += std::fabs(d) + std::fabs(s);
-                if (Squares) {
-                    const double dq = vin * vin - vout * vout;
-                    q += dq;
-                    f += std::fabs(dq) + std::fabs(q);
-                }
-            }
-            visit(i - b0, s, q);
-        }
-        if (!clean) {
-            m_anchoredAt = -1;
+        double s = m_sum[0];
+        double largest = m_largest;
+        double least = std::numeric_limits<double>::infinity();
+        const Element* const x = m_x;
+        const int64_t w = m_w;
+        Visit see = visit;
+        auto step = [&](int64_t j, double vin, double vout) {
+            largest = std::max(largest, std::fabs(vin));
+            s += vin - vout;
+            least = std::min(least, see(j, s, 0.0));
+        };
+        // The first bar apart, as with Squares.
+        step(0, ValueOf(x[b0]), b0 < w ? 0.0 : ValueOf(x[b0 - w]));
+        for (int64_t i = b0 + 1; i < b1; ++i)
+            step(i - b0, ValueOf(x[i]), ValueOf(x[i - w]));
+        if (!CleanBlock(b0, b1, largest, s, 0.0))
             return false;
-        }
-        m_next = {s, q};
-        m_nextBound = {e, f};
+        m_nextLargest = largest;
+        m_least = least;
+        const double bars = static_cast<double>(b1 - b0);
+        const double largestSum = static_cast<double>(m_w) * largest * (1.0 + 2.0 * kUnit);
+        m_next = {s, 0.0};
+        m_nextBound = {m_bound[0] + bars * (2.001 * largest + largestSum), 0.0};
         return true;
+    }
+
+    // After a block's run: a member not a number or infinite has left the
+    // sums so, and one at or above the invalid value's magnitude sends the
+    // block to a member-by-member look. Not clean forgets the sums.
+    bool CleanBlock(int64_t b0, int64_t b1, double largest, double s, double q)
+    {
+        bool clean = std::isfinite(s) && std::isfinite(q) && std::isfinite(largest);
+        if (clean && !(largest < kInvalidValue)) {
+            for (int64_t k = b0; k < b1 && clean; ++k)
+                clean = Clean(ValueOf(m_x[k]));
+        }
+        if (!clean)
+            m_anchoredAt = -1;
+        return clean;
     }
 
     template <class Accept>
@@ -495,6 +580,7 @@ private:
         }
         m_sum = m_next;
         m_bound = m_nextBound;
+        m_largest = m_nextLargest;
         m_anchoredAt += bars;
         return true;
     }
@@ -509,6 +595,13 @@ private:
     int64_t m_anchoredAt = -1;
     int64_t m_lastAnchor = 0;  // where the sums were last made afresh
     double m_centre = 0.0;     // what the members are taken from (Squares)
+    Extremes m_extremes;
+    // The largest magnitude of a member (with Squares, of a deviation)
+    // since the sums were made afresh.
+    double m_largest = 0.0;
+    double m_nextLargest = 0.0;
+    double m_least = 0.0;
+    int m_trackedBlocks = 0;  // blocks left to run tracked before a lean run again (Squares)
 };
 
 }  // namespace builtin::window

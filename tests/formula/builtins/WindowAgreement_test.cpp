@@ -621,8 +621,11 @@ protected:
 TEST_F(LongWindowAgreementTest, RunningSumsStayWithinTheirBound)
 {
     // Prices far above their spread, and a series whose window sums pass
-    // through 0 (no value there), for the sums taken from a centre.
-    for (const std::string xText : {"C", "C+(C>40)*4*POW(10,13)-(C<6)*7.5*POW(10,12)", "C+200", "C-25"}) {
+    // through 0 (no value there), for the sums taken from a centre. An
+    // infinite member and one not a number in the middle of long clean runs
+    // must leave only the windows holding them to the member-by-member sums.
+    for (const std::string xText : {"C", "C+(C>40)*4*POW(10,13)-(C<6)*7.5*POW(10,12)", "C+200", "C-25",
+                                    "IF(C>40,POW(10,400),C)", "IF(C<6,POW(10,400)-POW(10,400),C)"}) {
         const Values x = Series(xText);
         ASSERT_EQ(x.size(), static_cast<size_t>(kBars));
         for (double w : {2.0, 5.0, 20.0, 300.0, 1000.0, 2500.0}) {
