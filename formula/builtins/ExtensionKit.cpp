@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <type_traits>
 
 namespace builtin::ext {
 
@@ -230,20 +232,38 @@ double WindowSum::Sum(int64_t a, int64_t i, int64_t* validCount)
     return sum;
 }
 
-Series TrailingMean(const Series& x, int64_t n, int64_t from, MeanRule rule)
+namespace {
+
+// The means of TrailingMean over size members, plain numbers or elements
+// read where they are kept. The exact sums want the members as numbers
+// (`numbers`, when the caller has them): elements are copied out only when
+// a bar falls to those sums.
+template <class Element>
+Series MeanOf(const Element* x, int64_t size, const Series* numbers, int64_t n, int64_t from, MeanRule rule)
 {
     if (n <= 0)
-        return Invalids(x.size());
-    const auto size = static_cast<int64_t>(x.size());
+        return Invalids(static_cast<size_t>(size));
     // Every bar from `from` on is written below.
-    Series out(x.size());
+    Series out(static_cast<size_t>(size));
     std::fill_n(out.begin(), std::clamp<int64_t>(from, 0, size), kInvalidValue);
     const auto nd = static_cast<double>(n);
-    WindowSum window(x);
+    Series copied;
+    std::optional<WindowSum> window;
     auto exactly = [&](int64_t i) {
+        if (!window) {
+            if constexpr (std::is_same_v<Element, CalcValue>) {
+                if (!numbers) {
+                    copied.resize(static_cast<size_t>(size));
+                    for (int64_t k = 0; k < size; ++k)
+                        copied[static_cast<size_t>(k)] = x[k].value;
+                    numbers = &copied;
+                }
+            }
+            window.emplace(*numbers);
+        }
         int64_t valid = 0;
-        const double sum = window.Sum(i - n + 1, i, &valid);
-        const bool invalid = rule == MeanRule::AnyMember ? valid == 0 : !V(x[static_cast<size_t>(i)]);
+        const double sum = window->Sum(i - n + 1, i, &valid);
+        const bool invalid = rule == MeanRule::AnyMember ? valid == 0 : !V((*numbers)[static_cast<size_t>(i)]);
         out[static_cast<size_t>(i)] = invalid ? kInvalidValue : sum / nd;
     };
     int64_t i = std::max<int64_t>(from, 0);
@@ -256,21 +276,19 @@ Series TrailingMean(const Series& x, int64_t n, int64_t from, MeanRule rule)
     // bound keeps every mean of a block within 1e-11 relative (absolute
     // below 1) of the exact sums' one; a block not taken is written again
     // from the exact sums, for a window's length at least.
-    using Quick = window::QuickWindowSums<false, double>;
+    using Quick = window::QuickWindowSums<false, Element>;
     constexpr int64_t kBlock = Quick::kBlock;
     constexpr double kTolerance = 1e-11;
-    Quick quick(x.data(), n, 4 * kBlock);
-    constexpr double kNone = std::numeric_limits<double>::infinity();
+    Quick quick(x, n, 4 * kBlock);
     double* block = out.data();
-    double least = kNone;
-    auto visit = [&block, &least, nd](int64_t j, double s, double) {
-        if (j == 0)
-            least = kNone;
+    auto visit = [&block, nd](int64_t j, double s, double) {
         const double mean = s / nd;
         block[j] = mean;
-        least = std::min(least, std::fabs(mean));
+        return std::fabs(mean);
     };
-    auto accept = [&least, nd](int64_t, double bound, double) { return bound <= kTolerance * nd * std::max(least, 1.0); };
+    auto accept = [&quick, nd](int64_t, double bound, double) {
+        return bound <= kTolerance * nd * std::max(quick.Least(), 1.0);
+    };
     for (int64_t b0 = i; b0 < size;) {
         const int64_t b1 = std::min(b0 + kBlock, size);
         block = out.data() + b0;
@@ -284,6 +302,18 @@ Series TrailingMean(const Series& x, int64_t n, int64_t from, MeanRule rule)
         b0 = e1;
     }
     return out;
+}
+
+}  // namespace
+
+Series TrailingMean(const Series& x, int64_t n, int64_t from, MeanRule rule)
+{
+    return MeanOf(x.data(), static_cast<int64_t>(x.size()), &x, n, from, rule);
+}
+
+Series TrailingMean(const CalcValue* x, int64_t size, int64_t n, int64_t from, MeanRule rule)
+{
+    return MeanOf(x, size, static_cast<const Series*>(nullptr), n, from, rule);
 }
 
 double RawStochastic(double c, double hh, double ll)

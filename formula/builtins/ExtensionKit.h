@@ -167,6 +167,8 @@ private:
 // invalid only when no member is valid; the current-member rule when x[i] is.
 enum class MeanRule { AnyMember, CurrentMember };
 Series TrailingMean(const Series& x, int64_t n, int64_t from, MeanRule rule);
+// The same over size engine elements read where they are kept.
+Series TrailingMean(const CalcValue* x, int64_t size, int64_t n, int64_t from, MeanRule rule);
 
 // (C - LL) / (HH - LL) * 100; invalid when a term is invalid or HH = LL.
 double RawStochastic(double c, double hh, double ll);

@@ -164,8 +164,9 @@ TM_BUILTIN(FnVolkAV)
     const int64_t s = k.N(0);
     if (s < 1)
         return X;
-    Series c;
-    if (!k.Fetch(kFieldClose, c))
+    int32_t stored = 0;
+    const CalcValue* closes = k.Field(kFieldClose, stored);
+    if (!closes)
         return X;
     // A selector above 5 names no line: the output is sized and left
     // invalid, and so is the value.
@@ -174,8 +175,16 @@ TM_BUILTIN(FnVolkAV)
         return X;
     }
     const int64_t a = s <= 3 ? 17 : (s == 4 ? 18 : 89);
-    const auto n = static_cast<int64_t>(c.size());
-    const Series ma = TrailingMean(c, a, a - 1, MeanRule::CurrentMember);
+    const int64_t n = k.Bars();
+    Series c;
+    Series ma;
+    if (s != 4 && stored == n) {
+        // Only the average is wanted: it reads the closes where they are.
+        ma = TrailingMean(closes, n, a, a - 1, MeanRule::CurrentMember);
+    } else {
+        k.Fetch(kFieldClose, c);
+        ma = TrailingMean(c, a, a - 1, MeanRule::CurrentMember);
+    }
     if (s == 4) {
         Series out = Invalids(c.size());
         Series t6 = Invalids(c.size());
@@ -195,23 +204,29 @@ TM_BUILTIN(FnVolkAV)
         }
         return k.Finish(out);
     }
-    return k.Write([&](int64_t i) {
-        if (i < a + 1)
-            return X;
-        const double now = ma[At(i)];
-        const double before = ma[At(i - 2)];
-        if (!V(now) || (s != 5 && !V(before)))
-            return X;
-        switch (s) {
-        case 1: return now + std::fabs(now - before);
-        case 2: return now + (now - before);
-        case 3: {
+    // Each line from the average now and two bars before, both valid; the
+    // line chosen once, outside the loop over the bars.
+    auto write = [&](auto line) {
+        return k.Write([&](int64_t i) {
+            if (i < a + 1)
+                return X;
+            const double now = ma[At(i)];
+            const double before = ma[At(i - 2)];
+            return V(now) && V(before) ? line(now, before) : X;
+        });
+    };
+    switch (s) {
+    case 1: return write([](double now, double before) { return now + std::fabs(now - before); });
+    case 2: return write([](double now, double before) { return now + (now - before); });
+    case 3:
+        return write([](double now, double before) {
             const double t = now + (now - before);
             return now < t ? t : now;
-        }
-        default: return now;
-        }
-    });
+        });
+    default:
+        // The average itself: an invalid one is the invalid value already.
+        return k.Write([&](int64_t i) { return i < a + 1 ? X : ma[At(i)]; });
+    }
 }
 
 TM_BUILTIN(FnVolkAW)
