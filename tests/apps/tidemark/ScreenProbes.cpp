@@ -27,6 +27,15 @@ bool ShowsDayChart(const QImage& s)
     return candles > 400;
 }
 
+bool ShowsMinuteChart(const QImage& s)
+{
+    const auto red = [](QRgb c) { return qRed(c) > 100 && qGreen(c) < 60 && qBlue(c) < 60; };
+    int lines = 0;
+    for (int x = 80; x < 970; ++x)
+        lines += CountIn(s, QRect(x, 130, 1, 500), red) > 450;
+    return lines >= 3;
+}
+
 bool IsUpOrDown(QRgb c) { return (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90); }
 
 int PriceInk(const QImage& s, int top) { return CountIn(s, QRect(260, top, 640, 400 - top), IsUpOrDown); }

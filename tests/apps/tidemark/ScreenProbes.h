@@ -56,6 +56,9 @@ bool ShowsBoardUnderStrip(const QImage& s);
 
 // Cyan candles across the page: the day chart.
 bool ShowsDayChart(const QImage& s);
+// The minute chart's solid red half-hour lines across the price plot (the
+// day chart's month lines are dotted).
+bool ShowsMinuteChart(const QImage& s);
 
 // Prices in the colours of rises (red) and falls (green).
 bool IsUpOrDown(QRgb c);

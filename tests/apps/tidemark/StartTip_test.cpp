@@ -82,9 +82,14 @@ TEST_F(StartTipTest, TheTipShowsWhileTheReplayKeepsTheBoardBusyAndTheBoardTakesK
     EXPECT_FALSE(FindHeading(shown, *tip).empty()) << "no heading from the tips file; see " << picture;
     EXPECT_GT(ink(shown), 400) << "no tip under the heading; see " << picture;
 
+    // The program hands a key to the window that has its focus, which a slow
+    // start gives the tip only after it shows: Escape once the tip has it.
+    const auto focused = testing_support::DeadlineAfter(60s);
+    while (m_x->FocusedTopLevel() != tip->id && std::chrono::steady_clock::now() < focused && !program.Ended())
+        m_x->GrabScreen();  // a round trip to the X server between looks
     m_x->PressKey(tip->id, XK_Escape);
     bool gone = false;
-    const auto deadline = testing_support::DeadlineAfter(30s);
+    const auto deadline = testing_support::DeadlineAfter(60s);
     while (!gone && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
         gone = true;
         for (const XSession::Window& w : m_x->WindowsOf(program.pid()))

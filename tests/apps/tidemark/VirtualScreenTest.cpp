@@ -121,11 +121,13 @@ std::optional<QImage> VirtualScreenTest::OpenDayChart(Process& program, const XS
 {
     if (!ChooseInWizard(program, window, code))
         return std::nullopt;
-    QImage chart = GrabUntil(program, &ShowsDayChart, 30s);
-    if (!ShowsDayChart(chart)) {
-        // The stock may open on its minute chart: F5 turns it to the K-lines.
+    // F5 only once the minute chart stands: on a slow program an F5 before
+    // the page shows is lost, and one on a day chart still painting turns
+    // it to the minutes.
+    QImage chart = GrabUntil(program, [](const QImage& s) { return ShowsDayChart(s) || ShowsMinuteChart(s); }, 60s);
+    if (!ShowsDayChart(chart) && ShowsMinuteChart(chart)) {
         m_x->PressKey(window.id, XK_F5);
-        chart = GrabUntil(program, &ShowsDayChart, 30s);
+        chart = GrabUntil(program, &ShowsDayChart, 60s);
     }
     return chart;
 }
