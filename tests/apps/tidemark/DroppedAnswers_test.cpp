@@ -89,9 +89,12 @@ TEST_F(DroppedAnswersTest, APushOfOnlyAnItemsCommonPartIsDroppedAndTheBoardStays
 {
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     const QRect board(0, 100, 1000, 500);
-    auto shown = [&](const QImage& s) { return CountIn(s, board, &IsBoardText) > 2000; };
+    // The board stands once the report information that follows the login
+    // has marked 600000's row with its "*" (late on a slow program).
+    auto marked = [](const QImage& s) { return CountIn(s, QRect(88, 131, 18, 12), [](QRgb c) { return qGray(c) > 150; }) > 10; };
+    auto shown = [&](const QImage& s) { return CountIn(s, board, &IsBoardText) > 2000 && marked(s); };
     const QImage before = GrabSettled(board, shown);
-    ASSERT_GT(CountIn(before, board, &IsBoardText), 2000) << "no board; see " << KeepPicture(before, "dropped-board.png");
+    ASSERT_TRUE(shown(before)) << "no board with its marks; see " << KeepPicture(before, "dropped-board.png");
 
     const std::string push = CommonPartOnlyPush();
     ASSERT_EQ(push.size(), 2u * 212);

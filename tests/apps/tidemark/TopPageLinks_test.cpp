@@ -399,8 +399,14 @@ TEST_F(TopPageLinksTest, AColumnLinksTitlesFromTheServerFillTheForumPage)
     const QImage shown = GrabUntil(*program, [&](const QImage& s) { return BlockCentre(s, *window, kColumn[0].colour).has_value(); }, 60s);
     const std::optional<QPoint> link = BlockCentre(shown, *window, kColumn[0].colour);
     ASSERT_TRUE(link) << "the page shows no column link";
-    Click(*window, link->x() - window->x, link->y() - window->y);
-    ASSERT_TRUE(m_x->WaitForWindowTitled(*program, "下载资讯标题", 30s)) << "no title download window";
+    // A click the page takes before its links are live does nothing: again
+    // while no window comes (a second click only asks anew).
+    std::optional<XSession::Window> download;
+    for (int attempt = 0; attempt < 3 && !download && !program->Ended(); ++attempt) {
+        Click(*window, link->x() - window->x, link->y() - window->y);
+        download = m_x->WaitForWindowTitled(*program, "下载资讯标题", 30s);
+    }
+    ASSERT_TRUE(download) << "no title download window";
     // The forum page comes to the front with the titles in its list, newest
     // first: the 10th's second title on the selection bar, then the 10th's
     // first and the 9th's in yellow on black, the 9th's the longest.

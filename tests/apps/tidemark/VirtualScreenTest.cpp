@@ -140,7 +140,9 @@ void VirtualScreenTest::OpenChart(Process& program, const XSession::Window& wind
     const QImage listed = m_x->GrabScreen();
     ASSERT_TRUE(ShowsChosenLine(listed, *wizard)) << "no line chosen in " << KeepPicture(listed, picturePrefix + "wizard.png");
     m_x->PressKey(wizard->id, XK_Return);
-    const QImage chart = GrabUntil(program, &ShowsRightTitle, 30s);
+    // The page opens on a slow program (the sanitizers, a loaded machine)
+    // well after the wizard goes.
+    const QImage chart = GrabUntil(program, &ShowsRightTitle, 90s);
     ASSERT_TRUE(ShowsRightTitle(chart)) << "no right bar title in " << KeepPicture(chart, picturePrefix + "chart.png");
 }
 
