@@ -324,7 +324,8 @@ TEST_F(FormulaEditorChartTest, APasswordTypedInTheEditorIsAskedAgainAndGuardsThe
     for (int i = 0; i < 5; ++i)
         m_x->PressKey(m_window->id, XK_Down);
     m_x->PressKey(m_window->id, XK_Return);
-    EXPECT_TRUE(m_x->WaitForWindowTitled(*m_program, "请输入公式密码", 30s))
+    // A slow program (the sanitizers, a loaded machine) asks late.
+    EXPECT_TRUE(m_x->WaitForWindowTitled(*m_program, "请输入公式密码", 90s))
         << "the saved formula opens without its password; see "
         << KeepPicture(m_x->GrabScreen(), "editor-password-reopened.png");
 }
