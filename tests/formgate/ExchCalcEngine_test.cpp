@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <tuple>
 #include <functional>
 #include <vector>
 
@@ -365,6 +368,69 @@ TEST_F(ExchEngineTest, AnOptimisationWalksEveryCombinationWithItsValues)
         EXPECT_EQ(run->stocks[0]->trades.size(), expected.trades.size()) << i;
     }
     EXPECT_EQ(CExchCalcMain::RunValuesText(*fifth), "(2,3)");
+}
+
+// An optimisation walks on every core, fills the same stock records again
+// combination after combination and works out each stock's bars once: each
+// of its runs is still exactly the test of that combination alone.
+TEST_F(ExchEngineTest, EachOptimisationRunIsTheTestOfItsCombinationAlone)
+{
+    // Of different lengths, one without bars; prices that reach both the
+    // take-profit and the stop-loss.
+    TestStocks(MakeSeries("600000", 160, 3), MakeSeries("600004", 0, 0), MakeSeries("600006", 90, 11),
+               MakeSeries("600008", 130, 29));
+    ExchCloseSet close = engine->Settings().close;
+    close.takeProfitRule = 1;
+    close.takeProfitPercent = 6;
+    close.stopLossRule = 1;
+    close.stopLossPercent = 5;
+    engine->ApplySettings(close);
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const int single : {1, 0}) {
+        ExchMarketSet market = engine->Settings().market;
+        market.singleStock = single;
+        engine->ApplySettings(market);
+        Optimise();
+        ASSERT_TRUE(RunToEnd());
+        ASSERT_EQ(engine->RunCount(), 12) << single;
+        std::vector<std::unique_ptr<ExchParamRun>> optimised;
+        for (int i = 0; i < engine->RunCount(); ++i)
+            optimised.push_back(engine->RunAt(i)->Clone());
+        ExchOptimizeSet none;
+        none.FillFromFormula(&formula, false);
+        engine->ApplySettings(none);
+        int trades = 0;
+        for (const auto& run : optimised) {
+            ASSERT_EQ(engine->ApplyParamRun(run.get()), 1);
+            ASSERT_TRUE(RunToEnd());
+            ASSERT_EQ(engine->RunCount(), 1);
+            const ExchParamRun& alone = *engine->CurrentRun();
+            const std::string at = std::to_string(single) + " " + CExchCalcMain::RunValuesText(*run).GetString();
+            EXPECT_EQ(alone.values, run->values) << at;
+            EXPECT_TRUE(same(alone.total, run->total)) << at;
+            ASSERT_EQ(alone.stocks.size(), 4U) << at;
+            ASSERT_EQ(run->stocks.size(), 4U) << at;
+            ASSERT_EQ(alone.stockStatistics.size(), run->stockStatistics.size()) << at;
+            for (size_t s = 0; s < alone.stocks.size(); ++s) {
+                const ExchStockRun& a = *alone.stocks[s];
+                const ExchStockRun& b = *run->stocks[s];
+                EXPECT_TRUE(same(alone.stockStatistics[s], run->stockStatistics[s])) << at << " stock " << s;
+                ASSERT_EQ(a.trades.size(), b.trades.size()) << at << " stock " << s;
+                EXPECT_TRUE(a.trades.empty() || std::memcmp(a.trades.data(), b.trades.data(),
+                                                            a.trades.size() * sizeof(ExchTrade)) == 0)
+                    << at << " stock " << s;
+                EXPECT_EQ(a.cash, b.cash) << at << " stock " << s;
+                EXPECT_EQ(a.bestFloating, b.bestFloating) << at << " stock " << s;
+                EXPECT_EQ(a.worstFloating, b.worstFloating) << at << " stock " << s;
+                EXPECT_EQ(std::tie(a.buySignals, a.successes, a.rise5, a.rise10, a.rise20, a.riseTarget, a.signalBars),
+                          std::tie(b.buySignals, b.successes, b.rise5, b.rise10, b.rise20, b.riseTarget, b.signalBars))
+                    << at << " stock " << s;
+                trades += static_cast<int>(a.trades.size());
+            }
+            EXPECT_TRUE(run->stocks[1]->trades.empty());
+        }
+        EXPECT_GT(trades, 12 * 3 * 4) << "every combination trades on every stock with bars";
+    }
 }
 
 TEST_F(ExchEngineTest, AStopInsideAWalkKeepsNothingAndBetweenWalksKeepsTheWalksDone)

@@ -379,7 +379,7 @@ int CExchCalcMain::RunTest(ExchRunControl& control)
                 pool.Finish();
                 return FinishWithError(control, kExchUnknownFailure);
             }
-            std::vector<ExchStockData> stocks;
+            std::vector<ExchStockData> stocks = pool.Spare();
             if (const int e = EvaluateStocks(stocks, i * 100.0 / n, 100.0 / n)) {
                 pool.Finish();
                 return failed(e);

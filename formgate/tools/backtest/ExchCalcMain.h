@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <deque>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -97,6 +98,18 @@ struct ExchStockData {
     {
         static const std::vector<KLineRecord> none;
         return bars ? *bars : none;
+    }
+    // As new, but the series keep their room: an optimisation fills the
+    // same records combination after combination.
+    void Clear()
+    {
+        code = StockCode{};
+        name.Empty();
+        divisor = 1;
+        bars.reset();
+        line.clear();
+        first.clear();
+        second.clear();
     }
 };
 
@@ -268,14 +281,41 @@ private:
     std::atomic<ExchRunControl*> m_active{nullptr};  // the one walking now
 };
 
+class ExchRules;
+
+// What one thread's walks work out once per stock, for every combination
+// of a test: the bars, and the settings, stay the same from one to the next.
+class ExchWalkCache {
+public:
+    // A stock's bars as a walk reads them, bar by bar.
+    struct Stock {
+        std::vector<uint8_t> rises;  // what a buy signal counts there (kExchRise*)
+        std::vector<double> high;    // yuan
+        std::vector<double> low;
+    };
+    const Stock& Of(const ExchRules& rules, const ExchStockData& data);
+    // Room for a stock run's trades while it is walked.
+    ExchTradeList& Trades() { return m_trades; }
+
+private:
+    struct Entry {
+        std::shared_ptr<const std::vector<KLineRecord>> bars;  // keeps the key's bars alive
+        int32_t divisor = 0;
+        Stock stock;
+    };
+    std::unordered_map<const void*, Entry> m_entries;
+    ExchTradeList m_trades;
+};
+
 // The walks of one combination over evaluated stocks, into the run (its
 // stock runs are made here). They read the settings only, so walks of
-// different runs may go side by side.
+// different runs may go side by side, each thread with its own cache (none:
+// one for this walk).
 void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& run,
-                    const std::vector<ExchStockData>& stocks);
+                    const std::vector<ExchStockData>& stocks, ExchWalkCache* cache = nullptr);
 // kExchNoData when no stock has bars.
 int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& run,
-                   const std::vector<ExchStockData>& stocks);
+                   const std::vector<ExchStockData>& stocks, ExchWalkCache* cache = nullptr);
 
 // Walks the combinations of an optimisation on worker threads while the
 // engine's worker evaluates the next ones.
@@ -285,6 +325,9 @@ public:
     ~ExchWalkPool();
     // Waits while enough jobs are queued.
     void Submit(ExchParamRun* run, std::vector<ExchStockData> stocks);
+    // The stock records of a combination already walked, to be filled for
+    // the next one (empty when none is free yet).
+    std::vector<ExchStockData> Spare();
     // Walks what is queued, ends the threads; the first failure code or 0.
     int Finish();
 
@@ -301,6 +344,7 @@ private:
     std::condition_variable m_ready;
     std::condition_variable m_room;
     std::deque<Job> m_jobs;
+    std::vector<std::vector<ExchStockData>> m_spare;
     std::vector<std::thread> m_threads;
     bool m_closing = false;
     int m_error = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -38,9 +39,9 @@ private:
     int m_last = -1;
 };
 
-std::unique_ptr<ExchStockRun> NewStockRun(const ExchStockData& data, double funds)
+ExchStockRunPtr NewStockRun(const ExchParamRun& owner, const ExchStockData& data, double funds)
 {
-    auto run = std::make_unique<ExchStockRun>(funds);
+    ExchStockRunPtr run = owner.NewStockRun(funds);
     run->stock = data.code;
     run->name = data.name;
     return run;
@@ -49,24 +50,33 @@ std::unique_ptr<ExchStockRun> NewStockRun(const ExchStockData& data, double fund
 // One stock on its own cash, bar by bar: within a bar the buy comes first
 // and the close second, so one bar may buy and close.
 void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const ExchStockData& data,
-               std::vector<uint8_t>& buySignals)
+               std::vector<uint8_t>& buySignals, ExchWalkCache& cache)
 {
     const std::vector<KLineRecord>& bars = data.Bars();
     const int count = static_cast<int>(bars.size());
     if (count == 0)
         return;
     rules.BuySignals(data, buySignals);
+    const ExchWalkCache::Stock& stock = cache.Of(rules, data);
     ExchRules::MarkPrices(run, bars.front(), true, count, data.divisor);
     ExchRules::MarkPrices(run, bars.back(), false, count, data.divisor);
+    const uint8_t* signals = buySignals.data();
     bool holding = false;
     int repeats = 0;
     int signalBars = 0;
     for (int j = 0; j < count; ++j) {
+        // Bars that change nothing are passed over up to the next signal.
+        if (!signals[j] && rules.IdleWithoutPosition(run)) {
+            const void* next = std::memchr(signals + j, 1, static_cast<size_t>(count - j));
+            if (!next)
+                break;
+            j = static_cast<int>(static_cast<const uint8_t*>(next) - signals);
+        }
         const KLineRecord& bar = bars[static_cast<size_t>(j)];
-        ExchRules::UpdatePosition(run, bar, data.divisor);
-        if (buySignals[static_cast<size_t>(j)]) {
+        ExchRules::UpdatePosition(run, stock.high[static_cast<size_t>(j)], stock.low[static_cast<size_t>(j)]);
+        if (signals[j]) {
             ++signalBars;
-            rules.CountSignal(run, data, j);
+            ExchRules::CountSignal(run, stock.rises[static_cast<size_t>(j)]);
             // A round lot at the close must be affordable.
             if (rules.AvailableFunds(run) >= 100.0 * bar.m_nClose / data.divisor) {
                 if (repeats <= 0) {
@@ -99,26 +109,54 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
 
 }  // namespace
 
-void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& run,
-                    const std::vector<ExchStockData>& stocks)
+const ExchWalkCache::Stock& ExchWalkCache::Of(const ExchRules& rules, const ExchStockData& data)
 {
+    Entry& entry = m_entries[data.bars.get()];
+    if (entry.bars == data.bars && entry.divisor == data.divisor)
+        return entry.stock;
+    entry.bars = data.bars;
+    entry.divisor = data.divisor;
+    Stock& stock = entry.stock;
+    const std::vector<KLineRecord>& bars = data.Bars();
+    rules.SignalRises(bars, stock.rises);
+    stock.high.resize(bars.size());
+    stock.low.resize(bars.size());
+    for (size_t j = 0; j < bars.size(); ++j) {
+        stock.high[j] = ExchRules::Yuan(bars[j].m_nHigh, data.divisor);
+        stock.low[j] = ExchRules::Yuan(bars[j].m_nLow, data.divisor);
+    }
+    return stock;
+}
+
+void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& run,
+                    const std::vector<ExchStockData>& stocks, ExchWalkCache* cache)
+{
+    ExchWalkCache own;
+    ExchWalkCache& kept = cache ? *cache : own;
     ExchRules rules(settings, feeRate, settings.market.funds, static_cast<int>(stocks.size()));
     std::vector<uint8_t> buySignals;
     run.stocks.reserve(run.stocks.size() + stocks.size());
     for (const ExchStockData& data : stocks) {
-        run.stocks.push_back(NewStockRun(data, settings.market.funds));
+        run.stocks.push_back(NewStockRun(run, data, settings.market.funds));
         ExchStockRun& stock = *run.stocks.back();
-        WalkStock(rules, settings.buy, stock, data, buySignals);
-        // An optimisation keeps every run's trades: the finished list goes
-        // to the arena, just its size, and the heap's grows the next one.
-        if (run.arena)
-            stock.trades = ExchTradeList(stock.trades.begin(), stock.trades.end(),
-                                         ExchRunAllocator<ExchTrade>(run.arena.get()));
+        if (!run.arena) {
+            WalkStock(rules, settings.buy, stock, data, buySignals, kept);
+            continue;
+        }
+        // An optimisation keeps every run's trades: the walk fills the
+        // cache's room, and the finished list goes to the arena, just its size.
+        ExchTradeList& room = kept.Trades();
+        room.clear();
+        stock.trades.swap(room);
+        WalkStock(rules, settings.buy, stock, data, buySignals, kept);
+        ExchTradeList trades(stock.trades.begin(), stock.trades.end(), ExchRunAllocator<ExchTrade>(run.arena.get()));
+        stock.trades.swap(room);
+        stock.trades = std::move(trades);
     }
 }
 
 int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& run,
-                   const std::vector<ExchStockData>& stocks)
+                   const std::vector<ExchStockData>& stocks, ExchWalkCache* cache)
 {
     struct Taking {
         ExchStockRun* run;
@@ -127,14 +165,15 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
         int counter = 0;
         int signalBars = 0;
         std::vector<uint8_t> buySignals;
+        const std::vector<uint8_t>* rises = nullptr;
     };
     std::vector<Taking> taking;
     int longest = 0;
     for (const ExchStockData& data : stocks) {
-        run.stocks.push_back(NewStockRun(data, settings.market.funds));
+        run.stocks.push_back(NewStockRun(run, data, settings.market.funds));
         if (!data.Bars().empty()) {
             longest = std::max(longest, static_cast<int>(data.Bars().size()));
-            taking.push_back(Taking{run.stocks.back().get(), &data, 0, 0, 0, {}});
+            taking.push_back(Taking{run.stocks.back().get(), &data, 0, 0, 0, {}, nullptr});
         }
     }
     if (longest <= 0)
@@ -142,6 +181,8 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
     // Each walk starts from the whole pool and empty holdings: nothing of an
     // earlier or stopped walk carries over.
     ExchRules rules(settings, feeRate, settings.market.funds, static_cast<int>(stocks.size()));
+    ExchWalkCache own;
+    ExchWalkCache& kept = cache ? *cache : own;
     const ExchMarketSet& market = settings.market;
     const ExchBuySet& buy = settings.buy;
     for (Taking& t : taking) {
@@ -149,6 +190,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
         ExchRules::MarkPrices(*t.run, bars.front(), true, static_cast<int>(bars.size()), t.data->divisor);
         ExchRules::MarkPrices(*t.run, bars.back(), false, static_cast<int>(bars.size()), t.data->divisor);
         rules.BuySignals(*t.data, t.buySignals);
+        t.rises = &kept.Of(rules, *t.data).rises;
     }
     // Stocks are matched by their position from their first bar, not by date.
     for (int b = 0; b < longest; ++b) {
@@ -166,7 +208,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
             }
             if (t.buySignals[static_cast<size_t>(b)]) {
                 ++t.signalBars;
-                rules.CountSignal(*t.run, *t.data, b);
+                ExchRules::CountSignal(*t.run, (*t.rises)[static_cast<size_t>(b)]);
                 // A buy candidate replaces a close on the same bar.
                 if (rules.AvailableFunds(*t.run) >= static_cast<double>(bar.m_nClose) / t.data->divisor)
                     t.action = kExchBuy;
@@ -236,26 +278,33 @@ int CExchCalcMain::EvaluateStocks(std::vector<ExchStockData>& out, double base, 
 {
     const int m = TestStockCount();
     Progress progress(*this);
-    out.clear();
-    out.reserve(static_cast<size_t>(m));
+    // The records `out` holds are filled again: their series keep their room.
+    size_t used = 0;
+    const auto stopped = [&] {
+        out.resize(used);
+        return kExchStopped;
+    };
     for (int s = 0; s < m; ++s) {
         const CStockInfo* stock = TestStock(s);
         if (!stock)
             continue;
         if (StopRequested())
-            return kExchStopped;
-        ExchStockData data;
+            return stopped();
+        if (used == out.size())
+            out.emplace_back();
+        ExchStockData& data = out[used++];
+        data.Clear();
         data.code = stock->m_code;
         data.name = StockName(stock->m_code);
         // A stock the host cannot evaluate, or without bars, is listed
         // without trades.
         if (Evaluate(stock->m_code, data) != 0)
             data.bars.reset();
-        out.push_back(std::move(data));
         if (StopRequested())
-            return kExchStopped;
+            return stopped();
         progress.Report(base + (s + 1) * span / m);
     }
+    out.resize(used);
     return 0;
 }
 
@@ -309,6 +358,16 @@ void ExchWalkPool::Submit(ExchParamRun* run, std::vector<ExchStockData> stocks)
     m_ready.notify_one();
 }
 
+std::vector<ExchStockData> ExchWalkPool::Spare()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_spare.empty())
+        return {};
+    std::vector<ExchStockData> stocks = std::move(m_spare.back());
+    m_spare.pop_back();
+    return stocks;
+}
+
 int ExchWalkPool::Finish()
 {
     {
@@ -329,6 +388,7 @@ void ExchWalkPool::Work()
     // This thread's runs keep their trades together; the arena lives as
     // long as the last of them.
     const auto arena = std::make_shared<ExchRunArena>();
+    ExchWalkCache cache;
     while (true) {
         Job job;
         {
@@ -343,15 +403,16 @@ void ExchWalkPool::Work()
         job.run->arena = arena;
         int e = 0;
         if (single)
-            ExchWalkSingle(m_settings, m_feeRate, *job.run, job.stocks);
+            ExchWalkSingle(m_settings, m_feeRate, *job.run, job.stocks, &cache);
         else
-            e = ExchWalkMarket(m_settings, m_feeRate, *job.run, job.stocks);
+            e = ExchWalkMarket(m_settings, m_feeRate, *job.run, job.stocks, &cache);
         if (e == 0)
             CExchCalcMain::MakeStatistics(*job.run, single);
-        if (e) {
-            std::lock_guard lock(m_mutex);
-            if (!m_error)
-                m_error = e;
-        }
+        std::lock_guard lock(m_mutex);
+        if (e && !m_error)
+            m_error = e;
+        // Its records go back to be filled for a later combination, so the
+        // series are not allocated and freed across threads every time.
+        m_spare.push_back(std::move(job.stocks));
     }
 }

@@ -1,6 +1,7 @@
 #include "formgate/tools/backtest/ExchRecords.h"
 
 #include <cstring>
+#include <new>
 
 #include "formgate/tools/backtest/ExchSettings.h"
 #include "platform/base/Archive.h"
@@ -100,6 +101,23 @@ void SerializeStatistics(CArchive& ar, ExchStatistics& r)
 void ExchStockRun::Reset(double startFunds)
 {
     *this = ExchStockRun(startFunds);
+}
+
+void ExchStockRunDeleter::operator()(ExchStockRun* run) const
+{
+    if (inArena)
+        run->~ExchStockRun();
+    else
+        std::default_delete<ExchStockRun>()(run);
+}
+
+ExchStockRunPtr ExchParamRun::NewStockRun(double funds) const
+{
+    if (!arena)
+        return std::make_unique<ExchStockRun>(funds);
+    // Like the trades, an optimisation's stock runs are kept until the next
+    // test: they go with the arena rather than one by one.
+    return ExchStockRunPtr(new (arena->Allocate(sizeof(ExchStockRun))) ExchStockRun(funds), ExchStockRunDeleter(true));
 }
 
 ExchStockRun* ExchParamRun::FindStock(const StockCode& code) const

@@ -130,6 +130,18 @@ struct ExchStockRun {
     double worstFloating = 0;  // lowest unrealised result
 };
 
+// Deletes a stock run. One kept in its parameter run's arena is only
+// destroyed: its memory goes with the arena.
+struct ExchStockRunDeleter {
+    bool inArena = false;
+    ExchStockRunDeleter() = default;
+    explicit ExchStockRunDeleter(bool arena) : inArena(arena) {}
+    // A stock run made on the heap.
+    ExchStockRunDeleter(std::default_delete<ExchStockRun>) {}
+    void operator()(ExchStockRun* run) const;
+};
+using ExchStockRunPtr = std::unique_ptr<ExchStockRun, ExchStockRunDeleter>;
+
 // One parameter combination: its values, the total statistics with the list
 // of per-stock records, and the stock runs.
 struct ExchParamRun {
@@ -141,8 +153,10 @@ struct ExchParamRun {
     std::vector<double> values;  // one per formula parameter, in order
     ExchStatistics total;
     ExchStatisticsList stockStatistics;  // in stock-run order
-    std::vector<std::unique_ptr<ExchStockRun>> stocks;
+    std::vector<ExchStockRunPtr> stocks;
 
+    // A new stock run with these funds, in the arena when the run has one.
+    ExchStockRunPtr NewStockRun(double funds) const;
     ExchStockRun* FindStock(const StockCode& code) const;
     // A deep copy (values, statistics, stock runs with their trades).
     std::unique_ptr<ExchParamRun> Clone() const;

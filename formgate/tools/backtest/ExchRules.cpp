@@ -21,7 +21,6 @@ double At(const std::vector<double>& series, int j)
     return j >= 0 && static_cast<size_t>(j) < series.size() ? series[static_cast<size_t>(j)] : kInvalidValue;
 }
 
-
 uint64_t CodeKey(const StockCode& code)
 {
     // The six characters: a held code counts whatever its market.
@@ -29,8 +28,6 @@ uint64_t CodeKey(const StockCode& code)
     std::memcpy(&key, code.m_szCode, sizeof code.m_szCode);
     return key;
 }
-
-double Yuan(int32_t price, int32_t divisor) { return static_cast<double>(price) / (divisor ? divisor : 1); }
 
 // The price the open position was entered at: its bought amount over its
 // shares (the buy's price when it was bought at once).
@@ -126,31 +123,28 @@ void ExchRules::BuySignals(const ExchStockData& data, std::vector<uint8_t>& sign
             signals[static_cast<size_t>(j)] = static_cast<uint8_t>(IsBuy(data, j));
         return;
     }
-    // The common comparisons with a number: the switch taken once, not per bar.
+    // The common comparisons with a number: the switch taken once, not per
+    // bar, and each value read and compared once, branch-free.
     const double x = m_first.value;
     const double* line = data.line.data();
-    // Branch-free tests over plain pointers, so that the loops vectorise.
     uint8_t* out = signals.data();
-    const auto valid = [](double v) { return static_cast<int>(v != kInvalidValue); };
-    switch (condition.op) {
-    case kExchAbove:
-        for (int j = 0; j < lines; ++j)
-            out[j] = static_cast<uint8_t>(valid(line[j]) & static_cast<int>(line[j] > x));
-        break;
-    case kExchBelow:
-        for (int j = 0; j < lines; ++j)
-            out[j] = static_cast<uint8_t>(valid(line[j]) & static_cast<int>(line[j] < x));
-        break;
-    case kExchCrossUp:
-        for (int j = 1; j < lines; ++j)
-            out[j] = static_cast<uint8_t>(valid(line[j]) & valid(line[j - 1]) & static_cast<int>(line[j] > x) &
-                                          static_cast<int>(line[j - 1] < x));
-        break;
-    default:
-        for (int j = 1; j < lines; ++j)
-            out[j] = static_cast<uint8_t>(valid(line[j]) & valid(line[j - 1]) & static_cast<int>(line[j] < x) &
-                                          static_cast<int>(line[j - 1] > x));
-        break;
+    const bool above = condition.op == kExchAbove || condition.op == kExchCrossUp;
+    if (condition.op == kExchAbove || condition.op == kExchBelow) {
+        for (int j = 0; j < lines; ++j) {
+            const double v = line[j];
+            const int ok = v != kInvalidValue;
+            out[j] = static_cast<uint8_t>(ok & (above ? v > x : v < x));
+        }
+        return;
+    }
+    // A cross: on the far side now, strictly on the near side the bar before.
+    int before = 0;
+    for (int j = 0; j < lines; ++j) {
+        const double v = line[j];
+        const int ok = v != kInvalidValue;
+        const int far = ok & (above ? v > x : v < x);
+        out[j] = static_cast<uint8_t>(far & before);
+        before = ok & (above ? v < x : v > x);
     }
 }
 
@@ -170,11 +164,14 @@ int ExchRules::CheckClose(const ExchStockData& data, const ExchStockRun& run, in
     // without a position there is nothing to close.
     if (held < 0 || run.shares <= 0)
         return -1;
+    if (rules.targetRule && held >= rules.targetPeriods)
+        return kExchTargetClose;
+    // The prices are worked out only for a rule that reads them.
+    if (!rules.takeProfitRule && !rules.stopLossRule && !rules.pullBackRule && !rules.sidewaysRule)
+        return -1;
     const double entry = EntryPrice(run);
     const KLineRecord& bar = data.Bars()[static_cast<size_t>(j)];
     const double close = Yuan(bar.m_nClose, data.divisor);
-    if (rules.targetRule && held >= rules.targetPeriods)
-        return kExchTargetClose;
     if (rules.takeProfitRule && entry > 0 && (close - entry) / entry > rules.takeProfitPercent / 100.0)
         return kExchTakeProfit;
     if (rules.stopLossRule && entry > 0 && (close - entry) / entry < -(rules.stopLossPercent / 100.0))
@@ -291,14 +288,18 @@ int ExchRules::Close(ExchStockRun& run, const ExchStockData& data, int j, int16_
     return 1;
 }
 
-void ExchRules::UpdateOpenPosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor)
+void ExchRules::UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor)
+{
+    if (HasOpenBuy(run))
+        UpdateOpenPosition(run, Yuan(bar.m_nHigh, divisor), Yuan(bar.m_nLow, divisor));
+}
+
+void ExchRules::UpdateOpenPosition(ExchStockRun& run, double high, double low)
 {
     for (auto trade = run.trades.rbegin(); trade != run.trades.rend() && trade->kind == kExchBuy; ++trade) {
         ++trade->heldBars;
-        const double gain = trade->volume * (Yuan(bar.m_nHigh, divisor) - trade->price);
-        run.bestFloating = std::max(run.bestFloating, gain);
-        const double low = trade->volume * (Yuan(bar.m_nLow, divisor) - trade->price);
-        run.worstFloating = std::min(run.worstFloating, low);
+        run.bestFloating = std::max(run.bestFloating, trade->volume * (high - trade->price));
+        run.worstFloating = std::min(run.worstFloating, trade->volume * (low - trade->price));
     }
 }
 
@@ -323,26 +324,42 @@ double ExchRules::AvailableFunds(const ExchStockRun& run) const
     return (1 - m_fee) * (m_single ? run.cash : m_workingFunds);
 }
 
-void ExchRules::CountSignal(ExchStockRun& run, const ExchStockData& data, int j) const
+void ExchRules::SignalRises(const std::vector<KLineRecord>& bars, std::vector<uint8_t>& rises) const
+{
+    const int n = static_cast<int>(bars.size());
+    rises.assign(bars.size(), 0);
+    const auto close = [&](int k) { return bars[static_cast<size_t>(k)].m_nClose; };
+    const double target = m_settings.close.targetPeriods;
+    const int targetBars = static_cast<int>(std::trunc(target));
+    const double takeProfit = m_settings.close.takeProfitPercent;
+    for (int j = 0; j < n; ++j) {
+        uint8_t bits = 0;
+        if (j + 5 < n && close(j) < close(j + 5))
+            bits |= kExchRise5;
+        if (j + 10 < n && close(j) < close(j + 10))
+            bits |= kExchRise10;
+        if (j + 20 < n && close(j) < close(j + 20))
+            bits |= kExchRise20;
+        if (j + target < n && j + targetBars >= 0) {
+            const int32_t later = close(j + targetBars);
+            if (close(j) < later) {
+                bits |= kExchRiseTarget;
+                if (static_cast<double>(later - close(j)) / later * 100.0 > takeProfit)
+                    bits |= kExchRiseSuccess;
+            }
+        }
+        rises[static_cast<size_t>(j)] = bits;
+    }
+}
+
+void ExchRules::CountSignal(ExchStockRun& run, uint8_t rises)
 {
     ++run.buySignals;
-    const int n = static_cast<int>(data.Bars().size());
-    const auto close = [&](int k) { return data.Bars()[static_cast<size_t>(k)].m_nClose; };
-    if (j + 5 < n && close(j) < close(j + 5))
-        ++run.rise5;
-    if (j + 10 < n && close(j) < close(j + 10))
-        ++run.rise10;
-    if (j + 20 < n && close(j) < close(j + 20))
-        ++run.rise20;
-    const double target = m_settings.close.targetPeriods;
-    if (j + target < n && j + static_cast<int>(std::trunc(target)) >= 0) {
-        const int32_t later = close(j + static_cast<int>(std::trunc(target)));
-        if (close(j) < later) {
-            ++run.riseTarget;
-            if (static_cast<double>(later - close(j)) / later * 100.0 > m_settings.close.takeProfitPercent)
-                ++run.successes;
-        }
-    }
+    run.rise5 += (rises & kExchRise5) != 0;
+    run.rise10 += (rises & kExchRise10) != 0;
+    run.rise20 += (rises & kExchRise20) != 0;
+    run.riseTarget += (rises & kExchRiseTarget) != 0;
+    run.successes += (rises & kExchRiseSuccess) != 0;
 }
 
 int ExchRules::MarkPrices(ExchStockRun& run, const KLineRecord& bar, bool first, int barCount, int32_t divisor)

@@ -16,6 +16,16 @@
 struct ExchStockData;
 struct KLineRecord;
 
+// The rise bits of a buy signal's bar: the close 5, 10, 20 and the target
+// periods later is higher, and by more than the take-profit percentage.
+enum : uint8_t {
+    kExchRise5 = 1,
+    kExchRise10 = 2,
+    kExchRise20 = 4,
+    kExchRiseTarget = 8,
+    kExchRiseSuccess = 16,
+};
+
 class ExchRules {
 public:
     // `funds` is the market part's funds: each stock's cash in a
@@ -40,19 +50,30 @@ public:
     // Sells every share held at bar j's close with that kind: 1 when done.
     int Close(ExchStockRun& run, const ExchStockData& data, int j, int16_t kind);
     // Held bars and floating results of the open position at this bar.
-    static void UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor)
+    static void UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor);
+    // The same with the bar's high and low already in yuan.
+    static void UpdatePosition(ExchStockRun& run, double high, double low)
     {
         if (HasOpenBuy(run))
-            UpdateOpenPosition(run, bar, divisor);
+            UpdateOpenPosition(run, high, low);
     }
     // kind 1 buy (pool -= x(1+r)), 2 set (pool = x), other a sale (pool += x(1-r)).
     void UpdateCash(ExchStockRun& run, double amount, int kind);
     double AvailableFunds(const ExchStockRun& run) const;
-    // A buy signal at bar j: signal and rise counters.
-    void CountSignal(ExchStockRun& run, const ExchStockData& data, int j) const;
+    // What a buy signal at each bar adds to the rise counters (kExchRise*
+    // bits). It depends on the closes and the close-out settings alone, so
+    // a walk works it out once per stock, not per signal.
+    void SignalRises(const std::vector<KLineRecord>& bars, std::vector<uint8_t>& rises) const;
+    // A buy signal at a bar with these rises: signal and rise counters.
+    static void CountSignal(ExchStockRun& run, uint8_t rises);
+    // A price in yuan: the bar's integer price over the market's divisor.
+    static double Yuan(int32_t price, int32_t divisor) { return static_cast<double>(price) / (divisor ? divisor : 1); }
     // The run's first close (first) or last close and bar count.
     static int MarkPrices(ExchStockRun& run, const KLineRecord& bar, bool first, int barCount, int32_t divisor);
 
+    // Only a buy signal changes anything on a bar without an open position:
+    // no exit line of a trading system is read.
+    bool IdleWithoutPosition(const ExchStockRun& run) const { return !m_tradingSystem && !HasOpenBuy(run); }
     bool SingleStock() const { return m_single; }
     double WorkingFunds() const { return m_workingFunds; }
     void SetWorkingFunds(double funds) { m_workingFunds = funds; }
@@ -64,7 +85,7 @@ private:
     // The last trade is a buy: a position is open. Asked on every bar.
     static bool HasOpenBuy(const ExchStockRun& run) { return !run.trades.empty() && run.trades.back().kind == kExchBuy; }
     int CheckClose(const ExchStockData& data, const ExchStockRun& run, int j) const;
-    static void UpdateOpenPosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor);
+    static void UpdateOpenPosition(ExchStockRun& run, double high, double low);
     double& Pool(ExchStockRun& run) { return m_single ? run.cash : m_workingFunds; }
 
     // An operand is a number or names a line: decided once, not per bar.

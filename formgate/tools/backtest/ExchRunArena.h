@@ -1,5 +1,5 @@
 #pragma once
-// Where an optimisation keeps its runs' lists (trades, statistics): every
+// Where an optimisation keeps its runs (stock runs, trades, statistics): every
 // combination's runs stay until the next test, hundreds of megabytes of
 // small lists that are never freed one by one. A walk thread puts each
 // finished list into its arena, which takes memory in large huge-page blocks
