@@ -328,6 +328,7 @@ void CExchCalcMain::FinalNotify(ExchRunControl& control, WPARAM code, LPARAM val
     // From here on nothing of the engine is touched.
     if (window && ::IsWindow(window))
         ::SendMessageA(window, message, code, value);
+    control.notified = true;
 }
 
 int CExchCalcMain::FinishWithError(ExchRunControl& control, int code)
@@ -425,8 +426,14 @@ int StartExchTest(CExchCalcMain* engine)
     g_engine = engine;
     try {
         std::thread([engine, previous, control] {
-            // The stopped test ends first; it answers its stop at once.
+            // The stopped test ends first; it answers its stop at once. Its
+            // last notice is handled before this test's first, so a window
+            // never hears the new test start and then the old one end;
+            // unless this test is stopped meanwhile, as by an engine
+            // destroyed in that notice's handler, which waits for it.
             while (previous && !previous->finished.load())
+                ::Sleep(1);
+            while (previous && !previous->notified.load() && !control->stop.load())
                 ::Sleep(1);
             engine->m_state = kExchRunning;
             engine->m_active = control.get();
@@ -434,6 +441,7 @@ int StartExchTest(CExchCalcMain* engine)
         }).detach();
     } catch (const std::exception&) {
         control->finished = true;
+        control->notified = true;
         engine->m_state = kExchIdle;
         return 1;
     }

@@ -118,6 +118,7 @@ struct ExchStockData {
 struct ExchRunControl {
     std::atomic<bool> stop{false};
     std::atomic<bool> finished{false};  // the worker no longer touches the engine
+    std::atomic<bool> notified{false};  // and its last notice was handled
 };
 
 class CExchCalcMain {
@@ -202,6 +203,9 @@ public:
     int MakeStatistics();
     // The same for any run: the optimisation's walk threads finish theirs.
     static void MakeStatistics(ExchParamRun& run, bool singleStock);
+    // An optimisation's: the total, the per-stock records left pending
+    // (ExchParamRun::StockRecords); `records` is room to work in.
+    static void MakeTotalStatistics(ExchParamRun& run, bool singleStock, std::vector<ExchStatistics>& records);
     ExchParamRun* BestParamRun(int figure) const;
     // 1, 0 or -1 as a's figure is larger, equal or smaller (missing a: 1,
     // missing b: -1).
@@ -292,10 +296,13 @@ public:
         std::vector<uint8_t> rises;  // what a buy signal counts there (kExchRise*)
         std::vector<double> high;    // yuan
         std::vector<double> low;
+        std::vector<double> lot;     // a round lot at the close, yuan
     };
     const Stock& Of(const ExchRules& rules, const ExchStockData& data);
-    // Room for a stock run's trades while it is walked.
+    // Room for a stock run's trades while it is walked, and for a run's
+    // per-stock records while its total is made.
     ExchTradeList& Trades() { return m_trades; }
+    std::vector<ExchStatistics>& Records() { return m_records; }
 
 private:
     struct Entry {
@@ -305,6 +312,7 @@ private:
     };
     std::unordered_map<const void*, Entry> m_entries;
     ExchTradeList m_trades;
+    std::vector<ExchStatistics> m_records;
 };
 
 // The walks of one combination over evaluated stocks, into the run (its

@@ -205,7 +205,7 @@ void CExchCalcMain::FillStatisticsList(CListCtrl* list, const ExchParamRun* run)
         AddFigureColumns(list, row, r);
     };
     addRow("全市场", run->total);
-    for (const ExchStatistics& record : run->stockStatistics)
+    for (const ExchStatistics& record : run->StockRecords())
         addRow(record.stock.GetCode(), record);
     list->SetFocus();
     SelectFirstRow(list);

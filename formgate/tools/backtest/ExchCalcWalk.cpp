@@ -72,13 +72,12 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
                 break;
             j = static_cast<int>(static_cast<const uint8_t*>(next) - signals);
         }
-        const KLineRecord& bar = bars[static_cast<size_t>(j)];
         ExchRules::UpdatePosition(run, stock.high[static_cast<size_t>(j)], stock.low[static_cast<size_t>(j)]);
         if (signals[j]) {
             ++signalBars;
             ExchRules::CountSignal(run, stock.rises[static_cast<size_t>(j)]);
             // A round lot at the close must be affordable.
-            if (rules.AvailableFunds(run) >= 100.0 * bar.m_nClose / data.divisor) {
+            if (rules.AvailableFunds(run) >= stock.lot[static_cast<size_t>(j)]) {
                 if (repeats <= 0) {
                     rules.Buy(run, data, j, true);
                     repeats = 1;
@@ -121,9 +120,11 @@ const ExchWalkCache::Stock& ExchWalkCache::Of(const ExchRules& rules, const Exch
     rules.SignalRises(bars, stock.rises);
     stock.high.resize(bars.size());
     stock.low.resize(bars.size());
+    stock.lot.resize(bars.size());
     for (size_t j = 0; j < bars.size(); ++j) {
         stock.high[j] = ExchRules::Yuan(bars[j].m_nHigh, data.divisor);
         stock.low[j] = ExchRules::Yuan(bars[j].m_nLow, data.divisor);
+        stock.lot[j] = 100.0 * bars[j].m_nClose / data.divisor;
     }
     return stock;
 }
@@ -249,7 +250,9 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
     return 0;
 }
 
-void CExchCalcMain::MakeStatistics(ExchParamRun& run, bool singleStock)
+namespace {
+
+ExchStatisticsInputs StatisticsInputs()
 {
     const ExchSharedValues& shared = ExchShared();
     ExchStatisticsInputs inputs;
@@ -258,11 +261,31 @@ void CExchCalcMain::MakeStatistics(ExchParamRun& run, bool singleStock)
     inputs.countForced = shared.countForced != 0;
     inputs.startDate = shared.startDate;
     inputs.endDate = shared.endDate;
+    return inputs;
+}
+
+}  // namespace
+
+void CExchCalcMain::MakeStatistics(ExchParamRun& run, bool singleStock)
+{
+    const ExchStatisticsInputs inputs = StatisticsInputs();
+    run.pendingStatistics.reset();
     run.stockStatistics = ExchStatisticsList(ExchRunAllocator<ExchStatistics>(run.arena.get()));
     run.stockStatistics.reserve(run.stocks.size());
     for (const auto& stock : run.stocks)
         run.stockStatistics.push_back(StockStatistics(*stock, inputs));
     run.total = TotalStatistics(run.stockStatistics, singleStock);
+}
+
+void CExchCalcMain::MakeTotalStatistics(ExchParamRun& run, bool singleStock, std::vector<ExchStatistics>& records)
+{
+    const ExchStatisticsInputs inputs = StatisticsInputs();
+    records.clear();
+    for (const auto& stock : run.stocks)
+        records.push_back(StockStatistics(*stock, inputs));
+    run.total = TotalStatistics(records, singleStock);
+    run.stockStatistics.clear();
+    run.pendingStatistics = inputs;
 }
 
 int CExchCalcMain::MakeStatistics()
@@ -407,7 +430,7 @@ void ExchWalkPool::Work()
         else
             e = ExchWalkMarket(m_settings, m_feeRate, *job.run, job.stocks, &cache);
         if (e == 0)
-            CExchCalcMain::MakeStatistics(*job.run, single);
+            CExchCalcMain::MakeTotalStatistics(*job.run, single, cache.Records());
         std::lock_guard lock(m_mutex);
         if (e && !m_error)
             m_error = e;

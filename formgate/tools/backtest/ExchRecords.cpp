@@ -4,6 +4,7 @@
 #include <new>
 
 #include "formgate/tools/backtest/ExchSettings.h"
+#include "formgate/tools/backtest/ExchStatistics.h"
 #include "platform/base/Archive.h"
 #include "platform/base/MemFile.h"
 
@@ -120,6 +121,18 @@ ExchStockRunPtr ExchParamRun::NewStockRun(double funds) const
     return ExchStockRunPtr(new (arena->Allocate(sizeof(ExchStockRun))) ExchStockRun(funds), ExchStockRunDeleter(true));
 }
 
+const ExchStatisticsList& ExchParamRun::StockRecords() const
+{
+    if (pendingStatistics) {
+        stockStatistics.clear();
+        stockStatistics.reserve(stocks.size());
+        for (const auto& stock : stocks)
+            stockStatistics.push_back(StockStatistics(*stock, *pendingStatistics));
+        pendingStatistics.reset();
+    }
+    return stockStatistics;
+}
+
 ExchStockRun* ExchParamRun::FindStock(const StockCode& code) const
 {
     for (const auto& run : stocks) {
@@ -136,7 +149,7 @@ std::unique_ptr<ExchParamRun> ExchParamRun::Clone() const
     copy->spare = spare;
     copy->values = values;
     copy->total = total;
-    copy->stockStatistics = stockStatistics;
+    copy->stockStatistics = StockRecords();
     copy->stocks.reserve(stocks.size());
     for (const auto& run : stocks)
         copy->stocks.push_back(std::make_unique<ExchStockRun>(*run));
@@ -159,8 +172,8 @@ std::vector<uint8_t> Write(const ExchSettings& settings, const ExchSharedValues&
         SerializeCloseBlock(ar, copy.close);
         ExchStatistics total = last.total;
         SerializeStatistics(ar, total);
-        ar << static_cast<int32_t>(last.stockStatistics.size());
-        for (ExchStatistics record : last.stockStatistics)
+        ar << static_cast<int32_t>(last.StockRecords().size());
+        for (ExchStatistics record : last.StockRecords())
             SerializeStatistics(ar, record);
         ar << static_cast<int32_t>(last.stocks.size());
         for (const auto& run : last.stocks) {

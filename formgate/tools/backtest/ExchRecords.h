@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/StockCode.h"
@@ -100,6 +101,15 @@ static_assert(sizeof(ExchStatistics) == 288);
 // Writes or reads the record field by field (288 bytes).
 void SerializeStatistics(CArchive& ar, ExchStatistics& record);
 
+// Everything a stock's record depends on besides its run.
+struct ExchStatisticsInputs {
+    double funds = 0;        // the shared funds
+    double feeRate = 0;
+    bool countForced = true; // forced closes count in profit and trades
+    int32_t startDate = 0;
+    int32_t endDate = 0;
+};
+
 using ExchTradeList = std::vector<ExchTrade, ExchRunAllocator<ExchTrade>>;
 using ExchStatisticsList = std::vector<ExchStatistics, ExchRunAllocator<ExchStatistics>>;
 
@@ -152,8 +162,16 @@ struct ExchParamRun {
     int32_t spare = 0;
     std::vector<double> values;  // one per formula parameter, in order
     ExchStatistics total;
-    ExchStatisticsList stockStatistics;  // in stock-run order
+    // In stock-run order. An optimisation keeps only each run's total and
+    // the inputs of its records, and StockRecords makes them when they are
+    // first read, from the stock runs as they were: hundreds of megabytes
+    // fewer for thousands of runs of which a few are ever looked at.
+    mutable ExchStatisticsList stockStatistics;
+    mutable std::optional<ExchStatisticsInputs> pendingStatistics;
     std::vector<ExchStockRunPtr> stocks;
+
+    // The per-stock records, made first when they are pending.
+    const ExchStatisticsList& StockRecords() const;
 
     // A new stock run with these funds, in the arena when the run has one.
     ExchStockRunPtr NewStockRun(double funds) const;

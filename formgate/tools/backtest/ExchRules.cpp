@@ -148,27 +148,15 @@ void ExchRules::BuySignals(const ExchStockData& data, std::vector<uint8_t>& sign
     }
 }
 
-int ExchRules::CheckClose(const ExchStockData& data, const ExchStockRun& run, int j) const
+bool ExchRules::ExitAt(const ExchStockData& data, int j)
 {
-    if (j < 0 || static_cast<size_t>(j) >= data.Bars().size())
-        return -1;
-    if (m_tradingSystem) {
-        const double exit = At(data.first, j);
-        if (Valid(exit) && std::trunc(exit) != 0.0)
-            return kExchSell;
-    }
+    const double exit = At(data.first, j);
+    return Valid(exit) && std::trunc(exit) != 0.0;
+}
+
+int ExchRules::CheckPriceRules(const ExchStockData& data, const ExchStockRun& run, int j, int held) const
+{
     const ExchCloseSet& rules = m_settings.close;
-    const ExchTrade* last = run.trades.empty() ? nullptr : &run.trades.back();
-    const int held = last && last->kind == kExchBuy ? last->heldBars : -1;
-    // The rules below judge the open position against its own entry price;
-    // without a position there is nothing to close.
-    if (held < 0 || run.shares <= 0)
-        return -1;
-    if (rules.targetRule && held >= rules.targetPeriods)
-        return kExchTargetClose;
-    // The prices are worked out only for a rule that reads them.
-    if (!rules.takeProfitRule && !rules.stopLossRule && !rules.pullBackRule && !rules.sidewaysRule)
-        return -1;
     const double entry = EntryPrice(run);
     const KLineRecord& bar = data.Bars()[static_cast<size_t>(j)];
     const double close = Yuan(bar.m_nClose, data.divisor);
@@ -294,15 +282,6 @@ void ExchRules::UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_
         UpdateOpenPosition(run, Yuan(bar.m_nHigh, divisor), Yuan(bar.m_nLow, divisor));
 }
 
-void ExchRules::UpdateOpenPosition(ExchStockRun& run, double high, double low)
-{
-    for (auto trade = run.trades.rbegin(); trade != run.trades.rend() && trade->kind == kExchBuy; ++trade) {
-        ++trade->heldBars;
-        run.bestFloating = std::max(run.bestFloating, trade->volume * (high - trade->price));
-        run.worstFloating = std::min(run.worstFloating, trade->volume * (low - trade->price));
-    }
-}
-
 void ExchRules::UpdateCash(ExchStockRun& run, double amount, int kind)
 {
     const auto apply = [&](double& pool) {
@@ -317,11 +296,6 @@ void ExchRules::UpdateCash(ExchStockRun& run, double amount, int kind)
     // A whole-market test keeps each stock's own figure moving with the pool.
     if (!m_single)
         apply(run.cash);
-}
-
-double ExchRules::AvailableFunds(const ExchStockRun& run) const
-{
-    return (1 - m_fee) * (m_single ? run.cash : m_workingFunds);
 }
 
 void ExchRules::SignalRises(const std::vector<KLineRecord>& bars, std::vector<uint8_t>& rises) const

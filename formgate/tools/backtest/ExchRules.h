@@ -6,15 +6,14 @@
 // held codes) lives here or in that run, so walks of different runs never
 // share state.
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
 
+#include "formgate/tools/backtest/ExchCalcMain.h"
 #include "formgate/tools/backtest/ExchRecords.h"
 #include "formgate/tools/backtest/ExchSettings.h"
-
-struct ExchStockData;
-struct KLineRecord;
 
 // The rise bits of a buy signal's bar: the close 5, 10, 20 and the target
 // periods later is higher, and by more than the take-profit percentage.
@@ -59,7 +58,7 @@ public:
     }
     // kind 1 buy (pool -= x(1+r)), 2 set (pool = x), other a sale (pool += x(1-r)).
     void UpdateCash(ExchStockRun& run, double amount, int kind);
-    double AvailableFunds(const ExchStockRun& run) const;
+    double AvailableFunds(const ExchStockRun& run) const { return (1 - m_fee) * (m_single ? run.cash : m_workingFunds); }
     // What a buy signal at each bar adds to the rise counters (kExchRise*
     // bits). It depends on the closes and the close-out settings alone, so
     // a walk works it out once per stock, not per signal.
@@ -84,8 +83,40 @@ public:
 private:
     // The last trade is a buy: a position is open. Asked on every bar.
     static bool HasOpenBuy(const ExchStockRun& run) { return !run.trades.empty() && run.trades.back().kind == kExchBuy; }
-    int CheckClose(const ExchStockData& data, const ExchStockRun& run, int j) const;
-    static void UpdateOpenPosition(ExchStockRun& run, double high, double low);
+    // Asked on every bar a position is open: what needs no price is
+    // decided here, the rules that read prices out of line.
+    int CheckClose(const ExchStockData& data, const ExchStockRun& run, int j) const
+    {
+        if (j < 0 || !data.bars || static_cast<size_t>(j) >= data.bars->size())
+            return -1;
+        if (m_tradingSystem && ExitAt(data, j))
+            return kExchSell;
+        const ExchTrade* last = run.trades.empty() ? nullptr : &run.trades.back();
+        const int held = last && last->kind == kExchBuy ? last->heldBars : -1;
+        // The rules judge the open position against its own entry price;
+        // without a position there is nothing to close.
+        if (held < 0 || run.shares <= 0)
+            return -1;
+        const ExchCloseSet& rules = m_settings.close;
+        if (rules.targetRule && held >= rules.targetPeriods)
+            return kExchTargetClose;
+        if (!rules.takeProfitRule && !rules.stopLossRule && !rules.pullBackRule && !rules.sidewaysRule)
+            return -1;
+        return CheckPriceRules(data, run, j, held);
+    }
+    // The trading system's exit line at bar j.
+    static bool ExitAt(const ExchStockData& data, int j);
+    // Take-profit, stop-loss, pull-back and sideways, for a position held
+    // `held` bars.
+    int CheckPriceRules(const ExchStockData& data, const ExchStockRun& run, int j, int held) const;
+    static void UpdateOpenPosition(ExchStockRun& run, double high, double low)
+    {
+        for (auto trade = run.trades.rbegin(); trade != run.trades.rend() && trade->kind == kExchBuy; ++trade) {
+            ++trade->heldBars;
+            run.bestFloating = std::max(run.bestFloating, trade->volume * (high - trade->price));
+            run.worstFloating = std::min(run.worstFloating, trade->volume * (low - trade->price));
+        }
+    }
     double& Pool(ExchStockRun& run) { return m_single ? run.cash : m_workingFunds; }
 
     // An operand is a number or names a line: decided once, not per bar.

@@ -5,15 +5,6 @@
 
 #include "formgate/tools/backtest/ExchRecords.h"
 
-// Everything a stock's record depends on besides its run.
-struct ExchStatisticsInputs {
-    double funds = 0;        // the shared funds
-    double feeRate = 0;
-    bool countForced = true; // forced closes count in profit and trades
-    int32_t startDate = 0;
-    int32_t endDate = 0;
-};
-
 // The record of one stock run.
 ExchStatistics StockStatistics(const ExchStockRun& run, const ExchStatisticsInputs& inputs);
 // Adds one per-stock record into a total.

@@ -395,8 +395,9 @@ int CRichEditCtrlEx::ShowStatistics(CExchCalcMain* engine, int stockIndex, int i
         return -1;
     const ExchStatistics* record = &run->total;
     bool oneStock = false;
-    if (stockIndex >= 0 && static_cast<size_t>(stockIndex) < run->stockStatistics.size()) {
-        record = &run->stockStatistics[static_cast<size_t>(stockIndex)];
+    const ExchStatisticsList& records = run->StockRecords();
+    if (stockIndex >= 0 && static_cast<size_t>(stockIndex) < records.size()) {
+        record = &records[static_cast<size_t>(stockIndex)];
         oneStock = true;
     }
     if (summary)
