@@ -24,6 +24,7 @@
 #include "tests/frames/RecordingSender.h"
 #include "tests/frames/TestMarkets.h"
 #include "tests/info/InfoTestApp.h"
+#include "tests/support/Pictures.h"
 #include "ui/controls/PymListCtrlBase.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKDoc.h"
@@ -105,13 +106,14 @@ protected:
             lines.push_back(list->GetItemText(i, 0));
         return lines;
     }
-    // The line's double click as the list sends it: the open, then the click.
+    // A double click on the line's text.
     void DoubleClick(int line)
     {
         CPymListCtrlBase* list = view->GetTitleList();
-        view->SendMessage(CPymListCtrlBase::kListMessage, CPymListCtrlBase::kDoubleClickCode,
-                          static_cast<LPARAM>(list->GetItemData(line)));
-        view->SendMessage(WM_LBUTTONDBLCLK, 0, 0);
+        CRect item;
+        ASSERT_TRUE(list->GetItemRect(line, &item, LVIR_LABEL));
+        tt::MouseDoubleClick(list->m_hWnd, item.CenterPoint());
+        tt::DrainMessages();
     }
     CString RequestText(size_t packet, int at, int width) const
     {
@@ -145,6 +147,9 @@ TEST_F(InfoViewTitleList, ItemsOpenedForAPageFrameAreListedInItsInformationViewA
     EXPECT_EQ(view->GetTitleList()->GetNextItem(-1, LVNI_SELECTED), 1) << "the current title is chosen";
     EXPECT_TRUE(view->GetTitleList()->IsWindowVisible());
     EXPECT_FALSE(view->GetTextWindow()->IsWindowVisible());
+    tt::DrainMessages();
+    tt::SaveWindowPng(view->m_hWnd, testing_support::PicturePath("info-view-title-list.png"), true);
+    EXPECT_GT(tt::GrabWindow(view->m_hWnd, true).Count(RGB(255, 255, 0)), 30) << "the titles in the text colour";
 
     DoubleClick(0);
     ASSERT_EQ(sender.packets.size(), 1u);
