@@ -4,20 +4,30 @@
 // statistics over the quote snapshot, each block's row fills, the run is
 // saved to "BlockReport.dat" and a new report shows it again without a run.
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "comm/Packet.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
 
+#include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
+#include "frames/ChildFrame.h"
 #include "frames/FrameCommandActions.h"
+#include "frames/QKBaseView.h"
+#include "frames/QKChildFrame.h"
+#include "frames/ShortcutKeys.h"
 #include "reports/analysis/AnalysisReportsInstall.h"
 #include "reports/analysis/GridBlockReport.h"
 #include "reports/calc/BlockStatTable.h"
 #include "reports/calc/SectorRefresh.h"
 #include "reports/calc/SectorReportTable.h"
+#include "tests/frames/FramesTestSupport.h"
 #include "tests/reports/calc/ScreeningTestSupport.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 
 using namespace screening_test;
 
@@ -277,6 +287,74 @@ TEST_F(BlockReportTest, QuotesAfterTheTimeOutAreStillTakenAndTheUserWasTold)
     // Another report's answer is not this one's.
     event.m_pData[4] ^= 0xFF;
     EXPECT_EQ(report.SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event)), 0);
+}
+
+
+// 打开领涨股票 of the report's menu shows the focus row's leader on the
+// report page; a saved run whose leader is a name no market knows (the file
+// edited) opens nothing, not a placeholder stock.
+TEST_F(BlockReportTest, TheLeaderCommandShowsTheLeaderAndAnUnknownNameNothing)
+{
+    std::filesystem::remove(SectorReportFilePath());
+    MakeSectors({{"两只", {"600001", "600002"}}}, {{"600001", 10.00, 11.00}, {"600002", 20.00, 19.00}});
+    // The market finds its stocks by the names given them, as a loaded one does.
+    CMarketData* market = GetMarketInfoByType(kMarketType);
+    ASSERT_TRUE(market);
+    // Same count: the stocks stay, their keys start anew.
+    ASSERT_TRUE(market->AllocMarketStocks(market->GetMarketStockCount()));
+    for (int i = 0; i < market->GetMarketStockCount(); ++i) {
+        const CStockInfo* stock = market->GetMarketStock(i);
+        market->AddStockKeys(stock->GetCode().TrimRight().GetString(), stock->GetName().GetString(), "", i);
+    }
+    ASSERT_TRUE(FindStock("股票600001", 0, FIND_BY_NAME, FALSE));
+    frames_test::MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    RegisterTemplateId(TEMPLATE_REPORT_ANALYSIS,
+                       frames_test::ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQKBaseView)));
+    ASSERT_TRUE(OpenPageByTemplateId(TEMPLATE_REPORT_ANALYSIS, TRUE));
+    // The stock of the active page's view.
+    const auto view = [] {
+        auto* page = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+        return page ? page->GetActiveBaseView() : nullptr;
+    };
+    ASSERT_TRUE(view());
+    const auto shown = [&view] { return std::string(view()->GetContextBlock()->m_code.GetCode()); };
+    // The row of 两只 in focus, its leader 股票600001, the command as the
+    // report's menu sends it to the page.
+    const auto lead = [&](CGridBlockReport& report) {
+        const std::vector<std::string> blocks = Blocks(report);
+        const auto row = std::find(blocks.begin(), blocks.end(), "两只") - blocks.begin();
+        report.SetFocusCell(report.GetFixedRowCount() + static_cast<int>(row), ColumnOf(report, "领涨股票"));
+        GetActivePageFrame()->SendMessage(WM_COMMAND, 30145, 0);
+    };
+
+    CGridBlockReport& report = OpenReport();
+    Calculate(report);
+    ASSERT_EQ(Column(report, "领涨股票"), (std::vector<std::string>{"股票600001", ""}));
+    lead(report);
+    EXPECT_EQ(shown(), "600001");
+
+    // The saved run, its leader renamed to a name of no stock.
+    SectorReportTable saved;
+    ASSERT_EQ(saved.OpenFrom(nullptr), 1);
+    int renamed = 0;
+    for (const auto& [code, sector] : saved.Sectors()) {
+        SectorEntry entry = sector;
+        for (SectorCell& cell : entry.cells)
+            if (cell.isText && cell.number == "股票600001") {
+                cell.number = "无此股票";
+                ++renamed;
+            }
+        saved.AddSector(entry);
+    }
+    ASSERT_GT(renamed, 0);
+    ASSERT_EQ(saved.SaveAs(nullptr), 1);
+    CGridBlockReport& again = OpenReport();
+    ASSERT_EQ(Column(again, "领涨股票"), (std::vector<std::string>{"无此股票", ""}));
+    view()->GetContextBlock()->m_code.Set(kMarketType, "600002");
+    lead(again);
+    EXPECT_EQ(shown(), "600002") << "an unknown leader switched the page";
+    EXPECT_EQ(FindStock("无此股票", 0, FIND_BY_NAME, FALSE), nullptr) << "no stock was made of the name";
 }
 
 }  // namespace
