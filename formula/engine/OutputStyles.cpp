@@ -31,6 +31,12 @@ std::vector<double> ReferenceStyles(CSymbolMap* attributes)
     return levels;
 }
 
+// Style bits of a style value; -1 (not given) and other negatives are none.
+uint32_t StyleBits(double value)
+{
+    return value > 0 ? static_cast<uint32_t>(static_cast<int64_t>(value)) : 0u;
+}
+
 }  // namespace
 
 double OutputAttributeValue(CExpression* expression)
@@ -52,6 +58,16 @@ std::vector<double> OutputStyles(CValue* entry, bool referenceLine)
         CValue* attribute = attributes->GetOrderAt(k);
         CExpression* expression = attribute ? attribute->GetFormula() : nullptr;
         ExprNode* root = expression ? expression->GetRoot() : nullptr;
+        // A plain number stands for the value of its place: style bits,
+        // colour, pen, width, kind, as the setups that write formulas (the
+        // arbitrage page's own-range mark) put them.
+        if (root && root->type == kNodeNumber) {
+            if (k == 0)
+                styles[0] = static_cast<double>(StyleBits(styles[0]) | StyleBits(root->number));
+            else if (k < static_cast<int32_t>(styles.size()))
+                styles[static_cast<size_t>(k)] = root->number;
+            continue;
+        }
         BuiltinCallRecord* call = root ? root->GetCall() : nullptr;
         if (!call || !call->function)
             continue;
@@ -60,8 +76,7 @@ std::vector<double> OutputStyles(CValue* entry, bool referenceLine)
         if (value == kInvalidValue)
             continue;
         if (id >= kStyleIdFirst && id <= kStyleIdLast)
-            styles[0] = static_cast<double>(static_cast<uint32_t>(std::max(styles[0], 0.0)) |
-                                            static_cast<uint32_t>(value));
+            styles[0] = static_cast<double>(StyleBits(styles[0]) | StyleBits(value));
         else if (id >= kColourIdFirst && id <= kColourIdLast)
             styles[1] = value;
         else if (id >= kPenIdFirst && id <= kPenIdLast)

@@ -97,6 +97,12 @@ CString WithLineEnds(const CString& text)
     return CString(std::move(out));
 }
 
+GradeAgreementPrompt& AgreementPrompt()
+{
+    static GradeAgreementPrompt prompt;
+    return prompt;
+}
+
 }  // namespace
 
 int& GradeWizardDepartment()
@@ -410,7 +416,8 @@ int CZiXunUserGrade::ApplyForGrade()
     if (auto it = m_readable.find(grade->name); it != m_readable.end())
         agreement += "您可浏览的栏目列表为：\r\n" + it->second;
     // The agreement is read and accepted before the application leaves.
-    if (MessageBox(agreement, kCaption, MB_YESNO | MB_ICONINFORMATION) == IDYES) {
+    const GradeAgreementPrompt& agree = AgreementPrompt();
+    if (agree && agree(this, kCaption, agreement) == IDOK) {
         m_chosenGrade = grade->name;
         Send(Build20030Text(GradeWizardDepartment(), m_userNumber, static_cast<char>('1' + m_period), fee, '3',
                             Decimal(GradeWizardCurrentGrade()), Decimal(static_cast<int>(number)), '2',
@@ -700,3 +707,5 @@ void InstallGradeWizard()
     hooks.showGradeWizard = &RunGradeWizard;
     SetFrameNotifyHooks(std::move(hooks));
 }
+
+void SetGradeAgreementPrompt(GradeAgreementPrompt prompt) { AgreementPrompt() = std::move(prompt); }

@@ -6,6 +6,7 @@
 // service's answers as a data window of the page frames while it is open.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "info/InfoServiceRequest.h"
@@ -115,3 +116,9 @@ int& GradeWizardCurrentGrade();
 void RunGradeWizard(int mode);
 // The page frames' grade notices open the wizard.
 void InstallGradeWizard();
+
+// The grade's agreement, which the user reads and accepts before the
+// application leaves: IDOK when accepted. The tools' agreement dialog,
+// installed at start-up; without it nothing is accepted.
+using GradeAgreementPrompt = std::function<int(CWnd* parent, const CString& caption, const CString& text)>;
+void SetGradeAgreementPrompt(GradeAgreementPrompt prompt);

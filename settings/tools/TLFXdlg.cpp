@@ -23,7 +23,8 @@ namespace {
 constexpr const char* kFormulaName = "TLFX";
 constexpr uint8_t kIndicatorFormula = 1;
 constexpr uint16_t kDomesticFutures = 0x4000;
-// The library draws a data line with this mark in its own pane.
+// A line with this mark is neither drawn nor counted in its pane's range
+// (NOTDRAWLINE | NOTMAXMIN): its value shows in the title only.
 constexpr const char* kOwnPaneMark = ",1073807360";
 
 CString WithoutBlanksAndDots(CString name)

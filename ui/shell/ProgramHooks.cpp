@@ -9,6 +9,8 @@
 #include "settings/tools/DlgBrokerList.h"
 #include "info/views/DlgInfoSearch.h"
 #include "info/views/DlgQuenlorDataBrowse.h"
+#include "info/views/ZiXunUserGrade.h"
+#include "settings/tools/PromptDialogs.h"
 #include "platform/controls/MessageBox.h"
 #include "info/views/DynNewsWnd.h"
 #include "info/views/QKFloatWnd.h"
@@ -391,6 +393,10 @@ void InstallProgramHooks()
     });
     // The calculators and tool windows of the 工具 menu.
     InstallToolCommands();
+    // The grade wizard's agreement is read in the tools' agreement dialog.
+    SetGradeAgreementPrompt([](CWnd* parent, const CString& caption, const CString& text) {
+        return CDlgAgreement(parent).RunAgreement(caption.GetString(), text.GetString());
+    });
     // 所属板块 (Ctrl+R) and 板块组合计算 of the page frames.
     InstallBlockIncludeWindow();
     InstallBlockCalculator();

@@ -86,7 +86,11 @@ protected:
         user.mayApplyByAssets = 1;
         user.mayApplyByMembership = 1;
     }
-    void TearDown() override { tidemark::testing::ClearPendingHooks(); }
+    void TearDown() override
+    {
+        SetGradeAgreementPrompt(nullptr);
+        tidemark::testing::ClearPendingHooks();
+    }
 };
 
 }  // namespace
@@ -96,6 +100,11 @@ TEST_F(GradeWizardTest, TheAnswersLeadFromTheWaitingPageToTheGrantedApplication)
     CZiXunUserGrade* shown = nullptr;
     std::string waiting, introduction, highest, methodTitle, serviceCell, skipped;
     MessageBoxSeen confirm, agreement, result;
+    SetGradeAgreementPrompt([&](CWnd* parent, const CString& caption, const CString& text) {
+        agreement.caption = caption.str();
+        agreement.text = text.str();
+        return parent == shown ? IDOK : IDCANCEL;
+    });
     OnNextDialog([&](DialogDriver& d) {
         shown = static_cast<CZiXunUserGrade*>(CWnd::FromHandle(d.hwnd()));
         waiting = d.Text(10404);
@@ -114,7 +123,6 @@ TEST_F(GradeWizardTest, TheAnswersLeadFromTheWaitingPageToTheGrantedApplication)
             methodTitle = d.Text(10404);
             d.Select(10403, 2);  // 一年
             AnswerNextMessageBox(IDYES, &confirm);
-            AnswerNextMessageBox(IDYES, &agreement);
             d.Click(10397);  // 申请
             AnswerNextMessageBox(IDOK, &result);
             Deliver(Owner(d), 20030, kGranted);
@@ -132,6 +140,7 @@ TEST_F(GradeWizardTest, TheAnswersLeadFromTheWaitingPageToTheGrantedApplication)
     EXPECT_EQ(confirm.text, "您选择的申请方式是：会员模式（元）\r\n您选择的申请等级是：白金，缴费时间是一年，缴费金额为：1200");
     EXPECT_NE(agreement.text.find("白金协议\r\n第二行"), std::string::npos);
     EXPECT_NE(agreement.text.find("您可浏览的栏目列表为：\r\n晨会纪要:开盘前要点"), std::string::npos);
+    EXPECT_EQ(agreement.caption, "资讯等级申请协议");
     EXPECT_EQ(result.text, "恭喜您已成功升级白金等级，下次登陆时自动生效。");
     EXPECT_EQ(result.caption, "资讯等级申请协议");
     int registered = 0;
