@@ -668,7 +668,7 @@ TEST_F(HongKongToolsTest, TheBrokerSeatListShowsTheQueuesOfASeatAndOfAllItsBroke
 // market (served on the quote channel, as the picker lists only the markets
 // the connection brought): the setup takes the chart's stock as instrument
 // 1 and the contract picked in the futures-only picker as instrument 2;
-// 确定 opens the arbitrage page on 600000 with the arbitrage formula's lines.
+// 确定 opens the arbitrage page on 600000 with the arbitrage formula's line.
 class ArbitrageTest : public ServedToolsTest {
 protected:
     void SetUp() override
@@ -755,7 +755,9 @@ TEST_F(ArbitrageTest, TheSecondInstrumentPickedAmongTheFuturesOpensTheArbitrageP
 
     // 确定: the arbitrage page on 600000, its lower figure the arbitrage
     // formula's: 600000's close, the contract's and the first less the
-    // second, in the title and drawn.
+    // second in the title; 套利分析 (the separate display) draws the result
+    // alone, scaled to itself, the instruments' lines in their colours
+    // (white and yellow) not at all.
     Click(at, 3 + (130 + 27) * 3 / 2, 20 + (146 + 7) * 3 / 2);
     const QRect titleRow(0, 609, 700, 20);
     const QRect plot(0, 632, 1200, 280);
@@ -764,13 +766,16 @@ TEST_F(ArbitrageTest, TheSecondInstrumentPickedAmongTheFuturesOpensTheArbitrageP
     const auto yellow = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; };
     const auto magenta = [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 60 && qBlue(c) > 150; };
     const auto drawn = [&](const QImage& s) {
-        return TitleValues(FigureTitleText(s, titleRow)).size() == 3 && CountIn(s, plot, white) > 300 &&
-               CountIn(s, plot, yellow) > 300 && CountIn(s, plot, magenta) > 300;
+        return TitleValues(FigureTitleText(s, titleRow)).size() == 3 && CountIn(s, plot, magenta) > 300;
     };
     const QImage page = GrabUntil(*m_program, drawn, 30s);
     const std::string picture = KeepPicture(page, "arbitrage-page.png");
     const std::string title = FigureTitleText(page, titleRow);
-    ASSERT_TRUE(drawn(page)) << "no arbitrage lines (title \"" << title << "\") in " << picture;
+    ASSERT_TRUE(drawn(page)) << "no arbitrage line (title \"" << title << "\") in " << picture;
+    // Inside the pane's white left border.
+    const QRect inside = plot.adjusted(10, 0, 0, 0);
+    EXPECT_LT(CountIn(page, inside, white), 60) << "an instrument's line is drawn in " << picture;
+    EXPECT_LT(CountIn(page, inside, yellow), 60) << "an instrument's line is drawn in " << picture;
     const std::vector<double> values = TitleValues(title);
     EXPECT_GT(values[0], 0) << title;
     EXPECT_GT(values[1], 0) << title;
