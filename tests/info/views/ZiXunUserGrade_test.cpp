@@ -148,6 +148,37 @@ TEST_F(GradeWizardTest, TheAnswersLeadFromTheWaitingPageToTheGrantedApplication)
     EXPECT_EQ(registered, 0) << "the ended wizard takes no more answers";
 }
 
+TEST_F(GradeWizardTest, ADeclinedAgreementReturnsToTheMethodPage)
+{
+    int asked = 0;
+    SetGradeAgreementPrompt([&](CWnd*, const CString&, const CString&) {
+        ++asked;
+        return IDCANCEL;
+    });
+    int step = -2;
+    std::string button;
+    OnNextDialog([&](DialogDriver& d) {
+        auto* wizard = static_cast<CZiXunUserGrade*>(CWnd::FromHandle(d.hwnd()));
+        Deliver(Owner(d), 20012, kGrades);
+        Deliver(Owner(d), 20037, kServices);
+        Deliver(Owner(d), 20111, kHighest);
+        d.Then([&, wizard](DialogDriver& d) {
+            d.Click(10397);  // the method page
+            AnswerNextMessageBox(IDYES);
+            d.Click(10397);  // 申请, confirmed, the agreement declined
+            step = wizard->Step();
+            button = d.Text(10397);
+            AnswerNextMessageBox(IDYES);
+            d.Click(IDCANCEL);
+        });
+    });
+    CZiXunUserGrade wizard;
+    EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(step, 1) << "declined: back on the method page";
+    EXPECT_EQ(button, "申请");
+}
+
 TEST_F(GradeWizardTest, AFailedAnswerIsShownAndEndsTheWizard)
 {
     MessageBoxSeen shown;
