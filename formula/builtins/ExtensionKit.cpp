@@ -234,18 +234,24 @@ double WindowSum::Sum(int64_t a, int64_t i, int64_t* validCount)
 
 namespace {
 
-// The means of TrailingMean over size members, plain numbers or elements
-// read where they are kept. The exact sums want the members as numbers
-// (`numbers`, when the caller has them): elements are copied out only when
-// a bar falls to those sums.
-template <class Element>
-Series MeanOf(const Element* x, int64_t size, const Series* numbers, int64_t n, int64_t from, MeanRule rule)
+// Where each mean goes: a plain number, or an engine element whose value is
+// stored plainly, the attachments it held noted for the caller to release.
+inline void Put(double& to, double v, uintptr_t&) { to = v; }
+inline void Put(CalcValue& to, double v, uintptr_t& attached)
 {
-    if (n <= 0)
-        return Invalids(static_cast<size_t>(size));
-    // Every bar from `from` on is written below.
-    Series out(static_cast<size_t>(size));
-    std::fill_n(out.begin(), std::clamp<int64_t>(from, 0, size), kInvalidValue);
+    attached |= reinterpret_cast<uintptr_t>(to.extra);
+    to.value = v;
+}
+
+// The means of TrailingMean over size members into out[0 .. size), plain
+// numbers or elements read where they are kept. The exact sums want the
+// members as numbers (`numbers`, when the caller has them): elements are
+// copied out only when a bar falls to those sums. Bars before `from` are
+// left as they were.
+template <class Element, class Out>
+void MeanInto(const Element* x, int64_t size, const Series* numbers, int64_t n, int64_t from, MeanRule rule, Out* out,
+              uintptr_t& attached)
+{
     const auto nd = static_cast<double>(n);
     Series copied;
     std::optional<WindowSum> window;
@@ -264,7 +270,7 @@ Series MeanOf(const Element* x, int64_t size, const Series* numbers, int64_t n, 
         int64_t valid = 0;
         const double sum = window->Sum(i - n + 1, i, &valid);
         const bool invalid = rule == MeanRule::AnyMember ? valid == 0 : !V((*numbers)[static_cast<size_t>(i)]);
-        out[static_cast<size_t>(i)] = invalid ? kInvalidValue : sum / nd;
+        Put(out[i], invalid ? kInvalidValue : sum / nd, attached);
     };
     int64_t i = std::max<int64_t>(from, 0);
     // Windows not yet whole, and windows of one bar, from the exact sums.
@@ -280,10 +286,10 @@ Series MeanOf(const Element* x, int64_t size, const Series* numbers, int64_t n, 
     constexpr int64_t kBlock = Quick::kBlock;
     constexpr double kTolerance = 1e-11;
     Quick quick(x, n, 4 * kBlock);
-    double* block = out.data();
-    auto visit = [&block, nd](int64_t j, double s, double) {
+    Out* block = out;
+    auto visit = [&block, &attached, nd](int64_t j, double s, double) {
         const double mean = s / nd;
-        block[j] = mean;
+        Put(block[j], mean, attached);
         return std::fabs(mean);
     };
     auto accept = [&quick, nd](int64_t, double bound, double) {
@@ -291,7 +297,7 @@ Series MeanOf(const Element* x, int64_t size, const Series* numbers, int64_t n, 
     };
     for (int64_t b0 = i; b0 < size;) {
         const int64_t b1 = std::min(b0 + kBlock, size);
-        block = out.data() + b0;
+        block = out + b0;
         if (quick.Block(b0, b1, visit, accept)) {
             b0 = b1;
             continue;
@@ -301,19 +307,34 @@ Series MeanOf(const Element* x, int64_t size, const Series* numbers, int64_t n, 
             exactly(k);
         b0 = e1;
     }
-    return out;
 }
 
 }  // namespace
 
 Series TrailingMean(const Series& x, int64_t n, int64_t from, MeanRule rule)
 {
-    return MeanOf(x.data(), static_cast<int64_t>(x.size()), &x, n, from, rule);
+    if (n <= 0)
+        return Invalids(x.size());
+    const auto size = static_cast<int64_t>(x.size());
+    // Every bar from `from` on is written by the means.
+    Series out(x.size());
+    std::fill_n(out.begin(), std::clamp<int64_t>(from, 0, size), kInvalidValue);
+    uintptr_t unused = 0;
+    MeanInto(x.data(), size, &x, n, from, rule, out.data(), unused);
+    return out;
 }
 
-Series TrailingMean(const CalcValue* x, int64_t size, int64_t n, int64_t from, MeanRule rule)
+bool TrailingMeanInto(const CalcValue* x, int64_t size, int64_t n, int64_t from, MeanRule rule, CalcValue* out)
 {
-    return MeanOf(x, size, static_cast<const Series*>(nullptr), n, from, rule);
+    if (n <= 0 || !x || !out)
+        return false;
+    uintptr_t attached = 0;
+    for (int64_t i = 0; i < std::clamp<int64_t>(from, 0, size); ++i)
+        Put(out[i], kInvalidValue, attached);
+    MeanInto(x, size, static_cast<const Series*>(nullptr), n, from, rule, out, attached);
+    if (attached != 0)
+        ReleaseAttachments(out, size);
+    return true;
 }
 
 double RawStochastic(double c, double hh, double ll)

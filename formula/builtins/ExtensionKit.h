@@ -167,8 +167,10 @@ private:
 // invalid only when no member is valid; the current-member rule when x[i] is.
 enum class MeanRule { AnyMember, CurrentMember };
 Series TrailingMean(const Series& x, int64_t n, int64_t from, MeanRule rule);
-// The same over size engine elements read where they are kept.
-Series TrailingMean(const CalcValue* x, int64_t size, int64_t n, int64_t from, MeanRule rule);
+// The same over size engine elements read where they are kept, written
+// straight into the elements out[0 .. size) (their attachments released);
+// false when nothing is written (n below 1).
+bool TrailingMeanInto(const CalcValue* x, int64_t size, int64_t n, int64_t from, MeanRule rule, CalcValue* out);
 
 // (C - LL) / (HH - LL) * 100; invalid when a term is invalid or HH = LL.
 double RawStochastic(double c, double hh, double ll);

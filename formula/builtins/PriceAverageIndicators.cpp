@@ -176,15 +176,18 @@ TM_BUILTIN(FnVolkAV)
     }
     const int64_t a = s <= 3 ? 17 : (s == 4 ? 18 : 89);
     const int64_t n = k.Bars();
-    Series c;
-    Series ma;
-    if (s != 4 && stored == n) {
-        // Only the average is wanted: it reads the closes where they are.
-        ma = TrailingMean(closes, n, a, a - 1, MeanRule::CurrentMember);
-    } else {
-        k.Fetch(kFieldClose, c);
-        ma = TrailingMean(c, a, a - 1, MeanRule::CurrentMember);
+    if (s == 5 && stored == n) {
+        // The line is the average itself from bar a + 1 on: it reads the
+        // closes where they are and goes straight into the output.
+        CalcValue* out = k.Output();
+        if (!out || !TrailingMeanInto(closes, n, a, a - 1, MeanRule::CurrentMember, out))
+            return X;
+        WriteValues(out, std::min(a + 1, n), X);
+        return kSeriesMarker;
     }
+    Series c;
+    k.Fetch(kFieldClose, c);
+    const Series ma = TrailingMean(c, a, a - 1, MeanRule::CurrentMember);
     if (s == 4) {
         Series out = Invalids(c.size());
         Series t6 = Invalids(c.size());
@@ -224,7 +227,8 @@ TM_BUILTIN(FnVolkAV)
             return now < t ? t : now;
         });
     default:
-        // The average itself: an invalid one is the invalid value already.
+        // The average itself (the closes not all kept): an invalid one is
+        // the invalid value already.
         return k.Write([&](int64_t i) { return i < a + 1 ? X : ma[At(i)]; });
     }
 }
