@@ -412,7 +412,9 @@ VirtualDisplay::VirtualDisplay(int width, int height)
     m_pid = pid;
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    // A loaded machine starts the server slowly (it compiles its keymap with
+    // a program of its own): the bound is generous, the wait ends when ready.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(1, left.count()))) <= 0)
