@@ -24,6 +24,7 @@
 #include "frames/KeyboardOrder.h"
 #include "frames/QKChildFrame.h"
 #include "info/InfoRequests.h"
+#include "info/InfoServiceUser.h"
 #include "frames/TrayIconState.h"
 #include "frames/ReceivedFiles.h"
 #include "frames/ServerConnection.h"
@@ -138,6 +139,20 @@ void ShowRefusal(const uint8_t* answer, int length)
     ShowFramePrompt(ServerText(answer + LOGIN_TEXT, textLength > 0 ? std::min<int>(textLength, room) : room));
 }
 
+// The account of an accepted login names the user's folders (read marks
+// among them): the information channel's login names it; the quote
+// channel's only while no information login has.
+void TakeLoginAccount(WORD channelNumber, const CString& user)
+{
+    static bool fromInfoChannel = false;
+    if (channelNumber == 3) {
+        fromInfoChannel = true;
+        GetInfoServiceUser().account = user;
+    } else if (channelNumber == 1 && !fromInfoChannel) {
+        GetInfoServiceUser().account = user;
+    }
+}
+
 }  // namespace
 
 int CQKChildFrame::OnServerInfo(CommEvent* event)
@@ -188,6 +203,8 @@ int CQKChildFrame::OnServerInfo(CommEvent* event)
     const bool accepted = Read<int16_t>(answer, LOGIN_RESULT) >= 0;
     if (!accepted)
         ShowRefusal(answer, length);
+    else if (channel)
+        TakeLoginAccount(channelNumber, channel->GetSite().GetUserId());
     // The loader hands the channel back to the frame's window.
     if (!m_hWnd)
         return 0;

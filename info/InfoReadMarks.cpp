@@ -4,6 +4,7 @@
 
 #include "core/SplitString.h"
 #include "info/InfoItemText.h"
+#include "info/InfoServiceUser.h"
 #include "platform/base/File.h"
 #include "platform/base/TextEncoding.h"
 
@@ -33,7 +34,7 @@ void ReadKeys(const CString& path, int category, InfoReadMarks& marks)
 
 CString InfoReadMarkPath(int category, const CString& user)
 {
-    const CString folder = GetUserTempFolder(user, category);
+    const CString folder = GetUserTempFolder(user.IsEmpty() ? GetInfoServiceUser().account : user, category);
     if (folder.IsEmpty())
         return CString();
     CString name;

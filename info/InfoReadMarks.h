@@ -9,7 +9,8 @@
 using InfoReadMarks = std::map<CString, int>;
 
 // "<program folder>Temp\<user>\<category>\<category>.dat"; empty when the
-// category or the user gives no folder.
+// category or the user gives no folder. An empty user is the account of the
+// information-service login, in this and the functions below.
 CString InfoReadMarkPath(int category, const CString& user);
 // Empties the map and enters every key of the category's file with the
 // category as value; the number of keys (0 without a file).

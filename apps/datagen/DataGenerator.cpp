@@ -1264,7 +1264,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
     return true;
 }
 
-bool WriteLoopbackQuoteSite(uint16_t port, std::string* error)
+bool WriteLoopbackQuoteSite(uint16_t port, std::string* error, const std::string& user)
 {
     auto fail = [&](const std::string& text) {
         if (error)
@@ -1282,6 +1282,8 @@ bool WriteLoopbackQuoteSite(uint16_t port, std::string* error)
     site.SetSiteName(kLoopbackQuoteSite);
     site.SetAddress("127.0.0.1");
     site.m_wPort = port;
+    if (!user.empty())
+        CopyToGbkField(site.m_szUserId, sizeof(site.m_szUserId), user.c_str());
     if (!WriteSiteRecord(kLoopbackQuoteSite, &site, ini))
         return fail("cannot write the quote site into Communication.ini");
     // A user's own choice of site and channels stays as it is.

@@ -59,4 +59,5 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
 // current data root's "Communication.ini": the site is written (its port
 // renewed), becomes the current quote site only when none is chosen, and the
 // quote channel is switched on when no channel is; other sites are kept.
-bool WriteLoopbackQuoteSite(uint16_t port, std::string* error);
+// A non-empty user becomes the site's login user.
+bool WriteLoopbackQuoteSite(uint16_t port, std::string* error, const std::string& user = {});

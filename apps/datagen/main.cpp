@@ -1,6 +1,6 @@
 // tidemark_datagen: writes a demonstration data root.
 //   tidemark_datagen --root DIR [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]
-//                    [--quote-port N] [--site-only] [--top-page] [--futures] [--hong-kong] [--ranking]
+//                    [--quote-port N] [--site-user NAME] [--site-only] [--top-page] [--futures] [--hong-kong] [--ranking]
 
 #include <cstdint>
 #include <cstdio>
@@ -18,12 +18,13 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: tidemark_datagen [--root DIR] [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]\n"
-                 "                        [--quote-port N] [--site-only] [--top-page] [--futures] [--hong-kong] [--ranking]\n"
+                 "                        [--quote-port N] [--site-user NAME] [--site-only] [--top-page] [--futures] [--hong-kong] [--ranking]\n"
                  "                        [--after-hours-info]\n"
                  "  writes market tables, history files and today's intraday data into the data root;\n"
                  "  --progress shows the stocks written on standard error;\n"
                  "  --quote-port N names the loopback quote server on 127.0.0.1:N in Communication.ini\n"
-                 "  (scripts/run's default is 8001); --site-only writes only that site;\n"
+                 "  (scripts/run's default is 8001); --site-user NAME logs in to it as NAME;\n"
+                 "  --site-only writes only that site;\n"
                  "  --top-page writes the page of the bar under the menu (Face/1/top.htm) and the main menu's\n"
                  "  web page (SelfMenu/webmenu.htm), the demo web site (WebSite/) and the browser's error page\n"
                  "  (Setting/default.htm) when the root has none;\n"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     SetDataRootFromArgs(argc, argv);
     DataGenOptions options;
     bool siteOnly = false;
+    std::string siteUser;
     // The browser starts for the page: only the demo root asks for it.
     bool topPage = false;
     for (int i = 1; i < argc; ++i) {
@@ -100,6 +102,10 @@ int main(int argc, char** argv)
         }
         if (i + 1 >= argc)
             return Usage();
+        if (arg == "--site-user") {
+            siteUser = argv[++i];
+            continue;
+        }
         long long value = 0;
         const char* next = argv[++i];
         if (arg == "--seed" && ParseInt(next, 0, UINT32_MAX, value))
@@ -121,7 +127,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (siteOnly) {
-        if (options.quotePort == 0 || !WriteLoopbackQuoteSite(options.quotePort, &error)) {
+        if (options.quotePort == 0 || !WriteLoopbackQuoteSite(options.quotePort, &error, siteUser)) {
             std::fprintf(stderr, "tidemark_datagen: %s\n", error.empty() ? "--site-only needs a quote port" : error.c_str());
             return 1;
         }

@@ -16,6 +16,7 @@
 #include "frames/QKChildFrame.h"
 #include "info/InfoAttachmentFile.h"
 #include "info/InfoPaths.h"
+#include "info/InfoServiceUser.h"
 #include "info/views/ViewInfo.h"
 #include "platform/base/FileReplace.h"
 #include "platform/base/TextEncoding.h"
@@ -384,9 +385,7 @@ void CDlgQuenlorDataBrowse::OnColumnClick(NMHDR* header, LRESULT* result)
 
 CString CDlgQuenlorDataBrowse::LoggedInUser() const
 {
-    // The information-service login keeps no user in this program yet: no
-    // read-mark files and no read reports.
-    return CString();
+    return GetInfoServiceUser().account;
 }
 
 void CDlgQuenlorDataBrowse::ShowItem(const InfoTitleRecord* record)

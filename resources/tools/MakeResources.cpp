@@ -748,6 +748,33 @@ void EditorImage(HDC dc, const RECT& r, int index)
     }
 }
 
+// The information-mine list: 0 an item and 1 a favourite as the generic
+// images; the service's items filled while unread (2 today's, 4 older ones)
+// and a grey outline once read (3, 5), so read and unread tell apart at a
+// glance.
+void InfoMineItem(HDC dc, const RECT& r, int index)
+{
+    if (index < 2) {
+        Generic(dc, r, index);
+        return;
+    }
+    const bool read = index % 2 == 1;
+    const COLORREF fill = index < 4 ? RGB(220, 40, 40) : RGB(40, 90, 220);
+    HBRUSH brush = read ? static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH)) : ::CreateSolidBrush(fill);
+    HPEN pen = ::CreatePen(PS_SOLID, 1, read ? RGB(150, 150, 150) : RGB(0, 0, 0));
+    HGDIOBJ oldBrush = ::SelectObject(dc, brush);
+    HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    if (index < 4)
+        ::Ellipse(dc, r.left + 3, r.top + 3, r.right - 3, r.bottom - 3);
+    else
+        ::Rectangle(dc, r.left + 3, r.top + 3, r.right - 3, r.bottom - 3);
+    ::SelectObject(dc, oldBrush);
+    ::SelectObject(dc, oldPen);
+    if (!read)
+        ::DeleteObject(brush);
+    ::DeleteObject(pen);
+}
+
 struct Strip {
     UINT id;
     int cellWidth;
@@ -858,7 +885,7 @@ int main(int argc, char** argv)
         {10284, 16, 16, 1, silver, Generic},           // the history replay's go-to button         // the information-mine browser's tool bar (toolbars/10125.toolbar)
         {7111, 16, 15, 9, silver, Generic},            // the browser page's tool bar (toolbars/7111.toolbar)
         {468, 16, 15, 31, silver, EditorImage},        // the HTML editor's formatting tool bar (toolbars/468.toolbar)
-        {10291, 16, 16, 6, teal, Generic},             // the information-mine list: item, favourite, unread/read today, unread/read older
+        {10291, 16, 16, 6, teal, InfoMineItem},             // the information-mine list: item, favourite, unread/read today, unread/read older
         {28618, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 1); }},
         {28619, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 0); }},
         {30999, 120, 20, 1, RGB(206, 211, 214), Picture},

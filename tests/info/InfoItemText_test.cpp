@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "info/InfoReadMarks.h"
+#include "info/InfoServiceUser.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/TextEncoding.h"
 
@@ -137,11 +138,19 @@ TEST(InfoReadMarks, AKeyIsWrittenOnceAndReadBack)
     EXPECT_EQ(LoadReadMarks(marks, 20096, user), 2);
     EXPECT_EQ(marks.count("2024年05月10日09:30:05  业绩预告"), 1u);
 
+    // No user given: the information-service login's account.
+    const CString account = GetInfoServiceUser().account;
+    GetInfoServiceUser().account = user;
+    EXPECT_EQ(LoadReadMarks(marks, 20096, ""), 2);
+    EXPECT_EQ(InfoReadMarkPath(20096, ""), path);
+
     // No category, no user, or a user that would name another folder: no file.
+    GetInfoServiceUser().account = "";
     EXPECT_EQ(MarkItemRead("x", 0, user), -1);
     EXPECT_EQ(MarkItemRead("x", 5, ""), -1);
     EXPECT_EQ(MarkItemRead("x", 5, "..\\..\\etc"), -1);
     EXPECT_EQ(LoadReadMarks(marks, 0, user), 0);
+    GetInfoServiceUser().account = account;
 }
 
 }  // namespace

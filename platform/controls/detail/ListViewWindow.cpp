@@ -1146,10 +1146,12 @@ private:
             return;
         }
         const bool single = Style() & LVS_SINGLESEL;
+        // The mark moves before the change is told, so a parent reading it
+        // in its notification finds the clicked item.
         if (!single && (keys & MK_CONTROL)) {
             const bool selected = m_items[static_cast<size_t>(index)].state & LVIS_SELECTED;
-            SetState(index, (selected ? 0 : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
             m_selectionMark = index;
+            SetState(index, (selected ? 0 : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         } else if (!single && (keys & MK_SHIFT) && Valid(m_selectionMark)) {
             const int a = std::min(m_selectionMark, index);
             const int b = std::max(m_selectionMark, index);
@@ -1160,8 +1162,8 @@ private:
                 ChangeState(i, LVIS_SELECTED, LVIS_SELECTED);
             SetState(index, LVIS_FOCUSED, LVIS_FOCUSED);
         } else {
-            SelectOnly(index);
             m_selectionMark = index;
+            SelectOnly(index);
         }
         EnsureVisible(index);
     }

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
@@ -125,12 +126,21 @@ bool ShowsColour(const QImage& s, QRgb colour, int atLeast)
 
 // A server's title list file: 256-byte title records (date, key, GBK
 // title), as the information server keeps them under its column's folder.
-std::string TitleRecords(const std::vector<std::pair<int32_t, std::string>>& titles)
+// With a service column the records are the information service's items of
+// that column (kind 127, plain text, for every department).
+std::string TitleRecords(const std::vector<std::pair<int32_t, std::string>>& titles, int32_t serviceColumn = 0)
 {
     std::string bytes;
     int32_t key = 1;
     for (const auto& [date, title] : titles) {
         std::string record(256, '\0');
+        if (serviceColumn != 0) {
+            const int32_t everyDepartment = -1;
+            record[0] = static_cast<char>(127);
+            std::memcpy(record.data() + 199, &serviceColumn, 4);
+            std::memcpy(record.data() + 231, &everyDepartment, 4);
+            record[255] = 1;
+        }
         std::memcpy(record.data() + 3, &date, 4);
         std::memcpy(record.data() + 7, &key, 4);
         std::memcpy(record.data() + 11, title.data(), std::min<size_t>(title.size(), 63));
@@ -418,6 +428,117 @@ TEST_F(TopPageLinksTest, AColumnLinksTitlesFromTheServerFillTheForumPage)
     const int selection = lines[0].top() - 16;
     EXPECT_GT(CountIn(forum, QRect(window->x + 20, selection, 200, 6), [](QRgb c) { return Luminance(c) > 180; }), 600)
         << "no selected title above the others";
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// The files below the folder, for a failure's message.
+std::string FilesUnder(const fs::path& folder)
+{
+    std::string names;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+        names += entry.path().string() + " ";
+    return names.empty() ? "(none)" : names;
+}
+
+// Points the root's site list at the quote port, logging in as the user.
+bool WriteSiteOfUser(const std::string& root, int quotePort, const std::string& user)
+{
+    Process site(ExecutableFolder() + "tidemark_datagen",
+                 {"--root", root, "--quote-port", std::to_string(quotePort), "--site-user", user, "--site-only"}, ":0");
+    return site.Wait(60s).value_or(-1) == 0;
+}
+
+// The blue square of an unread older item beside a title line of the forum
+// page's list; a read one shows a grey outline there.
+bool ShowsUnreadMark(const QImage& s, const XSession::Window& window, const QRect& line)
+{
+    const QRect icon(std::max(window.x, 0), line.top() - 4, line.left() - std::max(window.x, 0), line.height() + 8);
+    return CountIn(s, icon, [](QRgb c) { return qBlue(c) > 180 && qRed(c) < 90 && qGreen(c) < 130; }) > 40;
+}
+
+// The information service's items keep their read marks in the login
+// user's folder: an item opened stays read after the program restarts,
+// and one never opened stays unread.
+TEST_F(TopPageLinksTest, AServiceItemOpenedInTheForumPageStaysReadAfterARestart)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    const fs::path base = root.str();
+    constexpr Link kColumn[] = {{"column", "a&amp;column&amp;K_NEWS&amp;7&amp;0", qRgb(20, 120, 220)}};
+    WriteText(base / "Face" / "1" / "top.htm", TopPage(kColumn));
+    // Listed newest first: BBB (selected when filled, so read at once), AAA, CCC.
+    WriteText(base / "InfoData" / "_系统信息_" / "K_NEWS" / "7",
+              TitleRecords({{20240510, "AAA 2024 ONE"}, {20240510, "BBB 2024 TWO"}, {20240509, "CCC 2024 THREE"}}, 7));
+    QuoteServerProcess server(root.str(), {"--speed", "0"});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSiteOfUser(root.str(), server.port(), "reader"));
+    const fs::path marks = base / "Temp" / "reader" / "7" / "7.dat";
+
+    // Opens the column and waits for the list with the selected line and
+    // two title lines under it.
+    const auto openColumn = [&](Process& program, const XSession::Window& window, const char* picture) {
+        const QImage shown = GrabUntil(
+            program, [&](const QImage& s) { return BlockCentre(s, window, kColumn[0].colour).has_value(); }, 60s);
+        const std::optional<QPoint> link = BlockCentre(shown, window, kColumn[0].colour);
+        EXPECT_TRUE(link) << "the page shows no column link";
+        if (!link)
+            return QImage();
+        Click(window, link->x() - window.x, link->y() - window.y);
+        return Save(GrabUntil(program, [&](const QImage& s) { return ForumTitleLines(s, window).size() == 2; }, 30s),
+                    picture);
+    };
+
+    {
+        std::optional<Process> program;
+        std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+        ASSERT_TRUE(window) << "no board at the start";
+        ASSERT_TRUE(server.WaitLine("LOGIN 258 reader", 60s)) << "the program did not log in as reader";
+        const QImage forum = openColumn(*program, *window, "read-marks-first.png");
+        std::vector<QRect> lines = ForumTitleLines(forum, *window);
+        ASSERT_EQ(lines.size(), 2u) << "no title lines under the selected one; see "
+                                    << KeepPicture(forum, "read-marks-first.png");
+        EXPECT_TRUE(ShowsUnreadMark(forum, *window, lines[0])) << "AAA is not shown unread";
+        EXPECT_TRUE(ShowsUnreadMark(forum, *window, lines[1])) << "CCC is not shown unread";
+        // CCC opened: the file holds BBB's and CCC's list texts, and BBB,
+        // now off the selection bar, shows as read above the unread AAA.
+        Click(*window, lines[1].center().x() - window->x, lines[1].center().y() - window->y);
+        ASSERT_TRUE(Until(*program, [&] {
+            const std::string text = fs::exists(marks) ? ReadFile(marks) : std::string();
+            return text.find("CCC 2024 THREE\r\n") != std::string::npos;
+        }, 30s)) << "no read mark of CCC in " << marks << ": " << (fs::exists(marks) ? ReadFile(marks) : "(no file)")
+                 << "; files of the users: " << FilesUnder(base / "Temp") << "; see "
+                 << KeepPicture(m_x->GrabScreen(), "read-marks-clicked.png");
+        const std::string text = ReadFile(marks);
+        EXPECT_NE(text.find("BBB 2024 TWO\r\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("AAA"), std::string::npos) << text;
+        const auto bbbRead = [&](const QImage& s) {
+            const std::vector<QRect> now = ForumTitleLines(s, *window);
+            return now.size() == 2 && !ShowsUnreadMark(s, *window, now[0]) && ShowsUnreadMark(s, *window, now[1]);
+        };
+        const QImage opened = Save(GrabUntil(*program, bbbRead, 30s), "read-marks-opened.png");
+        EXPECT_TRUE(bbbRead(opened)) << "BBB read and AAA unread are not shown; see "
+                                     << KeepPicture(opened, "read-marks-opened.png");
+        ASSERT_FALSE(program->Ended()) << "the program ended";
+        program->Signal(SIGTERM);
+        ASSERT_EQ(program->Wait(30s).value_or(-1), 0);
+    }
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board after the restart";
+    ASSERT_TRUE(server.WaitLine("LOGIN 258 reader", 60s)) << "the program did not log in again";
+    // BBB on the selection bar again; AAA still unread, CCC read.
+    const auto restored = [&](const QImage& s) {
+        const std::vector<QRect> lines = ForumTitleLines(s, *window);
+        return lines.size() == 2 && ShowsUnreadMark(s, *window, lines[0]) && !ShowsUnreadMark(s, *window, lines[1]);
+    };
+    const QImage forum = openColumn(*program, *window, "read-marks-restarted.png");
+    const QImage shown = restored(forum) ? forum : Save(GrabUntil(*program, restored, 30s), "read-marks-restarted.png");
+    EXPECT_TRUE(restored(shown)) << "CCC is not read or AAA not unread after the restart; see "
+                                 << KeepPicture(shown, "read-marks-restarted.png");
     ASSERT_FALSE(program->Ended()) << "the program ended";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
