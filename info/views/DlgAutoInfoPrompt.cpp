@@ -215,7 +215,7 @@ LRESULT CDlgAutoInfoPrompt::OnCommData(WPARAM, LPARAM lParam)
     m_notice = notice;
     if (NoticeTitle().CompareNoCase(m_lastTitle) != 0)
         AddToPromptRing(PromptListPath(), m_notice);
-    LastNoticeSerial() = IntAt(m_notice, Notice::kSerial);
+    InfoIndexToOpenNext() = IntAt(m_notice, Notice::kSerial);
     Invalidate();
     return 1;
 }

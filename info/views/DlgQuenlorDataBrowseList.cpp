@@ -10,7 +10,9 @@
 #include "core/StockInfo.h"
 #include "frames/QKChildFrame.h"
 #include "info/InfoPaths.h"
+#include "info/InfoServiceUser.h"
 #include "info/views/DlgQuenlorDataBrowse.h"
+#include "info/views/TukPrompList.h"
 #include "info/views/ViewInfo.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/base/Time.h"
@@ -200,14 +202,49 @@ void CDlgQuenlorDataBrowse::FillItems(const std::vector<const InfoTitleRecord*>&
         m_pPreselect = &m_preselectCopy;
         *dropSelection = true;
     }
+    // The stars column is dropped and rebuilt for the new items.
     m_starsColumn = 0;
+    if (m_columns > 3 && ::IsWindow(m_list.m_hWnd))
+        m_list.DeleteColumn(--m_columns);
+    const InfoServiceUser& user = GetInfoServiceUser();
+    bool firstServiceItem = true;
     for (size_t i = 0; i < items.size(); ++i) {
         if (!items[i])
             continue;
+        const InfoTitleRecord& item = *items[i];
+        const uint8_t content = InfoItem::Byte(item, InfoItem::kContentKind);
+        const int32_t department = InfoItem::Int(item, InfoItem::kDepartment);
+        if (user.loggedIn && InfoItem::Byte(item, InfoItem::kKind) == InfoItem::kServiceItem &&
+            (content == 0 || content == 2)) {
+            // The first such item decides whether the list rates its items.
+            if (firstServiceItem && department != -1) {
+                m_starsColumn = 1;
+                if (user.starLevelFlag && ::IsWindow(m_list.m_hWnd) && m_columns == 3) {
+                    m_list.InsertColumn(3, "星级", LVCFMT_LEFT, kServiceColumnWidth);
+                    m_columns = 4;
+                }
+            }
+            firstServiceItem = false;
+            // A department's items only once audited, and only for that
+            // department or the user they are addressed to.
+            if (department != -1 && (InfoItem::Int(item, InfoItem::kStatus) != 1 ||
+                                     (department != user.departmentId && department != user.userId)))
+                continue;
+        }
         auto listed = std::make_unique<InfoMineRecord>();
         listed->record.title = *items[i];
         m_recordIndex[listed.get()] = static_cast<int>(i);
         m_records.push_back(std::move(listed));
+    }
+    // The notice opened last names the item to select, once.
+    int32_t& next = InfoIndexToOpenNext();
+    if (next >= 0) {
+        if (static_cast<size_t>(next) < items.size() && items[static_cast<size_t>(next)]) {
+            m_preselectCopy = *items[static_cast<size_t>(next)];
+            m_pPreselect = &m_preselectCopy;
+            *dropSelection = false;
+        }
+        next = -1;
     }
     SortAndFillList(0, 1, *dropSelection ? 1 : 0);
 }

@@ -92,9 +92,9 @@ CString PromptListPath()
     return folder.IsEmpty() ? CString() : folder + "PrompList.dat";
 }
 
-int32_t& LastNoticeSerial()
+int32_t& InfoIndexToOpenNext()
 {
-    static int32_t serial = 0;
+    static int32_t serial = -1;
     return serial;
 }
 
@@ -169,7 +169,7 @@ void CTukPrompList::OpenNotice(const NoticeRecord& record)
     }
     if (!OpenNoticeColumn(record, 1))
         return;
-    LastNoticeSerial() = IntAt(record, Notice::kSerial);
+    InfoIndexToOpenNext() = IntAt(record, Notice::kSerial);
     EndDialog(IDOK);
 }
 

@@ -35,8 +35,10 @@ CString NoticeLine(const NoticeRecord& record);
 // "PrompList.dat" of the quote site's login account (category 2); empty
 // when the account names no folder.
 CString PromptListPath();
-// The serial of the last notice opened (program-wide).
-int32_t& LastNoticeSerial();
+// The serial of the last notice taken or opened, program-wide: the index
+// of the item the next information list selects (-1: none). The list reads
+// it once and sets it back to -1.
+int32_t& InfoIndexToOpenNext();
 
 class CTukPrompList : public CPymBaseDialog {
 public:

@@ -124,6 +124,7 @@ protected:
             prompt->DestroyWindow();
         tidemark::testing::DrainMessages();
         GetInfoServiceUser() = user;
+        InfoIndexToOpenNext() = -1;
     }
     // The page frame's road: a fresh pop-up gets the packet.
     CDlgAutoInfoPrompt* Push(NoticeRecord notice, int length = kNoticeSize)
@@ -167,7 +168,7 @@ TEST_F(AutoInfoPromptTest, ANoticeForTheUserOrHisDepartmentIsShownOthersCloseThe
             EXPECT_TRUE(prompt->HasNotice());
             EXPECT_EQ(prompt->GetHeading(), "通知");
             EXPECT_EQ(prompt->GetText(), "收盘后维护");
-            EXPECT_EQ(LastNoticeSerial(), 9);
+            EXPECT_EQ(InfoIndexToOpenNext(), 9);
         }
     }
 }

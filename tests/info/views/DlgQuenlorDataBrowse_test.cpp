@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "comm/Packet.h"
 #include "comm/local/InfoServiceParts.h"
 #include "core/startup/RegisteredMessages.h"
+#include "info/InfoItemText.h"
 #include "info/InfoPaths.h"
+#include "info/InfoServiceUser.h"
+#include "info/views/TukPrompList.h"
 #include "info/views/ViewInfo.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/window/WinUser.h"
@@ -165,6 +170,90 @@ TEST_F(InfoMineBrowserTest, ANewItemListShowsTheNewestFirst)
     EXPECT_EQ(list.GetItemText(0, 0), "2024年05月10日09:00:00  第1条");
     EXPECT_EQ(list.GetItemText(2, 0), "2024年05月01日09:00:00  第0条");
     EXPECT_EQ(list.GetSelectionMark(), 0);
+
+    // A notice opened last names the item to select by its place in the
+    // list it came with, once.
+    InfoIndexToOpenNext() = 0;
+    OpenInfoItem(nullptr, source, 0, 0);
+    DrainMessages();
+    EXPECT_EQ(list.GetSelectionMark(), 2);
+    EXPECT_EQ(InfoIndexToOpenNext(), -1);
+    OpenInfoItem(nullptr, source, 0, 0);
+    DrainMessages();
+    EXPECT_EQ(list.GetSelectionMark(), 0);
+    // An index past the list selects as usual and is used up too.
+    InfoIndexToOpenNext() = 7;
+    OpenInfoItem(nullptr, source, 0, 0);
+    DrainMessages();
+    EXPECT_EQ(list.GetSelectionMark(), 0);
+    EXPECT_EQ(InfoIndexToOpenNext(), -1);
+}
+
+// Service items of a department reach a logged-in user only once audited and
+// for his department or himself; such a list rates its items in 星级.
+TEST_F(InfoMineBrowserTest, ALoggedInUserSeesOnlyTheAuditedItemsOfHisDepartment)
+{
+    struct Row {
+        int32_t department;
+        int32_t status;
+        uint8_t content;
+        bool listed;
+    } rows[] = {
+        {10000, 1, 0, true},   // his department, audited
+        {-1, 0, 0, true},      // every department
+        {777, 1, 2, true},     // addressed to him
+        {10000, 5, 0, false},  // audited, then voided
+        {555, 1, 0, false},    // another department
+        {555, 0, 1, true},     // plain text is not filtered
+    };
+    std::vector<InfoTitleRecord> items(std::size(rows));
+    std::vector<const InfoTitleRecord*> pointers;
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].date = 20240501 + static_cast<int32_t>(i);
+        items[i].SetTitle(("第" + std::to_string(i) + "条").c_str());
+        InfoItem::SetInt(items[i], InfoItem::kServiceNumber, 20096);
+        InfoItem::SetInt(items[i], InfoItem::kDepartment, rows[i].department);
+        InfoItem::SetInt(items[i], InfoItem::kStatus, rows[i].status);
+        reinterpret_cast<uint8_t*>(&items[i])[InfoItem::kKind] = InfoItem::kServiceItem;
+        reinterpret_cast<uint8_t*>(&items[i])[InfoItem::kContentKind] = rows[i].content;
+        pointers.push_back(&items[i]);
+    }
+    InfoMineSource source;
+    source.items = &pointers;
+    source.texts = {kInfoKeyIntraday, "", "", kInfoPathFile};
+    const InfoServiceUser saved = GetInfoServiceUser();
+    InfoServiceUser& user = GetInfoServiceUser();
+    user.loggedIn = 1;
+    user.departmentId = 10000;
+    user.userId = 777;
+    user.starLevelFlag = 1;
+    CDlgQuenlorDataBrowse* browser = OpenInfoItem(nullptr, source, 0, 0);
+    ASSERT_NE(browser, nullptr);
+    DrainMessages();
+    CPymListCtrlBase& list = browser->List();
+    std::vector<CString> shown;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        shown.push_back(list.GetItemText(i, 0));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const CString title = ("第" + std::to_string(i) + "条").c_str();
+        const bool found = std::any_of(shown.begin(), shown.end(), [&](const CString& line) { return line.Find(title) >= 0; });
+        EXPECT_EQ(found, rows[i].listed) << "item " << i;
+    }
+    LVCOLUMN column{};
+    char text[32] = {};
+    column.mask = LVCF_TEXT;
+    column.pszText = text;
+    column.cchTextMax = sizeof text;
+    ASSERT_TRUE(list.GetColumn(3, &column));
+    EXPECT_STREQ(text, "星级");
+
+    // Logged out: every item, and no stars column.
+    user.loggedIn = 0;
+    OpenInfoItem(nullptr, source, 0, 0);
+    DrainMessages();
+    EXPECT_EQ(list.GetItemCount(), static_cast<int>(std::size(rows)));
+    EXPECT_FALSE(list.GetColumn(3, &column));
+    GetInfoServiceUser() = saved;
 }
 
 TEST_F(InfoMineBrowserTest, ABrowserFirstOpenedForOneItemKeepsItsListHidden)
