@@ -181,12 +181,28 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStop
         << "no buy page; see " << KeepPicture(m_x->GrabScreen(), "trading-no-buy.png");
     // The demo's bars end in May 2024: the period from the start picker's
     // day in 2023 to the end picker's in 2024.
-    at = units.At(22, 40);
-    Click(*sheet, at.x(), at.y());
-    Type(sheet->id, "2023");
-    at = units.At(182, 40);
-    Click(*sheet, at.x(), at.y());
-    Type(sheet->id, "2024");
+    // Each year is typed once its field shows selected, and the next picker
+    // is clicked only once the typed year shows: keys still queued would
+    // follow the focus into the other picker.
+    const auto typeYear = [&](QPoint field, const char* year) {
+        const QRect area(sheet->x + field.x() - 12, sheet->y + field.y() - 7, 44, 14);
+        const auto selected = [area](const QImage& s) {
+            return CountIn(s, area, [](QRgb c) { return qBlue(c) > 90 && qRed(c) < 60 && qGreen(c) < 90; }) > 20;
+        };
+        Click(*sheet, field.x(), field.y());
+        const QImage before = GrabUntil(*program, selected, 30s);
+        if (!selected(before))
+            return false;
+        Type(sheet->id, year);
+        const QImage shown = before.copy(area);
+        // A whole year moves the selection on to the month.
+        const auto typed = [&](const QImage& s) { return s.copy(area) != shown; };
+        return typed(GrabUntil(*program, typed, 30s));
+    };
+    ASSERT_TRUE(typeYear(units.At(22, 40), "2023"))
+        << "the start year does not take 2023; see " << KeepPicture(m_x->GrabScreen(), "trading-no-start-year.png");
+    ASSERT_TRUE(typeYear(units.At(182, 40), "2024"))
+        << "the end year does not take 2024; see " << KeepPicture(m_x->GrabScreen(), "trading-no-end-year.png");
     Save(m_x->GrabScreen(), "trading-buy.png");
     for (const char* title : {"系统评测-MACROSS-平仓设置", "系统评测-MACROSS-市场模型设置", "系统评测-MACROSS-测试设置"}) {
         Key(*sheet, XK_Return);
