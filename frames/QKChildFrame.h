@@ -321,7 +321,7 @@ public:
     CQKBaseView* GetTreeView();
     // After a change of colours, fonts or options: every page frame's views,
     // this page's right small chart and its active page refresh.
-    BOOL UpdateAllViews();
+    BOOL UpdateAllViews() override;
     // Tells the tree window and the active cut page that every request is
     // renewed (28704); 0.
     int NotifyViews28704();

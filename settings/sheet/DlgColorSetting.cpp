@@ -63,16 +63,6 @@ bool HasUsableEntry(const CString& name, int fileKind)
 
 }  // namespace
 
-void RefreshAllPages()
-{
-    if (auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame()); frame && ::IsWindow(frame->m_hWnd))
-        frame->UpdateAllViews();
-    // The grids and bars are child windows of their own: all of them paint
-    // again in the new colours, behind the settings sheet too.
-    if (CWnd* main = AfxGetMainWnd(); main && ::IsWindow(main->m_hWnd))
-        main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-}
-
 IMPLEMENT_DYNAMIC(CDlgColorSetting, CQKPropertyPageBase)
 
 BEGIN_MESSAGE_MAP(CDlgColorSetting, CQKPropertyPageBase)
@@ -279,7 +269,10 @@ void CDlgColorSetting::DeleteScheme()
 void CDlgColorSetting::OnOK()
 {
     CWaitCursor wait;
-    SaveListAs(ComboText());
+    // Only into the scheme the list shows: after 删除方案 the combo names
+    // another scheme, whose stored items the shown ones must not replace.
+    if (ComboText() == m_strScheme)
+        SaveListAs(m_strScheme);
     if (m_list.GetSafeHwnd())
         m_list.SendMessage(kFreeRows);
     // The dialogs' control colours follow the scheme too.

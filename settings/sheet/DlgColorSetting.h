@@ -71,5 +71,3 @@ private:
     bool m_bEdited = false;
 };
 
-// Refreshes every open page, so a changed colour or font shows at once.
-void RefreshAllPages();

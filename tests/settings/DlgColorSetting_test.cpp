@@ -2,7 +2,8 @@
 // driven as a user drives them: the scheme chosen in the combo is loaded
 // over the live items and the list saved into the scheme left; OK saves the
 // shown scheme; a font scheme that could not be loaded is never
-// overwritten; "另存为" refuses a name that differs only in case.
+// overwritten; OK after "删除方案" leaves the scheme then selected as it is
+// stored; "另存为" refuses a name that differs only in case.
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,24 @@ TEST_F(DlgColorSettingTest, AFontSchemeThatDidNotLoadIsNotOverwrittenByOk)
     // The scheme left got the list: the item's own name is the key now.
     EXPECT_NE(Entry("FontTempl.cfg", "大字", "指数条-2001").find("2;2001;-20;"), std::string::npos);
     (void)before;
+}
+
+TEST_F(DlgColorSettingTest, OkAfterDeletingTheShownSchemeLeavesTheSchemeListedFirstAsStored)
+{
+    WriteFile(SettingPath("ColorTempl.cfg"), "[黑]\n背景-4=1;4;-1;0;0\n[白]\n背景-4=1;4;-1;0;16777215\n");
+    tt::MessageBoxSeen asked;
+    std::string left;
+    RunPage(CDlgColorSetting::kColorTemplate, CDlgColorSetting::kColorKind, [&](tt::DialogDriver& d) {
+        tt::DialogDriver page(PageOf(d.hwnd()));
+        tt::AnswerNextMessageBox(IDYES, &asked);
+        page.Click(CDlgColorSetting::kDelete);
+        left = page.Text(CDlgColorSetting::kSchemeCombo);
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(asked.text, "您确定删除命名为：\"黑\"的摸板吗？");
+    EXPECT_EQ(left, "白") << "the first scheme left stands selected";
+    EXPECT_EQ(Entry("ColorTempl.cfg", "黑", "背景-4"), "") << "the scheme is deleted";
+    EXPECT_EQ(Entry("ColorTempl.cfg", "白", "背景-4"), "1;4;-1;0;16777215") << "the shown colours did not replace it";
 }
 
 TEST_F(DlgColorSettingTest, SaveAsRefusesANameThatDiffersOnlyInCase)

@@ -154,3 +154,13 @@ CPageFrameBase* GetActivePageFrame()
         return nullptr;
     return DYNAMIC_DOWNCAST(CPageFrameBase, main->MDIGetActive());
 }
+
+void RefreshAllPages()
+{
+    if (CPageFrameBase* frame = GetActivePageFrame(); frame && ::IsWindow(frame->m_hWnd))
+        frame->UpdateAllViews();
+    // The grids and bars are child windows of their own: all of them paint
+    // again in the new colours, behind the settings sheet too.
+    if (CWnd* main = AfxGetMainWnd(); main && ::IsWindow(main->m_hWnd))
+        main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}

@@ -58,6 +58,12 @@ public:
     virtual int CurrentMarketClass() { return 0; }
     // Puts up the menus and the tool bar of the current market class again.
     virtual void ApplyFrameMenus(int /*flags*/) {}
+    // After a change of colours, fonts or options: the views refresh.
+    virtual BOOL UpdateAllViews()
+    {
+        Invalidate();
+        return TRUE;
+    }
 
     // The page's document: the active view's, else that of a view below the
     // frame (a split page's active view is a unit inside a cell, which
@@ -101,3 +107,5 @@ protected:
 
 // The main window's active MDI child as a page frame, or NULL.
 CPageFrameBase* GetActivePageFrame();
+// Refreshes every open page, so a changed colour or font shows at once.
+void RefreshAllPages();

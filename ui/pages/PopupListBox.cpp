@@ -151,8 +151,7 @@ LRESULT CPopupListBox::SetSelectedColor(COLORREF color, bool colourItemsOnly)
     CRect line;
     GetItemRect(selected, &line);
     InvalidateRect(&line);
-    if (CPageFrameBase* frame = GetActivePageFrame())
-        frame->Invalidate();
+    RefreshPages();
     return 1;
 }
 
@@ -376,11 +375,7 @@ int CPopupListBox::LeftBoxWidth(const PopupListItem& item)
     return BoxWidth(item, aWidth);
 }
 
-void CPopupListBox::RefreshPages()
-{
-    if (CPageFrameBase* frame = GetActivePageFrame())
-        frame->Invalidate();
-}
+void CPopupListBox::RefreshPages() { RefreshAllPages(); }
 
 void CPopupListBox::OpenPalette(const PopupListItem& record, const CRect& box)
 {

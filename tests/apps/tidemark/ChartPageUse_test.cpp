@@ -1,7 +1,8 @@
 // The day chart of 600000 used in the running program: a user picks 线段
 // from the chart menu's 画线工具 popup, draws it with the mouse, keeps it
 // with the popup's 保存画线, closes the program and starts it again, and the
-// line is where it was drawn; a click on a tab of the right strip switches
+// line is where it was drawn; its 画线列表 opens the line's properties,
+// which recolour it, and deletes it; a click on a tab of the right strip switches
 // the right area; Ctrl+F5 opens the stock's financial chart; the chart
 // menu's 叠加股票 overlays the market index over the candles, Delete takes it
 // away, and it stays over the next stock PgDn goes to; the right bar
@@ -23,6 +24,7 @@
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
@@ -74,9 +76,10 @@ protected:
         return popups;
     }
     // Right click at the point; once the menu stands on the screen, the keys
-    // on it; true when the menu has gone after them.
+    // on it; true when the menu has gone after them (or at once, for keys
+    // that open a dialog, which would count as a menu).
     bool ChooseFromChartMenu(Process& program, const XSession::Window& window, QPoint at,
-                             const std::vector<unsigned long>& keys)
+                             const std::vector<unsigned long>& keys, bool waitGone = true)
     {
         m_x->RightClick(window.id, at.x() - window.x, at.y() - window.y);
         std::optional<XSession::Window> popup;
@@ -91,10 +94,39 @@ protected:
             return false;
         for (unsigned long key : keys)
             m_x->PressKey(window.id, key);
+        if (!waitGone)
+            return true;
         deadline = testing_support::DeadlineAfter(30s);
         while (!Popups(program, window.id).empty() && std::chrono::steady_clock::now() < deadline)
             m_x->GrabScreen();
         return Popups(program, window.id).empty();
+    }
+    // 线段 picked from the chart menu's 画线工具 popup (its third item) and
+    // drawn from a to b with the mouse. The new line is drawn selected, in
+    // its pen colour: the colour most found along it that the chart did
+    // not show there before; 0 when no line came.
+    QRgb DrawSegment(Process& program, const XSession::Window& window, QPoint a, QPoint b)
+    {
+        const QImage before = m_x->GrabScreen();
+        if (!ChooseFromChartMenu(program, window, QPoint(500, 420), {XK_Up, XK_Right, XK_Down, XK_Down, XK_Return}))
+            return 0;
+        m_x->Drag(window.id, a.x() - window.x, a.y() - window.y, b.x() - window.x, b.y() - window.y);
+        QImage drawn;
+        QRgb pen = 0;
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        do {
+            drawn = m_x->GrabScreen();
+            const QPoint mid = (a + b) / 2;
+            for (int dy = -2; dy <= 2 && !pen; ++dy)
+                for (int dx = -2; dx <= 2 && !pen; ++dx) {
+                    const QRgb c = drawn.pixel(mid.x() + dx, mid.y() + dy);
+                    if (c != before.pixel(mid.x() + dx, mid.y() + dy) && PointsOnLine(drawn, a, b, c) >= 8 &&
+                        PointsOnLine(before, a, b, c) <= 3)
+                        pen = c;
+                }
+        } while (!pen && std::chrono::steady_clock::now() < deadline);
+        Save(drawn, "line-studies-drawn.png");
+        return pen;
     }
     // The window of the program titled so, once it is painted: light face
     // and lists over most of it (the chart under it is dark), with text.
@@ -141,28 +173,7 @@ TEST_F(ChartPageUseTest, ALineDrawnOnTheDayChartIsThereAfterTheProgramStartsAgai
     ASSERT_TRUE(window) << "no day chart of 600000";
 
     const QPoint a(260, 200), b(640, 330);
-    const QImage before = m_x->GrabScreen();
-    // The menu's last entry is the 画线工具 popup; its third item is 线段.
-    ASSERT_TRUE(ChooseFromChartMenu(*program, *window, QPoint(500, 420),
-                                    {XK_Up, XK_Right, XK_Down, XK_Down, XK_Return}));
-    m_x->Drag(window->id, a.x() - window->x, a.y() - window->y, b.x() - window->x, b.y() - window->y);
-    // The new line is drawn selected, in its pen colour; the colour is the
-    // one most found along it that the chart did not show there before.
-    QImage drawn;
-    QRgb pen = 0;
-    const auto deadline = testing_support::DeadlineAfter(30s);
-    do {
-        drawn = m_x->GrabScreen();
-        const QPoint mid = (a + b) / 2;
-        for (int dy = -2; dy <= 2 && !pen; ++dy)
-            for (int dx = -2; dx <= 2 && !pen; ++dx) {
-                const QRgb c = drawn.pixel(mid.x() + dx, mid.y() + dy);
-                if (c != before.pixel(mid.x() + dx, mid.y() + dy) && PointsOnLine(drawn, a, b, c) >= 8 &&
-                    PointsOnLine(before, a, b, c) <= 3)
-                    pen = c;
-            }
-    } while (!pen && std::chrono::steady_clock::now() < deadline);
-    Save(drawn, "line-studies-drawn.png");
+    const QRgb pen = DrawSegment(*program, *window, a, b);
     ASSERT_NE(pen, 0u) << "no line along the drag";
 
     // 保存画线 stands second from the popup's end.
@@ -176,6 +187,73 @@ TEST_F(ChartPageUseTest, ALineDrawnOnTheDayChartIsThereAfterTheProgramStartsAgai
     const QImage again = Save(GrabUntil(*program, [&](const QImage& s) { return PointsOnLine(s, a, b, pen) >= 8; }, 30s),
                               "line-studies-after-restart.png");
     EXPECT_GE(PointsOnLine(again, a, b, pen), 8) << "the stored line is back on the chart";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// 画线工具 → 画线列表... lists the line drawn; its 属性... opens the line's
+// 属性 sheet, whose 线条风格 page recolours it on the chart; 删除 takes it
+// off the list and the chart.
+TEST_F(ChartPageUseTest, TheDrawnLineListOpensTheLinesPropertiesAndDeletesIt)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = StartOnDayChart(program, root.str(), "line-list-chart.png");
+    ASSERT_TRUE(window) << "no day chart of 600000";
+    const QPoint a(260, 200), b(640, 330);
+    ASSERT_NE(DrawSegment(*program, *window, a, b), 0u) << "no line along the drag";
+
+    // 画线列表... stands third from the popup's end.
+    ASSERT_TRUE(ChooseFromChartMenu(*program, *window, QPoint(500, 420), {XK_Up, XK_Right, XK_Up, XK_Up, XK_Up, XK_Return}, false));
+    const std::optional<XSession::Window> list = WaitForDialog(*program, "画线列表", "line-list.png");
+    ASSERT_TRUE(list) << "no 画线列表";
+    static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"属性", "删除"});
+    const auto dark = [](QRgb c) { return Luminance(c) < 100; };
+    const QRect listArea(list->x, list->y, list->width, list->height);
+    // The list box, left of the buttons: the line's item stands selected.
+    const QRect items(list->x + list->width * 8 / 100, list->y + 35, list->width * 52 / 100, list->height - 65);
+    const auto named = [&](const QImage& s) { return CountIn(s, items, &IsNavy) > 200; };
+    const QImage listed = Save(GrabUntil(*program, named, 30s), "line-list-named.png");
+    ASSERT_TRUE(named(listed)) << "the list shows no line; see line-list-named.png";
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    const auto clickCaption = [&](const char* caption) {
+        const QImage s = GrabUntil(*program, [&](const QImage& g) {
+            return FindTextCentre(g, listArea, caption, dark, glyphs).has_value();
+        }, 30s);
+        const std::optional<QPoint> at = FindTextCentre(s, listArea, caption, dark, glyphs);
+        if (at)
+            mouse.Click(at->x(), at->y());
+        return at.has_value();
+    };
+
+    // 属性...: the 线条风格 page's colour list, its first control, takes
+    // 黄色 (the seventh colour); OK draws the line in it.
+    ASSERT_TRUE(clickCaption("属性")) << "no 属性... button";
+    const std::optional<XSession::Window> sheet = WaitForDialog(*program, "属性", "line-list-properties.png");
+    ASSERT_TRUE(sheet) << "属性... opened no sheet";
+    m_x->PressKey(sheet->id, XK_Home);
+    for (int i = 0; i < 6; ++i)
+        m_x->PressKey(sheet->id, XK_Down);
+    Save(m_x->GrabScreen(), "line-list-yellow-chosen.png");
+    m_x->PressKey(sheet->id, XK_Return);
+    ASSERT_TRUE(WaitUntilGone(*program, "属性")) << "the sheet stayed open";
+    const QRgb yellow = qRgb(255, 255, 0);
+    const auto yellowLine = [&](const QImage& s) { return PointsOnLine(s, a, b, yellow) >= 8; };
+    const QImage recoloured = Save(GrabUntil(*program, yellowLine, 30s), "line-list-yellow.png");
+    EXPECT_TRUE(yellowLine(recoloured)) << "the line is not yellow; see line-list-yellow.png";
+
+    // 删除: the line leaves the list and the chart.
+    ASSERT_TRUE(clickCaption("删除")) << "no 删除 button";
+    const auto gone = [&](const QImage& s) {
+        return !named(s) && CountIn(s, items, dark) < 10 && PointsOnLine(s, a, b, yellow) <= 2;
+    };
+    const QImage deleted = Save(GrabUntil(*program, gone, 30s), "line-list-deleted.png");
+    EXPECT_TRUE(gone(deleted)) << "the line stayed; see line-list-deleted.png";
+    m_x->PressKey(list->id, XK_Escape);
+    EXPECT_TRUE(WaitUntilGone(*program, "画线列表")) << "the list stayed open";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

@@ -1,9 +1,9 @@
-// The quote alarm in the running program: the settings file watches 600000
-// with a break price the market never passes; 工具 → 预警设置 opens the
-// sheet, its 指定品种 page lists the stock, a double click opens the break
-// prices and an up-break of 0.01 is typed. 工具 → 预警开关 starts the alarm:
-// the list window pops up with the alarm the first quote gives, and the
-// replayed market's next push adds a second. The file keeps the new price.
+// The quote alarm in the running program: 工具 → 预警设置 opens the sheet,
+// whose 指定品种 page adds, edits, deletes and clears the watched stocks
+// that OK stores in "HqAlarm.Dat"; 工具 → 预警开关 starts the alarm, whose
+// list pops up with the alarm the first quote gives, and the replayed
+// market's next push adds a second; the list's own buttons; a stopped
+// alarm; the status bar's blink when the list is kept back.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "tests/apps/tidemark/ProgramScreenTest.h"
@@ -230,86 +231,208 @@ protected:
     std::optional<XSession::Window> m_window;
 };
 
-TEST_F(QuoteAlarmTest, APriceAlarmSetInTheSheetFiresOnTheQuotesAndAgainOnTheReplay)
+// The watched stock's up-break is passed by every quote: 预警开关 brings the
+// list with the alarm of the first quote, and the replayed market's next
+// push adds a second.
+TEST_F(QuoteAlarmTest, APriceAlarmFiresOnTheQuotesAndAgainOnTheReplay)
 {
-    SetGlyphDisplay(m_xvfb->name());
-    testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
-    const fs::path alarmFile = fs::path(root.str()) / "Setting" / "HqAlarm.Dat";
-    fs::create_directories(alarmFile.parent_path());
-    std::ofstream(alarmFile, std::ios::binary) << AlarmFile();
-    QuoteServerProcess server(root.str(), {"--speed", "0"});
-    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
-    ASSERT_TRUE(server.Command("replay 0"));
-    ASSERT_TRUE(server.WaitLine("REPLAY 0 ", 30s));
-    ASSERT_TRUE(WriteSite(root.str(), server.port()));
-    std::optional<Process> program;
-    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
-    ASSERT_TRUE(window) << "no board at the start";
-    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
+    ASSERT_NO_FATAL_FAILURE(StartWatching(true));
+    // 预警开关, the fifth item of 工具.
+    ASSERT_TRUE(ChooseTool(*m_program, *m_window, 5));
+    const std::optional<XSession::Window> list = m_x->WaitForWindowTitled(*m_program, "预警列表", 60s);
+    ASSERT_TRUE(list) << "no alarm list popped up; see " << KeepPicture(m_x->GrabScreen(), "alarm-no-list.png");
+    const QRect rows(list->x, list->y + 30, list->width, list->height - 70);
+    // The first alarm stands selected, light on navy.
+    const QImage first = Save(GrabUntil(*m_program, [&](const QImage& s) { return CountIn(s, rows, &IsNavy) > 200; }, 30s),
+                              "alarm-list-first.png");
+    ASSERT_GT(CountIn(first, rows, &IsNavy), 200) << "the list shows no alarm; see alarm-list-first.png";
+    // The replayed market moves: its push is a new alarm, which takes the
+    // selection, so the first row shows plain: the stock and the reason.
+    ASSERT_TRUE(m_server->Command("replay 119"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 119 ", 30s));
+    const auto listed = [&](const QImage& s) {
+        return RowsWith(s, rows, "冲破上破价预警") >= 1 && RowsWith(s, rows, "浦发银行") >= 1;
+    };
+    const QImage second = Save(GrabUntil(*m_program, listed, 30s), "alarm-list-replay.png");
+    EXPECT_TRUE(listed(second)) << "no second alarm; see alarm-list-replay.png";
+}
 
-    // 预警设置 is the sixth item of 工具.
-    ASSERT_TRUE(ChooseTool(*program, *window, 6)) << "no 工具 menu";
-    std::optional<XSession::Window> sheet = m_x->WaitForWindowTitled(*program, "预警设置", 30s);
-    ASSERT_TRUE(sheet) << "no alarm settings; see " << KeepPicture(m_x->GrabScreen(), "alarm-no-sheet.png");
-    // Where it stands once centred and painted.
-    sheet = Settled(*program, "预警设置");
-    ASSERT_TRUE(sheet);
-    // The second tab, 指定品种, beside 预警条件 under the caption.
-    XTestMouse mouse(m_xvfb->name());
-    ASSERT_TRUE(mouse.ok());
-    const QRect whole(sheet->x, sheet->y, sheet->width, sheet->height);
-    const QImage conditions = GrabUntil(*program, [&](const QImage& s) { return TextAt(s, whole, "指定品种").has_value(); }, 30s);
-    const std::optional<QPoint> tab = TextAt(conditions, whole, "指定品种");
-    ASSERT_TRUE(tab) << "no 指定品种 tab; see " << KeepPicture(conditions, "alarm-sheet.png");
-    mouse.Click(tab->x(), tab->y());
-    const QRect sheetArea(sheet->x, sheet->y + 40, sheet->width, sheet->height - 80);
-    const QImage stocks =
-        Save(GrabUntil(*program, [&](const QImage& s) { return RowsWith(s, sheetArea, "600000") == 1; }, 30s),
-             "alarm-sheet-stocks.png");
-    ASSERT_EQ(RowsWith(stocks, sheetArea, "600000"), 1) << "the stock page does not list 600000";
-    int row = -1;
-    for (int y = sheetArea.top(); y < sheetArea.bottom() && row < 0; ++y)
-        if (RowsWith(stocks, QRect(sheetArea.left(), y, sheetArea.width(), kGlyphCellHeight + 1), "600000") == 1)
-            row = y + kGlyphCellHeight / 2;
-    mouse.Click(sheet->x + 40, row, 2);
-    const std::optional<XSession::Window> prices = m_x->WaitForWindowTitled(*program, "修改绝对预警条件", 30s);
-    ASSERT_TRUE(prices) << "no break-price dialog; see " << KeepPicture(m_x->GrabScreen(), "alarm-no-prices.png");
+// The watched stocks of "HqAlarm.Dat": their count, and each code with its
+// up-break price, as the file holds them.
+std::vector<std::pair<std::string, double>> WatchedInFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::pair<std::string, double>> watched;
+    constexpr size_t kCountAt = 64, kFirstStock = 76, kStockSize = 37;
+    if (bytes.size() < kFirstStock)
+        return watched;
+    int32_t count = 0;
+    std::memcpy(&count, bytes.data() + kCountAt, sizeof count);
+    for (int32_t i = 0; i < count && kFirstStock + (i + 1) * kStockSize <= bytes.size(); ++i) {
+        const char* stock = bytes.data() + kFirstStock + i * kStockSize;
+        double upBreak = 0;
+        std::memcpy(&upBreak, stock + 9, sizeof upBreak);
+        watched.emplace_back(std::string(stock + 1, 6), upBreak);
+    }
+    return watched;
+}
+
+// The alarm settings' 指定品种 page in the running program, on a root
+// whose "HqAlarm.Dat" watches 600000 (no server: the page needs none).
+class AlarmStockPageTest : public QuoteAlarmTest {
+protected:
+    void SetUp() override
+    {
+        QuoteAlarmTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        SetGlyphDisplay(m_xvfb->name());
+        m_mouse.emplace(m_xvfb->name());
+        ASSERT_TRUE(m_mouse->ok());
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 20));
+        m_alarmFile = fs::path(m_root.str()) / "Setting" / "HqAlarm.Dat";
+        fs::create_directories(m_alarmFile.parent_path());
+        std::ofstream(m_alarmFile, std::ios::binary) << AlarmFile();
+        m_window = Start(m_program, m_root.str(), &ShowsBoard);
+        ASSERT_TRUE(m_window) << "no board at the start";
+        m_sheet = OpenStockPage();
+        ASSERT_TRUE(m_sheet) << "no 指定品种 page; see " << KeepPicture(m_x->GrabScreen(), "alarm-stocks-none.png");
+        // The list's code column.
+        m_list = QRect(m_sheet->x, m_sheet->y + 40, 130, m_sheet->height / 2);
+        ASSERT_TRUE(Shows({"600000"}, {}, false)(GrabUntil(*m_program, Shows({"600000"}, {}, false), 30s)))
+            << "the page does not list the watched stock; see " << KeepPicture(m_x->GrabScreen(), "alarm-stocks-list.png");
+    }
+    static const std::vector<Glyph>& Captions()
+    {
+        static const std::vector<Glyph> glyphs =
+            Glyphs(Face("AR PL UMing CN", 12), {"增加", "删除", "修改", "清空", "确定", "指定品种"});
+        return glyphs;
+    }
+    // 工具 → 预警设置 (the sixth item) on its 指定品种 page.
+    std::optional<XSession::Window> OpenStockPage()
+    {
+        if (!ChooseTool(*m_program, *m_window, 6) || !m_x->WaitForWindowTitled(*m_program, "预警设置", 30s))
+            return std::nullopt;
+        const std::optional<XSession::Window> sheet = Settled(*m_program, "预警设置");
+        if (!sheet)
+            return std::nullopt;
+        const QRect whole(sheet->x, sheet->y, sheet->width, sheet->height);
+        const QImage shown = GrabUntil(*m_program, [&](const QImage& s) {
+            return FindTextCentre(s, whole, "指定品种", &Dark, Captions()).has_value();
+        }, 30s);
+        const std::optional<QPoint> tab = FindTextCentre(shown, whole, "指定品种", &Dark, Captions());
+        if (!tab)
+            return std::nullopt;
+        m_mouse->Click(tab->x(), tab->y());
+        return sheet;
+    }
+    // The middle of the list row showing the code (plain: a selected row's
+    // text stands in the focus frame), or nullopt.
+    std::optional<QPoint> RowOf(const QImage& s, const char* code)
+    {
+        static const std::vector<Glyph> codes = Glyphs(Face("AR PL UMing CN", 12), {"600000", "600519"});
+        return FindTextCentre(s, m_list, code, &Dark, codes);
+    }
+    // Whether the list shows the codes plain, none of the others plain, and
+    // a selected row or not.
+    std::function<bool(const QImage&)> Shows(std::vector<const char*> plain, std::vector<const char*> absent,
+                                             bool selection)
+    {
+        return [this, plain, absent, selection](const QImage& s) {
+            return std::all_of(plain.begin(), plain.end(), [&](const char* c) { return RowOf(s, c).has_value(); }) &&
+                   std::none_of(absent.begin(), absent.end(), [&](const char* c) { return RowOf(s, c).has_value(); }) &&
+                   (CountIn(s, m_list, &IsNavy) > 300) == selection;
+        };
+    }
+    // The page's or the sheet's button of the caption clicked.
+    bool ClickButton(const char* caption)
+    {
+        const QRect buttons(m_sheet->x, m_sheet->y + m_sheet->height / 2, m_sheet->width, m_sheet->height / 2);
+        const QImage s = GrabUntil(*m_program, [&](const QImage& g) {
+            return FindTextCentre(g, buttons, caption, &Dark, Captions()).has_value();
+        }, 30s);
+        const std::optional<QPoint> at = FindTextCentre(s, buttons, caption, &Dark, Captions());
+        if (at)
+            m_mouse->Click(at->x(), at->y());
+        return at.has_value();
+    }
+    // 确定 (Return would press the button that has the focus); true once
+    // the sheet has gone.
+    bool Confirm() { return ClickButton("确定") && WaitGone(*m_program, "预警设置"); }
+
+    std::optional<XTestMouse> m_mouse;
+    fs::path m_alarmFile;
+    std::optional<XSession::Window> m_sheet;
+    QRect m_list;
+};
+
+// 增加 opens the keyboard wizard, whose stock joins the list; 修改 edits the
+// selected stock's break prices; 删除 takes the selected stock off; 确定
+// stores the list in "HqAlarm.Dat".
+TEST_F(AlarmStockPageTest, AddEditAndDeleteReachTheFileOnOK)
+{
+    ASSERT_TRUE(ClickButton("增加")) << "no 增加; see " << KeepPicture(m_x->GrabScreen(), "alarm-stocks-buttons.png");
+    const std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(*m_program, "键盘精灵", 30s);
+    ASSERT_TRUE(wizard) << "增加 opened no keyboard wizard; see " << KeepPicture(m_x->GrabScreen(), "alarm-stocks-no-wizard.png");
+    Type(wizard->id, "600519");
+    ASSERT_TRUE(ShowsChosenLine(GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s),
+                                *wizard))
+        << "the wizard chose no line; see " << KeepPicture(m_x->GrabScreen(), "alarm-stocks-wizard.png");
+    m_x->PressKey(wizard->id, XK_Return);
+    ASSERT_TRUE(WaitGone(*m_program, "键盘精灵"));
+    // The new row stands selected.
+    const QImage added = Save(GrabUntil(*m_program, Shows({"600000"}, {}, true), 30s), "alarm-stocks-added.png");
+    ASSERT_TRUE(Shows({"600000"}, {}, true)(added)) << "no stock added; see alarm-stocks-added.png";
+
+    // 修改 on 600000 (the other row then shows plain): its up-break becomes 0.01.
+    const std::optional<QPoint> first = RowOf(added, "600000");
+    ASSERT_TRUE(first);
+    m_mouse->Click(first->x(), first->y());
+    const QImage other = GrabUntil(*m_program, Shows({"600519"}, {"600000"}, true), 30s);
+    ASSERT_TRUE(Shows({"600519"}, {"600000"}, true)(other))
+        << "the wizard's stock is not 600519; see " << KeepPicture(other, "alarm-stocks-other.png");
+    ASSERT_TRUE(ClickButton("修改"));
+    const std::optional<XSession::Window> prices = m_x->WaitForWindowTitled(*m_program, "修改绝对预警条件", 30s);
+    ASSERT_TRUE(prices) << "修改 opened no break prices; see " << KeepPicture(m_x->GrabScreen(), "alarm-stocks-no-prices.png");
     m_x->PressKey(prices->id, XK_End);
     for (int i = 0; i < 12; ++i)
         m_x->PressKey(prices->id, XK_BackSpace);
     Type(prices->id, "0.01");
-    Save(m_x->GrabScreen(), "alarm-break-prices.png");
+    Save(m_x->GrabScreen(), "alarm-stocks-break-prices.png");
     m_x->PressKey(prices->id, XK_Return);
-    ASSERT_TRUE(WaitGone(*program, "修改绝对预警条件")) << "the break prices stayed open";
-    m_x->PressKey(sheet->id, XK_Return);
-    ASSERT_TRUE(WaitGone(*program, "预警设置")) << "the sheet stayed open; see "
-                                              << KeepPicture(m_x->GrabScreen(), "alarm-sheet-stays.png");
+    ASSERT_TRUE(WaitGone(*m_program, "修改绝对预警条件")) << "the break prices stayed open";
 
-    // 预警开关, the fifth item: the first quote passes the new up-break.
-    ASSERT_TRUE(ChooseTool(*program, *window, 5));
-    const std::optional<XSession::Window> list = m_x->WaitForWindowTitled(*program, "预警列表", 60s);
-    ASSERT_TRUE(list) << "no alarm list popped up; see " << KeepPicture(m_x->GrabScreen(), "alarm-no-list.png");
-    const QRect rows(list->x, list->y + 30, list->width, list->height - 70);
-    Save(m_x->GrabScreen(), "alarm-list-first.png");
-    // The replayed market moves: its push is a new alarm, which takes the
-    // selection, so the first row shows plain: the stock and the reason.
-    ASSERT_TRUE(server.Command("replay 119"));
-    ASSERT_TRUE(server.WaitLine("REPLAY 119 ", 30s));
-    const auto listed = [&](const QImage& s) {
-        return RowsWith(s, rows, "冲破上破价预警") >= 1 && RowsWith(s, rows, "浦发银行") >= 1;
-    };
-    const QImage second = Save(GrabUntil(*program, listed, 30s), "alarm-list-replay.png");
-    EXPECT_TRUE(listed(second)) << "no second alarm; see alarm-list-replay.png";
+    // 删除 on 600519: it leaves the list, and nothing stands selected.
+    const std::optional<QPoint> second = RowOf(GrabUntil(*m_program, Shows({"600519"}, {}, true), 30s), "600519");
+    ASSERT_TRUE(second);
+    m_mouse->Click(second->x(), second->y());
+    ASSERT_TRUE(ClickButton("删除"));
+    const QImage deleted = Save(GrabUntil(*m_program, Shows({"600000"}, {"600519"}, false), 30s), "alarm-stocks-deleted.png");
+    ASSERT_TRUE(Shows({"600000"}, {"600519"}, false)(deleted)) << "删除 did not take 600519 alone; see alarm-stocks-deleted.png";
 
-    program->Signal(SIGTERM);
-    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
-    std::ifstream in(alarmFile, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_GE(bytes.size(), 93u);
-    double upBreak = 0;
-    std::memcpy(&upBreak, bytes.data() + 85, sizeof upBreak);
-    EXPECT_DOUBLE_EQ(upBreak, 0.01) << "the file keeps the price typed";
+    ASSERT_TRUE(Confirm()) << "the sheet stayed open; see " << KeepPicture(m_x->GrabScreen(), "alarm-stocks-stays.png");
+    const auto stored = WatchedInFile(m_alarmFile);
+    ASSERT_EQ(stored.size(), 1u) << "the file keeps the one stock left";
+    EXPECT_EQ(stored[0].first, "600000");
+    EXPECT_DOUBLE_EQ(stored[0].second, 0.01) << "the file keeps the price typed";
+}
+
+// 清空 asks first; answered 是 it empties the list, and 确定 stores a file
+// that watches nothing.
+TEST_F(AlarmStockPageTest, ClearAllEmptiesTheFileOnOK)
+{
+    ASSERT_TRUE(ClickButton("清空"));
+    const std::optional<XSession::Window> question = m_x->WaitForWindowTitled(*m_program, "确认", 30s);
+    ASSERT_TRUE(question) << "清空 asked nothing; see " << KeepPicture(m_x->GrabScreen(), "alarm-stocks-no-question.png");
+    m_x->PressKeyWith(question->id, XK_Alt_L, XK_y);
+    m_x->ReleaseModifier(question->id, XK_Alt_L);
+    ASSERT_TRUE(WaitGone(*m_program, "确认"));
+    const QImage cleared = Save(GrabUntil(*m_program, Shows({}, {"600000"}, false), 30s), "alarm-stocks-cleared.png");
+    ASSERT_TRUE(Shows({}, {"600000"}, false)(cleared)) << "清空 left the stock; see alarm-stocks-cleared.png";
+    ASSERT_TRUE(Confirm());
+    EXPECT_TRUE(WatchedInFile(m_alarmFile).empty()) << "the file still watches a stock";
+    EXPECT_EQ(fs::file_size(m_alarmFile), 80u) << "thresholds, an empty list and the flag";
 }
 
 TEST_F(QuoteAlarmTest, TheSystemSettingsOpenFromTheToolsMenuOnTheirParameterPages)
