@@ -198,7 +198,7 @@ TEST_F(ChartPageUseTest, TheDrawnLineListOpensTheLinesPropertiesAndDeletesIt)
 {
     SetGlyphDisplay(m_xvfb->name());
     testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
     std::optional<Process> program;
     std::optional<XSession::Window> window = StartOnDayChart(program, root.str(), "line-list-chart.png");
     ASSERT_TRUE(window) << "no day chart of 600000";

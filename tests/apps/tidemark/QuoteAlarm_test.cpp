@@ -176,7 +176,7 @@ protected:
     void StartWatching(bool showList)
     {
         SetGlyphDisplay(m_xvfb->name());
-        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 20));
         const fs::path settings = fs::path(m_root.str()) / "Setting";
         fs::create_directories(settings);
         std::ofstream(settings / "HqAlarm.Dat", std::ios::binary) << AlarmFile(0.01, showList);
