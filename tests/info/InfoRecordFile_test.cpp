@@ -8,17 +8,9 @@
 #include "platform/base/TextEncoding.h"
 #include "tests/draw/panes/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
+#include "tests/info/TitleRecords.h"
 
 namespace {
-
-InfoTitleRecord Title(int32_t date, int32_t second, const char* title)
-{
-    InfoTitleRecord record{};
-    record.date = date;
-    record.secondKey = second;
-    record.SetTitle(title);
-    return record;
-}
 
 std::string Bytes(const std::vector<InfoTitleRecord>& records)
 {
@@ -62,13 +54,13 @@ TEST(InfoRecordFileTest, AppendKeepsOneRecordPerItem)
 {
     testing_support::TempDir dir;
     const std::string path = (dir / "fav.dat").string();
-    const InfoTitleRecord first = Title(20240510, 7, "Notice A");
+    const InfoTitleRecord first = TitleRecord(20240510, 7, "Notice A");
     StockCode stock;
     stock.Set(0x1101, "600000");
     EXPECT_EQ(AppendInfoRecord(&first, &stock, "%s特色资讯路径", "P", "", "", path.c_str()), 1);
-    const InfoTitleRecord again = Title(20240510, 7, "NOTICE a");
+    const InfoTitleRecord again = TitleRecord(20240510, 7, "NOTICE a");
     EXPECT_EQ(AppendInfoRecord(&again, nullptr, "x", "y", "z", "w", path.c_str()), 0) << "the same item, other case";
-    const InfoTitleRecord other = Title(20240510, 8, "Notice A");
+    const InfoTitleRecord other = TitleRecord(20240510, 8, "Notice A");
     EXPECT_EQ(AppendInfoRecord(&other, nullptr, "x", "y", "z", "w", path.c_str()), 1) << "another second key";
     const std::vector<InfoRecord> records = LoadInfoRecordFile(path.c_str());
     ASSERT_EQ(records.size(), 2u);
@@ -77,7 +69,7 @@ TEST(InfoRecordFileTest, AppendKeepsOneRecordPerItem)
     {
         // A record the disk has no room for leaves the list as it was.
         pane_fixtures::FileSizeLimit full(2 * sizeof(InfoRecord) + 10);
-        const InfoTitleRecord third = Title(20240511, 1, "Notice C");
+        const InfoTitleRecord third = TitleRecord(20240511, 1, "Notice C");
         EXPECT_EQ(AppendInfoRecord(&third, nullptr, "x", "y", "z", "w", path.c_str()), 0);
     }
     EXPECT_EQ(LoadInfoRecordFile(path.c_str()).size(), 2u);
@@ -87,8 +79,8 @@ TEST(InfoRecordFileTest, AppendKeepsOneRecordPerItem)
 
 TEST(InfoRecordFileTest, SelectionByWordsAndDates)
 {
-    const std::vector<InfoTitleRecord> records = {Title(20240301, 1, "甲公司 年报"), Title(20240315, 2, "乙公司 年报"),
-                                                  Title(20240331, 3, "甲公司 季报"), Title(20240401, 4, "甲乙")};
+    const std::vector<InfoTitleRecord> records = {TitleRecord(20240301, 1, "甲公司 年报"), TitleRecord(20240315, 2, "乙公司 年报"),
+                                                  TitleRecord(20240331, 3, "甲公司 季报"), TitleRecord(20240401, 4, "甲乙")};
     CStringArray words;
     words.Add("甲");
     words.Add("年报");
@@ -104,9 +96,9 @@ TEST(InfoRecordFileTest, SelectionByWordsAndDates)
 TEST(InfoRecordFileTest, FolderSearchCollectsMatchesOfTheExtension)
 {
     testing_support::TempDir dir;
-    dir.write("a/list1.lst", std::string(16, '\0') + Bytes({Title(1, 1, "利好消息"), Title(1, 2, "其他")}));
-    dir.write("a/b/list2.LST", Bytes({Title(2, 1, "又一利好")}));
-    dir.write("a/other.txt", Bytes({Title(3, 1, "利好在别的文件")}));
+    dir.write("a/list1.lst", std::string(16, '\0') + Bytes({TitleRecord(1, 1, "利好消息"), TitleRecord(1, 2, "其他")}));
+    dir.write("a/b/list2.LST", Bytes({TitleRecord(2, 1, "又一利好")}));
+    dir.write("a/other.txt", Bytes({TitleRecord(3, 1, "利好在别的文件")}));
     dir.write("a/bad.lst", std::string(300, 'x'));
     const std::string result = (dir / "result.dat").string();
     CStringArray words;

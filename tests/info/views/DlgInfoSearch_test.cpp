@@ -22,19 +22,11 @@
 #include "platform/testing/Window.h"
 #include "tests/info/InfoTestApp.h"
 #include "tests/support/TempDir.h"
+#include "tests/info/TitleRecords.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-InfoTitleRecord Title(int32_t date, int32_t second, const char* title)
-{
-    InfoTitleRecord record{};
-    record.date = date;
-    record.secondKey = second;
-    record.SetTitle(title);
-    return record;
-}
 
 std::string Bytes(const std::vector<InfoTitleRecord>& records)
 {
@@ -73,9 +65,9 @@ protected:
         settings = GetFolderPath(FOLDER_SETTING);
         WriteIniString("P9", "K9", "news.lst;xx", settings + "infopath.ini");
         const std::string lists = Native(GetFolderPath(FOLDER_INFO_DATA) + "P9\\K9\\");
-        WriteFile(lists + "day1.lst", Bytes({Title(20240301, 93000, "甲公司年报"), Title(20240302, 93000, "乙公司年报"),
-                                             Title(20240303, 93000, "甲公司季报")}));
-        WriteFile(lists + "day2.lst", Bytes({Title(20240304, 100000, "年报: 甲公司分红")}));
+        WriteFile(lists + "day1.lst", Bytes({TitleRecord(20240301, 93000, "甲公司年报"), TitleRecord(20240302, 93000, "乙公司年报"),
+                                             TitleRecord(20240303, 93000, "甲公司季报")}));
+        WriteFile(lists + "day2.lst", Bytes({TitleRecord(20240304, 100000, "年报: 甲公司分红")}));
         result = GetInfoSearchFolder() + "甲+年报.fav";
         std::filesystem::remove(Native(result));
     }

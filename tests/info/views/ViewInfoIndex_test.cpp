@@ -25,19 +25,11 @@
 #include "platform/testing/Window.h"
 #include "tests/frames/TestMarkets.h"
 #include "tests/info/InfoTestApp.h"
+#include "tests/info/TitleRecords.h"
 
 namespace {
 
 using tidemark::testing::DrainMessages;
-
-InfoTitleRecord Title(int32_t date, int32_t second, const char* text)
-{
-    InfoTitleRecord record{};
-    record.date = date;
-    record.secondKey = second;
-    record.SetTitle(text);
-    return record;
-}
 
 class InfoIndexPage : public ::testing::Test {
 protected:
@@ -82,25 +74,25 @@ TEST_F(InfoIndexPage, LineTextsJoinDateTimeAndTitle)
         {0, 0, "早盘"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(CViewInfoIndex::LineText(Title(row.date, row.second, "早盘")), CString(row.text)) << row.text;
+        EXPECT_EQ(CViewInfoIndex::LineText(TitleRecord(row.date, row.second, "早盘")), CString(row.text)) << row.text;
 }
 
 TEST_F(InfoIndexPage, DayGroupsAndTitlesAreListedNewestFirstWithTheCurrentOneSelected)
 {
     std::vector<InfoDateGroup> groups(2);
     groups[0].date = 20240509;
-    groups[0].records.push_back(std::make_unique<InfoTitleRecord>(Title(0, 150000, "旧")));
+    groups[0].records.push_back(std::make_unique<InfoTitleRecord>(TitleRecord(0, 150000, "旧")));
     groups[1].date = 20240510;
-    groups[1].records.push_back(std::make_unique<InfoTitleRecord>(Title(0, 90000, "新一")));
-    groups[1].records.push_back(std::make_unique<InfoTitleRecord>(Title(0, 100000, "新二")));
+    groups[1].records.push_back(std::make_unique<InfoTitleRecord>(TitleRecord(0, 90000, "新一")));
+    groups[1].records.push_back(std::make_unique<InfoTitleRecord>(TitleRecord(0, 100000, "新二")));
     view->ShowTitleList(nullptr, '-', nullptr, nullptr, nullptr, &groups, kInfoKeyAfterHours, kInfoPathFile, "", "");
     EXPECT_EQ(Shown(), (std::vector<CString>{"2024年05月10日09:00:00   新一", "2024年05月10日10:00:00   新二",
                                              "2024年05月09日15:00:00   旧"}));
     EXPECT_EQ(Selected(), 0);
 
-    const InfoTitleRecord a = Title(20240510, 90000, "甲");
-    const InfoTitleRecord b = Title(20240511, 80000, "乙");
-    const InfoTitleRecord c = Title(20240510, 100000, "丙");
+    const InfoTitleRecord a = TitleRecord(20240510, 90000, "甲");
+    const InfoTitleRecord b = TitleRecord(20240511, 80000, "乙");
+    const InfoTitleRecord c = TitleRecord(20240510, 100000, "丙");
     const std::vector<const InfoTitleRecord*> titles{&a, nullptr, &b, &c};
     view->ShowTitleList("x", 'Y', &c, nullptr, &titles, nullptr, kInfoKeyAfterHours, kInfoPathFile, "", "");
     const std::vector<CString> shown = Shown();
@@ -119,8 +111,8 @@ TEST_F(InfoIndexPage, DayGroupsAndTitlesAreListedNewestFirstWithTheCurrentOneSel
 TEST_F(InfoIndexPage, StoredRecordsAreListedInFileOrderAndCanBeDeleted)
 {
     std::vector<InfoRecord> stored(2);
-    stored[0].title = Title(20240509, 0, "收藏一");
-    stored[1].title = Title(20240510, 0, "收藏二");
+    stored[0].title = TitleRecord(20240509, 0, "收藏一");
+    stored[1].title = TitleRecord(20240510, 0, "收藏二");
     view->ShowTitleList(nullptr, '-', nullptr, &stored, nullptr, nullptr, kInfoKeyAfterHours, "Favorites\\a.fav", "",
                         "");
     EXPECT_EQ(Shown(), (std::vector<CString>{"2024年05月09日   收藏一", "2024年05月10日   收藏二"}));
@@ -131,7 +123,7 @@ TEST_F(InfoIndexPage, StoredRecordsAreListedInFileOrderAndCanBeDeleted)
 // A complete 0x0502 answer of after-hours titles for a stock.
 std::vector<uint8_t> ListAnswer(uint32_t owner, const StockCode& stock, uint8_t serial)
 {
-    const InfoTitleRecord record = Title(20240510, 93000, "盘后");
+    const InfoTitleRecord record = TitleRecord(20240510, 93000, "盘后");
     std::vector<uint8_t> answer(kInfoAnswerData + sizeof record, 0);
     const uint16_t type = 0x0502;
     std::memcpy(answer.data(), &type, 2);

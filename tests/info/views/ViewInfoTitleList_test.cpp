@@ -25,6 +25,7 @@
 #include "tests/frames/TestMarkets.h"
 #include "tests/info/InfoTestApp.h"
 #include "tests/support/Pictures.h"
+#include "tests/info/TitleRecords.h"
 #include "ui/controls/PymListCtrlBase.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKDoc.h"
@@ -46,15 +47,6 @@ protected:
         return RecordingSender::WriteToChannel(pick, data, length);
     }
 };
-
-InfoTitleRecord Title(int32_t date, int32_t second, const char* text)
-{
-    InfoTitleRecord record{};
-    record.date = date;
-    record.secondKey = second;
-    record.SetTitle(text);
-    return record;
-}
 
 class InfoViewTitleList : public ::testing::Test {
 protected:
@@ -131,8 +123,8 @@ TEST_F(InfoViewTitleList, ItemsOpenedForAPageFrameAreListedInItsInformationViewA
 {
     StockCode stock{};
     stock.Set(0x1101, "600000");
-    const InfoTitleRecord older = Title(20240509, 160000, "旧");
-    const InfoTitleRecord newer = Title(20240510, 153000, "新");
+    const InfoTitleRecord older = TitleRecord(20240509, 160000, "旧");
+    const InfoTitleRecord newer = TitleRecord(20240510, 153000, "新");
     const std::vector<const InfoTitleRecord*> items{&older, &newer};
     InfoMineSource source;
     source.caption = kInfoKeyAfterHours;  // the key format in the caption's place, as the charts pass it
@@ -176,7 +168,7 @@ TEST_F(InfoViewTitleList, ItemsOpenedForAPageFrameAreListedInItsInformationViewA
 TEST_F(InfoViewTitleList, AStoredRecordAsksWithItsOwnEntryAndStock)
 {
     std::vector<InfoRecord> stored(1);
-    stored[0].title = Title(20240510, 0, "收藏");
+    stored[0].title = TitleRecord(20240510, 0, "收藏");
     stored[0].stock.Set(0x1101, "600000");
     CopyToGbkField(stored[0].treeLine, sizeof stored[0].treeLine,
                    MakeInfoTreeLine(kInfoKeyAfterHours, "演示", "", kInfoPathFile).GetString(), false);
