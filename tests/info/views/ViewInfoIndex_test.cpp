@@ -18,7 +18,7 @@
 #include "frames/QKChildFrame.h"
 #include "info/InfoPaths.h"
 #include "info/views/ViewInfo.h"
-#include "info/views/ViewSpecial.h"
+#include "info/views/ViewFeaturedInfo.h"
 #include "platform/base/Profile.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/frame/FrameWnd.h"

@@ -1,4 +1,4 @@
-#include "info/views/ViewSpecial.h"
+#include "info/views/ViewFeaturedInfo.h"
 
 #include <memory>
 

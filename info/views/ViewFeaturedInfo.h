@@ -1,5 +1,6 @@
 #pragma once
-// CViewSpecial: the special information page (特色资料浏览, template 26040).
+// CViewSpecial: the featured information page (特色资料浏览, template 26040).
+// The class keeps the name that page files store to make it.
 // Its content belongs to the outside news library: the page only relays the
 // keys and information requests that windows inside it hand it, and tells
 // the library to close when the page goes.
