@@ -164,6 +164,7 @@ TEST_F(BlockAnalysisTest, AFormulaMadeFromTheColumnEditorBecomesTheColumnsFormul
     };
     XTestKeyboard keys(m_xvfb->name());
     ASSERT_TRUE(keys.ok());
+    ASSERT_TRUE(m_x->WaitForFocus(*program, item->id, 30s)) << "the column editor does not get the keyboard";
     QPoint p = at(*item, 230, 110, 110, 13);
     Click(*item, p.x(), p.y());
     keys.Type("AVG");
@@ -173,6 +174,7 @@ TEST_F(BlockAnalysisTest, AFormulaMadeFromTheColumnEditorBecomesTheColumnsFormul
 
     std::optional<XSession::Window> editor = m_x->WaitForWindowTitled(*program, "技术指标-新建", 30s);
     ASSERT_TRUE(editor) << "no formula editor; see " << KeepPicture(m_x->GrabScreen(), "block-column-no-formula-editor.png");
+    ASSERT_TRUE(m_x->WaitForFocus(*program, editor->id, 30s)) << "the formula editor does not get the keyboard";
     p = at(*editor, 338, 230, 81, 12);
     Click(*editor, p.x(), p.y());
     keys.Type("MYCLOSE");

@@ -71,8 +71,15 @@ protected:
             m_x->PressKey(m_window->id, XK_Down);
         m_x->PressKey(m_window->id, XK_Return);
         std::optional<XSession::Window> editor = m_x->WaitForWindowTitled(*m_program, "技术指标-MACD", 30s);
-        if (!editor)
+        if (!editor) {
             ADD_FAILURE() << "no formula editor on MACD; see " << KeepPicture(m_x->GrabScreen(), picture + "-none.png");
+            return std::nullopt;
+        }
+        // Real keys go where the X input focus is: typed before the editor
+        // has it, they would reach the chart behind.
+        if (!m_x->WaitForFocus(*m_program, editor->id, 30s))
+            ADD_FAILURE() << "the editor does not get the keyboard; see "
+                          << KeepPicture(m_x->GrabScreen(), picture + "-unfocused.png");
         return editor;
     }
 
@@ -306,9 +313,7 @@ TEST_F(FormulaEditorChartTest, APasswordTypedInTheEditorIsAskedAgainAndGuardsThe
     ASSERT_TRUE(confirm) << "leaving the field does not ask again; see "
                          << KeepPicture(m_x->GrabScreen(), "editor-password-no-confirm.png");
     // The keys go to the prompt once it has the keyboard.
-    const auto deadline = testing_support::DeadlineAfter(30s);
-    while (m_x->FocusedTopLevel() != confirm->id && std::chrono::steady_clock::now() < deadline)
-        m_x->GrabScreen();
+    ASSERT_TRUE(m_x->WaitForFocus(*m_program, confirm->id, 30s)) << "the prompt does not get the keyboard";
     Settled(QRect(confirm->x, confirm->y, confirm->width, confirm->height), "editor-password-confirm.png");
     m_x->Click(confirm->id, confirm->width / 2, confirm->height / 2);
     keys.Type("abc");

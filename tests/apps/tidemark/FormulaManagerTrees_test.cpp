@@ -200,8 +200,7 @@ protected:
         const std::optional<XSession::Window> w = m_x->WaitForWindowTitled(*m_program, title, 30s);
         if (!w)
             return 0;
-        GrabUntil(*m_program, [&](const QImage&) { return m_x->FocusedTopLevel() == w->id; }, 30s);
-        return m_x->FocusedTopLevel() == w->id ? w->id : 0;
+        return m_x->WaitForFocus(*m_program, w->id, 30s) ? w->id : 0;
     }
     // Real keys typed into the window of the title once it has the focus,
     // as a user types what the box shows it waits for.

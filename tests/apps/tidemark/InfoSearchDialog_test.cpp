@@ -117,6 +117,7 @@ TEST_F(InfoSearchDialogTest, TwoWordsTypedInTheSearchFindTheTitlesWithBothAndSho
 
     // The key words' box has the focus; Return is 开始检索.
     XTestKeyboard keys(m_xvfb->name());
+    ASSERT_TRUE(m_x->WaitForFocus(*program, dialog->id, 30s)) << "the search dialog does not get the keyboard";
     keys.Type("ABC+XYZ");
     keys.Press(XK_Return);
     const std::filesystem::path result = root.path() / "InfoData" / "Search" / "ABC+XYZ.fav";

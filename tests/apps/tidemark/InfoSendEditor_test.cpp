@@ -208,6 +208,7 @@ TEST_F(InfoSendEditorTest, TheUserWritesBoldTextAndATableSeesTheSourceAndSavesIt
     auto ink = [&](const QImage& s) { return CountIn(s, editor, &IsInk); };
     XTestKeyboard keys(m_xvfb->name());
     ASSERT_TRUE(keys.ok());
+    ASSERT_TRUE(m_x->WaitForFocus(*program, dialog->id, 30s)) << "the editor does not get the keyboard";
     const int before = ink(barShown);
     // Typed once: keys the program takes late still come in their order.
     Click(*dialog, inEditor.x() - dialog->x, inEditor.y() - dialog->y);

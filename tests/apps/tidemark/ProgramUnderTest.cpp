@@ -566,6 +566,24 @@ unsigned long XSession::FocusedTopLevel()
     return 0;
 }
 
+bool XSession::WaitForFocus(Process& process, unsigned long window, std::chrono::milliseconds limit)
+{
+    // A new window gets the focus when the program activates it, which a
+    // loaded machine does late; keys sent before go to the window behind.
+    const auto deadline = testing_support::DeadlineAfter(limit);
+    while (FocusedTopLevel() != window) {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+        }
+        if (process.Ended() || std::chrono::steady_clock::now() > deadline)
+            return false;
+        pollfd p{ConnectionNumber(m_display), POLLIN, 0};
+        ::poll(&p, 1, 20);
+    }
+    return true;
+}
+
 QuoteServerProcess::QuoteServerProcess(const std::string& root, const std::vector<std::string>& extraArgs)
 {
     int in[2], out[2];

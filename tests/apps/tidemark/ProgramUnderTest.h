@@ -80,6 +80,9 @@ public:
     void RequestClose(unsigned long window);
     // The top-level window that has the X input focus (where real keys go), or 0.
     unsigned long FocusedTopLevel();
+    // Waits (bounded) until the top-level window has the X input focus, so
+    // that real keys reach it; whether it has.
+    bool WaitForFocus(Process& process, unsigned long window, std::chrono::milliseconds limit);
     // The process's mapped top-level window with the title, waited for (bounded).
     std::optional<Window> WaitForWindowTitled(Process& process, const std::string& title,
                                               std::chrono::milliseconds limit);

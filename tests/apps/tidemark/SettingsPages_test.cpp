@@ -96,8 +96,7 @@ protected:
             return std::nullopt;
         }
         // The keys go where the X server's input focus is: on the sheet.
-        GrabUntil(program, [&](const QImage&) { return m_x->FocusedTopLevel() == sheet.id; }, 30s);
-        if (m_x->FocusedTopLevel() != sheet.id) {
+        if (!m_x->WaitForFocus(program, sheet.id, 30s)) {
             ADD_FAILURE() << "the sheet does not have the keyboard";
             return std::nullopt;
         }

@@ -84,9 +84,7 @@ TEST_F(StartTipTest, TheTipShowsWhileTheReplayKeepsTheBoardBusyAndTheBoardTakesK
 
     // The program hands a key to the window that has its focus, which a slow
     // start gives the tip only after it shows: Escape once the tip has it.
-    const auto focused = testing_support::DeadlineAfter(60s);
-    while (m_x->FocusedTopLevel() != tip->id && std::chrono::steady_clock::now() < focused && !program.Ended())
-        m_x->GrabScreen();  // a round trip to the X server between looks
+    m_x->WaitForFocus(program, tip->id, 60s);
     m_x->PressKey(tip->id, XK_Escape);
     bool gone = false;
     const auto deadline = testing_support::DeadlineAfter(60s);
