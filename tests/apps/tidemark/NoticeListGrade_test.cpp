@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/base/DataRoot.h"
@@ -89,12 +90,22 @@ TEST_F(NoticeListGradeTest, AnUncoveredNoticeOffersTheUpgradeAndTheWizardFillsFr
     m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
     ASSERT_TRUE(m_window) << "no maximised main window";
     ASSERT_TRUE(m_server->WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
-    QImage screen = GrabUntil(*m_program, [](const QImage& s) { return !ClockBox(s).isEmpty(); }, 30s);
-    const QRect clock = ClockBox(screen);
-    ASSERT_FALSE(clock.isEmpty()) << "no clock box; see " << KeepPicture(screen, "notice-no-clock.png");
-    // The information icon is the last of the three, just left of the clock.
-    const int left = StatusIconsLeft(screen, clock);
-    m_x->Click(m_window->id, left - 12 - m_window->x, clock.center().y() - m_window->y);
+    // The information icon is the last of the three, just left of the
+    // clock; the status bar shows it once it has read its settings, which
+    // a loaded machine does after the clock first shows.
+    const auto iconAt = [](const QImage& s) -> std::optional<QPoint> {
+        const QRect clock = ClockBox(s);
+        if (clock.isEmpty())
+            return std::nullopt;
+        const QPoint icon(StatusIconsLeft(s, clock) - 12, clock.center().y());
+        if (CountIn(s, QRect(icon - QPoint(6, 6), QSize(13, 13)), IsInfoYellow) == 0)
+            return std::nullopt;
+        return icon;
+    };
+    QImage screen = GrabUntil(*m_program, [&](const QImage& s) { return iconAt(s).has_value(); }, 60s);
+    const std::optional<QPoint> icon = iconAt(screen);
+    ASSERT_TRUE(icon) << "no information icon left of the clock; see " << KeepPicture(screen, "notice-no-icon.png");
+    m_x->Click(m_window->id, icon->x() - m_window->x, icon->y() - m_window->y);
     const std::optional<XSession::Window> list = m_x->WaitForWindowTitled(*m_program, "信息列表", 30s);
     ASSERT_TRUE(list) << "no notice list; see " << KeepPicture(m_x->GrabScreen(), "notice-no-list.png");
     // The notice's line in the information colours (yellow on black) in
