@@ -96,6 +96,27 @@ double SquaredDeviations(const MomentSums& w, double mean)
     return std::max(sum.Value(), 0.0);
 }
 
+// Writes the variance (or its root) of each bar of a block from the running
+// sums, noting any attachment the elements held. Held by value in the
+// running loop, so no store of a value can change its constants.
+struct BarWriter {
+    CalcValue* block;
+    uintptr_t attached;
+    double nd;
+    double inverseScale;
+    bool root;
+
+    // The bar's spread n·Σd² - (Σd)², its measure for the acceptance.
+    double operator()(int64_t j, double s1, double s2)
+    {
+        const double spread = nd * s2 - s1 * s1;
+        const double v = spread * inverseScale;
+        attached |= reinterpret_cast<uintptr_t>(block[j].extra);
+        block[j].value = root ? std::sqrt(v) : v;
+        return spread;
+    }
+};
+
 // STD, STDP, VAR and VARP of the windows [i - n + 1, i] for i in
 // [start, count), every bar written: the variance from the window's
 // moments, its root for the deviations. Over clean stretches the moments
@@ -124,22 +145,13 @@ double SquaredDeviations(const MomentSums& w, double mean)
     // Each bar's value is worked out in the running loop and goes straight
     // into its element; the spread is the bar's measure, the block's least
     // one going to the acceptance (the extremes of the sums come from the
-    // quick sums). Accepted sums are clear of 0, so each value is the
-    // spread over the scale (its root for the deviations); a block not
-    // accepted is written again from the exact sums. The constants are
-    // held by value: a store of a value could otherwise change them. Values
-    // are stored plainly, so the loop keeps no call in its way; attachments
-    // the elements still held are released after.
-    CalcValue* block = out;
-    uintptr_t attached = 0;
-    const double inverseScale = 1.0 / scale;
-    auto visit = [&block, &attached, nd, inverseScale, root](int64_t j, double s1, double s2) {
-        const double spread = nd * s2 - s1 * s1;
-        const double v = std::max(spread, 0.0) * inverseScale;
-        attached |= reinterpret_cast<uintptr_t>(block[j].extra);
-        block[j].value = root ? std::sqrt(v) : v;
-        return spread;
-    };
+    // quick sums). An accepted block's least spread is above its error, so
+    // every spread of it is above 0 and each value is the spread over the
+    // scale (its root for the deviations) with nothing to clamp; a block not
+    // accepted is written again from the exact sums. Values are stored
+    // plainly, so the loop keeps no call in its way; attachments the
+    // elements still held are noted as the loop goes and released after.
+    BarWriter visit{out, 0, nd, 1.0 / scale, root};
     // Every bar's spread within the tolerance of the exact sums' one: the
     // largest error against the least spread, so no bar is taken that a
     // bar-by-bar test would refuse. The error has three parts: the running
@@ -180,12 +192,18 @@ double SquaredDeviations(const MomentSums& w, double mean)
         // Finite sums whose products stay finite give a finite spread every bar.
         const bool finite = nd * highSquares <= std::numeric_limits<double>::max() &&
                             largestSum * largestSum <= std::numeric_limits<double>::max();
-        return finite && leastOwnSum > 2.0 * ownSumError && leastOwnSquares > 2.0 * ownSquaresError &&
-               error <= kTolerance * quick.Least();
+        // Σx² ≥ (Σx)²/n: a window whose sum is clear of 0 holds a member of
+        // at least |Σx|/n, whose square is clear of 0 unless that is tiny,
+        // so its sum of squares is too. That holds where the bound from the
+        // centre is too coarse (prices a few times their block's deviations).
+        const bool ownSumClear = leastOwnSum > 2.0 * ownSumError;
+        const bool ownSquaresClear =
+            leastOwnSquares > 2.0 * ownSquaresError || (ownSumClear && leastOwnSum - ownSumError > nd * 1e-100);
+        return finite && ownSumClear && ownSquaresClear && error <= kTolerance * quick.Least();
     };
     for (int64_t b0 = start; b0 < count;) {
         const int64_t b1 = std::min(b0 + kBlock, count);
-        block = out + b0;
+        visit.block = out + b0;
         if (quick.Block(b0, b1, visit, accept)) {
             b0 = b1;
             continue;
@@ -206,7 +224,7 @@ double SquaredDeviations(const MomentSums& w, double mean)
         }
         b0 = e1;
     }
-    if (attached != 0)
+    if (visit.attached != 0)
         ReleaseAttachments(out + start, count - start);
 }
 

@@ -350,9 +350,10 @@ public:
     // whose least over the block Least() then tells (kept here, in the
     // loop's registers); accept(bars, bound, squaresBound) then takes them
     // or not from their error bounds. False when the block is left to the
-    // exact sums.
+    // exact sums. With Squares the loop runs a copy of the visitor, whose
+    // own state (what it noted) then comes back to it.
     template <class Visit, class Accept>
-    bool Block(int64_t b0, int64_t b1, Visit visit, Accept accept)
+    bool Block(int64_t b0, int64_t b1, Visit& visit, Accept accept)
     {
         if (m_anchoredAt == b0 && b0 - m_lastAnchor < m_refresh) {
             const int taken = Attempt(b0, b1, visit, accept);
@@ -440,6 +441,7 @@ private:
     {
         if constexpr (Squares) {
             constexpr int kTrackedBlocks = 8;
+            bool leanRefused = false;
             if (m_trackedBlocks > 0) {
                 --m_trackedBlocks;
             } else {
@@ -448,12 +450,16 @@ private:
                 if (Accepted(b1 - b0, accept))
                     return 1;
                 m_anchoredAt = b0;  // the sums before b0 stand
+                leanRefused = true;
             }
             if (!RunSquares<true>(b0, b1, visit))
                 return -1;
             if (!Accepted(b1 - b0, accept))
                 return 0;
-            m_trackedBlocks = kTrackedBlocks;
+            // Only a lean run refused sends the next blocks to the tracked
+            // one; a tracked block taken leaves the count running down.
+            if (leanRefused)
+                m_trackedBlocks = kTrackedBlocks;
             return 1;
         } else {
             if (!Run(b0, b1, visit))
@@ -499,6 +505,7 @@ private:
             step(i - b0, ValueOf(x[i]) - c, ValueOf(x[i - w]) - c);
         // A member is at most D from the centre (up to its rounding).
         const double members = (largest + std::fabs(c)) * (1.0 + 4.0 * kUnit);
+        visit = see;  // what the visits noted
         if (!CleanBlock(b0, b1, members, s, q))
             return false;
         m_nextLargest = largest;

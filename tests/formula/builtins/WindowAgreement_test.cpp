@@ -624,8 +624,11 @@ TEST_F(LongWindowAgreementTest, RunningSumsStayWithinTheirBound)
     // through 0 (no value there), for the sums taken from a centre. An
     // infinite member and one not a number in the middle of long clean runs
     // must leave only the windows holding them to the member-by-member sums.
+    // Members so small that their squares vanish leave no value, as the
+    // definition's sums of squares are 0; a little larger, they have one.
     for (const std::string xText : {"C", "C+(C>40)*4*POW(10,13)-(C<6)*7.5*POW(10,12)", "C+200", "C-25",
-                                    "IF(C>40,POW(10,400),C)", "IF(C<6,POW(10,400)-POW(10,400),C)"}) {
+                                    "IF(C>40,POW(10,400),C)", "IF(C<6,POW(10,400)-POW(10,400),C)",
+                                    "C*POW(10,0-170)", "C*POW(10,0-140)"}) {
         const Values x = Series(xText);
         ASSERT_EQ(x.size(), static_cast<size_t>(kBars));
         for (double w : {2.0, 5.0, 20.0, 300.0, 1000.0, 2500.0}) {
