@@ -282,6 +282,13 @@ void SplitInfoTreeParts(const char* line, CString& part1, CString& part2, CStrin
     }
 }
 
+std::array<CString, 4> SplitInfoTreeField(const char* field, size_t fieldSize)
+{
+    std::array<CString, 4> parts;
+    SplitInfoTreeParts(ReadGbkField(field, fieldSize).c_str(), parts[0], parts[1], parts[2], parts[3]);
+    return parts;
+}
+
 void InstallInfoServiceLinks()
 {
     InfoServiceLinks links;

@@ -5,6 +5,8 @@
 // path files ("infopath.ini" and the trees' own files) with their "$jys",
 // "$code" and "%s" macros, and the local information folders.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/StockCode.h"
@@ -54,6 +56,9 @@ int ResolveInfoItemPath(const StockCode* stock, const InfoTitleRecord* title, co
 // The four parts of a tree line (key format, provider, key, ini file),
 // each trimmed; a missing fourth part is "infopath.ini".
 void SplitInfoTreeParts(const char* line, CString& part1, CString& part2, CString& part3, CString& part4);
+// The same four parts of a tree line kept in a fixed GBK field, as stored
+// records and information answers carry it.
+std::array<CString, 4> SplitInfoTreeField(const char* field, size_t fieldSize);
 
 // Local folders below the information-data folder, created when missing.
 CString GetUserDefInfoFolder();

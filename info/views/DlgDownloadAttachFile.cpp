@@ -16,7 +16,6 @@
 #include "info/InfoRequests.h"
 #include "info/views/InfoTreeDisp.h"
 #include "platform/base/Registry.h"
-#include "platform/base/TextEncoding.h"
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/DialogTemplate.h"
 #include "platform/window/WinApp.h"
@@ -397,8 +396,7 @@ void CDlgDownloadAttachFile::ShowTitleList(const uint8_t* packet, int length)
     if (!ParseInfoListAnswer(kTitleListViewKind, &answer, &titles, nullptr, false) || titles.empty())
         return;
     InfoMineSource source;
-    SplitInfoTreeParts(ReadGbkField(reinterpret_cast<const char*>(packet + kInfoAnswerTreeLine), 128).c_str(),
-                       source.texts[0], source.texts[1], source.texts[2], source.texts[3]);
+    source.texts = SplitInfoTreeField(reinterpret_cast<const char*>(packet + kInfoAnswerTreeLine), 128);
     for (const CString& part : source.texts) {
         if (part.IsEmpty())
             continue;

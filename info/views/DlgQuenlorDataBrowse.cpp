@@ -417,8 +417,7 @@ void CDlgQuenlorDataBrowse::ShowItem(const InfoTitleRecord* record)
     StockCode stock = m_stockCode;
     const InfoTitleRecord& item = *record;
     if (listed->favourite) {
-        SplitInfoTreeParts(ReadGbkField(listed->record.treeLine, sizeof listed->record.treeLine).c_str(), texts[0],
-                           texts[1], texts[2], texts[3]);
+        texts = SplitInfoTreeField(listed->record.treeLine, sizeof listed->record.treeLine);
         stock = listed->record.stock;
         m_pCurrentItem = nullptr;
     } else {

@@ -188,14 +188,11 @@ void CDlgQuenlorDataBrowse::AddToFavorites()
         const InfoMineRecord* listed = RecordAt(i);
         if (!listed)
             continue;
-        CString texts[4];
+        std::array<CString, 4> texts = m_texts;
         StockCode stock = m_stockCode;
         if (listed->favourite) {
-            SplitInfoTreeParts(ReadGbkField(listed->record.treeLine, sizeof listed->record.treeLine).c_str(), texts[0],
-                               texts[1], texts[2], texts[3]);
+            texts = SplitInfoTreeField(listed->record.treeLine, sizeof listed->record.treeLine);
             stock = listed->record.stock;
-        } else {
-            std::copy(m_texts.begin(), m_texts.end(), texts);
         }
         AppendInfoRecord(&listed->Title(), &stock, texts[0], texts[1], texts[2], texts[3], path);
     }

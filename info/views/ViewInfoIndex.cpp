@@ -385,9 +385,7 @@ void CViewInfoIndex::RequestData()
     const std::optional<InfoRecord> record = RecordOfLine(line);
     if (!record)
         return;
-    CString parts[4];
-    SplitInfoTreeParts(ReadGbkField(record->treeLine, sizeof record->treeLine).c_str(), parts[0], parts[1], parts[2],
-                       parts[3]);
+    const std::array<CString, 4> parts = SplitInfoTreeField(record->treeLine, sizeof record->treeLine);
     const std::vector<uint8_t> request = BuildInfoFileRequest(&record->stock, NextRequestSerial(0), 0x0503, parts[0],
                                                               companion->GetOwnerKey(), &record->title, parts[1],
                                                               parts[2], parts[3]);
@@ -424,8 +422,7 @@ LRESULT CViewInfoIndex::OnListMessage(WPARAM wParam, LPARAM lParam)
     source.texts = {CString(), CString(), CString(), kInfoPathFile};
     if (line.stored) {
         // A stored title keeps its own path entry.
-        SplitInfoTreeParts(ReadGbkField(line.record.treeLine, sizeof line.record.treeLine).c_str(), source.texts[0],
-                           source.texts[1], source.texts[2], source.texts[3]);
+        source.texts = SplitInfoTreeField(line.record.treeLine, sizeof line.record.treeLine);
         source.stock = &line.record.stock;
         source.groups = nullptr;
         items.push_back(&line.record.title);
@@ -526,9 +523,7 @@ void CViewInfoIndex::AddToFavorites()
         if (!record)
             continue;
         ++chosen;
-        CString parts[4];
-        SplitInfoTreeParts(ReadGbkField(record->treeLine, sizeof record->treeLine).c_str(), parts[0], parts[1],
-                           parts[2], parts[3]);
+        const std::array<CString, 4> parts = SplitInfoTreeField(record->treeLine, sizeof record->treeLine);
         // Kept when written now or already in the favourites.
         if (AppendInfoRecord(&record->title, &record->stock, parts[0], parts[1], parts[2], parts[3], path) ||
             IsInfoRecordInFile(record->title, path))

@@ -14,7 +14,6 @@
 #include "draw/base/PublicData.h"
 #include "frames/QKChildFrame.h"
 #include "info/InfoPaths.h"
-#include "platform/base/TextEncoding.h"
 #include "platform/controls/Menu.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/controls/PymListCtrlBase.h"
@@ -135,12 +134,11 @@ LRESULT CViewInfo::OpenTitle(size_t index)
     m_currentTitle = line.record.title;
     CString waiting = "数据传输中,请稍候...";
     ShowContent(waiting, 0, nullptr);
-    CString parts[4];
+    std::array<CString, 4> parts;
     StockCode stock{};
     if (line.stored) {
         // A stored record names its own path entry and stock.
-        SplitInfoTreeParts(ReadGbkField(line.record.treeLine, sizeof line.record.treeLine).c_str(), parts[0],
-                           parts[1], parts[2], parts[3]);
+        parts = SplitInfoTreeField(line.record.treeLine, sizeof line.record.treeLine);
         stock = line.record.stock;
     } else {
         parts[0] = m_strKeyFormat;
