@@ -396,39 +396,79 @@ private:
     static double ValueOf(double v) { return v; }
 
     static bool Clean(double v) { return v != kInvalidValue && IsTame(v); }
-    // The exact sums of [b0 - w, b0 - 1] (members before bar 0 count as 0),
-    // from the centre of those members with Squares.
+    // The sums of [b0 - w, b0 - 1] afresh (members before bar 0 count as 0):
+    // exact sums rounded once, or with Squares those of the deviations.
     bool Anchor(int64_t b0)
     {
         m_anchoredAt = -1;
         const int64_t first = std::max<int64_t>(b0 - m_w, 0);
-        Exact sum;
-        double largest = 0.0;
+        if constexpr (Squares) {
+            if (!AnchorDeviations(first, b0))
+                return false;
+        } else {
+            Exact sum;
+            double largest = 0.0;
+            for (int64_t k = first; k < b0; ++k) {
+                const double v = ValueOf(m_x[k]);
+                if (!Clean(v))
+                    return false;
+                sum.Add(v);
+                largest = std::max(largest, std::fabs(v));
+            }
+            m_largest = largest;
+            m_sum = {sum.Value(), 0.0};
+            m_bound = {std::fabs(m_sum[0]), 0.0};
+        }
+        m_anchoredAt = b0;
+        m_lastAnchor = b0;
+        return true;
+    }
+
+    // Windows up to this long are summed afresh plainly.
+    static constexpr int64_t kPlainAnchor = 64;
+
+    // The sums of the deviations of [first, b0) from their plain mean (any
+    // centre near the members does, as the spread is the same from any).
+    // A short window's sums are plain ones, whose error is at most (m - 1)·u
+    // times the sum of the m terms' magnitudes (with a little room): far
+    // cheaper than exact sums, and far below what a block adds. A long
+    // window's are exact sums, rounded once.
+    bool AnchorDeviations(int64_t first, int64_t b0)
+    {
+        const int64_t members = b0 - first;
+        double total = 0.0;
         for (int64_t k = first; k < b0; ++k) {
             const double v = ValueOf(m_x[k]);
             if (!Clean(v))
                 return false;
-            sum.Add(v);
-            largest = std::max(largest, std::fabs(v));
+            total += v;
         }
-        m_largest = largest;
-        Exact square;
-        if constexpr (Squares) {
-            m_centre = b0 > first ? sum.Value() / static_cast<double>(b0 - first) : 0.0;
-            sum = Exact{};
-            largest = 0.0;
+        const double c = members > 0 ? total / static_cast<double>(members) : 0.0;
+        m_centre = c;
+        double largest = 0.0;
+        if (members <= kPlainAnchor) {
+            double s = 0.0, q = 0.0;
             for (int64_t k = first; k < b0; ++k) {
-                const double d = ValueOf(m_x[k]) - m_centre;
+                const double d = ValueOf(m_x[k]) - c;
+                s += d;
+                q += d * d;
+                largest = std::max(largest, std::fabs(d));
+            }
+            const double terms = 1.01 * static_cast<double>(std::max<int64_t>(members - 1, 0));
+            m_sum = {s, q};
+            m_bound = {std::fabs(s) + terms * static_cast<double>(members) * largest, q + terms * q};
+        } else {
+            Exact sum, square;
+            for (int64_t k = first; k < b0; ++k) {
+                const double d = ValueOf(m_x[k]) - c;
                 sum.Add(d);
                 square.Add(d * d);
                 largest = std::max(largest, std::fabs(d));
             }
-            m_largest = largest;
+            m_sum = {sum.Value(), square.Value()};
+            m_bound = {std::fabs(m_sum[0]), std::fabs(m_sum[1])};
         }
-        m_sum = {sum.Value(), square.Value()};
-        m_bound = {std::fabs(m_sum[0]), std::fabs(m_sum[1])};
-        m_anchoredAt = b0;
-        m_lastAnchor = b0;
+        m_largest = largest;
         return true;
     }
 
