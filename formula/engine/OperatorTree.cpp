@@ -171,6 +171,7 @@ enum class Step : uint8_t {
     ScalarSeries,  // a scalar on the left with the top block
     LoadSeriesScalar,  // an operand's series with a scalar on the right, pushed
     LoadScalarSeries,  // a scalar on the left with an operand's series, pushed
+    LoadBoth,      // two operands' series, both read in place, pushed
     Invalidate,    // a series against one without elements: none valid
 };
 
@@ -178,6 +179,7 @@ struct Instruction {
     Step step = Step::Load;
     uint8_t type = 0;
     int16_t leaf = 0;
+    int16_t rightLeaf = 0;  // LoadBoth's right operand
     double scalar = 0.0;
 };
 
@@ -233,7 +235,7 @@ private:
         else if (left.form == NodeValue::Scalar && right.form == NodeValue::Series)
             AddWithScalar(Step::ScalarSeries, Step::LoadScalarSeries, node->type, left.scalar);
         else
-            Add({Step::Invalidate, node->type, 0, 0.0});
+            Add({Step::Invalidate, node->type, 0, 0, 0.0});
         return {NodeValue::Series, kInvalid, count};
     }
 
@@ -246,24 +248,34 @@ private:
             return {NodeValue::Scalar, v, 0};
         if (record.count <= 0)
             return {NodeValue::Empty, kInvalid, 0};
-        Add({Step::Load, 0, static_cast<int16_t>(leaf), 0.0});
+        Add({Step::Load, 0, static_cast<int16_t>(leaf), 0, 0.0});
         return {NodeValue::Series, kInvalid, record.count};
     }
 
     void Add(const Instruction& instruction) { m_program[static_cast<size_t>(m_steps++)] = instruction; }
 
     // A right operand just loaded (a leaf's series) is read where it is, not
-    // copied into a block first.
+    // copied into a block first; when the left one was loaded just before it
+    // (a leaf too, as an operator's own series comes from another step),
+    // neither is.
     void AddBoth(uint8_t type)
     {
         if (m_steps > 0) {
             Instruction& last = m_program[static_cast<size_t>(m_steps - 1)];
             if (last.step == Step::Load) {
-                last = {Step::BothLeaf, type, last.leaf, 0.0};
+                if (m_steps > 1) {
+                    Instruction& left = m_program[static_cast<size_t>(m_steps - 2)];
+                    if (left.step == Step::Load) {
+                        left = {Step::LoadBoth, type, left.leaf, last.leaf, 0.0};
+                        --m_steps;
+                        return;
+                    }
+                }
+                last = {Step::BothLeaf, type, last.leaf, 0, 0.0};
                 return;
             }
         }
-        Add({Step::Both, type, 0, 0.0});
+        Add({Step::Both, type, 0, 0, 0.0});
     }
 
     // A scalar with a series operand just loaded (a leaf's): the operator
@@ -273,11 +285,11 @@ private:
         if (m_steps > 0) {
             Instruction& last = m_program[static_cast<size_t>(m_steps - 1)];
             if (last.step == Step::Load) {
-                last = {loading, type, last.leaf, scalar};
+                last = {loading, type, last.leaf, 0, scalar};
                 return;
             }
         }
-        Add({step, type, 0, scalar});
+        Add({step, type, 0, 0, scalar});
     }
 
     // An operand's own array of the result's length takes the results:
@@ -353,6 +365,16 @@ private:
                     });
                     break;
                 }
+                case Step::LoadBoth: {
+                    int32_t leftCount = 0;
+                    int32_t rightCount = 0;
+                    const CalcValue* left = SeriesOf(in.leaf, leftCount) + b0;
+                    const CalcValue* right = SeriesOf(in.rightLeaf, rightCount) + b0;
+                    const int32_t inside = std::clamp(std::min(leftCount, rightCount) - b0, 0, n);
+                    double* to = blocks[static_cast<size_t>(++top)].data();
+                    WithElementRule(in.type, [&](auto rule) { LoadBoth(to, left, right, inside, n, rule); });
+                    break;
+                }
                 case Step::SeriesScalar:
                     WithElementRule(in.type, [&](auto rule) {
                         WithScalar<true>(blocks[static_cast<size_t>(top)].data(), in.scalar, n, rule);
@@ -414,6 +436,20 @@ private:
         for (int32_t j = 0; j < inside; ++j) {
             const double x = a[j];
             const double y = b[j].value;
+            const double v = Rule::Of(x, y);
+            a[j] = ((x != kInvalid) & (y != kInvalid) & Rule::Defined(y)) ? v : kInvalid;
+        }
+        std::fill(a + inside, a + n, kInvalid);
+    }
+
+    // Both on the first `inside` elements of two operands' series, written
+    // to a; those after read as invalid.
+    template <class Rule>
+    static void LoadBoth(double* a, const CalcValue* l, const CalcValue* r, int32_t inside, int32_t n, Rule)
+    {
+        for (int32_t j = 0; j < inside; ++j) {
+            const double x = l[j].value;
+            const double y = r[j].value;
             const double v = Rule::Of(x, y);
             a[j] = ((x != kInvalid) & (y != kInvalid) & Rule::Defined(y)) ? v : kInvalid;
         }

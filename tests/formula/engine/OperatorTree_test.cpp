@@ -45,6 +45,9 @@ TEST_F(OperatorTreeTest, TreesGiveWhatTheirOperatorsGiveOneAtATime)
         // A short series read in place as the right operand: invalid past its end.
         {"C*2+SHORT3-1", "A:=C*2;B:=A+SHORT3;B-1"},
         {"MA(C,3)+MA(C,3)*2-1", "A:=MA(C,3);B:=A*2;D:=A+B;D-1"},
+        // Two operands' series read in place, the right one short, and
+        // zero divisors between two series.
+        {"(C-SHORT3)/(C+C)-1", "A:=C-SHORT3;B:=C+C;D:=A/B;D-1"},
         // Deeper than the pass holds: the inner trees are taken, the rest
         // goes operator by operator.
         {"C-(C-(C-(C-(C-(C-(C-(C-(C-(C-1)))))))))",
