@@ -260,6 +260,10 @@ TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
         const QRect area(dialog->x + dialog->width / 2, dialog->y + 30, dialog->width / 2, dialog->height / 4);
         const std::string clockYear = std::to_string(QDate::currentDate().year());
         const std::string dates = testing_support::PicturePath("download-dialog-dates.png");
+        // A slow program paints the date fields well after the market list.
+        screen = GrabUntil(
+            program, [&](const QImage& s) { return FindLineWith(s, area, "2024/5/10", &IsDarkText, digits) != ""; },
+            60s);
         screen.copy(dialog->x, dialog->y, dialog->width, dialog->height).save(QString::fromStdString(dates));
         EXPECT_NE(FindLineWith(screen, area, "2024/5/10", &IsDarkText, digits), "") << "no date 2024/5/10 in " << dates;
         EXPECT_EQ(FindLineWith(screen, area, clockYear, &IsDarkText, digits), "") << "a date of the clock's year in " << dates;

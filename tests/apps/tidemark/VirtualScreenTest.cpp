@@ -59,10 +59,12 @@ std::optional<XSession::Window> VirtualScreenTest::TypeIntoWizard(Process& progr
                                                                   const std::string& code)
 {
     std::optional<XSession::Window> wizard;
-    const auto deadline = testing_support::DeadlineAfter(60s);
+    const auto deadline = testing_support::DeadlineAfter(90s);
     while (!wizard && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
         m_x->PressKey(window.id, static_cast<unsigned long>(code[0]));
-        wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 10s);
+        // Under the sanitizers on a loaded machine the wizard takes well
+        // over ten seconds; a key pressed again before it comes spoils its text.
+        wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 30s);
     }
     if (wizard)
         for (const char key : code.substr(1))
@@ -90,13 +92,12 @@ std::optional<XSession::Window> VirtualScreenTest::WizardWithChosenLine(Process&
     // A first key pressed again while a slow wizard was still coming lands
     // in it as well, and no line matches that text: the wizard goes and the
     // code is typed anew.
-    const auto deadline = testing_support::DeadlineAfter(120s);
-    std::optional<XSession::Window> wizard;
+    const auto deadline = testing_support::DeadlineAfter(240s);
     while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
-        wizard = TypeIntoWizard(program, window, code);
+        const std::optional<XSession::Window> wizard = TypeIntoWizard(program, window, code);
         if (!wizard)
             return std::nullopt;
-        if (ShowsChosenLine(GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 20s),
+        if (ShowsChosenLine(GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 45s),
                             *wizard))
             return wizard;
         m_x->PressKey(wizard->id, XK_Escape);
@@ -104,7 +105,8 @@ std::optional<XSession::Window> VirtualScreenTest::WizardWithChosenLine(Process&
                m_x->WaitForWindowTitled(program, "键盘精灵", 100ms))
             m_x->GrabScreen();  // a round trip to the X server between looks
     }
-    return wizard;
+    // The last wizard was sent away: keys for it would reach the page under it.
+    return std::nullopt;
 }
 
 bool VirtualScreenTest::ChooseInWizard(Process& program, const XSession::Window& window, const std::string& code)
