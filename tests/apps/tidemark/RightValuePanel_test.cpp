@@ -158,7 +158,8 @@ TEST_F(RightValuePanelTest, TheValueTabShowsTheServersStatisticsAndCountsThePush
                 return static_cast<int>(i);
         return -1;
     };
-    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return firstChosen(s) >= 0; }, 30s);
+    // The strip comes after the title on a slow program (the sanitizers, a loaded machine).
+    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return firstChosen(s) >= 0; }, 90s);
     ASSERT_GE(firstChosen(chart), 0) << "no strip with its first tab chosen; see "
                                      << KeepPicture(chart, "right-value-strip.png");
     const QRect value = Tabs(chart, *m_window)[static_cast<size_t>(firstChosen(chart) + 6)];
