@@ -15,6 +15,15 @@ foreach(expected bin/tidemark_resources lib/libtmplatform.so share/tidemark/stri
     message(FATAL_ERROR "the install lacks ${expected}")
   endif()
 endforeach()
+# Where the browser is built, its two libraries go with the program: the
+# linked one, and the engine's, which the linked one loads from beside itself.
+if(EXISTS "${BUILD}/bin/libtmwebengine.so")
+  foreach(expected lib/libtmplatformweb.so lib/libtmwebengine.so)
+    if(NOT EXISTS "${PREFIX}/${expected}")
+      message(FATAL_ERROR "the install lacks ${expected}")
+    endif()
+  endforeach()
+endif()
 foreach(unexpected share/tidemark/tools share/tidemark/README.md bin/test_platform_base)
   if(EXISTS "${PREFIX}/${unexpected}")
     message(FATAL_ERROR "the install should not hold ${unexpected}")

@@ -1,5 +1,7 @@
 // The web browser control of WebBrowser.h: a child window hosting a
-// QWebEngineView, an IWebBrowser2 object, and the events it fires.
+// QWebEngineView, an IWebBrowser2 object, and the events it fires. This
+// library is loaded by the first control made (BrowserEngine.cpp); its
+// export makes the control's window.
 
 #include <QApplication>
 #include <QEventLoop>
@@ -39,13 +41,11 @@
 #include "platform/controls/WinMenu.h"
 #include "platform/web/HtmlDocument.h"
 #include "platform/web/WebBrowser.h"
+#include "platform/web/detail/EngineInterfaces.h"
 #include "platform/web/detail/ScriptBridge.h"
 #include "platform/web/HtmlEditing.h"
 #include "platform/window/ControlSite.h"
 #include "platform/window/Display.h"
-
-// Qt's setter of the context every other shares; exported, though not in its public headers.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace tidemark::web::detail {
 namespace {
@@ -64,6 +64,7 @@ public:
 constexpr double kZoomLevels[] = {0.75, 0.9, 1.0, 1.2, 1.5};  // OLECMDID_ZOOM 0..4
 
 class BrowserControl;
+QUrl AddressToUrl(const QString& address);
 
 // The page: navigation requests, new windows and the page's dialogs go to
 // the control.
@@ -120,7 +121,7 @@ struct EventArgs {
     void Plain(size_t i, const VARIANT& value) { args[i] = value; }
 };
 
-class BrowserControl final : public IWebBrowser2, private tidemark::com::RefCounted {
+class BrowserControl final : public IWebBrowser2, public IBrowserControlOwn, private tidemark::com::RefCounted {
 public:
     // Holds the control while its code runs: a handler of an event it fires
     // may let go of the last reference (closing the window that held it).
@@ -141,6 +142,11 @@ public:
             return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IWebBrowser2) {
             *ppv = static_cast<IWebBrowser2*>(this);
+            AddRef();
+            return S_OK;
+        }
+        if (riid == IID_IBrowserControlOwn) {
+            *ppv = static_cast<IBrowserControlOwn*>(this);
             AddRef();
             return S_OK;
         }
@@ -311,6 +317,16 @@ public:
     void Attach(HWND hWnd);
     // The window goes: the page no longer reaches this object.
     void Detach();
+
+    // IBrowserControlOwn
+    HRESULT LoadHtml(const char* html, const char* baseUrl) override
+    {
+        if (!html)
+            return E_INVALIDARG;
+        return LoadHtml(QString::fromUtf8(html), baseUrl ? AddressToUrl(QString::fromUtf8(baseUrl)) : QUrl());
+    }
+    bool IsTextFieldFocused() override;
+    HRESULT SetPageScripts(bool enabled) override;
 
     // Shows HTML text (LoadHtml of WebBrowser.h).
     HRESULT LoadHtml(const QString& html, const QUrl& base)
@@ -1134,60 +1150,26 @@ HWND CreateBrowserWindow(const CREATESTRUCTA& cs, IUnknown** control)
     return hWnd;
 }
 
-// The engine shares one graphics context among its views; Qt wants to know
-// before the application object exists, which a library linked into the
-// program precedes.
-// The engine makes the shared OpenGL context as the application starts
-// unless one is there, loading the system's GL driver (often a software
-// rasteriser, slow to load) for a program that may never show a page. One
-// set in its place but not yet made lets start-up skip that; the first view
-// makes it. Only a GUI application has contexts.
-void PlaceShareContext()
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || QOpenGLContext::globalShareContext())
-        return;
-    static QOpenGLContext* placed = nullptr;
-    placed = new QOpenGLContext;
-    placed->setFormat(QSurfaceFormat::defaultFormat());
-    qt_gl_set_global_share_context(placed);
-    qAddPostRoutine([] {
-        qt_gl_set_global_share_context(nullptr);
-        delete placed;
-        placed = nullptr;
-    });
-}
-
+// The link words are registered as the library loads, before any engine
+// object exists (the engine takes no schemes after its first profile).
 const bool g_registered = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Ahead of the engine's own start-up routine, which runs later.
-    qAddPreRoutine(&PlaceShareContext);
     for (const char* name : kLinkSchemes) {
         QWebEngineUrlScheme scheme(name);
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
         QWebEngineUrlScheme::registerScheme(scheme);
     }
-    tidemark::com::RegisterControlClass(CLSID_WebBrowser, &CreateBrowserWindow);
     return true;
 }();
 
 }  // namespace
 }  // namespace tidemark::web::detail
 
-namespace tidemark::web {
+namespace tidemark::web::detail {
+namespace {
 
-HRESULT LoadHtml(IWebBrowser2* browser, const char* html, const char* baseUrl)
+bool BrowserControl::IsTextFieldFocused()
 {
-    auto* control = dynamic_cast<detail::BrowserControl*>(browser);
-    if (!control || !html)
-        return E_INVALIDARG;
-    return control->LoadHtml(QString::fromUtf8(html), baseUrl ? detail::AddressToUrl(QString::fromUtf8(baseUrl)) : QUrl());
-}
-
-bool IsTextFieldFocused(IWebBrowser2* browser)
-{
-    auto* control = dynamic_cast<detail::BrowserControl*>(browser);
-    QWebEngineView* view = control ? control->View() : nullptr;
-    QWidget* content = view ? view->focusProxy() : nullptr;
+    QWidget* content = m_view ? m_view->focusProxy() : nullptr;
     if (!content)
         return false;
     // The engine opens its input method for an editable focus; a password
@@ -1197,12 +1179,9 @@ bool IsTextFieldFocused(IWebBrowser2* browser)
     return (content->inputMethodQuery(Qt::ImHints).toInt() & Qt::ImhHiddenText) != 0;
 }
 
-HRESULT SetPageScripts(IWebBrowser2* browser, bool enabled)
+HRESULT BrowserControl::SetPageScripts(bool enabled)
 {
-    auto* control = dynamic_cast<detail::BrowserControl*>(browser);
-    if (!control)
-        return E_INVALIDARG;
-    QWebEnginePage* page = control->Page();
+    QWebEnginePage* page = m_page;
     if (!page)
         return RPC_E_DISCONNECTED;
     // The page's scripts stay on for the document facade, whose world needs
@@ -1217,13 +1196,23 @@ HRESULT SetPageScripts(IWebBrowser2* browser, bool enabled)
         QWebEngineScript inert;
         inert.setName(name);
         inert.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        inert.setWorldId(detail::kFacadeWorld);
+        inert.setWorldId(kFacadeWorld);
         inert.setRunsOnSubFrames(true);
         inert.setSourceCode(source);
         page->scripts().insert(inert);
     }
-    detail::RunScript(page, source);
+    RunScript(page, source);
     return S_OK;
 }
 
-}  // namespace tidemark::web
+}  // namespace
+}  // namespace tidemark::web::detail
+
+extern "C" __attribute__((visibility("default"))) HWND TidemarkCreateBrowserWindow(const CREATESTRUCTA* cs,
+                                                                                    IUnknown** control)
+{
+    static_assert(std::is_same_v<decltype(&TidemarkCreateBrowserWindow), tidemark::web::detail::EngineEntry>);
+    if (!cs || !control)
+        return nullptr;
+    return tidemark::web::detail::CreateBrowserWindow(*cs, control);
+}

@@ -10,14 +10,6 @@
 #include "platform/web/HtmlDocument.h"
 #include "platform/window/NestedLoops.h"
 
-namespace tidemark::web {
-namespace {
-int g_timeout = 10000;
-}
-void SetScriptTimeout(int milliseconds) { g_timeout = milliseconds > 0 ? milliseconds : 10000; }
-int ScriptTimeout() { return g_timeout; }
-}  // namespace tidemark::web
-
 namespace tidemark::web::detail {
 namespace {
 

@@ -10,19 +10,12 @@
 #include <string>
 
 #include "platform/base/File.h"
+#include "platform/web/detail/EngineInterfaces.h"
 #include "platform/web/detail/Facade.h"
 #include "platform/web/detail/ScriptBridge.h"
 
 namespace tidemark::web::detail {
 namespace {
-
-// Interfaces the document answers only to the functions of HtmlEditing.h.
-// {6C1E3A01-2F4B-4C8E-9A51-7D2B30C4E101}
-constexpr IID IID_SelectionOfDocument = {0x6C1E3A01, 0x2F4B, 0x4C8E, {0x9A, 0x51, 0x7D, 0x2B, 0x30, 0xC4, 0xE1, 0x01}};
-// {6C1E3A01-2F4B-4C8E-9A51-7D2B30C4E102}
-constexpr IID IID_SheetsOfDocument = {0x6C1E3A01, 0x2F4B, 0x4C8E, {0x9A, 0x51, 0x7D, 0x2B, 0x30, 0xC4, 0xE1, 0x02}};
-// {6C1E3A01-2F4B-4C8E-9A51-7D2B30C4E103}
-constexpr IID IID_BodyRangeOfDocument = {0x6C1E3A01, 0x2F4B, 0x4C8E, {0x9A, 0x51, 0x7D, 0x2B, 0x30, 0xC4, 0xE1, 0x03}};
 
 // The one element a selection range holds when it is a control selection.
 const QString kControlOf = QStringLiteral(
@@ -870,35 +863,3 @@ int TxtRange::HandleOf(IHTMLDOMNode* node)
 
 }  // namespace
 }  // namespace tidemark::web::detail
-
-namespace tidemark::web {
-
-namespace {
-template <typename T>
-HRESULT QueryDocument(IHTMLDocument2* document, REFIID iid, T** out)
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!document)
-        return E_INVALIDARG;
-    return document->QueryInterface(iid, reinterpret_cast<void**>(out));
-}
-}  // namespace
-
-HRESULT GetSelection(IHTMLDocument2* document, IHTMLSelectionObject** selection)
-{
-    return QueryDocument(document, detail::IID_SelectionOfDocument, selection);
-}
-
-HRESULT GetStyleSheets(IHTMLDocument2* document, IHTMLStyleSheetsCollection** sheets)
-{
-    return QueryDocument(document, detail::IID_SheetsOfDocument, sheets);
-}
-
-HRESULT CreateBodyRange(IHTMLDocument2* document, IHTMLTxtRange** range)
-{
-    return QueryDocument(document, detail::IID_BodyRangeOfDocument, range);
-}
-
-}  // namespace tidemark::web
