@@ -4,6 +4,13 @@
 // the same way to its menu bar, both on a virtual X server of the
 // benchmark's own. Reports the resident memory after start-up too, and the
 // processor time the program took to get there.
+//
+// Each repetition is one start, so the aggregates are the medians and
+// spreads of single starts; --benchmark_enable_random_interleaving mixes the
+// programs' starts. With TIDEMARK_STARTUP_BASELINE naming the folder of
+// another build, that build's program starts on the same 6,000-stock root
+// in the same run (BM_BaselineToFirstPaint), for a comparison that the
+// machine's load moves alike.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -37,6 +45,14 @@ tidemark::testing::VirtualDisplay& Display()
 {
     static tidemark::testing::VirtualDisplay display(1280, 1024);
     return display;
+}
+
+// One connection for the whole run: the X server starts afresh whenever its
+// last client leaves, and a connection opened while it does fails.
+::Display* Connection()
+{
+    static ::Display* const x = Display().ok() ? XOpenDisplay(Display().name().c_str()) : nullptr;
+    return x;
 }
 
 // A demo data root of `stocks` stocks, written once per run. The larger
@@ -139,11 +155,11 @@ bool MenuAndBoardPainted(::Display* x) { return MenuBarPainted(x) && BoardPainte
 void RunStartup(benchmark::State& state, const std::string& program, const std::vector<std::string>& args,
                 Painted painted = &MenuBarPainted)
 {
-    if (!Display().ok()) {
+    ::Display* x = Connection();
+    if (!x) {
         state.SkipWithError("no virtual X server");
         return;
     }
-    ::Display* x = XOpenDisplay(Display().name().c_str());
     long resident = 0;
     double processor = 0.0;
     for (auto _ : state) {
@@ -168,7 +184,6 @@ void RunStartup(benchmark::State& state, const std::string& program, const std::
     }
     state.counters["resident_MB"] = static_cast<double>(resident) / 1024.0;
     state.counters["process_cpu_ms"] = state.iterations() > 0 ? processor / static_cast<double>(state.iterations()) : 0.0;
-    XCloseDisplay(x);
 }
 
 // Argument: the stocks in the data root.
@@ -177,14 +192,39 @@ void BM_ProgramToFirstPaint(benchmark::State& state)
     RunStartup(state, ExecutableFolder() + "tidemark", {"--root", DemoRoot(static_cast<int>(state.range(0)))},
                &MenuAndBoardPainted);
 }
-BENCHMARK(BM_ProgramToFirstPaint)->Arg(6000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PlainQtWindowToFirstPaint(benchmark::State& state)
 {
     RunStartup(state, ExecutableFolder() + "bench_plain_qt_window", {});
 }
-BENCHMARK(BM_PlainQtWindowToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Argument: the stocks in the data root.
+void BM_BaselineToFirstPaint(benchmark::State& state, const std::string& folder)
+{
+    RunStartup(state, folder + "/tidemark", {"--root", DemoRoot(static_cast<int>(state.range(0)))},
+               &MenuAndBoardPainted);
+}
+
+constexpr int kStarts = 11;
+
+void Single(benchmark::internal::Benchmark* b)
+{
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kStarts);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Single(benchmark::RegisterBenchmark("BM_ProgramToFirstPaint", &BM_ProgramToFirstPaint)->Arg(6000)->Arg(20000));
+    Single(benchmark::RegisterBenchmark("BM_PlainQtWindowToFirstPaint", &BM_PlainQtWindowToFirstPaint));
+    if (const char* baseline = std::getenv("TIDEMARK_STARTUP_BASELINE"); baseline && *baseline)
+        Single(benchmark::RegisterBenchmark("BM_BaselineToFirstPaint", &BM_BaselineToFirstPaint, std::string(baseline))
+                   ->Arg(6000));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
