@@ -52,6 +52,7 @@ constexpr UINT kOverlayStyle = 0x40000;
 
 constexpr uint16_t kHistoryRequest = 0x0402;
 constexpr uint16_t kPushedQuotes = 0x0A01;
+constexpr int kAfterHoursInfoKind = 105;  // the page kind of the after-hours information list
 // A pushed record: its minute index at 8 and the day's quote block at 192.
 constexpr int kPushMinuteOffset = 8;
 constexpr int kPushQuoteOffset = 192;
@@ -947,6 +948,7 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
     m_nReceived = 0;
     m_extraData.clear();  // the old stock's
     m_infoRows.clear();
+    m_bInfoMineListed = false;
     m_hoverTip.Hide();
     m_lineTip.Hide();
     // The studies shown were the old stock's; the new one's come with its bars.
@@ -1011,6 +1013,17 @@ void* CCutTechAnalysis::MakeRequest(CStockInfo** stock, BYTE serial, short* leng
 {
     if (m_bySimpleMode == 1)
         return nullptr;
+    // A day chart asks for its stock's after-hours information list, whose
+    // titles mark their bars, until the list came.
+    if (m_nPeriod == bar_time::kDay && !m_bInfoMineListed && packets != nullptr && lengths != nullptr &&
+        m_pView != nullptr && !m_pView->IsSmallView()) {
+        if (const CStockInfo* current = GetCurCode()) {
+            PageStockRecord record;
+            record.m_code = current->m_code;
+            m_pView->MakeInfoPathRequest(&record, static_cast<int>(GetOwnerKey()), kAfterHoursInfoKind, packets,
+                                         lengths);
+        }
+    }
     CStockInfo* info = (stock != nullptr && *stock != nullptr) ? *stock : GetCurCode();
     if (info == nullptr) {
         *length = 0;
@@ -1159,6 +1172,7 @@ void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
                                                          std::memcmp(answer + 8, &MainData()->m_stock, 8) == 0) {
         std::vector<BarInfoRow> rows;
         if (readers.afterCloseRows(answer, length, &rows)) {
+            m_bInfoMineListed = true;
             ApplyBarInfoRows(std::move(rows));
             return;
         }

@@ -486,6 +486,7 @@ private:
     // engine takes channel data.
     std::map<int, std::vector<uint8_t>> m_extraData;
     std::vector<BarInfoRow> m_infoRows;  // the current stock's, by date
+    bool m_bInfoMineListed = false;      // its information-mine list came: not asked again
     // A figure may ask to be deleted from inside its own handler: the pane
     // deletes it once the handler has returned.
     bool m_bInFigureHandler = false;

@@ -85,7 +85,6 @@ CViewInfo::CViewInfo() : m_strKeyFormat(kInfoKeyCompany), m_ownerKey(RegisterOwn
 {
     m_context.m_nPageKind = 80;
     m_context.m_nParam = kPageStockInfo;
-    InstallInfoServiceLinks();
 }
 
 CViewInfo::~CViewInfo()

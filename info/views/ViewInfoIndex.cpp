@@ -109,9 +109,6 @@ END_MESSAGE_MAP()
 CViewInfoIndex::CViewInfoIndex()
     : m_strKeyFormat(kInfoKeyAfterHours), m_strCaption("历史信息地雷"), m_ownerKey(RegisterOwnerKey(this))
 {
-    // The local data server finds the page's list through the information
-    // paths, also when no information view was ever opened.
-    InstallInfoServiceLinks();
 }
 
 CViewInfoIndex::~CViewInfoIndex() { ReleaseOwnerKey(m_ownerKey); }

@@ -367,8 +367,11 @@ void DisplayPeer::OnTextChanged()
         std::lock_guard lock(TableMutex());
         if (WindowRecord* record = Find(h)) {
             caption = (record->style & WS_CAPTION) == WS_CAPTION;
+            // The caption shows the text: its frame is painted again, the
+            // client area is left as it is.
+            const QRegion none;
             if (caption && PeerLocked(*record))
-                InvalidateLocked(h, nullptr, RDW_FRAME | RDW_NOCHILDREN);
+                InvalidateLocked(h, &none, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
         }
     }
     if (widget) {

@@ -12,6 +12,7 @@
 #include "draw/base/OwnerKeys.h"
 #include "draw/base/PublicData.h"
 #include "info/InfoPaths.h"
+#include "info/views/DlgPrompt.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
 #include "platform/frame/FrameWnd.h"
@@ -59,33 +60,6 @@ CStringArray SectionNames(const CString& path)
     return names;
 }
 
-// The preview of an item: its text in a small window by the pointer.
-class CInfoPreviewWnd : public CWnd {
-public:
-    explicit CInfoPreviewWnd(CString text) : m_text(std::move(text)) {}
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_PAINT) {
-            CPaintDC dc(this);
-            CRect client;
-            GetClientRect(&client);
-            dc.FillSolidRect(&client, RGB(255, 255, 225));
-            CBrush frame(RGB(0, 0, 0));
-            dc.FrameRect(&client, &frame);
-            client.DeflateRect(4, 4);
-            dc.SetBkMode(TRANSPARENT);
-            dc.DrawText(m_text, &client, DT_LEFT | DT_WORDBREAK);
-            return 0;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-
-private:
-    CString m_text;
-};
-
 }  // namespace
 
 std::map<CString, CString>& InfoPreviewDefinitions()
@@ -103,7 +77,7 @@ CDlgToolBarInfoTree::CDlgToolBarInfoTree() = default;
 CDlgToolBarInfoTree::~CDlgToolBarInfoTree()
 {
     LeaveDataWindows(this);
-    if (m_preview && m_preview->m_hWnd)
+    if (m_preview)
         m_preview->DestroyWindow();
     if (m_strip) {
         if (m_strip->m_hWnd)
@@ -445,11 +419,12 @@ void CDlgToolBarInfoTree::OnPreviewTimer()
         CRect itemText;
         if (::WindowFromPoint(cursor) == m_tree.m_hWnd && m_tree.GetItemRect(m_pendingItem, &itemText, TRUE) &&
             itemText.PtInRect(inTree)) {
-            if (m_preview && m_preview->m_hWnd)
+            if (m_preview)
                 m_preview->DestroyWindow();
-            m_preview = std::make_unique<CInfoPreviewWnd>(m_pendingDefinition);
-            m_preview->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, nullptr, "", WS_POPUP | WS_VISIBLE,
-                                CRect(cursor.x + 12, cursor.y + 12, cursor.x + 272, cursor.y + 92), this, 0);
+            // The definition is the notice's "address;width;height;caption".
+            new info::CDlgPrompt(this, m_pendingDefinition, &m_preview);  // held in the slot, deletes itself
+            if (m_preview)
+                m_preview->ShowPrompt(SW_SHOW);
         }
     }
     ClearPending();

@@ -15,6 +15,9 @@
 #include "ui/shell/ExtControlBarPym.h"
 
 class CPymCoolTab;
+namespace info {
+class CDlgPrompt;
+}
 
 // An item record of the information tree.
 struct InfoTreeItem {
@@ -84,7 +87,8 @@ public:
     // The item waiting for its preview, its text and definition.
     HTREEITEM PendingItem() const { return m_pendingItem; }
     const CString& PendingDefinition() const { return m_pendingDefinition; }
-    CWnd* PreviewWindow() const { return m_preview.get(); }
+    // The notice window showing the last preview, NULL when none is open.
+    info::CDlgPrompt* PreviewWindow() const { return m_preview; }
 
     // TVN_GETINFOTIP of the tree for the item.
     void OnItemInfoTip(HTREEITEM item);
@@ -112,7 +116,7 @@ private:
     CWnd* m_currentPanel = nullptr;
     std::vector<CWnd*> m_panels;
     std::vector<std::unique_ptr<InfoTreeItem>> m_records;
-    std::unique_ptr<CWnd> m_preview;
+    info::CDlgPrompt* m_preview = nullptr;  // deletes itself when its window goes, clearing this slot
     CString m_pendingDefinition;
     CString m_pendingText;
     UINT_PTR m_previewTimer = static_cast<UINT_PTR>(-1);

@@ -3,7 +3,6 @@
 #include "frames/ProgramData.h"
 #include "comm/tools/ServerNoticeWnd.h"
 #include "info/views/DlgAutoInfoPrompt.h"
-#include "info/views/DlgPrompt.h"
 #include "info/views/DlgRealTimeInfoSetting.h"
 #include "settings/sheet/SystemSetProSheet.h"
 #include "settings/tools/DlgBrokerList.h"
@@ -95,6 +94,7 @@
 #include "ui/shell/ChartMaintenanceTarget.h"
 #include "ui/shell/InfoPageLink.h"
 #include "ui/shell/MainDialogBar.h"
+#include "ui/shell/NoticeRelay.h"
 #include "frames/IndicatorMenus.h"
 #include "grid/table/QKGridTable.h"
 #include "settings/SettingsPickers.h"
@@ -450,17 +450,9 @@ void InstallProgramHooks()
     SetSystemSettingsPageMaker(SETTINGS_PAGE_INFO, []() -> CPropertyPage* { return new CDlgRealTimeInfoSetting; });
     CQKFloatWnd::SetSettingsOpener([](CWnd* frame) { ShowSystemSettings(frame, SETTINGS_PAGE_INFO); });
     // A server's notice to a tool dialog shows in the notice window, centred
-    // on the dialog; the window deletes itself when closed.
-    SetServerNoticeShower([](CWnd* owner, const CString& text) -> CWnd* {
-        auto* notice = new info::CDlgPrompt(owner, text, nullptr);
-        if (!notice->m_hWnd) {
-            delete notice;
-            return nullptr;
-        }
-        notice->CenterWindow(owner);
-        notice->ShowPrompt(SW_SHOW);
-        return notice;
-    });
+    // on the dialog, made on the GUI thread whatever thread the dialog runs on.
+    InstallNoticeRelay();
+    SetServerNoticeShower(&ShowNoticeWindow);
     // A page switching stock hides the history-day window.
     SetHistoryDayWindowHider(&HideHisMainWnd);
     InstallHistoryWindowHooks();

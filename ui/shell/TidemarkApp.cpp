@@ -14,6 +14,7 @@
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/RunLog.h"
+#include "info/InfoPaths.h"
 #include "platform/frame/Shell.h"
 #include "platform/gdi/Gdiplus.h"
 #include "ui/controls/VerInfoDlg.h"
@@ -155,6 +156,9 @@ void CTidemarkApp::WireDataLayers()
 {
     SetAppProfileReader(&ReadProfileForCore);
     InstallDataAccessLinks();
+    // The local data server finds the information folders through the
+    // information service's paths, for charts as for the information pages.
+    InstallInfoServiceLinks();
     // The finance and ex-rights files load with the markets, in the first
     // page frame's start-up.
     SetReceivedFileOpener(&OpenWithShell);

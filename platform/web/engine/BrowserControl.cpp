@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -539,6 +540,35 @@ bool BrowserPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, 
 // ---------------------------------------------------------------------------
 // Navigation
 
+// A local file whose name the engine does not know as a page (a notice
+// kept as "Notice.cfg", say) is shown as a page when its content is HTML,
+// as the system's own browser placed such files by their content; true
+// when it was loaded so.
+static bool LoadLocalHtmlByContent(QWebEnginePage* page, const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return false;
+    static const QStringList known = {
+        QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("xhtml"), QStringLiteral("shtml"),
+        QStringLiteral("mht"), QStringLiteral("mhtml"), QStringLiteral("txt"), QStringLiteral("xml"),
+        QStringLiteral("svg"), QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+        QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("pdf"), QStringLiteral("css"),
+        QStringLiteral("js"), QStringLiteral("json")};
+    const QFileInfo info(url.toLocalFile());
+    // The engine takes at most 2 MB of content this way.
+    if (!info.isFile() || info.size() > 2 * 1024 * 1024 || known.contains(info.suffix().toLower()))
+        return false;
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const QByteArray head = bytes.left(1024).toLower();
+    if (!head.contains("<html") && !head.contains("<!doctype html") && !head.contains("<body"))
+        return false;
+    page->setContent(bytes, QStringLiteral("text/html"), url);
+    return true;
+}
+
 // Windows and Linux paths become file addresses; "about:" and addresses
 // with a scheme stay; a bare host name is taken as an http address.
 QUrl AddressToUrl(const QString& address)
@@ -624,7 +654,8 @@ HRESULT BrowserControl::Go(const QString& address, VARIANT* flags, VARIANT* post
     m_programNavigation = true;
     m_location = url.toString();
     if (post.isEmpty() && headerText.isEmpty()) {
-        m_page->load(url);
+        if (!LoadLocalHtmlByContent(m_page, url))
+            m_page->load(url);
         return S_OK;
     }
     QWebEngineHttpRequest request(url, post.isEmpty() ? QWebEngineHttpRequest::Get : QWebEngineHttpRequest::Post);

@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -21,7 +23,7 @@ protected:
         ProgramScreenTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40, m_rootOptions));
         m_window = Start(m_program, m_root.str(), &ShowsBoard);
         ASSERT_TRUE(m_window) << "the program did not show its board";
         const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
@@ -36,6 +38,8 @@ protected:
         ProgramScreenTest::TearDown();
     }
 
+    // More options of the data generator, set before SetUp.
+    std::vector<std::string> m_rootOptions;
     testing_support::TempDir m_root;
     std::optional<Process> m_program;
     std::optional<XSession::Window> m_window;

@@ -17,12 +17,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "platform/base/DataRoot.h"
 #include "platform/testing/Window.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
+#include "tests/support/HttpServer.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
@@ -183,6 +186,76 @@ bool IsDarkText(QRgb c) { return Luminance(c) < 90; }
 
 class DownloadTest : public VirtualScreenTest {
 protected:
+    // The program on a root whose site is a loopback server that sends the
+    // notice on the download connection; the tools menu opens the dialog,
+    // and the notice window captioned so is returned once its client area is
+    // mostly of the page's colour (nullopt when no such window came). The
+    // grab is kept under the name given.
+    std::optional<XSession::Window> ShowPageNotice(const std::string& notice, const std::string& caption,
+                                                   const std::function<bool(QRgb)>& pageColour,
+                                                   const std::string& pictureName)
+    {
+        testing_support::TempDir serverRoot;
+        testing_support::TempDir& root = m_noticeRoot;
+        EXPECT_TRUE(GenerateDataRoot(serverRoot.str(), 5));
+        EXPECT_TRUE(GenerateDataRoot(root.str(), 5));
+        LoopbackServerProcess server(serverRoot.str(), {"--download-notice", notice});
+        EXPECT_GT(server.port(), 0) << "the loopback server did not start";
+        EXPECT_TRUE(WriteSite(root.str(), server.port()));
+
+        Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
+        std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s);
+        EXPECT_TRUE(window) << "no main window; exit status " << program.Wait(0ms).value_or(-1);
+        if (!window)
+            return std::nullopt;
+        if (auto tip = m_x->WaitForWindowTitled(program, "每日提示", 10s))
+            m_x->PressKey(tip->id, XK_Escape);
+        const std::optional<XSession::Window> dialog = OpenDownloadDialog(program, *window);
+        EXPECT_TRUE(dialog) << "the tools menu did not open the download dialog";
+        std::optional<XSession::Window> shown = m_x->WaitForWindowTitled(program, caption, 60s);
+        EXPECT_TRUE(shown) << "no notice window captioned " << caption << "; see "
+                           << KeepPicture(m_x->GrabScreen(), pictureName + "-missing.png");
+        if (shown) {
+            // The client area, below the caption, inside the frame.
+            const QRect client(shown->x + 8, shown->y + 30, shown->width - 16, shown->height - 38);
+            const auto filled = [&](const QImage& s) {
+                return CountIn(s, client, pageColour) > client.width() * client.height() * 3 / 4;
+            };
+            const QImage screen = GrabUntil(program, filled, 60s);
+            const std::string picture =
+                KeepPicture(screen.copy(shown->x, shown->y, shown->width, shown->height), pictureName + ".png");
+            EXPECT_TRUE(filled(screen)) << "the page does not fill the notice window; see " << picture;
+            m_captionTextEnd = 0;
+            const QImage caption =
+                GrabUntil(program, [&](const QImage& s) { return CaptionTextEnd(s, *shown) - shown->x > 62; }, 30s);
+            m_captionTextEnd = CaptionTextEnd(caption, *shown);
+            KeepPicture(caption.copy(shown->x, shown->y, shown->width, shown->height), pictureName + "-caption.png");
+            // Still over the dialog: the notice's centre lies inside it.
+            if (dialog) {
+                const QPoint centre(shown->x + shown->width / 2, shown->y + shown->height / 2);
+                EXPECT_TRUE(QRect(dialog->x, dialog->y, dialog->width, dialog->height).contains(centre));
+            }
+        }
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+        return shown;
+    }
+
+    // The right end of the white caption text of the window (screen x); the
+    // close box at the right is left out.
+    static int CaptionTextEnd(const QImage& s, const XSession::Window& w)
+    {
+        int end = 0;
+        for (int y = std::max(w.y + 4, 0); y < w.y + 20 && y < s.height(); ++y)
+            for (int x = std::max(w.x + 18, 0); x < w.x + w.width - 30 && x < s.width(); ++x)
+                if (qRed(s.pixel(x, y)) > 230 && qGreen(s.pixel(x, y)) > 230 && qBlue(s.pixel(x, y)) > 230)
+                    end = std::max(end, x);
+        return end;
+    }
+    int m_captionTextEnd = 0;
+    // The program's root of ShowPageNotice, kept for the test to read.
+    testing_support::TempDir m_noticeRoot;
+
     // A click on the fourth title opens the tools menu, a click on its
     // download entry the dialog; the dialog, or nullopt.
     std::optional<XSession::Window> OpenDownloadDialog(Process& program, const XSession::Window& window)
@@ -360,6 +433,38 @@ TEST_F(DownloadTest, TheServersNoticeOnTheDownloadConnectionIsShownOverTheDialog
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+// A notice in HTML is written to the settings' Notice.cfg and shown from
+// there in the notice window's browser, captioned with the page's title.
+TEST_F(DownloadTest, AServersNoticeInHtmlIsShownAsAPageCaptionedWithItsTitle)
+{
+    const std::string html = "<html><head><title>盘后公告</title></head>"
+                             "<body style=\"margin:0;background:#2060c0\">今日盘后数据已更新</body></html>";
+    const auto blue = [](QRgb c) { return qRed(c) < 60 && qGreen(c) > 80 && qGreen(c) < 120 && qBlue(c) > 170; };
+    const std::optional<XSession::Window> shown = ShowPageNotice(html, "盘后公告", blue, "download-notice-html");
+    ASSERT_TRUE(shown);
+    // The caption drawn shows the title's four characters, not the two of
+    // "提示" it had before the page came: its white text reaches past them.
+    EXPECT_GT(m_captionTextEnd - shown->x, 62) << "the drawn caption is not the page's title";
+    EXPECT_NE(ReadBytes(std::filesystem::path(m_noticeRoot.str()) / "Setting" / "Notice.cfg").find("盘后公告"), std::string::npos) << "the page was not kept in Notice.cfg";
+}
+
+// An address with a size and a caption opens the page in a window of
+// exactly that size, under that caption.
+TEST_F(DownloadTest, AServersNoticeAsAnAddressShowsThePageInAWindowOfItsSize)
+{
+    testing_support::HttpServer site([](const std::string&) {
+        return testing_support::HttpServer::Reply(
+            200, "<html><body style=\"margin:0;background:#20a040\">公告正文</body></html>");
+    });
+    const std::string notice = site.url("/notice.htm") + ";420;260;服务器公告";
+    const auto green = [](QRgb c) { return qRed(c) < 60 && qGreen(c) > 140 && qGreen(c) < 190 && qBlue(c) < 90; };
+    const std::optional<XSession::Window> shown = ShowPageNotice(notice, "服务器公告", green, "download-notice-address");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width, 420);
+    EXPECT_EQ(shown->height, 260);
+    EXPECT_FALSE(site.requests().empty());
 }
 
 }  // namespace

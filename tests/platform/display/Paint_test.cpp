@@ -338,6 +338,27 @@ TEST_F(PaintTest, UpdateWindowAndRedrawWindowPaintAtOnce)
     }
 }
 
+// A new text of a shown window with a caption is painted into the caption.
+TEST_F(PaintTest, ANewTextRepaintsTheCaption)
+{
+    std::vector<Logged> log;
+    CProbeWnd wnd;
+    wnd.log = &log;
+    ASSERT_TRUE(wnd.CreateTop(WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, {0, 0, 200, 80}, ClassOf(kWhite)));
+    ASSERT_TRUE(DrainMessages());
+    const PixelGrid before = GrabWindow(wnd.m_hWnd);
+    log.clear();
+    wnd.SetWindowText("a much longer caption text");
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_EQ(Only(log, WM_NCPAINT).size(), 1u);
+    const PixelGrid after = GrabWindow(wnd.m_hWnd);
+    int changed = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 200; ++x)
+            changed += before.at(x, y) != after.at(x, y);
+    EXPECT_GT(changed, 20) << "the caption still shows the old text";
+}
+
 TEST_F(PaintTest, TheDragImageShowsOverTheWindowWhileADragLasts)
 {
     CProbeWnd wnd;

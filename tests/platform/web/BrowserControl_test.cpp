@@ -240,3 +240,22 @@ TEST(BrowserControl, KnowsWhenThePagesFocusTakesTypedText)
 }
 
 }  // namespace
+
+// A local file whose name the engine does not know as a page is shown as a
+// page when it holds HTML (the notice window keeps its pages so), and as it
+// is otherwise.
+TEST(BrowserControl, ALocalFileOfUnknownKindIsShownAsAPageWhenItHoldsHtml)
+{
+    TempDir folder;
+    const std::string page = folder.str() + "/Notice.cfg";
+    {
+        std::ofstream out(page, std::ios::binary);
+        out << "\xEF\xBB\xBF<html><head><title>盘后公告</title></head><body>今日盘后数据已更新</body></html>";
+    }
+    BrowserFrame b;
+    ASSERT_NE(b.view, nullptr);
+    b.view->Navigate2(page.c_str());
+    EXPECT_TRUE(b.WaitFor([&] { return !b.view->titles.empty() && b.view->titles.back() == "盘后公告"; }))
+        << "last title: " << (b.view->titles.empty() ? std::string("none") : b.view->titles.back());
+    EXPECT_TRUE(b.view->errors.empty());
+}

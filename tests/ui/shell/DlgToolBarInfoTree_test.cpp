@@ -22,6 +22,7 @@
 #include "draw/base/RequestGrouping.h"
 #include "formula/engine/SharedRecords.h"
 #include "info/InfoRequests.h"
+#include "info/views/DlgPrompt.h"
 #include "platform/base/TextEncoding.h"
 #include "core/startup/RegisteredMessages.h"
 #include "platform/base/FileSystem.h"
@@ -347,6 +348,49 @@ TEST_F(InfoTreeBarTest, APreviewWaitsAndAnotherItemStartsTheWaitAgain)
     m_bar->OnItemInfoTip(first);
     EXPECT_EQ(m_bar->PendingItem(), nullptr);
     SetInfoPreviewEnabled(true);
+}
+
+// The pointer resting on the item's text until the wait ends opens the
+// notice window with the item's definition; the next preview replaces it,
+// and the bar's end takes it along.
+TEST_F(InfoTreeBarTest, APreviewOpensTheNoticeWindowWhileThePointerRestsOnTheItem)
+{
+    tidemark::testing::ManualTimerClock clock;
+    InfoPreviewDefinitions()["上证公告"] = "";
+    InfoPreviewDefinitions()["港股新闻"] = "";
+    m_frame->RecalcLayout();
+    for (const char* folder : {"行情", "沪深", "公告", "港股"})
+        if (HTREEITEM item = FindItem(folder))
+            m_bar->InfoTree()->Expand(item, TVE_EXPAND);
+    ASSERT_TRUE(DrainMessages());
+    const auto rest = [&](const char* text) {
+        HTREEITEM item = FindItem(text);
+        CRect rect;
+        if (!item || !m_bar->InfoTree()->GetItemRect(item, &rect, TRUE))
+            return false;
+        CPoint centre = rect.CenterPoint();
+        m_bar->InfoTree()->ClientToScreen(&centre);
+        ::SetCursorPos(centre.x, centre.y);
+        m_bar->OnItemInfoTip(item);
+        clock.Advance(1600ms);
+        return DrainMessages();
+    };
+    ASSERT_TRUE(rest("上证公告"));
+    info::CDlgPrompt* first = m_bar->PreviewWindow();
+    ASSERT_NE(first, nullptr) << "no notice window after the wait";
+    EXPECT_STREQ(first->GetNoticeText().GetString(), "上证公告");
+    EXPECT_TRUE(first->IsWindowVisible());
+    const HWND firstWindow = first->m_hWnd;
+
+    ASSERT_TRUE(rest("港股新闻"));
+    ASSERT_NE(m_bar->PreviewWindow(), nullptr);
+    EXPECT_STREQ(m_bar->PreviewWindow()->GetNoticeText().GetString(), "港股新闻");
+    EXPECT_FALSE(::IsWindow(firstWindow)) << "the previous preview stays open";
+
+    const HWND secondWindow = m_bar->PreviewWindow()->m_hWnd;
+    m_bar->PreviewWindow()->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_FALSE(::IsWindow(secondWindow));
+    EXPECT_EQ(m_bar->PreviewWindow(), nullptr) << "closing the preview clears the bar's slot";
 }
 
 TEST_F(InfoTreeBarTest, TheBarShowsTheTreeInTheMainFrame)
