@@ -263,7 +263,10 @@ protected:
         std::optional<XSession::Window> dialog;
         const auto menuDeadline = testing_support::DeadlineAfter(30s);
         do {
-            const std::optional<QPoint> tools = MenuTitleCentre(m_x->GrabScreen(), 3);
+            // A loaded machine draws the menu bar after the main window maps.
+            const QImage bar =
+                GrabUntil(program, [](const QImage& s) { return MenuTitleCentre(s, 3).has_value(); }, 30s);
+            const std::optional<QPoint> tools = MenuTitleCentre(bar, 3);
             if (!tools) {
                 ADD_FAILURE() << "no menu bar";
                 return std::nullopt;
