@@ -589,6 +589,7 @@ double HandleReference(ExprNode* node, ExprResult* result, CExpression* formula,
 
 struct OperatorTable {
     OperatorHandler handlers[256] = {};
+    bool plainSeries[256] = {};
 
     OperatorTable()
     {
@@ -628,6 +629,13 @@ struct OperatorTable {
         handlers[kNodeTan] = HandleTan;
         handlers[kNodeAtan] = HandleAtan;
         handlers[kNodeBadRelation] = HandleBadRelation;
+        // The operators write every element of the series they make, and
+        // leave none with an attachment.
+        for (const uint8_t type : {kNodeNot, kNodeMul, kNodeAdd, kNodeSub, kNodeDiv, kNodeLess, kNodeEqual,
+                                   kNodeGreater, kNodePower, kNodeAbs, kNodeSin, kNodeCos, kNodeExp, kNodeSqrt,
+                                   kNodeLogx, kNodeTg, kNodeCtg, kNodeAsin, kNodeAcos, kNodeAtg, kNodeGreaterEqual,
+                                   kNodeLessEqual, kNodeNotEqual, kNodeOr, kNodeAnd, kNodeTan, kNodeAtan})
+            plainSeries[type] = true;
     }
 };
 
@@ -726,6 +734,7 @@ int CExpression::CalculateLine(IndicatorLine* line, int32_t begin, int32_t end, 
     if (!m_root)
         return 0;
     const double value = Evaluate(m_root, &local);
+    const bool plain = GetOperatorTable().plainSeries[m_root->type];
     line->flags |= local.flags & (kResultDrawing | kResultVertLine);
 
     if (!local.series) {
@@ -771,10 +780,10 @@ int CExpression::CalculateLine(IndicatorLine* line, int32_t begin, int32_t end, 
         if (!copyTo && !local.TestFlags(kResultBorrowed) && local.count > 0) {
             // The evaluation's own array becomes the line's: the same
             // elements a copy of its valid ones into a fresh array would
-            // give, once invalid ones drop their attachments.
-            // The attachment is looked at first: nearly always none, so the
-            // loop seldom compares a value.
-            for (int32_t i = 0; i < local.count; ++i) {
+            // give, once invalid ones drop their attachments (an operator's
+            // have none). The attachment is looked at first: nearly always
+            // none, so the loop seldom compares a value.
+            for (int32_t i = 0; !plain && i < local.count; ++i) {
                 if (local.series[i].extra && local.series[i].value == kInvalidValue)
                     local.series[i].Release();
             }

@@ -26,6 +26,19 @@ constexpr double kInvalid = kInvalidValue;
 
 using Blocks = std::array<std::array<double, kBlock>, kMaxDepth>;
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TM_OPERATOR_TREE_WIDE 1
+// Whether the processor has the 256-bit vector registers the steps can also
+// be compiled for; asked once.
+bool WideVectors()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+#else
+#define TM_OPERATOR_TREE_WIDE 0
+#endif
+
 // One set per thread: a tree's operands, trees among them, are all
 // evaluated before its blocks run, and the blocks call nothing back.
 Blocks& TheBlocks()
@@ -328,156 +341,180 @@ private:
 
     void Execute(CalcValue* out, int32_t count)
     {
+#if TM_OPERATOR_TREE_WIDE
+        if (WideVectors()) {
+            ExecuteWide(out, count);
+            return;
+        }
+#endif
+        ExecuteBlocks(out, count);
+    }
+
+#if TM_OPERATOR_TREE_WIDE
+    // The same steps on the processor's wider vector registers, where it has
+    // them: twice the bars an instruction, and a select of one. The values
+    // are the same, as each operator is one rounding either way.
+    [[gnu::target("avx2"), gnu::flatten]] void ExecuteWide(CalcValue* out, int32_t count)
+    {
+        ExecuteBlocks(out, count);
+    }
+#endif
+
+    // The root's last step writes its values straight into the result's
+    // elements; the steps before it into the blocks.
+    void ExecuteBlocks(CalcValue* out, int32_t count)
+    {
         Blocks& blocks = TheBlocks();
+        const int last = m_steps - 1;
         for (int32_t b0 = 0; b0 < count; b0 += kBlock) {
             const int32_t n = std::min(kBlock, count - b0);
             int top = -1;
-            for (int s = 0; s < m_steps; ++s) {
-                const Instruction& in = m_program[static_cast<size_t>(s)];
-                switch (in.step) {
-                case Step::Load: Load(in.leaf, b0, n, blocks[static_cast<size_t>(++top)].data()); break;
-                case Step::Both:
-                    --top;
-                    WithElementRule(in.type, [&](auto rule) {
-                        Both(blocks[static_cast<size_t>(top)].data(), blocks[static_cast<size_t>(top) + 1].data(), n, rule);
-                    });
-                    break;
-                case Step::BothLeaf: {
-                    int32_t count = 0;
-                    const CalcValue* from = SeriesOf(in.leaf, count) + b0;
-                    const int32_t inside = std::clamp(count - b0, 0, n);
-                    WithElementRule(in.type, [&](auto rule) {
-                        BothFrom(blocks[static_cast<size_t>(top)].data(), from, inside, n, rule);
-                    });
-                    break;
-                }
-                case Step::LoadSeriesScalar:
-                case Step::LoadScalarSeries: {
-                    int32_t count = 0;
-                    const CalcValue* from = SeriesOf(in.leaf, count) + b0;
-                    const int32_t inside = std::clamp(count - b0, 0, n);
-                    double* to = blocks[static_cast<size_t>(++top)].data();
-                    WithElementRule(in.type, [&](auto rule) {
-                        if (in.step == Step::LoadSeriesScalar)
-                            LoadWithScalar<true>(to, from, inside, in.scalar, n, rule);
-                        else
-                            LoadWithScalar<false>(to, from, inside, in.scalar, n, rule);
-                    });
-                    break;
-                }
-                case Step::LoadBoth: {
-                    int32_t leftCount = 0;
-                    int32_t rightCount = 0;
-                    const CalcValue* left = SeriesOf(in.leaf, leftCount) + b0;
-                    const CalcValue* right = SeriesOf(in.rightLeaf, rightCount) + b0;
-                    const int32_t inside = std::clamp(std::min(leftCount, rightCount) - b0, 0, n);
-                    double* to = blocks[static_cast<size_t>(++top)].data();
-                    WithElementRule(in.type, [&](auto rule) { LoadBoth(to, left, right, inside, n, rule); });
-                    break;
-                }
-                case Step::SeriesScalar:
-                    WithElementRule(in.type, [&](auto rule) {
-                        WithScalar<true>(blocks[static_cast<size_t>(top)].data(), in.scalar, n, rule);
-                    });
-                    break;
-                case Step::ScalarSeries:
-                    WithElementRule(in.type, [&](auto rule) {
-                        WithScalar<false>(blocks[static_cast<size_t>(top)].data(), in.scalar, n, rule);
-                    });
-                    break;
-                case Step::Invalidate: std::fill_n(blocks[static_cast<size_t>(top)].data(), n, kInvalid); break;
-                }
-            }
-            Store(blocks[0].data(), out + b0, n);
+            for (int s = 0; s < last; ++s)
+                Run(m_program[static_cast<size_t>(s)], blocks, top, b0, n, ToTop{});
+            IntoElements root{out + b0};
+            Run(m_program[static_cast<size_t>(last)], blocks, top, b0, n, root);
+            // Attachments the elements still held go after their values.
+            if (root.attached != 0)
+                ReleaseAttachments(out + b0, n);
         }
     }
 
-    // Stored plainly, side by side; attachments the elements still held are
-    // released after.
-    [[gnu::noinline]] static void Store(const double* values, CalcValue* to, int32_t n)
-    {
+    // Operands of a step: a block, an operand's series read where it is, or
+    // a scalar, which takes part as it is, even when it is the invalid value.
+    struct FromBlock {
+        const double* at;
+        double operator[](int32_t j) const { return at[j]; }
+        static bool Valid(double x) { return x != kInvalid; }
+    };
+    struct FromSeries {
+        const CalcValue* at;
+        double operator[](int32_t j) const { return at[j].value; }
+        static bool Valid(double x) { return x != kInvalid; }
+    };
+    struct FromScalar {
+        double k;
+        double operator[](int32_t) const { return k; }
+        static bool Valid(double) { return true; }
+    };
+
+    // Where a step's values go: the block it leaves on top, or the result's
+    // elements, whose attachments are noted as their values are stored.
+    struct ToTop {};
+    struct IntoBlock {
+        double* at;
+        void Put(int32_t j, double v) { at[j] = v; }
+    };
+    struct IntoElements {
+        CalcValue* at;
         uintptr_t attached = 0;
-        for (int32_t j = 0; j < n; ++j) {
-            attached |= reinterpret_cast<uintptr_t>(to[j].extra);
-            to[j].value = values[j];
+        void Put(int32_t j, double v)
+        {
+            attached |= reinterpret_cast<uintptr_t>(at[j].extra);
+            at[j].value = v;
         }
-        if (attached != 0)
-            ReleaseAttachments(to, n);
-    }
+    };
+    static IntoBlock Target(ToTop, std::array<double, kBlock>& block) { return {block.data()}; }
+    static IntoElements& Target(IntoElements& elements, std::array<double, kBlock>&) { return elements; }
 
-    // Elements past an operand's end read as invalid, as where series of
-    // unequal length meet.
-    void Load(int leaf, int32_t b0, int32_t n, double* to) const
+    // The series operand of a leaf from bar b0 on, and how many of the block's
+    // n bars it holds (those after read as invalid, as where series of
+    // unequal length meet).
+    FromSeries LeafFrom(int leaf, int32_t b0, int32_t n, int32_t& inside) const
     {
         int32_t count = 0;
-        const CalcValue* from = SeriesOf(leaf, count) + b0;
-        const int32_t inside = std::clamp(count - b0, 0, n);
+        const CalcValue* from = SeriesOf(leaf, count);
+        inside = std::clamp(count - b0, 0, n);
+        return {from + b0};
+    }
+
+    template <class Into>
+    void Run(const Instruction& in, Blocks& blocks, int& top, int32_t b0, int32_t n, Into&& into) const
+    {
+        int32_t inside = 0;
+        switch (in.step) {
+        case Step::Load: Load(in.leaf, b0, n, blocks[static_cast<size_t>(++top)].data()); break;
+        case Step::Both: {
+            --top;
+            auto& left = blocks[static_cast<size_t>(top)];
+            Apply(in.type, FromBlock{left.data()}, FromBlock{blocks[static_cast<size_t>(top) + 1].data()}, n, n,
+                  Target(into, left));
+            break;
+        }
+        case Step::BothLeaf: {
+            auto& left = blocks[static_cast<size_t>(top)];
+            const FromSeries right = LeafFrom(in.leaf, b0, n, inside);
+            Apply(in.type, FromBlock{left.data()}, right, inside, n, Target(into, left));
+            break;
+        }
+        case Step::LoadSeriesScalar: {
+            const FromSeries left = LeafFrom(in.leaf, b0, n, inside);
+            Apply(in.type, left, FromScalar{in.scalar}, inside, n, Target(into, blocks[static_cast<size_t>(++top)]));
+            break;
+        }
+        case Step::LoadScalarSeries: {
+            const FromSeries right = LeafFrom(in.leaf, b0, n, inside);
+            Apply(in.type, FromScalar{in.scalar}, right, inside, n, Target(into, blocks[static_cast<size_t>(++top)]));
+            break;
+        }
+        case Step::LoadBoth: {
+            int32_t rightInside = 0;
+            const FromSeries left = LeafFrom(in.leaf, b0, n, inside);
+            const FromSeries right = LeafFrom(in.rightLeaf, b0, n, rightInside);
+            Apply(in.type, left, right, std::min(inside, rightInside), n,
+                  Target(into, blocks[static_cast<size_t>(++top)]));
+            break;
+        }
+        case Step::SeriesScalar: {
+            auto& left = blocks[static_cast<size_t>(top)];
+            Apply(in.type, FromBlock{left.data()}, FromScalar{in.scalar}, n, n, Target(into, left));
+            break;
+        }
+        case Step::ScalarSeries: {
+            auto& right = blocks[static_cast<size_t>(top)];
+            Apply(in.type, FromScalar{in.scalar}, FromBlock{right.data()}, n, n, Target(into, right));
+            break;
+        }
+        case Step::Invalidate: {
+            auto&& out = Target(into, blocks[static_cast<size_t>(top)]);
+            for (int32_t j = 0; j < n; ++j)
+                out.Put(j, kInvalid);
+            break;
+        }
+        }
+    }
+
+    // Elements past an operand's end read as invalid.
+    void Load(int leaf, int32_t b0, int32_t n, double* to) const
+    {
+        int32_t inside = 0;
+        const FromSeries from = LeafFrom(leaf, b0, n, inside);
         for (int32_t j = 0; j < inside; ++j)
-            to[j] = from[j].value;
+            to[j] = from[j];
         std::fill(to + inside, to + n, kInvalid);
     }
 
-    template <class Rule>
-    static void Both(double* a, const double* b, int32_t n, Rule)
+    template <class L, class R, class Out>
+    static void Apply(uint8_t type, L left, R right, int32_t inside, int32_t n, Out&& out)
     {
-        for (int32_t j = 0; j < n; ++j) {
-            const double x = a[j];
-            const double y = b[j];
-            const double v = Rule::Of(x, y);
-            a[j] = ((x != kInvalid) & (y != kInvalid) & Rule::Defined(y)) ? v : kInvalid;
-        }
+        WithElementRule(type, [&](auto rule) { ApplyRule(rule, left, right, inside, n, out); });
     }
 
-    // The same with b's first `inside` elements as the right operands; those
-    // after read as invalid.
-    template <class Rule>
-    static void BothFrom(double* a, const CalcValue* b, int32_t inside, int32_t n, Rule)
+    // The operator on the first `inside` bars of its operands; those after
+    // are invalid. The destination is worked on as a copy, so that what it
+    // notes stays in a register through the loop.
+    template <class Rule, class L, class R, class Out>
+    static void ApplyRule(Rule, L left, R right, int32_t inside, int32_t n, Out& into)
     {
+        Out out = into;
         for (int32_t j = 0; j < inside; ++j) {
-            const double x = a[j];
-            const double y = b[j].value;
+            const double x = left[j];
+            const double y = right[j];
             const double v = Rule::Of(x, y);
-            a[j] = ((x != kInvalid) & (y != kInvalid) & Rule::Defined(y)) ? v : kInvalid;
+            out.Put(j, (L::Valid(x) & R::Valid(y) & Rule::Defined(y)) ? v : kInvalid);
         }
-        std::fill(a + inside, a + n, kInvalid);
-    }
-
-    // Both on the first `inside` elements of two operands' series, written
-    // to a; those after read as invalid.
-    template <class Rule>
-    static void LoadBoth(double* a, const CalcValue* l, const CalcValue* r, int32_t inside, int32_t n, Rule)
-    {
-        for (int32_t j = 0; j < inside; ++j) {
-            const double x = l[j].value;
-            const double y = r[j].value;
-            const double v = Rule::Of(x, y);
-            a[j] = ((x != kInvalid) & (y != kInvalid) & Rule::Defined(y)) ? v : kInvalid;
-        }
-        std::fill(a + inside, a + n, kInvalid);
-    }
-
-    // WithScalar on b's first `inside` elements, written to a; those after
-    // read as invalid.
-    template <bool SeriesLeft, class Rule>
-    static void LoadWithScalar(double* a, const CalcValue* b, int32_t inside, double k, int32_t n, Rule)
-    {
-        for (int32_t j = 0; j < inside; ++j) {
-            const double x = b[j].value;
-            const double v = SeriesLeft ? Rule::Of(x, k) : Rule::Of(k, x);
-            a[j] = ((x != kInvalid) & Rule::Defined(SeriesLeft ? k : x)) ? v : kInvalid;
-        }
-        std::fill(a + inside, a + n, kInvalid);
-    }
-
-    // The scalar takes part as it is, even when it is the invalid value.
-    template <bool SeriesLeft, class Rule>
-    static void WithScalar(double* a, double k, int32_t n, Rule)
-    {
-        for (int32_t j = 0; j < n; ++j) {
-            const double x = a[j];
-            const double v = SeriesLeft ? Rule::Of(x, k) : Rule::Of(k, x);
-            a[j] = ((x != kInvalid) & Rule::Defined(SeriesLeft ? k : x)) ? v : kInvalid;
-        }
+        for (int32_t j = inside; j < n; ++j)
+            out.Put(j, kInvalid);
+        into = out;
     }
 
     CExpression* m_formula;

@@ -107,14 +107,18 @@ TEST_F(DrawingTest, PointFamily)
 TEST_F(DrawingTest, ArithmeticOnADrawingGivesPlainElements)
 {
     // The operator writes into the drawing's own array; its attachments go.
+    // So do those of a tree of operators, whose last one writes into it.
     LoadCloses({1, 2, X, 4});
-    for (const char* text : {"DRAWTEXT(0,C,'买入',3)*2", "10-DRAWTEXT(0,C,'买入',3)", "-DRAWTEXT(0,C,'买入',3)"}) {
+    for (const char* text : {"DRAWTEXT(0,C,'买入',3)*2", "10-DRAWTEXT(0,C,'买入',3)", "-DRAWTEXT(0,C,'买入',3)",
+                             "DRAWTEXT(0,C,'买入',3)*2+1", "(DRAWTEXT(0,C,'买入',3)+C)*(C-1)"}) {
         const Evaluation e = Evaluate(text);
         EXPECT_EQ(Kinds(e), (std::vector<int>{0, 0, 0, 0})) << text;
         EXPECT_EQ(e.series.size(), 4u) << text;
     }
     EXPECT_TRUE(SeriesNear(Series("DRAWTEXT(0,C,'买入',3)*2"), {2, 4, X, 8}));
     EXPECT_TRUE(SeriesNear(Series("10-DRAWTEXT(0,C,'买入',3)"), {9, 8, X, 6}));
+    EXPECT_TRUE(SeriesNear(Series("DRAWTEXT(0,C,'买入',3)*2+1"), {3, 5, X, 9}));
+    EXPECT_TRUE(SeriesNear(Series("(DRAWTEXT(0,C,'买入',3)+C)*(C-1)"), {0, 4, X, 24}));
 }
 
 TEST_F(DrawingTest, StickLineAlternatesTwoNumbers)
