@@ -350,7 +350,7 @@ namespace {
 // of two (the same value to the bit, without a division in the chain of the
 // running state), a division otherwise.
 template <class F>
-Series WithDivisor(double d, F f)
+auto WithDivisor(double d, F f)
 {
     int exponent = 0;
     if (std::isfinite(d) && std::fabs(std::frexp(d, &exponent)) == 0.5 && std::abs(exponent) < 1000) {
@@ -392,6 +392,52 @@ Series QuietSeedEMA(const Series& x, int64_t n)
 }
 
 namespace {
+
+// Smooth(Smooth(x, first), second) in one pass: the second state steps on
+// each value the first gives, as the second pass would, while the first
+// goes on to the next bar; the two running states are apart, so the
+// processor steps them side by side.
+template <class First, class Second>
+void SmoothTwice(const Series& x, First first, Second second, Series& once, Series& twice)
+{
+    once = Invalids(x.size());
+    twice = Invalids(x.size());
+    bool seeded = false;
+    bool seededTwice = false;
+    double state = 0.0;
+    double stateTwice = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double v = x[i];
+        if (!V(v))
+            continue;
+        state = seeded ? first(state, v) : v;
+        seeded = true;
+        once[i] = state;
+        if (!V(state))
+            continue;
+        stateTwice = seededTwice ? second(stateTwice, state) : state;
+        seededTwice = true;
+        twice[i] = stateTwice;
+    }
+}
+
+// SeededSmooth(SeededSmooth(x, n1, 1), n2, 1), and the first smoothing.
+void SeededSmoothTwice(const Series& x, int64_t n1, int64_t n2, Series& once, Series& twice)
+{
+    const auto d1 = static_cast<double>(n1);
+    const auto d2 = static_cast<double>(n2);
+    const double kept1 = d1 - 1.0;
+    const double kept2 = d2 - 1.0;
+    WithDivisor(d1, [&](auto over1) {
+        return WithDivisor(d2, [&](auto over2) {
+            SmoothTwice(
+                x, [kept1, over1](double state, double v) { return over1(kept1 * state + 1.0 * v); },
+                [kept2, over2](double state, double v) { return over2(kept2 * state + 1.0 * v); }, once, twice);
+            return 0;
+        });
+    });
+}
+
 double Step3(double state, double v) { return (state + v) * 2.0 * 0.25; }
 double Step5(double state, double v) { return (2.0 * v + 4.0 * state) * 0.16666666666666666; }
 double Step13(double state, double v) { return (2.0 * v + 12.0 * state) * 0.07142857142857142; }
@@ -416,10 +462,10 @@ Stochastic RunStochastic(const Series& h, const Series& l, const Series& c, int6
     s.rsv = Invalids(c.size());
     for (size_t i = 0; i < c.size(); ++i)
         s.rsv[i] = RawStochastic(c[i], hh[i], ll[i]);
-    if (upTo >= 2)
-        s.k = SeededSmooth(s.rsv, n2, 1);
     if (upTo >= 3)
-        s.d = SeededSmooth(s.k, n3, 1);
+        SeededSmoothTwice(s.rsv, n2, n3, s.k, s.d);
+    else if (upTo >= 2)
+        s.k = SeededSmooth(s.rsv, n2, 1);
     if (upTo >= 4) {
         s.j = Invalids(c.size());
         for (size_t i = 0; i < c.size(); ++i) {

@@ -161,6 +161,28 @@ TEST_F(ExtensionTest, StochasticLines)
     }
 }
 
+TEST_F(ExtensionTest, StochasticKAndDLinesStepOverBarsWithoutPrices)
+{
+    // Windows of one bar (N1 = 1), K smoothing the raw line over 4 bars and
+    // D smoothing K over 2, each seeded with its first value; a bar without
+    // prices has no raw value and leaves both states where they were.
+    LoadBars({Bar{1, 9, 12, 8, 10}, Bar{2, 9, 13, 9, 12}, Bar{3, X, X, X, X}, Bar{4, 9, 14, 10, 11},
+              Bar{5, 9, 15, 11, 15}, Bar{6, X, X, X, X}, Bar{7, X, X, X, X}, Bar{8, 9, 16, 12, 13}});
+    const std::vector<double> raw = {50, 75, X, 25, 100, X, X, 25};
+    std::vector<double> d(raw.size(), X), j(raw.size(), X);
+    double kState = X, dState = X;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == X)
+            continue;
+        const bool seeded = kState != X;
+        kState = seeded ? (3 * kState + raw[i]) / 4 : raw[i];
+        dState = seeded ? (dState + kState) / 2 : kState;
+        d[i] = dState;
+        j[i] = 3 * kState - 2 * dState;
+    }
+    ExpectAll({{"VOLKAS(3,9,5,1)", raw}, {"VOLKJ(3,9,5)", d}, {"VOLKK(3,9,5)", j}});
+}
+
 TEST_F(ExtensionTest, StrengthAndSmoothedLines)
 {
     LoadCloses({10, 11, 10, 10});
