@@ -124,9 +124,9 @@ struct BarWriter {
 // error bounds keep every variance within 1e-10 relative of the one from
 // exact sums (and the window's own sums clear of 0, which leaves a bar
 // without a value); elsewhere exact sums.
-// Kept out of line: on its own, the running loop's state stays in registers.
-[[gnu::noinline]] void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t count, Statistic kind,
-                                     CalcValue* out)
+// Run out of line (MomentStatistic below): on its own, the running loop's
+// state stays in registers.
+void MomentStatisticBody(const CalcValue* in, int64_t n, int64_t start, int64_t count, Statistic kind, CalcValue* out)
 {
     using Quick = window::QuickWindowSums<true>;
     constexpr int64_t kBlock = Quick::kBlock;
@@ -226,6 +226,36 @@ struct BarWriter {
     }
     if (visit.attached != 0)
         ReleaseAttachments(out + start, count - start);
+}
+
+[[gnu::noinline]] void MomentStatisticPlain(const CalcValue* in, int64_t n, int64_t start, int64_t count,
+                                           Statistic kind, CalcValue* out)
+{
+    MomentStatisticBody(in, n, start, count, kind, out);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same for processors with AVX2, whose three-operand instructions spare
+// the running loop a register copy at nearly every step. The values are the
+// same: the same operations in the same order, each rounded once.
+[[gnu::noinline, gnu::target("avx2"), gnu::flatten]] void MomentStatisticWide(const CalcValue* in, int64_t n,
+                                                                              int64_t start, int64_t count,
+                                                                              Statistic kind, CalcValue* out)
+{
+    MomentStatisticBody(in, n, start, count, kind, out);
+}
+#endif
+
+void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t count, Statistic kind, CalcValue* out)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        MomentStatisticWide(in, n, start, count, kind, out);
+        return;
+    }
+#endif
+    MomentStatisticPlain(in, n, start, count, kind, out);
 }
 
 CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status,
