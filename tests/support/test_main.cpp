@@ -27,11 +27,21 @@ void SurviveBrokenPipes()
     ::sigaction(SIGPIPE, &action, nullptr);
 }
 
+// No session bus: a toolkit on a display without one would start its own
+// through a helper it forks from a running thread, and that child allocates
+// before it executes anything; under the address sanitizer it can wait
+// forever on an allocator lock another thread held at the fork, holding up
+// the toolkit (a program's start or end) and outliving the program. The
+// tests' displays are their own and need no bus. The programs tests start
+// inherit it.
+void NoSessionBus() { ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1); }
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     SurviveBrokenPipes();
+    NoSessionBus();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     auto root = std::make_unique<testing_support::TempDir>();
     ::setenv("TIDEMARK_ROOT", root->path().c_str(), 1);

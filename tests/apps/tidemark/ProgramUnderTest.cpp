@@ -109,8 +109,15 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
     std::vector<std::string> env = ChildEnvironment(display);
     auto argp = Pointers(argv);
     auto envp = Pointers(env);
+    // A process group of its own, so that whatever it starts goes with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argp.data(), envp.data()) != 0)
+    const int failed = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argp.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0)
         return;
     m_pid = pid;
     m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -130,7 +137,8 @@ Process::~Process()
             std::fprintf(stderr, "the program, asked to end, did not end cleanly (status %d)\n", status.value_or(-1));
     }
     if (m_pid > 0 && !m_status) {
-        ::kill(m_pid, SIGKILL);
+        // The whole group: a child it left stuck would outlive it.
+        ::kill(-m_pid, SIGKILL);
         Wait(10s);
     }
     if (m_pidfd >= 0)
@@ -154,8 +162,16 @@ std::optional<int> Process::Wait(std::chrono::milliseconds limit)
         if (::poll(&p, 1, static_cast<int>(testing_support::WaitBound(limit).count())) <= 0)
             return std::nullopt;
     }
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(m_pid), &ended, WEXITED | WNOWAIT | (m_pidfd >= 0 ? 0 : WNOHANG)) != 0 ||
+        ended.si_pid != m_pid)
+        return std::nullopt;
+    // Ended: what is left of its group (a child it started and did not
+    // end, stuck where it cannot be told to) is ended too, while the
+    // unreaped process still holds the group's id.
+    ::kill(-m_pid, SIGKILL);
     int status = 0;
-    if (::waitpid(m_pid, &status, m_pidfd >= 0 ? 0 : WNOHANG) != m_pid)
+    if (::waitpid(m_pid, &status, 0) != m_pid)
         return std::nullopt;
     m_status = DecodeStatus(status);
     // Said where the test's output shows it: a program stopped by a fault

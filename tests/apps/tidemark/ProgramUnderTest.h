@@ -23,7 +23,9 @@ namespace e2e {
 
 using namespace std::chrono_literals;
 
-// A child process; ended (SIGKILL) when the object goes while it runs.
+// A child process in a process group of its own; ended (SIGKILL) when the
+// object goes while it runs. Nothing it started outlives it: the rest of its
+// group is ended with it, or as soon as a wait finds it ended.
 class Process {
 public:
     Process(const std::string& program, const std::vector<std::string>& args, const std::string& display);
