@@ -42,11 +42,11 @@ BOOL CProcessHelper::InitPSAPI()
     return m_enumProcesses && m_enumModules && m_moduleFileName;
 }
 
-BOOL CProcessHelper::EnumerateProcesses(ProcessEntry* entries, int capacity, int* count)
+BOOL CProcessHelper::ProcessIds(std::vector<DWORD>& ids)
 {
-    if (!m_enumProcesses || !count)
+    if (!m_enumProcesses)
         return FALSE;
-    std::vector<DWORD> ids(256);
+    ids.assign(256, 0);
     DWORD bytes = 0;
     for (;;) {
         const auto size = static_cast<DWORD>(ids.size() * sizeof(DWORD));
@@ -56,7 +56,16 @@ BOOL CProcessHelper::EnumerateProcesses(ProcessEntry* entries, int capacity, int
             break;
         ids.resize(ids.size() * 2);  // there may be more
     }
-    const int running = static_cast<int>(bytes / sizeof(DWORD));
+    ids.resize(bytes / sizeof(DWORD));
+    return TRUE;
+}
+
+BOOL CProcessHelper::EnumerateProcesses(ProcessEntry* entries, int capacity, int* count)
+{
+    std::vector<DWORD> ids;
+    if (!count || !ProcessIds(ids))
+        return FALSE;
+    const int running = static_cast<int>(ids.size());
     if (!entries) {
         if (capacity != 0)
             return FALSE;
@@ -96,17 +105,37 @@ BOOL CProcessHelper::EnumerateProcesses(ProcessEntry* entries, int capacity, int
 uint32_t CProcessHelper::FindOtherProcess(const char* modulePath)
 {
     int running = 0;
-    if (!modulePath || !*modulePath || !EnumerateProcesses(nullptr, 0, &running) || running <= 0)
+    if (!modulePath || !*modulePath || !m_enumModules || !m_moduleFileName ||
+        !EnumerateProcesses(nullptr, 0, &running) || running <= 0)
         return 0;
-    std::vector<ProcessEntry> entries(static_cast<size_t>(running));
-    int count = 0;
-    if (!EnumerateProcesses(entries.data(), running, &count))
+    std::vector<DWORD> ids;
+    if (!ProcessIds(ids))
         return 0;
+    ids.resize(std::min(ids.size(), static_cast<size_t>(running)));
     const uint32_t self = GetCurrentProcessId();
     const CString wanted(modulePath);
-    for (int i = 0; i < count; ++i)
-        if (entries[i].id != self && wanted.CompareNoCase(entries[i].path) == 0)
-            return entries[i].id;
+    for (const DWORD id : ids) {
+        if (id == self || id == kIdleProcessId || id == kSystemProcessId)
+            continue;
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+        if (!process)
+            continue;
+        // The main module's name needs no module list, so most processes are
+        // passed over without one; a match is confirmed the way EnumerateProcesses
+        // names a process, by its first module.
+        char path[260] = {};
+        bool found = m_moduleFileName(process, nullptr, path, sizeof path) > 0 && wanted.CompareNoCase(path) == 0;
+        if (found) {
+            HMODULE first = nullptr;
+            DWORD needed = 0;
+            path[0] = '\0';
+            found = m_enumModules(process, &first, sizeof first, &needed) &&
+                    m_moduleFileName(process, first, path, sizeof path) > 0 && wanted.CompareNoCase(path) == 0;
+        }
+        CloseHandle(process);
+        if (found)
+            return id;
+    }
     return 0;
 }
 

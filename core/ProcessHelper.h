@@ -4,6 +4,7 @@
 // found by its main module's full path.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/CString.h"
 #include "platform/base/Library.h"
@@ -37,6 +38,9 @@ public:
     BOOL Free();
 
 private:
+    // The running processes' ids; FALSE when they cannot be listed.
+    BOOL ProcessIds(std::vector<DWORD>& ids);
+
     using EnumProcessesFn = BOOL (*)(DWORD*, DWORD, DWORD*);
     using EnumProcessModulesFn = BOOL (*)(HANDLE, HMODULE*, DWORD, DWORD*);
     using GetModuleFileNameExFn = DWORD (*)(HANDLE, HMODULE, char*, DWORD);

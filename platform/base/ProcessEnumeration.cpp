@@ -1,17 +1,21 @@
 #include "platform/base/ProcessEnumeration.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/DataRoot.h"
@@ -27,14 +31,30 @@ constexpr const char* kProgramFileName = "Tidemark.exe";
 
 std::string ProcPath(DWORD pid, const char* entry) { return "/proc/" + std::to_string(pid) + "/" + entry; }
 
+// Reads /proc files whole with plain reads: they report no size, and a
+// stream per file costs more than the few pages most of them hold.
 std::optional<std::string> ReadProcFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    std::string content;
+    size_t used = 0;
+    for (;;) {
+        if (content.size() - used < 4096)
+            content.resize(std::max<size_t>(content.size() * 2, 8192));
+        const ssize_t n = ::read(fd, content.data() + used, content.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            if (n < 0)
+                return std::nullopt;
+            content.resize(used);
+            return content;
+        }
+        used += static_cast<size_t>(n);
+    }
 }
 
 std::string ReadLink(const std::string& path)
@@ -146,39 +166,119 @@ struct Module {
     std::string path;
 };
 
+// One line of /proc/PID/maps ("start-end perms offset dev inode path") that
+// maps a file: where it starts and the file's path.
+struct FileMapping {
+    uintptr_t start = 0;
+    std::string_view path;
+};
+
+std::optional<FileMapping> ParseMapsLine(std::string_view line)
+{
+    auto field = [&line]() {
+        const size_t begin = std::min(line.find_first_not_of(' '), line.size());
+        const size_t end = std::min(line.find(' ', begin), line.size());
+        const std::string_view value = line.substr(begin, end - begin);
+        line.remove_prefix(end);
+        return value;
+    };
+    const std::string_view range = field();
+    field();  // perms
+    field();  // offset
+    field();  // device
+    const std::string_view inode = field();
+    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    if (line.empty() || line.front() != '/' || inode == "0")
+        return std::nullopt;
+    if (line.ends_with(" (deleted)"))
+        line.remove_suffix(10);
+    FileMapping mapping{0, line};
+    const std::string_view start = range.substr(0, range.find('-'));
+    if (std::from_chars(start.data(), start.data() + start.size(), mapping.start, 16).ec != std::errc())
+        return std::nullopt;
+    return mapping;
+}
+
+// Calls visit(mapping) for the process's file mappings in address order
+// until it returns false, reading the maps a page at a time, so a caller
+// that stops early leaves the rest ungenerated. False when the maps cannot
+// be read or are empty.
+template <class Visit>
+bool VisitFileMappings(DWORD pid, Visit visit)
+{
+    const int fd = ::open(ProcPath(pid, "maps").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string pending;
+    char chunk[8192];
+    bool any = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        any = true;
+        pending.append(chunk, static_cast<size_t>(n));
+        size_t begin = 0;
+        for (size_t end; (end = pending.find('\n', begin)) != std::string::npos; begin = end + 1)
+            if (const auto mapping = ParseMapsLine(std::string_view(pending).substr(begin, end - begin));
+                mapping && !visit(*mapping)) {
+                ::close(fd);
+                return true;
+            }
+        pending.erase(0, begin);
+    }
+    ::close(fd);
+    if (!pending.empty())
+        if (const auto mapping = ParseMapsLine(pending))
+            visit(*mapping);
+    return any;
+}
+
 // The files mapped into the process, each at its lowest address, the main
 // program first.
 std::optional<std::vector<Module>> Modules(DWORD pid)
 {
-    const auto maps = ReadProcFile(ProcPath(pid, "maps"));
-    if (!maps || maps->empty())
-        return std::nullopt;
     std::vector<Module> modules;
-    std::istringstream lines(*maps);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // start-end perms offset dev inode path
-        std::istringstream fields(line);
-        std::string range, perms, offset, device, inode;
-        fields >> range >> perms >> offset >> device >> inode;
-        std::string path;
-        std::getline(fields >> std::ws, path);
-        if (path.empty() || path.front() != '/' || inode == "0")
-            continue;
-        if (path.ends_with(" (deleted)"))
-            path.resize(path.size() - 10);
-        const uintptr_t start = std::strtoull(range.c_str(), nullptr, 16);
-        auto known = std::find_if(modules.begin(), modules.end(), [&](const Module& m) { return m.path == path; });
-        if (known == modules.end())
-            modules.push_back({start, path});
+    std::unordered_map<std::string, size_t> indexOf;
+    const bool read = VisitFileMappings(pid, [&](const FileMapping& mapping) {
+        auto [at, added] = indexOf.try_emplace(std::string(mapping.path), modules.size());
+        if (added)
+            modules.push_back({mapping.start, at->first});
         else
-            known->base = std::min(known->base, start);
-    }
+            modules[at->second].base = std::min(modules[at->second].base, mapping.start);
+        return true;
+    });
+    if (!read)
+        return std::nullopt;
     const std::string exe = ReadLink(ProcPath(pid, "exe"));
-    auto main = std::find_if(modules.begin(), modules.end(), [&](const Module& m) { return m.path == exe; });
-    if (main != modules.end())
-        std::rotate(modules.begin(), main, main + 1);
+    if (const auto main = indexOf.find(exe); main != indexOf.end())
+        std::rotate(modules.begin(), modules.begin() + static_cast<std::ptrdiff_t>(main->second),
+                    modules.begin() + static_cast<std::ptrdiff_t>(main->second) + 1);
     return modules;
+}
+
+// The handle of the process's main module (the first of Modules()), read
+// only as far as the program's first mapping where it is found there: the
+// maps are in address order, so that is its lowest.
+std::optional<uintptr_t> MainModuleBase(DWORD pid)
+{
+    const std::string exe = ReadLink(ProcPath(pid, "exe"));
+    std::optional<uintptr_t> base;
+    if (!exe.empty() && !VisitFileMappings(pid, [&](const FileMapping& mapping) {
+            if (mapping.path != exe)
+                return true;
+            base = mapping.start;
+            return false;
+        }))
+        return std::nullopt;
+    if (base)
+        return base;
+    const auto modules = Modules(pid);
+    if (!modules || modules->empty())
+        return std::nullopt;
+    return modules->front().base;
 }
 
 HMODULE AsModule(uintptr_t base) { return reinterpret_cast<HMODULE>(base); }
@@ -282,13 +382,18 @@ DWORD GetModuleFileNameExA(HANDLE process, HMODULE module, LPSTR fileName, DWORD
         return 0;
     }
     std::string name;
-    const auto modules = module ? Modules(pid) : std::nullopt;
-    if (module && !modules) {
+    // The main module is asked for most: its handle is found without reading every mapping.
+    const auto mainBase = module ? MainModuleBase(pid) : std::nullopt;
+    const auto modules = module && (!mainBase || AsModule(*mainBase) != module) ? Modules(pid) : std::nullopt;
+    if (module && !mainBase && !modules) {
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;
     }
-    if (!module || (!modules->empty() && AsModule(modules->front().base) == module)) {
+    if (!module || (mainBase && AsModule(*mainBase) == module)) {
         name = MainModuleName(pid);
+    } else if (!modules) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
     } else {
         auto found = std::find_if(modules->begin(), modules->end(),
                                   [&](const Module& m) { return AsModule(m.base) == module; });

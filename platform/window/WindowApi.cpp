@@ -344,9 +344,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         x = 0;
         y = 0;
     }
+    // Only an overlapped window gets a default size; a pop-up or a child
+    // asking for one is made empty and sized when it is used.
     if (width == CW_USEDEFAULT) {
-        width = 640;
-        height = 480;
+        const bool overlapped = !(style & (WS_POPUP | WS_CHILD));
+        width = overlapped ? 640 : 0;
+        height = overlapped ? 480 : 0;
     }
 
     WindowRecord* record = Allocate();

@@ -26,11 +26,11 @@ namespace {
 // of its own, so tests running beside this one never start the same program.
 class WaitingChild {
 public:
-    WaitingChild()
+    explicit WaitingChild(const std::string& stem = "tidemark-cat-")
     {
         static int made = 0;
         m_copy = std::filesystem::temp_directory_path() /
-                 ("tidemark-cat-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+                 (stem + std::to_string(::getpid()) + "-" + std::to_string(++made));
         std::error_code error;
         if (!std::filesystem::copy_file("/bin/cat", m_copy, std::filesystem::copy_options::overwrite_existing, error))
             return;
@@ -78,9 +78,15 @@ std::string Upper(std::string text)
     return text;
 }
 
-TEST(ProcessHelper, FindsAnotherProcessByItsProgramPathInAnyCaseButNeverItself)
+// Program file names as they stand in the process's mappings: one with
+// blanks in it too, which a reader splitting the mapping lines at blanks loses.
+class ProcessHelperNames : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(ProgramFiles, ProcessHelperNames, ::testing::Values("tidemark-cat-", "tidemark cat copy "));
+
+TEST_P(ProcessHelperNames, FindsAnotherProcessByItsProgramPathInAnyCaseButNeverItself)
 {
-    WaitingChild child;
+    WaitingChild child(GetParam());
     ASSERT_GT(child.pid(), 0);
     const std::string program = child.program();
     ASSERT_FALSE(program.empty());
