@@ -63,7 +63,7 @@ std::shared_ptr<BitmapObject> NewBitmap(int width, int height, int bitsPixel)
     }
     if (static_cast<int64_t>(width) * height > kMaxPixels)
         return nullptr;
-    QImage image(width, height, kSurfaceFormat);
+    QImage image = NewSurfaceImage(QSize(width, height));
     if (image.isNull())
         return nullptr;
     image.fill(Qt::black);

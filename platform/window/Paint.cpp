@@ -373,7 +373,7 @@ void ResizeSurface(HWND top)
     }
     if (surface->image().size() == size)
         return;
-    QImage image(size, gd::kSurfaceFormat);
+    QImage image = gd::NewSurfaceImage(size);
     if (!image.isNull()) {
         image.fill(Qt::white);
         surface->EndPainting();

@@ -101,6 +101,12 @@ private:
 // top-down DIB (blue, green, red, unused).
 inline constexpr QImage::Format kSurfaceFormat = QImage::Format_RGB32;
 
+// A new image of the size (contents undefined; null when it cannot be had).
+// A large one (a window's backing image, a double buffer) lies in memory the
+// system may back with large pages, so drawing it the first time touches a
+// few pages instead of thousands: each first touch of a page costs a fault.
+QImage NewSurfaceImage(QSize size, QImage::Format format = kSurfaceFormat);
+
 // ---------------------------------------------------------------------------
 // DCs on surfaces, for the display and printing sides.
 
