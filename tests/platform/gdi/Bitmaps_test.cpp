@@ -3,6 +3,8 @@
 #include <cstring>
 #include <fstream>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/BmpCodec.h"
 #include "platform/gdi/Gdi.h"
@@ -268,3 +270,48 @@ TEST(Bitmaps, CreateDibitmapReadsPaletteBits)
 }
 
 }  // namespace
+
+// Bitmaps on either side of the size from which their pixels lie in memory
+// of their own: they start black, keep the last row's last pixel, and copy whole.
+TEST(Bitmaps, LargeBitmapsStartBlackAndCopyWhole)
+{
+    const SIZE sizes[] = {{511, 512}, {512, 512}, {1024, 512}, {1280, 1024}};
+    HDC screen = ::GetDC(nullptr);
+    for (const SIZE size : sizes) {
+        SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+        const int right = size.cx - 1, bottom = size.cy - 1;
+        HBITMAP from = ::CreateCompatibleBitmap(screen, size.cx, size.cy);
+        HBITMAP to = ::CreateCompatibleBitmap(screen, size.cx, size.cy);
+        ASSERT_NE(from, nullptr);
+        ASSERT_NE(to, nullptr);
+        HDC a = ::CreateCompatibleDC(screen);
+        HDC b = ::CreateCompatibleDC(screen);
+        HGDIOBJ oldA = ::SelectObject(a, from);
+        HGDIOBJ oldB = ::SelectObject(b, to);
+        EXPECT_EQ(::GetPixel(a, right, bottom), RGB(0, 0, 0));
+        ::SetPixel(a, right, bottom, kRed);
+        ::SetPixel(a, 0, bottom, kBlue);
+        ASSERT_TRUE(::BitBlt(b, 0, 0, size.cx, size.cy, a, 0, 0, SRCCOPY));
+        EXPECT_EQ(::GetPixel(b, right, bottom), kRed);
+        EXPECT_EQ(::GetPixel(b, 0, bottom), kBlue);
+        EXPECT_EQ(::GetPixel(b, right - 1, bottom), RGB(0, 0, 0));
+        ::SelectObject(b, oldB);
+        // The last row as the bitmap's bits hold it (32-bit, bottom-up: row 0).
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = size.cx;
+        info.bmiHeader.biHeight = size.cy;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        std::vector<uint32_t> row(static_cast<size_t>(size.cx));
+        ASSERT_EQ(::GetDIBits(b, to, 0, 1, row.data(), &info, DIB_RGB_COLORS), 1);
+        EXPECT_EQ(row.back() & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(row.front() & 0xFFFFFF, 0x0000FFu);
+        ::SelectObject(a, oldA);
+        ::DeleteDC(a);
+        ::DeleteDC(b);
+        ::DeleteObject(from);
+        ::DeleteObject(to);
+    }
+    ::ReleaseDC(nullptr, screen);
+}
