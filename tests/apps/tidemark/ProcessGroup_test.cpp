@@ -45,8 +45,7 @@ int ReadPid(const testing_support::TempDir& dir)
 
 struct Case {
     const char* name;
-    // The shell's script after it started the child (a request to end ends
-    // it cleanly); whether it ends by itself.
+    // The shell's script after it started the child; whether it ends by itself.
     const char* rest;
     bool endsByItself;
 };
@@ -56,8 +55,10 @@ class ProcessGroupTest : public ::testing::TestWithParam<Case> {};
 TEST_P(ProcessGroupTest, AChildLeftRunningEndsWithTheProgram)
 {
     testing_support::TempDir dir;
-    const std::string script = std::string("sleep 600 & echo $! > '") + dir.str() + "child.tmp' && mv '" + dir.str() +
-                               "child.tmp' '" + dir.str() + "child'; " + GetParam().rest;
+    // A request to end ends it cleanly, whenever it comes.
+    const std::string script = std::string("trap 'exit 0' TERM; sleep 600 & echo $! > '") + dir.str() +
+                               "child.tmp' && mv '" + dir.str() + "child.tmp' '" + dir.str() + "child'; " +
+                               GetParam().rest;
     int child = 0;
     {
         Process program("/bin/sh", {"-c", script}, ":0");
@@ -81,7 +82,7 @@ TEST_P(ProcessGroupTest, AChildLeftRunningEndsWithTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(Ends, ProcessGroupTest,
                          ::testing::Values(Case{"ByItself", "exit 0", true},
-                                           Case{"ByTheTest", "trap 'exit 0' TERM; sleep 600 & wait $!", false}),
+                                           Case{"ByTheTest", "sleep 600 & wait $!", false}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
