@@ -1244,18 +1244,34 @@ void CCutTechAnalysis::ApplyBarInfoRows(std::vector<BarInfoRow> rows)
         Repaint();
 }
 
+std::span<const BarInfoRow> CCutTechAnalysis::InfoRowsOfBar(int bar) const
+{
+    const KLineDataHolder* data = MainData();
+    if (data == nullptr || bar < 0 || bar >= data->BarCount())
+        return {};
+    const int32_t date = data->Bars()[static_cast<size_t>(bar)].m_nDate;
+    const auto [first, last] = std::equal_range(m_infoRows.begin(), m_infoRows.end(), BarInfoRow{date, {}, {}},
+                                                [](const BarInfoRow& a, const BarInfoRow& b) { return a.date < b.date; });
+    return {first, last};
+}
+
 std::vector<CString> CCutTechAnalysis::InformationTitles(int bar) const
 {
     std::vector<CString> titles;
-    const KLineDataHolder* data = MainData();
-    if (data == nullptr || bar < 0 || bar >= data->BarCount())
-        return titles;
-    const int32_t date = data->Bars()[static_cast<size_t>(bar)].m_nDate;
-    const auto first = std::lower_bound(m_infoRows.begin(), m_infoRows.end(), date,
-                                        [](const BarInfoRow& row, int32_t d) { return row.date < d; });
-    for (auto it = first; it != m_infoRows.end() && it->date == date; ++it)
-        titles.push_back(it->title);
+    for (const BarInfoRow& row : InfoRowsOfBar(bar))
+        titles.push_back(row.title);
     return titles;
+}
+
+BOOL CCutTechAnalysis::OpenBarInformation(int bar)
+{
+    const auto& open = GetOutsideDataReaders().openBarInformation;
+    const std::span<const BarInfoRow> rows = InfoRowsOfBar(bar);
+    if (rows.empty() || !open)
+        return FALSE;
+    HWND window = ViewWindow();
+    open(window ? CWnd::FromHandle(window) : nullptr, &MainData()->m_stock, {rows.begin(), rows.end()});
+    return TRUE;
 }
 
 const std::vector<uint8_t>* CCutTechAnalysis::ExtraData(int channel) const

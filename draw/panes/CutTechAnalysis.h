@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -279,12 +280,16 @@ public:
 
     // --- what the main chart's information mines read of the bars ----------
     // A bar of the day, week, month or multi-day chart has the stock's
-    // ex-rights event dated after the bar before it and up to its own date;
-    // the after-close news lists, memos and selection signals come from the
-    // information service, which does not hand them to the pane yet.
+    // ex-rights event dated after the bar before it and up to its own date,
+    // and the after-close news items of its date; memos and selection
+    // signals are not handed to the pane.
     bool HasInfoList(int bar) const override { return ExRights(bar) != nullptr || !InformationTitles(bar).empty(); }
     // The titles of the information rows of the bar's date.
     std::vector<CString> InformationTitles(int bar) const override;
+    // The information window on the bar's after-close items, the first shown.
+    BOOL OpenBarInformation(int bar) override;
+    // The information rows of the bar's date (none outside the bars).
+    std::span<const BarInfoRow> InfoRowsOfBar(int bar) const;
     const ExRightsEvent* ExRights(int bar) const override;
     int32_t SignalDate(int) const override { return 0; }
     std::vector<CString> MemoTitles(int32_t) const override { return {}; }

@@ -8,15 +8,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/base/CString.h"
+
+class CWnd;
+struct StockCode;
 
 // An information row of a bar: the row of a date belongs to the bar of
 // that date.
 struct BarInfoRow {
     int32_t date = 0;  // YYYYMMDD
     CString title;
+    // The information service's own record of the item, which only the
+    // service reads; it is handed back to open the item (none for an
+    // outside library's rows).
+    std::shared_ptr<const void> item;
 };
 
 // One group of information items of a day's minutes: each item's time
@@ -42,6 +50,10 @@ struct OutsideDataReaders {
     // (kind 0x60) as groups; FALSE for any other answer.
     std::function<bool(const uint8_t* answer, int length, std::vector<BarInfoRow>* rows)> afterCloseRows;
     std::function<bool(const uint8_t* answer, int length, std::vector<InfoMineGroup>* groups)> minuteInformation;
+    // Opens a bar's information rows, as the after-close reader made them,
+    // in the information window, the first one shown: for the chart in
+    // `view`, of the stock.
+    std::function<void(CWnd* view, const StockCode* stock, const std::vector<BarInfoRow>& rows)> openBarInformation;
 };
 
 void SetOutsideDataReaders(OutsideDataReaders readers);

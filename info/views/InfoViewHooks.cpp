@@ -11,6 +11,7 @@
 #include "frames/QKChildFrame.h"
 #include "info/InfoPaths.h"
 #include "info/InfoRequests.h"
+#include "info/views/DlgQuenlorDataBrowse.h"
 #include "info/views/ViewInfo.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKMultiDocTemplate.h"
@@ -99,9 +100,31 @@ bool ReadAfterCloseRows(const uint8_t* answer, int length, std::vector<BarInfoRo
     if (!ParseInfoListAnswer(kAfterCloseKind, &event, &titles, nullptr, false) || titles.empty())
         return false;
     rows->clear();
-    for (const auto& title : titles)
-        rows->push_back({title->date, title->Title()});
+    for (auto& title : titles) {
+        BarInfoRow row{title->date, title->Title(), {}};
+        row.item = std::shared_ptr<const InfoTitleRecord>(std::move(title));
+        rows->push_back(std::move(row));
+    }
     return true;
+}
+
+void OpenAfterCloseItems(CWnd* view, const StockCode* stock, const std::vector<BarInfoRow>& rows)
+{
+    std::vector<const InfoTitleRecord*> items;
+    for (const BarInfoRow& row : rows)
+        if (row.item)
+            items.push_back(static_cast<const InfoTitleRecord*>(row.item.get()));
+    if (items.empty())
+        return;
+    // The key format in the caption's place names the list's path; the
+    // browser copies what it lists.
+    InfoMineSource source;
+    source.caption = kInfoKeyAfterHours;
+    source.current = items.front();
+    source.stock = stock;
+    source.items = &items;
+    source.texts = {"", "", "", kInfoPathFile};
+    OpenInfoItem(view, source, 0, 0);
 }
 
 bool ReadMinuteInformation(const uint8_t* answer, int length, std::vector<InfoMineGroup>* groups)
@@ -127,5 +150,6 @@ void InstallPaneInformationReaders()
     OutsideDataReaders readers = GetOutsideDataReaders();
     readers.afterCloseRows = &ReadAfterCloseRows;
     readers.minuteInformation = &ReadMinuteInformation;
+    readers.openBarInformation = &OpenAfterCloseItems;
     SetOutsideDataReaders(std::move(readers));
 }

@@ -12,6 +12,8 @@
 
 class CQKBaseView;
 class CQKChildFrame;
+class CWnd;
+struct StockCode;
 struct DragDataRecord;
 struct PageStockRecord;
 struct BarInfoRow;
@@ -41,5 +43,8 @@ BOOL OpenStockInfoPage(CQKChildFrame& frame, WPARAM code, DragDataRecord* record
 // other answer, a length the answer does not hold, or no items.
 bool ReadAfterCloseRows(const uint8_t* answer, int length, std::vector<BarInfoRow>* rows);
 bool ReadMinuteInformation(const uint8_t* answer, int length, std::vector<InfoMineGroup>* groups);
+// Opens a bar's after-close rows (as ReadAfterCloseRows made them) in the
+// information browser for the chart in the view, the first item shown.
+void OpenAfterCloseItems(CWnd* view, const StockCode* stock, const std::vector<BarInfoRow>& rows);
 // Installs them where the panes look for them (the program does at start).
 void InstallPaneInformationReaders();

@@ -51,32 +51,6 @@ std::optional<int> LineOf(const QImage& s, const XSession::Window& popup, const 
     return std::nullopt;
 }
 
-// The lines of yellow text in the browser's title list, above the grey
-// strip that carries the chosen title; -1 while no such strip shows.
-int YellowLines(const QImage& s, const XSession::Window& w)
-{
-    int lines = 0;
-    bool inLine = false;
-    for (int y = w.y + 24; y < w.y + w.height / 2 && y < s.height(); ++y) {
-        int grey = 0;
-        int ink = 0;
-        for (int x = w.x + 30; x < w.x + w.width - 40 && x < s.width(); ++x) {
-            const QRgb c = s.pixel(x, y);
-            if (qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) < 100)
-                ++ink;
-            if (std::abs(qRed(c) - qGreen(c)) < 16 && std::abs(qGreen(c) - qBlue(c)) < 16 && qRed(c) > 150 &&
-                qRed(c) < 240)
-                ++grey;
-        }
-        if (grey > (w.width - 70) / 2)
-            return lines;
-        if (ink > 0 && !inLine)
-            ++lines;
-        inLine = ink > 0;
-    }
-    return -1;
-}
-
 class InfoSearchDialogTest : public ProgramScreenTest {};
 
 }  // namespace
@@ -132,8 +106,9 @@ TEST_F(InfoSearchDialogTest, TwoWordsTypedInTheSearchFindTheTitlesWithBothAndSho
     ASSERT_TRUE(browser) << KeepPicture(m_x->GrabScreen(), "search-no-browser.png");
     // The browser lists the two titles found: the chosen one highlighted,
     // the other in the list's yellow.
-    const QImage shown = GrabUntil(*program, [&](const QImage& s) { return YellowLines(s, *browser) > 0; }, 20s);
+    const QImage shown =
+        GrabUntil(*program, [&](const QImage& s) { return BrowserLinesAboveChosen(s, *browser) > 0; }, 20s);
     KeepPicture(shown, "search-browser.png");
-    EXPECT_EQ(YellowLines(shown, *browser), 1) << "one title besides the chosen one";
+    EXPECT_EQ(BrowserLinesAboveChosen(shown, *browser), 1) << "one title besides the chosen one";
     ASSERT_FALSE(program->Ended());
 }

@@ -251,6 +251,13 @@ std::optional<XSession::Window> XSession::MainWindowOf(int pid)
 std::optional<XSession::Window> XSession::WaitForWindowTitled(Process& process, const std::string& title,
                                                               std::chrono::milliseconds limit)
 {
+    return WaitForWindow(process, [&](const Window& w) { return w.title == title; }, limit);
+}
+
+std::optional<XSession::Window> XSession::WaitForWindow(Process& process,
+                                                        const std::function<bool(const Window&)>& wanted,
+                                                        std::chrono::milliseconds limit)
+{
     XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
     const auto deadline = testing_support::DeadlineAfter(limit);
     for (;;) {
@@ -259,7 +266,7 @@ std::optional<XSession::Window> XSession::WaitForWindowTitled(Process& process, 
             XNextEvent(m_display, &event);
         }
         for (const Window& w : WindowsOf(process.pid()))
-            if (w.title == title)
+            if (wanted(w))
                 return w;
         if (process.Ended() || std::chrono::steady_clock::now() > deadline)
             return std::nullopt;

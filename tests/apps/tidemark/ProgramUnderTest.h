@@ -88,6 +88,9 @@ public:
     // The process's mapped top-level window with the title, waited for (bounded).
     std::optional<Window> WaitForWindowTitled(Process& process, const std::string& title,
                                               std::chrono::milliseconds limit);
+    // ... and the first one the test wants.
+    std::optional<Window> WaitForWindow(Process& process, const std::function<bool(const Window&)>& wanted,
+                                        std::chrono::milliseconds limit);
     // A key pressed and released in the window (an X key symbol, e.g. 'y').
     void PressKey(unsigned long window, unsigned long keysym);
     // A left click at a point of the window (its own coordinates).

@@ -194,4 +194,28 @@ int StatusIconsLeft(const QImage& s, const QRect& clock)
     return left;
 }
 
+int BrowserLinesAboveChosen(const QImage& s, const XSession::Window& w)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = w.y + 24; y < w.y + w.height / 2 && y < s.height(); ++y) {
+        int grey = 0;
+        int ink = 0;
+        for (int x = w.x + 30; x < w.x + w.width - 40 && x < s.width(); ++x) {
+            const QRgb c = s.pixel(x, y);
+            if (qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) < 100)
+                ++ink;
+            if (std::abs(qRed(c) - qGreen(c)) < 16 && std::abs(qGreen(c) - qBlue(c)) < 16 && qRed(c) > 150 &&
+                qRed(c) < 240)
+                ++grey;
+        }
+        if (grey > (w.width - 70) / 2)
+            return lines;
+        if (ink > 0 && !inLine)
+            ++lines;
+        inLine = ink > 0;
+    }
+    return -1;
+}
+
 }  // namespace e2e

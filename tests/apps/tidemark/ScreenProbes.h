@@ -128,4 +128,8 @@ QRect ClockBox(const QImage& s);
 // the clock box: its left edge on the grab.
 int StatusIconsLeft(const QImage& s, const QRect& clock);
 
+// The lines of yellow text in the information browser's title list, above
+// the grey strip that carries the chosen title; -1 while no such strip shows.
+int BrowserLinesAboveChosen(const QImage& s, const XSession::Window& browser);
+
 }  // namespace e2e
