@@ -200,6 +200,11 @@ void CQKDoc::OnCloseDocument()
             page->OnPreCloseFrame();
         PreCloseFrame(frame);
         frame->DestroyWindow();
+        // A frame that outlives its destruction (asked while it is still
+        // being made, under a message box of its start) keeps its view: the
+        // view leaves the document, or the loop would never end.
+        if (!m_viewList.IsEmpty() && m_viewList.GetHead() == view)
+            RemoveView(view);
     }
     m_bAutoDelete = autoDelete;
     DeleteContents();

@@ -332,6 +332,39 @@ TEST_F(PageDocTest, ClosingPagesAgainAndAgainFreesTheirDocuments)
     EXPECT_EQ(LiveDocuments(quoteBoard), 0);
 }
 
+// A page frame that refuses to go while it is still being made (a message
+// box of its start is up).
+class CStartingFrame : public CWordFrame {
+    DECLARE_DYNCREATE(CStartingFrame)
+public:
+    inline static bool starting = false;
+    BOOL DestroyWindow() override { return starting ? FALSE : CWordFrame::DestroyWindow(); }
+};
+IMPLEMENT_DYNCREATE(CStartingFrame, CWordFrame)
+
+// The program's end reaching a page whose frame cannot go yet closes the
+// document once, saving the page once, and leaves the view without it.
+TEST_F(PageDocTest, TheEndClosesADocumentWhoseFrameCannotGoYet)
+{
+    CQKMultiDocTemplate starting(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CStartingFrame), RUNTIME_CLASS(CValueView));
+    starting.OpenDocumentFile(nullptr, TRUE, &page);
+    CPageFrameBase* frame = GetActivePageFrame();
+    ASSERT_TRUE(DYNAMIC_DOWNCAST(CStartingFrame, frame));
+    CValueView* view = ViewOf(frame);
+    ASSERT_TRUE(view);
+    CStartingFrame::starting = true;
+    CPageFrameBase::SetProgramClosing(TRUE);
+    DocOf(frame)->OnCloseDocument();
+    CStartingFrame::starting = false;
+    EXPECT_EQ(LiveDocuments(&starting), 0) << "the document stayed";
+    EXPECT_EQ(view->GetDocument(), nullptr);
+    EXPECT_EQ(ReadFile(GetPageFilePath("我的页面").GetString()).size(), 10u) << "the page was not saved";
+    // The frame goes later, as it can, without its document.
+    EXPECT_TRUE(::IsWindow(frame->m_hWnd));
+    frame->DestroyWindow();
+    EXPECT_EQ(CPageFrameBase::CountFrames(), 0);
+}
+
 // A split page's active view is a unit inside a cell, of no document: the
 // program's end still closes and saves the page.
 TEST_F(PageDocTest, APageWhoseActiveViewHasNoDocumentIsSavedAtTheEnd)
