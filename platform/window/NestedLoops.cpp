@@ -13,7 +13,10 @@ thread_local std::vector<NestedLoopScope*> t_loops;
 
 }  // namespace
 
-bool InsideNestedLoop() { return t_dispatchDepth > 1; }
+// A registered loop counts even when it runs outside any handler (a message
+// box of the start-up, before the message loop): what it dispatches still
+// returns into it.
+bool InsideNestedLoop() { return t_dispatchDepth > 1 || !t_loops.empty(); }
 
 void CancelNestedLoops()
 {

@@ -12,7 +12,8 @@
 namespace tidemark::window {
 
 // True while a message handler runs below the calling one on this thread,
-// that is when the caller was reached from a loop nested in a handler.
+// that is when the caller was reached from a loop nested in a handler, or
+// while a registered loop runs (one started before the message loop too).
 bool InsideNestedLoop();
 
 // Asks every loop nested on this thread to end as Esc ends it: each

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "platform/base/DataRoot.h"
 #include "platform/testing/Window.h"
@@ -238,6 +241,27 @@ TEST_F(ProgramTest, RequestToEndClosesInOrderWithTheSettingsKept)
     program.Signal(SIGTERM);
     ASSERT_EQ(program.Wait(30s).value_or(-1), 0);
     EXPECT_NE(ReadFile(root.str() + "Setting/LumoStar.ini").find("除权设置=0"), std::string::npos);
+}
+
+// A request to end that comes while a message box of the start-up is up
+// (no pictures to load, under the first page's creation) ends the box, lets
+// the start finish and ends the program cleanly.
+TEST_F(ProgramTest, ARequestToEndUnderAMessageBoxOfTheStartEndsTheProgramCleanly)
+{
+    testing_support::TempDir root;
+    testing_support::TempDir resources;  // nothing to load
+    const char* given = std::getenv("TIDEMARK_RESOURCES");
+    const std::optional<std::string> kept = given ? std::optional<std::string>(given) : std::nullopt;
+    ::setenv("TIDEMARK_RESOURCES", resources.str().c_str(), 1);
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    kept ? ::setenv("TIDEMARK_RESOURCES", kept->c_str(), 1) : ::unsetenv("TIDEMARK_RESOURCES");
+    // The box, with no caption of its own, bears the program's name.
+    const auto box = m_x->WaitForWindow(
+        program, [](const XSession::Window& w) { return w.title == "tidemark" && w.width > 100 && w.height > 50; },
+        60s);
+    ASSERT_TRUE(box) << "no message box at the start; see " << KeepPicture(m_x->GrabScreen(), "start-box.png");
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0) << "the program did not end cleanly";
 }
 
 TEST_F(ProgramTest, DamagedProfileIsKeptAsideAndTheProgramStartsWithDefaults)

@@ -112,4 +112,34 @@ TEST_F(NestedLoopsTest, NestedLoopsEndWhenAskedAndTheRequestComesBackOutsideThem
     }
 }
 
+// A message box of the start-up runs before the message loop, in no
+// handler: a request it dispatches is nested all the same, and comes back
+// once the box has ended.
+TEST_F(NestedLoopsTest, ABoxShownBeforeTheMessageLoopEndsWhenAskedAndTheRequestComesBackAfterIt)
+{
+    window_test::CFnWnd owner;
+    ASSERT_TRUE(owner.CreateHidden());
+    std::vector<bool> insideSeen;
+    owner.handler = [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != kRequest)
+            return std::nullopt;
+        const bool inside = tidemark::window::InsideNestedLoop();
+        insideSeen.push_back(inside);
+        if (inside && insideSeen.size() < 10) {
+            tidemark::window::CancelNestedLoops();
+            owner.PostMessage(kRequest);
+        }
+        return 0;
+    };
+    owner.PostMessage(kRequest);
+    tidemark::testing::OnNextMessageBox([](tidemark::testing::DialogDriver&) {});
+    // Esc ends a box with only OK as OK.
+    EXPECT_EQ(::MessageBoxA(nullptr, "图片装入不成功", "", MB_OK), IDOK);
+    ASSERT_TRUE(PumpUntil([&] { return !insideSeen.empty() && !insideSeen.back(); }, 10s))
+        << "the request never came back outside the box";
+    EXPECT_EQ(insideSeen, (std::vector<bool>{true, false}));
+    owner.DestroyWindow();
+    DrainQueue();
+}
+
 }  // namespace
