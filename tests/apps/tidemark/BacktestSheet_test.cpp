@@ -283,9 +283,15 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStop
     // 关闭窗口; then 优化参数 on the last page: both parameters ticked make
     // 29 x 56 runs, and 停止 ends the optimisation in the middle.
     Click(*result, result->width - 50, DialogScale{*result, 400, 260}.At(0, 13).y());
+    GrabUntil(*program, [&](const QImage&) { return !Titled(*program, "交易系统-MACROSS"); }, 20s);
+    // A click that comes while the result window is still going away can be
+    // lost: 优化参数 again while no ranges dialog shows.
     at = units.At(32, 229);
-    Click(*sheet, at.x(), at.y());
-    std::optional<XSession::Window> ranges = WaitTitled(*program, "参数优选设置", 20s);
+    std::optional<XSession::Window> ranges;
+    for (int i = 0; i < 4 && !ranges; ++i) {
+        Click(*sheet, at.x(), at.y());
+        ranges = WaitTitled(*program, "参数优选设置", 10s);
+    }
     ASSERT_TRUE(ranges) << "no ranges dialog; see " << KeepPicture(m_x->GrabScreen(), "trading-no-ranges.png");
     const DialogScale rangeUnits{*ranges, 300, 150};
     for (int row = 0; row < 2; ++row) {

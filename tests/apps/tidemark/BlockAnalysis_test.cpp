@@ -215,10 +215,16 @@ TEST_F(BlockAnalysisTest, AFormulaMadeFromTheColumnEditorBecomesTheColumnsFormul
     }
     ASSERT_FALSE(titled("板块分析 ")) << "关闭 did not close the window; see "
                                        << KeepPicture(m_x->GrabScreen(), "block-column-stays.png");
-    std::ifstream file(settings / "blockanalyse.def", std::ios::binary);
-    const std::string written =
-        DecodeFileText(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
-    EXPECT_NE(written.find("[AVG]\n;MYCLOSE\n"), std::string::npos) << written;
+    // The columns are written as the window goes, which may be after it has
+    // left the screen.
+    std::string written;
+    const auto hasColumn = [&] {
+        std::ifstream file(settings / "blockanalyse.def", std::ios::binary);
+        written = DecodeFileText(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+        return written.find("[AVG]\n;MYCLOSE\n") != std::string::npos;
+    };
+    GrabUntil(*program, [&](const QImage&) { return hasColumn(); }, 30s);
+    EXPECT_TRUE(hasColumn()) << written;
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
