@@ -23,6 +23,19 @@ constexpr UINT kRequest = WM_APP + 2;  // asks every nested loop to end, as the 
 
 class NestedLoopsTest : public ControlsTest {};
 
+// The request as the program's end takes it: noted as nested or not; when
+// nested, the loops are asked to end and the request comes again.
+LRESULT TakeRequest(CWnd& owner, std::vector<bool>& insideSeen)
+{
+    const bool inside = tidemark::window::InsideNestedLoop();
+    insideSeen.push_back(inside);
+    if (inside && insideSeen.size() < 10) {
+        tidemark::window::CancelNestedLoops();
+        owner.PostMessage(kRequest);
+    }
+    return 0;
+}
+
 TEST_F(NestedLoopsTest, NestedLoopsEndWhenAskedAndTheRequestComesBackOutsideThem)
 {
     struct Case {
@@ -90,15 +103,8 @@ TEST_F(NestedLoopsTest, NestedLoopsEndWhenAskedAndTheRequestComesBackOutsideThem
                 result = c.loop(owner);
                 return 0;
             }
-            if (message == kRequest) {
-                const bool inside = tidemark::window::InsideNestedLoop();
-                insideSeen.push_back(inside);
-                if (inside && insideSeen.size() < 10) {
-                    tidemark::window::CancelNestedLoops();
-                    owner.PostMessage(kRequest);
-                }
-                return 0;
-            }
+            if (message == kRequest)
+                return TakeRequest(owner, insideSeen);
             return std::nullopt;
         };
         owner.PostMessage(kStart);
@@ -121,15 +127,7 @@ TEST_F(NestedLoopsTest, ABoxShownBeforeTheMessageLoopEndsWhenAskedAndTheRequestC
     ASSERT_TRUE(owner.CreateHidden());
     std::vector<bool> insideSeen;
     owner.handler = [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (message != kRequest)
-            return std::nullopt;
-        const bool inside = tidemark::window::InsideNestedLoop();
-        insideSeen.push_back(inside);
-        if (inside && insideSeen.size() < 10) {
-            tidemark::window::CancelNestedLoops();
-            owner.PostMessage(kRequest);
-        }
-        return 0;
+        return message == kRequest ? std::optional<LRESULT>(TakeRequest(owner, insideSeen)) : std::nullopt;
     };
     owner.PostMessage(kRequest);
     tidemark::testing::OnNextMessageBox([](tidemark::testing::DialogDriver&) {});
