@@ -1270,7 +1270,7 @@ BOOL CCutTechAnalysis::OpenBarInformation(int bar)
     if (rows.empty() || !open)
         return FALSE;
     HWND window = ViewWindow();
-    open(window ? CWnd::FromHandle(window) : nullptr, &MainData()->m_stock, {rows.begin(), rows.end()});
+    open(window ? CWnd::FromHandle(window) : nullptr, &MainData()->m_stock, rows);
     return TRUE;
 }
 

@@ -283,7 +283,7 @@ public:
     // ex-rights event dated after the bar before it and up to its own date,
     // and the after-close news items of its date; memos and selection
     // signals are not handed to the pane.
-    bool HasInfoList(int bar) const override { return ExRights(bar) != nullptr || !InformationTitles(bar).empty(); }
+    bool HasInfoList(int bar) const override { return ExRights(bar) != nullptr || !InfoRowsOfBar(bar).empty(); }
     // The titles of the information rows of the bar's date.
     std::vector<CString> InformationTitles(int bar) const override;
     // The information window on the bar's after-close items, the first shown.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -53,7 +54,7 @@ struct OutsideDataReaders {
     // Opens a bar's information rows, as the after-close reader made them,
     // in the information window, the first one shown: for the chart in
     // `view`, of the stock.
-    std::function<void(CWnd* view, const StockCode* stock, const std::vector<BarInfoRow>& rows)> openBarInformation;
+    std::function<void(CWnd* view, const StockCode* stock, std::span<const BarInfoRow> rows)> openBarInformation;
 };
 
 void SetOutsideDataReaders(OutsideDataReaders readers);

@@ -108,7 +108,7 @@ bool ReadAfterCloseRows(const uint8_t* answer, int length, std::vector<BarInfoRo
     return true;
 }
 
-void OpenAfterCloseItems(CWnd* view, const StockCode* stock, const std::vector<BarInfoRow>& rows)
+void OpenAfterCloseItems(CWnd* view, const StockCode* stock, std::span<const BarInfoRow> rows)
 {
     std::vector<const InfoTitleRecord*> items;
     for (const BarInfoRow& row : rows)

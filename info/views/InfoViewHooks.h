@@ -5,6 +5,7 @@
 // file, and the per-stock online data page.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -45,6 +46,6 @@ bool ReadAfterCloseRows(const uint8_t* answer, int length, std::vector<BarInfoRo
 bool ReadMinuteInformation(const uint8_t* answer, int length, std::vector<InfoMineGroup>* groups);
 // Opens a bar's after-close rows (as ReadAfterCloseRows made them) in the
 // information browser for the chart in the view, the first item shown.
-void OpenAfterCloseItems(CWnd* view, const StockCode* stock, const std::vector<BarInfoRow>& rows);
+void OpenAfterCloseItems(CWnd* view, const StockCode* stock, std::span<const BarInfoRow> rows);
 // Installs them where the panes look for them (the program does at start).
 void InstallPaneInformationReaders();
