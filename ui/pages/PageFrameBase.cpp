@@ -1,6 +1,7 @@
 #include "ui/pages/PageFrameBase.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -127,12 +128,18 @@ void CPageFrameBase::CloseAllFrames()
 {
     g_closingAll = TRUE;
     // Each close may destroy other frames' documents; take one at a time.
+    // A frame that survives its destruction (one still being made under a
+    // nested loop) is tried once, so the loop ends.
+    std::vector<CPageFrameBase*> tried;
     for (;;) {
         auto& frames = LiveFrames();
-        auto it = std::find_if(frames.begin(), frames.end(), [](CPageFrameBase* f) { return ::IsWindow(f->m_hWnd); });
+        auto it = std::find_if(frames.begin(), frames.end(), [&](CPageFrameBase* f) {
+            return ::IsWindow(f->m_hWnd) && std::find(tried.begin(), tried.end(), f) == tried.end();
+        });
         if (it == frames.end())
             break;
         CPageFrameBase* frame = *it;
+        tried.push_back(frame);
         if (CDocument* doc = frame->GetPageDocument())
             doc->OnCloseDocument();
         // The close may have destroyed (and deleted) the frame already.

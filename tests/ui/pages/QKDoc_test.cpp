@@ -365,6 +365,27 @@ TEST_F(PageDocTest, TheEndClosesADocumentWhoseFrameCannotGoYet)
     EXPECT_EQ(CPageFrameBase::CountFrames(), 0);
 }
 
+// Closing every page passes over a frame that cannot go yet instead of
+// trying it again for ever, and closes the pages beside it.
+TEST_F(PageDocTest, ClosingAllPagesLeavesAFrameThatCannotGoYet)
+{
+    CQKMultiDocTemplate starting(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CStartingFrame), RUNTIME_CLASS(CValueView));
+    starting.OpenDocumentFile(nullptr, TRUE, &page);
+    CPageFrameBase* stays = GetActivePageFrame();
+    ASSERT_TRUE(DYNAMIC_DOWNCAST(CStartingFrame, stays));
+    ASSERT_TRUE(OpenNew(&page));
+    ASSERT_EQ(CPageFrameBase::CountFrames(), 2);
+    CStartingFrame::starting = true;
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CStartingFrame::starting = false;
+    CPageFrameBase::SetProgramClosing(FALSE);
+    EXPECT_EQ(CPageFrameBase::CountFrames(), 1) << "the other page stayed";
+    EXPECT_TRUE(::IsWindow(stays->m_hWnd));
+    stays->DestroyWindow();
+    EXPECT_EQ(CPageFrameBase::CountFrames(), 0);
+}
+
 // A split page's active view is a unit inside a cell, of no document: the
 // program's end still closes and saves the page.
 TEST_F(PageDocTest, APageWhoseActiveViewHasNoDocumentIsSavedAtTheEnd)
