@@ -15,6 +15,7 @@
 #include "info/views/TukPrompList.h"
 #include "info/views/ZiXunUserGrade.h"
 #include "platform/base/DataRoot.h"
+#include "platform/base/LargePageHeap.h"
 #include "platform/window/WinApp.h"
 #include "blocks/DlgSelectRange.h"
 #include "reports/analysis/AnalysisReportsInstall.h"
@@ -59,6 +60,9 @@ TIDEMARK_MODULE_INFO(g_programModuleInfoCopy, "客户端主程序", "E011.00.00.
 
 int main(int argc, char** argv)
 {
+    // Start-up builds its market tables and indexes on the heap: on large
+    // pages that takes a few page faults instead of thousands.
+    tidemark::ReserveLargePageHeap();
     SetDataRootFromArgs(argc, argv);
     // Pages make their panes and tables by class name: enter them first.
     RegisterChartPanes();
