@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "formula/engine/CalcValue.h"
@@ -41,10 +42,14 @@ bool WideVectors()
 
 // One set per thread: a tree's operands, trees among them, are all
 // evaluated before its blocks run, and the blocks call nothing back.
+// Made on the thread's first tree: every thread the program starts would
+// otherwise clear 16 KB of its own as it starts.
 Blocks& TheBlocks()
 {
-    thread_local Blocks blocks;
-    return blocks;
+    thread_local std::unique_ptr<Blocks> blocks;
+    if (!blocks)
+        blocks = std::make_unique<Blocks>();
+    return *blocks;
 }
 
 bool IsOperator(uint8_t type)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "comm/local/PeriodMerger.h"
@@ -9,6 +10,18 @@
 #include "platform/base/CString.h"
 
 namespace {
+
+// A merger of the calling thread's own, one per tag, made on the thread's
+// first use: a merger is 20 KB, which every thread the program starts would
+// otherwise copy in as it starts.
+template <int Tag>
+CPeriodMerger& ThreadMerger()
+{
+    thread_local std::unique_ptr<CPeriodMerger> merger;
+    if (!merger)
+        merger = std::make_unique<CPeriodMerger>();
+    return *merger;
+}
 
 // Period codes as the chart passes them to the data source.
 enum : int32_t {
@@ -115,7 +128,7 @@ std::optional<KLineRecord> MergeRun(CPeriodMerger& merger, const KLineRecord* fi
 bool MergeMinutesIntoDays(const KLineRecord* bars, int32_t count, std::vector<KLineRecord>& days)
 {
     // The merger and its holders are per thread (see the data layer).
-    thread_local CPeriodMerger merger;
+    CPeriodMerger& merger = ThreadMerger<0>();
     for (int32_t first = 0; first < count;) {
         const uint32_t day = bars[first].MinuteTime() / 10000u;
         int32_t next = first + 1;
@@ -172,7 +185,7 @@ bool MergeIntoPeriod(const CQKDataSource& base, const CString& keyword, PeriodBa
     if (const OneStockRequest* stock = base.GetRequest())
         request->m_code = stock->stock;
     // The merger and its holders are per thread (see the data layer).
-    thread_local CPeriodMerger merger;
+    CPeriodMerger& merger = ThreadMerger<1>();
     const KLineBuffer* merged = merger.MergePeriods(input.data(), static_cast<int32_t>(input.size()), &*request,
                                                     MERGE_HOLDER_B, 0);
     if (!merged || merged->m_nCount <= 0)
