@@ -6,6 +6,7 @@
 #include "platform/window/detail/DisplayPeer.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -18,7 +19,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -106,6 +111,7 @@ protected:
             painter.fillRect(event->rect(), Qt::white);  // nothing published yet
             return;
         }
+        PopulateBackingStore();
         for (const QRect& r : event->region())
             painter.drawImage(r, image, r);
         PaintDragImage(painter);
@@ -162,6 +168,29 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
+    // A new backing store (the first paint, a larger window) is memory the
+    // drawing below touches page by page, each first touch a fault: its
+    // pages are made present in one call instead.
+    void PopulateBackingStore()
+    {
+        QBackingStore* store = backingStore();
+        QPaintDevice* device = store ? store->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image)
+            return;
+        const auto* image = static_cast<const QImage*>(device);
+        const uchar* bits = image->constBits();
+        if (!bits || (bits == m_populatedBits && image->sizeInBytes() == m_populatedBytes))
+            return;
+        m_populatedBits = bits;
+        m_populatedBytes = image->sizeInBytes();
+#ifdef MADV_POPULATE_WRITE
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(bits) / page * page;
+        const auto end = reinterpret_cast<std::uintptr_t>(bits) + static_cast<std::uintptr_t>(m_populatedBytes);
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);  // advice: faults serve as well
+#endif
+    }
+
     void Sync()
     {
         if (!isVisible() || isMinimized() || !IsWindow(m_top))
@@ -189,6 +218,8 @@ private:
     }
 
     HWND m_top;
+    const uchar* m_populatedBits = nullptr;
+    qsizetype m_populatedBytes = 0;
 };
 
 // ---------------------------------------------------------------------------
