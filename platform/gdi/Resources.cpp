@@ -3,6 +3,7 @@
 
 #include "platform/gdi/Resources.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainterPath>
 
@@ -63,7 +64,18 @@ QImage ReadImage(const std::string& path)
     if (path.empty())
         return {};
     EnsureApplication();
-    QImageReader reader(QString::fromStdString(path));
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&file);
+    // A PNG (the cursors, the icons) goes straight to Qt's own reader: left
+    // to find the format, the reader first loads every image plugin to ask
+    // each whether it reads the file.
+    static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+    if (file.peek(kPngSignature.size()) == kPngSignature) {
+        reader.setFormat("png");
+        reader.setAutoDetectImageFormat(false);
+    }
     return reader.read();
 }
 
