@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "comm/local/ExRightsAdjust.h"
 #include "core/SubMarket.h"
@@ -294,11 +293,6 @@ KLineBuffer* CPeriodMerger::MergePeriods(KLineRecord* records, int count, const 
 KLineBuffer* ReadHistoryData(KLineRecord* records, int count, const KLineRequestBody* period, int selector,
                              int exRightsMode)
 {
-    // The merger keeps its place between records: one per thread, made on
-    // the thread's first use. A merger is 20 KB, which every thread the
-    // program starts would otherwise copy in as it starts.
-    thread_local std::unique_ptr<CPeriodMerger> merger;
-    if (!merger)
-        merger = std::make_unique<CPeriodMerger>();
-    return merger->MergePeriods(records, count, period, selector, exRightsMode);
+    // The merger keeps its place between records: one per thread.
+    return ThreadMerger<MergerUse::kHistory>().MergePeriods(records, count, period, selector, exRightsMode);
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "comm/local/KLineRequest.h"
 #include "core/KLineRecord.h"
@@ -67,6 +68,22 @@ private:
     bool m_bHadSessions = false;
     std::array<int32_t, 11> m_sessionKey{};
 };
+
+// The mergers kept per thread, one for each use, so that one use's place
+// between records is not lost to another's.
+enum class MergerUse { kHistory, kFormulaPeriods, kFormulaReference };
+
+// The calling thread's merger for the use, made on the thread's first call: a
+// merger is 20 KB, which every thread the program starts would otherwise copy
+// in as it starts.
+template <MergerUse Use>
+CPeriodMerger& ThreadMerger()
+{
+    thread_local std::unique_ptr<CPeriodMerger> merger;
+    if (!merger)
+        merger = std::make_unique<CPeriodMerger>();
+    return *merger;
+}
 
 // Merges through the one program-wide merger, created on first use.
 KLineBuffer* ReadHistoryData(KLineRecord* records, int count, const KLineRequestBody* period, int selector,

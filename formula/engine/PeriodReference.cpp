@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "comm/local/PeriodMerger.h"
@@ -10,18 +9,6 @@
 #include "platform/base/CString.h"
 
 namespace {
-
-// A merger of the calling thread's own, one per tag, made on the thread's
-// first use: a merger is 20 KB, which every thread the program starts would
-// otherwise copy in as it starts.
-template <int Tag>
-CPeriodMerger& ThreadMerger()
-{
-    thread_local std::unique_ptr<CPeriodMerger> merger;
-    if (!merger)
-        merger = std::make_unique<CPeriodMerger>();
-    return *merger;
-}
 
 // Period codes as the chart passes them to the data source.
 enum : int32_t {
@@ -128,7 +115,7 @@ std::optional<KLineRecord> MergeRun(CPeriodMerger& merger, const KLineRecord* fi
 bool MergeMinutesIntoDays(const KLineRecord* bars, int32_t count, std::vector<KLineRecord>& days)
 {
     // The merger and its holders are per thread (see the data layer).
-    CPeriodMerger& merger = ThreadMerger<0>();
+    CPeriodMerger& merger = ThreadMerger<MergerUse::kFormulaPeriods>();
     for (int32_t first = 0; first < count;) {
         const uint32_t day = bars[first].MinuteTime() / 10000u;
         int32_t next = first + 1;
@@ -185,7 +172,7 @@ bool MergeIntoPeriod(const CQKDataSource& base, const CString& keyword, PeriodBa
     if (const OneStockRequest* stock = base.GetRequest())
         request->m_code = stock->stock;
     // The merger and its holders are per thread (see the data layer).
-    CPeriodMerger& merger = ThreadMerger<1>();
+    CPeriodMerger& merger = ThreadMerger<MergerUse::kFormulaReference>();
     const KLineBuffer* merged = merger.MergePeriods(input.data(), static_cast<int32_t>(input.size()), &*request,
                                                     MERGE_HOLDER_B, 0);
     if (!merged || merged->m_nCount <= 0)
