@@ -415,9 +415,16 @@ void LoopbackServer::ReplayTo(int minute)
 {
     if (!m_replay || m_replay->Minutes() == 0)
         return;
+    // A market going back to an earlier minute (after the close the day
+    // starts again) stands on a new trading day.
+    const bool newDay = m_replay->Minute() >= 0 && minute < m_replay->Minute();
     const size_t packets = m_replay->StepTo(minute).size();
     size_t sent = 0;
     for (auto& [fd, client] : m_clients) {
+        // A new day's data is the clients' to ask for again, as at the end
+        // of their first transfer: the server tells them so.
+        if (newDay && client->loggedIn)
+            SendPacket(*client, BuildTransferEndNotice());
         if (!client->loggedIn || client->watch.Size() == 0)
             continue;
         const PushWatch& watch = client->watch;
@@ -440,6 +447,8 @@ void LoopbackServer::ReplayTo(int minute)
         if (std::vector<uint8_t> ticker = BuildTickerAnswer(watch.Codes(PKT_TICKER)); !ticker.empty())
             SendPacket(*client, std::move(ticker));
     }
+    if (newDay)
+        Emit("NEWDAY");
     Emit("REPLAY " + std::to_string(m_replay->Minute()) + " " + std::to_string(packets) + " " + std::to_string(sent));
     PushInformation(m_replay->Minute());
 }
