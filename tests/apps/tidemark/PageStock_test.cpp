@@ -29,8 +29,10 @@ constexpr int kWindowMenu = 5;  // 报价, 分析, 资讯, 工具, 公式, 窗�
 
 bool IsTitleYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; }
 
-// The right bar's title row: the stock's code in the title's yellow.
+// The right bar's title row: the stock's code in the title's yellow; its
+// quote table below.
 const QRect kRightTitle(1280 - 226, 60, 226, 120);
+const QRect kRightTable(1280 - 226, 120, 226, 400);
 
 // The code the right bar's title shows; empty while none reads.
 std::string RightCode(const QImage& s)
@@ -130,20 +132,28 @@ protected:
     std::optional<XSession::Window> m_window;
 };
 
-TEST_F(PageStockTest, PgDnAndPgUpOnTheDayChartBringTheNewStocksQuote)
+// PgDn and PgUp on the day chart: the right bar names the stock the chart
+// went to and shows its quote, which then moves with the pushed quotes.
+TEST_F(PageStockTest, PgDnAndPgUpOnTheDayChartBringTheNewStocksLiveQuote)
 {
-    ASSERT_NO_FATAL_FAILURE(StartConnected({"--speed", "60"}));
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    ASSERT_TRUE(m_server->Command("replay 30"));
     const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
     ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart of 600000";
     const QImage first = RightQuoteOfAnother("");
     ASSERT_EQ(RightCode(first), "600000") << KeepPicture(first, "page-stock-first.png");
-    ASSERT_GT(RightTableInk(first), 300) << "no quote of 600000: " << KeepPicture(first, "page-stock-first.png");
 
     m_x->PressKey(m_window->id, XK_Next);
     const QImage next = RightQuoteOfAnother("600000");
-    EXPECT_TRUE(Quoted(next, "600000")) << "after PgDn the right bar shows no quote of the next stock: "
+    ASSERT_TRUE(Quoted(next, "600000")) << "after PgDn the right bar shows no quote of the next stock: "
                                         << KeepPicture(next, "page-stock-pgdn.png");
     const std::string nextCode = RightCode(next);
+    // The afternoon's quotes pushed: the next stock's quote table follows.
+    ASSERT_TRUE(m_server->Command("replay 150"));
+    auto moved = [&](const QImage& s) { return RightCode(s) == nextCode && Differing(next, s, kRightTable) > 200; };
+    const QImage pushed = GrabUntil(*m_program, moved, 20s);
+    EXPECT_TRUE(moved(pushed)) << "the quote of " << nextCode << " did not move with the pushes: "
+                               << KeepPicture(pushed, "page-stock-pgdn-pushed.png");
 
     m_x->PressKey(m_window->id, XK_Prior);
     const QImage back = RightQuoteOfAnother(nextCode);
@@ -151,7 +161,6 @@ TEST_F(PageStockTest, PgDnAndPgUpOnTheDayChartBringTheNewStocksQuote)
     EXPECT_TRUE(Quoted(back, nextCode)) << "after PgUp the right bar shows no quote of 600000: "
                                         << KeepPicture(back, "page-stock-pgup.png");
 }
-
 
 // The 窗口 menu lists the chart page by its caption, which names the stock
 // the page went to.
