@@ -210,4 +210,43 @@ TEST_F(PageStockTest, ANewTradingDayStartsTheMinuteChartAgain)
     EXPECT_TRUE(opening(again)) << "the minute chart kept the old day: " << KeepPicture(again, "page-stock-minutes-new-day.png");
 }
 
+// F5 either way and a code typed on the board: after each, the right bar,
+// its quote and the page's caption (as the 窗口 menu lists it) name the
+// stock the chart shows.
+TEST_F(PageStockTest, EveryRoadToAStockShowsItInTheChartTheRightBarAndTheCaption)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    ASSERT_TRUE(m_server->Command("replay 30"));
+    auto names = [](const std::vector<std::string>& rows, const std::string& code) {
+        return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(code) != std::string::npos; });
+    };
+    auto expectShown = [&](const std::string& code, const std::string& other, const std::string& road) {
+        const QImage s = GrabUntil(*m_program, [&](const QImage& g) { return RightCode(g) == code && RightTableInk(g) > 300; }, 20s);
+        EXPECT_EQ(RightCode(s), code) << road << ": " << KeepPicture(s, "page-stock-road.png");
+        EXPECT_GT(RightTableInk(s), 300) << road << ": no quote of " << code << " in " << KeepPicture(s, "page-stock-road.png");
+        const std::vector<std::string> rows = WindowMenuCodes("page-stock-road-menu.png");
+        EXPECT_TRUE(names(rows, code)) << road << ": the caption does not name " << code;
+        EXPECT_FALSE(names(rows, other)) << road << ": the caption still names " << other;
+    };
+    const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "601318");
+    ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart of 601318";
+    expectShown("601318", "600036", "the wizard's code");
+
+    m_x->PressKey(m_window->id, XK_F5);
+    ASSERT_TRUE(ShowsMinuteChart(GrabUntil(*m_program, &ShowsMinuteChart, 30s))) << "F5 showed no minute chart";
+    expectShown("601318", "600036", "F5 to the minutes");
+    m_x->PressKey(m_window->id, XK_F5);
+    ASSERT_TRUE(ShowsDayChart(GrabUntil(*m_program, &ShowsDayChart, 30s))) << "F5 showed no day chart";
+    expectShown("601318", "600036", "F5 back to the days");
+
+    // Esc goes back to the board; a code typed there opens its stock in the chart page.
+    m_x->PressKey(m_window->id, XK_Escape);
+    const QImage board = GrabUntil(*m_program, &ShowsBoard, 30s);
+    ASSERT_TRUE(ShowsBoard(board)) << "Esc did not show the board: " << KeepPicture(board, "page-stock-board.png");
+    ASSERT_NO_FATAL_FAILURE(TypeCode(*m_program, *m_window, "600036", "page-stock-board-wizard.png"));
+    const QImage typed = GrabUntil(*m_program, [](const QImage& s) { return ShowsDayChart(s) || ShowsMinuteChart(s); }, 30s);
+    ASSERT_TRUE(ShowsDayChart(typed) || ShowsMinuteChart(typed)) << KeepPicture(typed, "page-stock-typed.png");
+    expectShown("600036", "601318", "a code typed on the board");
+}
+
 }  // namespace
