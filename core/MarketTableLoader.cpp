@@ -195,7 +195,9 @@ BOOL LoadMarketTables(const uint8_t* block, size_t length, int maxStocks, CMarke
         return FALSE;
 
     // Records of the current array by code, for reuse; a taken slot is
-    // cleared, which stands for removing it from the array.
+    // cleared, which stands for removing it from the array. What is left
+    // when the fresh array is handed over is retired, never freed: pages,
+    // alarm lists and blocks may still point at it.
     std::unordered_map<uint64_t, int> byCode;
     for (int i = current->GetSize() - 1; i >= 0; --i) {
         auto* stock = static_cast<CStockInfo*>(current->GetAt(i));
@@ -226,6 +228,9 @@ BOOL LoadMarketTables(const uint8_t* block, size_t length, int maxStocks, CMarke
             record = static_cast<CStockInfo*>(current->GetAt(found->second));
             current->SetAt(found->second, nullptr);
         }
+        // A stock that comes back takes the record it had.
+        if (!record)
+            record = market->TakeRetiredStock(entry.m_code);
         if (!record)
             record = takeEmpty();
         std::unique_ptr<CStockInfo> created;

@@ -141,7 +141,7 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
         return !answer.empty();
     }
     if (type == PKT_MARKET_INIT) {
-        answer = BuildMarketInitAnswer(request, length, ReadMarketBlocks(m_options.dataRoot), 0);
+        answer = BuildMarketInitAnswer(request, length, MarketBlocks(), 0);
         // Lets a test see that a client asked for the market tables.
         Emit("MARKET-INIT " + std::to_string(answer.size()));
         return true;
@@ -729,6 +729,11 @@ std::string LoopbackServer::QuotedLastPrice(const std::string& code)
     return "none";
 }
 
+std::vector<std::vector<uint8_t>> LoopbackServer::MarketBlocks() const
+{
+    return m_reshapedBlocks ? *m_reshapedBlocks : ReadMarketBlocks(m_options.dataRoot);
+}
+
 void LoopbackServer::Command(const std::string& line)
 {
     std::istringstream in(line);
@@ -758,11 +763,21 @@ void LoopbackServer::Command(const std::string& line)
             }
         }
     } else if (verb == "push-init") {
-        auto answer = BuildMarketInitAnswer(nullptr, 0, ReadMarketBlocks(m_options.dataRoot), 1);
+        auto answer = BuildMarketInitAnswer(nullptr, 0, MarketBlocks(), 1);
         for (auto& [fd, client] : m_clients) {
             if (client->loggedIn)
                 SendPacket(*client, answer);
         }
+    } else if (verb == "reshape-markets") {
+        std::vector<std::string> added;
+        std::vector<std::vector<uint8_t>> blocks;
+        for (const auto& block : ReadMarketBlocks(m_options.dataRoot))
+            blocks.push_back(ReshapeMarketBlock(block, &added));
+        m_reshapedBlocks = std::move(blocks);
+        std::string line = "RESHAPED";
+        for (const std::string& code : added)
+            line += " " + code;
+        Emit(line);
     } else if (verb == "push") {
         std::string hex;
         in >> hex;

@@ -44,7 +44,9 @@
 // NO-DATA, ...) unless quiet, then reads commands from standard input,
 // one per line, and acknowledges each with "OK <command>": drop, stall,
 // resume, malformed <batch-sizes|batch-count|compressed-length|truncated|
-// unknown-type|frame>, push-init, push <hex>, replay <minute>, clients,
+// unknown-type|frame>, push-init, reshape-markets (the market tables answered
+// from then on have stocks removed, added and reordered, told with
+// "RESHAPED <new codes>"), push <hex>, replay <minute>, clients,
 // quote <code> (told with "QUOTE <code> <last price> <price unit>
 // <decimals>"), quit.
 
