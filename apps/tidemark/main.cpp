@@ -15,6 +15,7 @@
 #include "info/views/TukPrompList.h"
 #include "info/views/ZiXunUserGrade.h"
 #include "platform/base/DataRoot.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/LargePageHeap.h"
 #include "platform/window/WinApp.h"
 #include "blocks/DlgSelectRange.h"
@@ -58,12 +59,19 @@ extern "C" __attribute__((visibility("default"))) const char* __asan_default_opt
 TIDEMARK_MODULE_INFO(g_programModuleInfo, "客户端主程序", "E011.00.00.01");
 TIDEMARK_MODULE_INFO(g_programModuleInfoCopy, "客户端主程序", "E011.00.00.01");
 
+// The program's files lie at most this deep below the data root.
+constexpr int kSweptFolderDepth = 6;
+
 int main(int argc, char** argv)
 {
     // Start-up builds its market tables and indexes on the heap: on large
     // pages that takes a few page faults instead of thousands.
     tidemark::ReserveLargePageHeap();
     SetDataRootFromArgs(argc, argv);
+    // A save killed between its write and its rename left its new file
+    // beside the target under a hidden name: those of writers that no
+    // longer run go.
+    tidemark::SweepDeadReplacements(DataRoot(), kSweptFolderDepth);
     // Pages make their panes and tables by class name: enter them first.
     RegisterChartPanes();
     RegisterRightTables();
