@@ -1,6 +1,8 @@
 // tidemark: the program.
 //   tidemark [--root DIR]
 
+#include <thread>
+
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/tables/RightTableCreators.h"
 #include "formula/engine/SharedRecords.h"
@@ -70,8 +72,9 @@ int main(int argc, char** argv)
     SetDataRootFromArgs(argc, argv);
     // A save killed between its write and its rename left its new file
     // beside the target under a hidden name: those of writers that no
-    // longer run go.
-    tidemark::SweepDeadReplacements(DataRoot(), kSweptFolderDepth);
+    // longer run go, on a thread of their own, as the walk over the data
+    // root's folders need not hold up the start.
+    std::thread([root = DataRoot()] { tidemark::SweepDeadReplacements(root, kSweptFolderDepth); }).detach();
     // Pages make their panes and tables by class name: enter them first.
     RegisterChartPanes();
     RegisterRightTables();

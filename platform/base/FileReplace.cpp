@@ -115,37 +115,40 @@ bool ProcessRuns(pid_t pid)
     return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-size_t SweepFolder(const std::string& folder, int depth)
+// By the folder's descriptor: no path is put together for the many entries
+// that are neither folders nor temporaries.
+size_t SweepFolder(int folderFd, int depth)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
+    DIR* dir = ::fdopendir(folderFd);
+    if (!dir) {
+        ::close(folderFd);
         return 0;
+    }
     size_t removed = 0;
     std::vector<std::string> below;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        const std::string path = folder + "/" + std::string(name);
         unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
+        const pid_t writer = WriterOfTemporary(name);
+        if (type == DT_UNKNOWN && (writer > 0 || depth > 0)) {
             struct stat st {};
-            if (::lstat(path.c_str(), &st) != 0)
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        if (type == DT_DIR) {
-            if (depth > 0)
-                below.push_back(path);
-        } else if (type == DT_REG) {
-            const pid_t writer = WriterOfTemporary(name);
-            if (writer > 0 && !ProcessRuns(writer) && ::unlink(path.c_str()) == 0)
-                ++removed;
-        }
+        if (type == DT_DIR && depth > 0)
+            below.emplace_back(name);
+        else if (type == DT_REG && writer > 0 && !ProcessRuns(writer) && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    for (const std::string& sub : below) {
+        const int fd = ::openat(::dirfd(dir), sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0)
+            removed += SweepFolder(fd, depth - 1);
     }
     ::closedir(dir);
-    for (const std::string& sub : below)
-        removed += SweepFolder(sub, depth - 1);
     return removed;
 }
 
@@ -211,7 +214,10 @@ bool ReplaceNativeFile(const std::string& path, std::string_view bytes, std::str
 
 size_t SweepDeadReplacements(const std::string& nativeFolder, int depth)
 {
-    return nativeFolder.empty() ? 0 : SweepFolder(nativeFolder, depth);
+    if (nativeFolder.empty())
+        return 0;
+    const int fd = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? 0 : SweepFolder(fd, depth);
 }
 
 }  // namespace tidemark
