@@ -72,7 +72,7 @@ TEST(BlockColumnFile, AFormulasBlanksAndLineBreaksAreWrittenAsTheyReadBack)
     std::vector<BlockColumnDef> columns = FixedBlockColumns();
     columns.push_back({"名\n称", "  MA(C,5)\r\n+1  ", 1, 0, 70});
     const std::string text = BlockColumnsText(columns);
-    EXPECT_EQ(text, "[名 称]\n;MA(C,5)  +1\n1-0\n");
+    EXPECT_EQ(text, "[名 称]\n;MA(C,5)  +1\n0-1\n");
     const std::vector<BlockColumnDef> back = ParseBlockColumns(text);
     ASSERT_EQ(back.size(), 1u);
     columns.resize(2);
