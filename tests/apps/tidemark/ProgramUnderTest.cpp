@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -697,13 +698,21 @@ bool QuoteServerProcess::WaitLine(const std::string& start, std::chrono::millise
     }
 }
 
-bool GenerateDataRoot(const std::string& root, int stocks, const std::vector<std::string>& more)
+bool GenerateCurrentDataRoot(const std::string& root, int stocks, const std::vector<std::string>& more)
 {
     std::vector<std::string> args{"--root", root, "--stocks", std::to_string(stocks), "--years", "2"};
     args.insert(args.end(), more.begin(), more.end());
     Process generator(ExecutableFolder() + "tidemark_datagen", args, ":0");
     const auto status = generator.Wait(120s);
     return status && *status == 0;
+}
+
+bool GenerateDataRoot(const std::string& root, int stocks, const std::vector<std::string>& more)
+{
+    std::vector<std::string> args = more;
+    if (std::find(more.begin(), more.end(), "--date") == more.end())
+        args.insert(args.end(), {"--date", std::to_string(kDemoTestDate)});
+    return GenerateCurrentDataRoot(root, stocks, args);
 }
 
 bool IsMaximised(const XSession::Window& w, XSession& x)
