@@ -23,6 +23,7 @@
 
 #include "core/KLineRecord.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/DemoRootDates.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"

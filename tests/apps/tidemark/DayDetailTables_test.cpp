@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/apps/tidemark/GridFigures.h"
+#include "tests/apps/tidemark/DemoRootDates.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"

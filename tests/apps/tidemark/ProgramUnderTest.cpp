@@ -20,6 +20,7 @@
 #include <fcntl.h>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/DemoRootDates.h"
 #include "tests/support/WaitBound.h"
 
 extern char** environ;
@@ -710,6 +711,7 @@ bool GenerateCurrentDataRoot(const std::string& root, int stocks, const std::vec
 bool GenerateDataRoot(const std::string& root, int stocks, const std::vector<std::string>& more)
 {
     std::vector<std::string> args = more;
+    // The figures the tests check come from the dates: a fixed one keeps them.
     if (std::find(more.begin(), more.end(), "--date") == more.end())
         args.insert(args.end(), {"--date", std::to_string(kDemoTestDate)});
     return GenerateCurrentDataRoot(root, stocks, args);

@@ -218,19 +218,9 @@ std::string ReadClipboard(const std::string& displayName, std::chrono::milliseco
 // site-only run); true when it succeeded.
 bool WriteSite(const std::string& root, int quotePort);
 
-// The last trading day of the roots GenerateDataRoot writes (YYYYMMDD), fixed
-// so that the tests' figures do not move with the calendar.
-inline constexpr int kDemoTestDate = 20240510;
-// The trading day before it (a Thursday).
-inline constexpr int kDemoTestDayBefore = 20240509;
-
 // Runs the data generator into the folder, with more of its options when
-// given; its history ends on kDemoTestDate unless the options name a
-// --date. True when it succeeded.
+// given; true when it succeeded.
 bool GenerateDataRoot(const std::string& root, int stocks, const std::vector<std::string>& more = {});
-// The same with the generator's own end date, the last trading day before
-// today, as scripts/run writes the demo root.
-bool GenerateCurrentDataRoot(const std::string& root, int stocks, const std::vector<std::string>& more = {});
 
 // A test on its own virtual screen of 1280x1024 with an X session on it;
 // skipped where Xvfb is not installed.
