@@ -359,6 +359,8 @@ TEST_F(ScreeningMenusTest, TheResultGridShowsTheStocksQuotesSortsByAHeaderAndOpe
     ASSERT_TRUE(WriteScreeningTree(root.str(), {kUpDay}));
     const std::set<std::string> rising = ExpectedHits(root.str());
     ASSERT_GE(rising.size(), 3u) << "the demo's last day needs rising stocks";
+    // The test's group alone, in place of the demo's.
+    fs::remove(root.str() + "/Setting/IntelligentGroup.ini");
     ASSERT_TRUE(::WritePrivateProfileStringA("形态", "UPDAY", "", (root.str() + "/Setting/IntelligentGroup.ini").c_str()));
 
     std::optional<Process> program;
