@@ -158,6 +158,7 @@ TEST_F(BlockAnalysisTest, PickingAnIndicatorForANewColumnOpensThePickerWithItsCa
     const auto at = [&](double dx, double dy) {
         return QPoint(static_cast<int>(dx * s + 0.5), caption + static_cast<int>(dy * s + 0.5));
     };
+    const QImage before = m_x->GrabScreen();
     const QPoint pick = at(173 + 25, 7 + 7);
     Click(*item, pick.x(), pick.y());
 
@@ -170,8 +171,20 @@ TEST_F(BlockAnalysisTest, PickingAnIndicatorForANewColumnOpensThePickerWithItsCa
     const int pcaption = std::max(0, picker->height - static_cast<int>(200 * ps + 0.5));
     const QRect tree(picker->x + static_cast<int>(12 * ps), picker->y + pcaption + static_cast<int>(30 * ps),
                      static_cast<int>(115 * ps), static_cast<int>(150 * ps));
+    // The picker itself stands there: most of its area is no longer what was
+    // on the screen before it came.
+    const QRect face(picker->x, picker->y, picker->width, picker->height);
+    const auto changed = [&](const QImage& shot) {
+        int differing = 0;
+        for (int y = face.top(); y <= face.bottom(); y += 2)
+            for (int x = face.left(); x <= face.right(); x += 2)
+                if (before.valid(x, y) && shot.valid(x, y) && before.pixel(x, y) != shot.pixel(x, y))
+                    ++differing;
+        return differing > face.width() * face.height() / 4 / 3;
+    };
     const auto listed = [&](const QImage& shot) {
-        return CountIn(shot, tree, [](QRgb c) { return qGray(c) > 240; }) > tree.width() * tree.height() / 3 &&
+        return changed(shot) &&
+               CountIn(shot, tree, [](QRgb c) { return qGray(c) > 240; }) > tree.width() * tree.height() / 3 &&
                CountIn(shot, tree, [](QRgb c) { return qGray(c) < 90; }) > 30;
     };
     const QImage shown = GrabUntil(*program, listed, 30s);
