@@ -46,6 +46,18 @@ int LineRows(const QImage& s, int cell)
     return rows;
 }
 
+// The same between the tenth and the twenty-fifth minute of the day (about
+// two pixels a minute): a cell that missed its minute data shows there only
+// the flat line the pushes drew.
+int MorningLineRows(const QImage& s, int cell)
+{
+    const QRect plot = PricePlot(cell);
+    int rows = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+        rows += CountIn(s, QRect(plot.left() + 20, y, 32, 1), &IsWhite) > 0;
+    return rows;
+}
+
 // The rightmost column of the cell's plot with the price line in it, -1 for none.
 int LineEnd(const QImage& s, int cell)
 {
@@ -103,6 +115,43 @@ TEST_F(MultiStockLiveTest, EveryCellDrawsItsStocksMinuteLineAndFollowsThePushes)
     for (int cell = 0; cell < 4; ++cell)
         EXPECT_GE(LineEnd(later, cell), ends[cell] + 60)
             << "cell " << cell << " did not follow the pushes: " << openedPicture << " and " << laterPicture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The demo's market of 3,000 stocks replayed at sixty times the market's
+// clock, as scripts/run runs it: the cells' answers come back late, after
+// other requests of the program, and each cell still takes its own.
+TEST_F(MultiStockLiveTest, EveryCellTakesItsMinuteDataWhileTheReplayRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected({"--speed", "60"}, {"--top-page", "--stocks", "3000"}));
+    ASSERT_TRUE(ShowsBoard(GrabUntil(*m_program, &ShowsBoard, 30s))) << "no board";
+    if (auto tip = m_x->WaitForWindowTitled(*m_program, "每日提示", 3s))
+        m_x->PressKey(tip->id, XK_Escape);
+    ASSERT_TRUE(m_server->Command("replay 30"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 30 ", 30s));
+    const auto cells = [](const QImage& s) {
+        for (int cell = 0; cell < 4; ++cell)
+            if (CountIn(s, PricePlot(cell), [](QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }) < 1000)
+                return false;
+        return true;
+    };
+    QImage shown;
+    for (int attempt = 0; attempt < 5 && !cells(shown); ++attempt) {
+        m_x->Click(m_window->id, kMultiButtonX - m_window->x, kMultiButtonY - m_window->y);
+        shown = GrabUntil(*m_program, cells, 10s);
+    }
+    ASSERT_TRUE(cells(shown)) << "多股同列 showed no cells in " << KeepPicture(shown, "multi-replay-none.png");
+    const auto morning = [](const QImage& s) {
+        for (int cell = 0; cell < 4; ++cell)
+            if (MorningLineRows(s, cell) <= 4)
+                return false;
+        return true;
+    };
+    const QImage drawn = GrabUntil(*m_program, morning, 30s);
+    const std::string picture = KeepPicture(drawn, "multi-replay-morning.png");
+    for (int cell = 0; cell < 4; ++cell)
+        EXPECT_GT(MorningLineRows(drawn, cell), 4) << "cell " << cell << " has no minute data in " << picture;
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
