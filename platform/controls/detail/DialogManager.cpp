@@ -602,7 +602,10 @@ HWND CreateDialogFromTemplate(const DialogTemplate& t, HWND parent, DLGPROC dial
     const LRESULT focusDefault = ::SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam);
     if (!::IsWindow(dialog))
         return nullptr;
-    if (focusDefault && first && ::IsWindow(first) && ::IsChild(dialog, first))
+    // A dialog that must not take the keyboard (a pushed notice) gets no
+    // first focus: the focus would make it the active window.
+    const bool noActivate = ExStyleOf(dialog) & WS_EX_NOACTIVATE;
+    if (focusDefault && first && !noActivate && ::IsWindow(first) && ::IsChild(dialog, first))
         FocusDialogControl(dialog, first, true);
 
     if (!child && !(state && state->messageBox)) {
