@@ -414,6 +414,11 @@ INT_PTR RunDialogBox(HWND dialog, HWND owner)
     }
     if (::IsWindow(dialog) && !(StyleOf(dialog) & WS_VISIBLE))
         ::ShowWindow(dialog, SW_SHOWNORMAL);
+    // Painted before the loop takes its first message: a paint waits for an
+    // empty queue, and a busy program (pushes arriving, a page still
+    // loading) would show the box blank for as long as its messages last.
+    if (::IsWindow(dialog))
+        ::UpdateWindow(dialog);
     const tidemark::window::NestedLoopScope nested(
         [dialog] {
             ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
