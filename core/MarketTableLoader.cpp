@@ -17,6 +17,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/ShownPath.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/base/Thread.h"
 
@@ -298,7 +299,7 @@ BOOL SaveMarketFile(CMarketData* market)
         file.Close();
     } catch (const CFileException& e) {
         CString text;
-        text.Format("File:%s, cause:%d, Oserror:%d", temp.GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
+        text.Format("File:%s, cause:%d, Oserror:%d", ShownPath(temp).GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
         WriteErrorLog(MODULE_TOOLS, "StockManager", __LINE__, text);
         DeleteFileA(temp);
         return FALSE;
@@ -405,7 +406,7 @@ BOOL LoadMarketFileFrom(CMarketData* market, const CString& path)
         return TRUE;
     } catch (const CFileException& e) {
         CString text;
-        text.Format("File:%s, cause:%d, Oserror:%d", path.GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
+        text.Format("File:%s, cause:%d, Oserror:%d", ShownPath(path).GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
         WriteErrorLog(MODULE_TOOLS, "StockManager", __LINE__, text);
         return FALSE;
     }
