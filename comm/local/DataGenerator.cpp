@@ -262,7 +262,7 @@ CString CDataGenerator::Run(const std::vector<int32_t>& dates, int minute, bool 
         if (multi)
             report.Format("^_^ 数据生成成功,结果文件:%s\r\n\r\n", ShownPath(m_strOutput).GetString());
         else
-            report = CString("^_^ 数据生成成功!\r\n\r\n") + "^_^ 结果文件:" + m_strOutput + "!\r\n\r\n";
+            report = CString("^_^ 数据生成成功!\r\n\r\n") + "^_^ 结果文件:" + ShownPath(m_strOutput) + "!\r\n\r\n";
         return report;
     } catch (const CException&) {
         report.Format(":-( 数据生成过程中出现异常错误,结果文件:%s可能数据不完整!\r\n\r\n", ShownPath(m_strOutput).GetString());
