@@ -686,12 +686,17 @@ TEST_F(BidAskDayTest, RowsShowTheTradeAndTheFiveLevelsLineByLine)
 // what lies in it and reads nothing past it, though the item ends the packet.
 TEST_F(BidAskDayTest, APushedIndexItemEndingThePacketIsReadOnlyToItsEnd)
 {
-    auto* stock = const_cast<CStockInfo*>(m_stocks[0]);
+    // A list of its own, opened on the index.
+    auto* stock = const_cast<CStockInfo*>(m_stocks[1]);
     stock->m_code.m_wMarket = 0x1100;
+    ASSERT_EQ(QuoteMarketPartSize(stock->m_code), 80u);
+    CGridHisBuySellOrder table;
+    table.m_deleteOnDestroy = 0;
+    ASSERT_NE(table.Create(CRect(0, 0, 900, 500), &m_host, 0, WS_CHILD | WS_VISIBLE), 0u);
     ReportRequestParam request = m_table.GetRequestParam();
     request.stock = stock->m_code;
-    m_table.SetRequestParam(request);
-    ASSERT_EQ(QuoteMarketPartSize(stock->m_code), 80u);
+    table.SetRequestParam(request);
+    ASSERT_NE(table.GetStock(), nullptr);
 
     grid_test::QuoteItem item;
     item.Put(0, stock->m_code);
@@ -706,9 +711,10 @@ TEST_F(BidAskDayTest, APushedIndexItemEndingThePacketIsReadOnlyToItsEnd)
     Put<uint16_t>(push, 0, 0x0A01);
     Put<int32_t>(push, 16, 1);
     std::memcpy(push.data() + 20, item.bytes.data(), push.size() - 20);
-    ASSERT_EQ(Dispatch(push), 1);
-    ASSERT_EQ(m_table.GetRecords().size(), 1u);
-    const BidAskRecord& record = m_table.GetRecords().back();
+    ASSERT_EQ(table.DispatchAnswer(push.data(), push.size(), kOwner), 1);
+    ASSERT_EQ(table.GetRecords().size(), 1u);
+    const BidAskRecord record = table.GetRecords().back();
+    table.DestroyWindow();
     EXPECT_EQ(record.price, 10050);
     EXPECT_EQ(record.bids[0].price, 10040);
     EXPECT_EQ(record.asks[0].price, 10060);
