@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,42 +27,26 @@
 #include "info/views/DlgQuenlorDataBrowse.h"
 #include "info/views/DynNewsSettings.h"
 #include "platform/base/PathMap.h"
-#include "platform/window/WinApp.h"
+#include "tests/apps/fuzz/FuzzDataRoot.h"
 #include "tests/support/FuzzCheck.h"
 
 namespace {
 
-class FuzzApp : public CWinApp {
-public:
-    FuzzApp() : CWinApp("InfoUserFilesFuzz") {}
-};
+using fuzz_root::Setting;
+using fuzz_root::WriteFile;
 
 CWinApp* Prepare()
 {
-    static FuzzApp* app = [] {
-        if (!std::getenv("TIDEMARK_ROOT")) {
-            static std::string root = "/tmp/tidemark-fuzz-info-" + std::to_string(::getpid());
-            ::setenv("TIDEMARK_ROOT", root.c_str(), 1);
-        }
-        static FuzzApp instance;
-        AfxWinInit();
-        CreateFolderPath(GetFolderPath(FOLDER_SETTING), TRUE);
+    static CWinApp* app = [] {
+        CWinApp* made = &fuzz_root::Prepare("info");
         // A profile named without a folder is looked for where the program runs.
         if (::chdir(ToNativePath(GetProgramFolder().GetString()).c_str()) != 0)
             std::abort();
         SetProgramProfilePath(GetFolderPath(FOLDER_SETTING) + "LumoStar.ini");
-        return &instance;
+        return made;
     }();
     return app;
 }
-
-void WriteFile(const CString& path, const uint8_t* data, size_t size)
-{
-    std::ofstream out(ToNativePath(path.GetString()), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-CString Setting(const char* name) { return GetFolderPath(FOLDER_SETTING) + name; }
 
 // The groups as names and items, for comparing two readings.
 std::vector<std::vector<CString>> Groups(const CPtrArray& list)

@@ -19,34 +19,16 @@
 #include "core/SplitString.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/TextEncoding.h"
-#include "platform/window/WinApp.h"
 #include "settings/tools/DlgFuturesCalc.h"
 #include "settings/tools/MemoFiles.h"
+#include "tests/apps/fuzz/FuzzDataRoot.h"
 #include "tests/support/FuzzCheck.h"
 
 namespace {
 
-class FuzzApp : public CWinApp {
-public:
-    FuzzApp() : CWinApp("SettingsFilesFuzz") {}
-};
+using fuzz_root::Setting;
 
-void Prepare()
-{
-    static const bool done = [] {
-        if (!std::getenv("TIDEMARK_ROOT")) {
-            static std::string root = "/tmp/tidemark-fuzz-settings-" + std::to_string(::getpid());
-            ::setenv("TIDEMARK_ROOT", root.c_str(), 1);
-        }
-        static FuzzApp app;
-        AfxWinInit();
-        CreateFolderPath(GetFolderPath(FOLDER_SETTING), TRUE);
-        return true;
-    }();
-    (void)done;
-}
-
-CString Setting(const char* name) { return GetFolderPath(FOLDER_SETTING) + name; }
+void Prepare() { fuzz_root::Prepare("settings"); }
 
 void WriteFile(const CString& path, const std::string& bytes)
 {
