@@ -270,20 +270,44 @@ const TabEntry* CTukTabManageSet::EntryAt(int line)
     return data == reinterpret_cast<void*>(-1) ? nullptr : static_cast<const TabEntry*>(data);
 }
 
-void CTukTabManageSet::LoadSection(const CString& section, const CString& file, bool fallBack)
+std::vector<std::pair<CString, TabEntry>> ReadTabSection(const CString& section, const CString& file)
 {
     CStringArray keys;
-    CString source = file;
-    ReadIniSectionKeys(section, keys, source);
-    if (keys.GetSize() == 0 && fallBack) {
-        source = ReportTabPath();
-        ReadIniSectionKeys(section, keys, source);
-    }
+    ReadIniSectionKeys(section, keys, file);
+    std::vector<std::pair<CString, TabEntry>> entries;
     for (INT_PTR i = 0; i < keys.GetSize(); ++i) {
         TabEntry entry;
-        if (TabEntryOfValue(ReadIniStringOr(section, keys[i], "", source), &entry))
-            AddLine(keys[i], entry);
+        if (TabEntryOfValue(ReadIniStringOr(section, keys[i], "", file), &entry))
+            entries.emplace_back(keys[i], std::move(entry));
     }
+    return entries;
+}
+
+std::vector<std::pair<CString, TabEntry>> TabEntriesOfLines(const CStringArray& lines)
+{
+    std::vector<std::pair<CString, TabEntry>> entries;
+    for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
+        const CString& line = lines[i];
+        const int equals = line.Find('=');
+        TabEntry entry;
+        if (equals >= 0 && TabEntryOfValue(line.Mid(equals + 1), &entry))
+            entries.emplace_back(line.Left(equals), std::move(entry));
+    }
+    return entries;
+}
+
+void CTukTabManageSet::LoadSection(const CString& section, const CString& file, bool fallBack)
+{
+    auto entries = ReadTabSection(section, file);
+    if (entries.empty() && fallBack) {
+        CStringArray keys;
+        ReadIniSectionKeys(section, keys, file);
+        // Only a section without keys falls back to the defaults.
+        if (keys.GetSize() == 0)
+            entries = ReadTabSection(section, ReportTabPath());
+    }
+    for (const auto& [name, entry] : entries)
+        AddLine(name, entry);
 }
 
 void CTukTabManageSet::LoadList()
@@ -293,13 +317,8 @@ void CTukTabManageSet::LoadList()
         LoadSection(Section(), ReportTabUsrPath(), true);
         return;
     }
-    for (INT_PTR i = 0; i < m_arrDefinitions.GetSize(); ++i) {
-        const CString& line = m_arrDefinitions[i];
-        const int equals = line.Find('=');
-        TabEntry entry;
-        if (equals >= 0 && TabEntryOfValue(line.Mid(equals + 1), &entry))
-            AddLine(line.Left(equals), entry);
-    }
+    for (const auto& [name, entry] : TabEntriesOfLines(m_arrDefinitions))
+        AddLine(name, entry);
 }
 
 void CTukTabManageSet::OnTreeDoubleClick(NMHDR*, LRESULT* result)

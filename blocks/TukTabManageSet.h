@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Array.h"
@@ -29,6 +30,13 @@ struct TabEntry {
 TabEntry TabEntryOfNode(const CString& text, int32_t data, const CString& category);
 // The entry of a stored definition; false with fewer than three fields.
 bool TabEntryOfValue(const CString& value, TabEntry* entry);
+
+// The named tab definitions of an ini section, in key order, each value
+// read as TabEntryOfValue reads it (keys whose value is not a definition
+// are left out).
+std::vector<std::pair<CString, TabEntry>> ReadTabSection(const CString& section, const CString& file);
+// The same of "name=value" lines (a list's definitions).
+std::vector<std::pair<CString, TabEntry>> TabEntriesOfLines(const CStringArray& lines);
 
 // Every sub-market of the class (0: of all classes) a tab can stand for:
 // named, with stocks and a command id; with its display name and type.

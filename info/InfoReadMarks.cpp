@@ -64,7 +64,10 @@ int MarkItemRead(const CString& key, int category, const CString& user)
     if (!file.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::typeBinary |
                              CFile::shareDenyNone))
         return 0;
-    const std::string line = Utf8ToGbk(key.GetString()) + "\r\n";
+    // A last line without its break would run into the new key and lose both.
+    const std::string existing = ReadAll(path);
+    const bool broken = !existing.empty() && existing.back() != '\n' && existing.back() != '\r';
+    const std::string line = (broken ? "\r\n" : "") + Utf8ToGbk(key.GetString()) + "\r\n";
     file.SeekToEnd();
     file.Write(line.data(), static_cast<UINT>(line.size()));
     return 1;

@@ -7,6 +7,7 @@
 
 #include "comm/TextTableCodec.h"
 #include "core/SplitString.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/ListCtrl.h"
 #include "platform/window/Wnd.h"
@@ -331,4 +332,18 @@ void SetItemText(CWnd* dialog, int id, const CString& text, int mode)
     if (mode == 2 && !current.IsEmpty())
         current += "\r\n";
     item->SetWindowText(current + text);
+}
+
+bool ReadActionAnswer(const uint8_t* packet, int length, CStringArray& lines)
+{
+    lines.RemoveAll();
+    if (!packet || length < 20)
+        return false;
+    uint32_t textLength = 0;
+    std::memcpy(&textLength, packet + 16, sizeof textLength);
+    if (textLength > static_cast<uint32_t>(length - 20))
+        return false;
+    const CString text = GbkToUtf8(std::string(reinterpret_cast<const char*>(packet + 20), textLength)).c_str();
+    SplitTextToArray(text, lines, "\r\n");
+    return lines.GetSize() >= 4 && GetActionInt(lines, "errorno") > 0;
 }

@@ -53,6 +53,11 @@ inline constexpr const char* kServiceFullContent = "●";
 // Pieces between any of the separator characters, empty pieces dropped.
 int TokenizeText(const CString& text, const char* separators, CStringArray& out);
 
+// The text of a business action answer packet (its length at byte 16, GBK
+// text from byte 20) as CR LF lines; false when the packet is short, the
+// length runs past it, or the answer has fewer than four lines or reports
+// no success ("errorno" not positive).
+bool ReadActionAnswer(const uint8_t* packet, int length, CStringArray& lines);
 // The payload line "name=tok\x02tok..." of an action answer: the action line
 // ("Action=name" CR LF) and each token's head and tail around its first
 // "|". 1 when a value was stored; an empty line or payload leaves all as it was.

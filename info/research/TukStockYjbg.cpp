@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "comm/local/InfoServiceParts.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/startup/RegisteredMessages.h"
@@ -51,9 +52,14 @@ ResearchServerSettings ReadResearchServerSettings(const CString& codes, const CS
     const CString settings = GetFolderPath(FOLDER_SETTING);
     ResearchServerSettings s;
     s.title = ReadIniStringOr(kSection, "SearchTitle", "研报检索", profile);
-    s.outputPath = settings + ReadIniStringOr(kSection, "FILENAME", "SearChHtml.html", profile);
+    // The page and the list are written into the settings folder: a name that
+    // is not a plain file name would write elsewhere, and is not taken.
+    CString outputName = ReadIniStringOr(kSection, "FILENAME", "SearChHtml.html", profile);
+    if (!IsPlainFileName(outputName.GetString()))
+        outputName = "SearChHtml.html";
+    s.outputPath = settings + outputName;
     const CString dataFile = ReadIniStringOr(kSection, "DataFile", "", profile);
-    if (!dataFile.IsEmpty())
+    if (!dataFile.IsEmpty() && IsPlainFileName(dataFile.GetString()))
         s.dataPath = settings + dataFile;
     CString list = ReadIniStringOr(kSection, "CodeUrl", "/MBTQ/YJBGByCodes.aspx?codes=[CODES]&topcount=[TOPCOUNT]", profile);
     const CString file = ReadIniStringOr(kSection, "FileUrl", "/MBTQ/MBTQYW.aspx?wjs=[WJ]", profile);

@@ -443,15 +443,8 @@ LRESULT CInfoSend::TakeAttachment(const uint8_t* packet, int length)
 // the first line and the list on the fourth.
 LRESULT CInfoSend::TakeActionAnswer(const uint8_t* packet, int length)
 {
-    if (length < 20)
-        return 0;
-    const uint32_t textLength = Read<uint32_t>(packet, 16);
-    if (textLength > static_cast<uint32_t>(length - 20))
-        return 0;
-    const CString text = GbkToUtf8(std::string(reinterpret_cast<const char*>(packet + 20), textLength)).c_str();
     CStringArray lines;
-    SplitTextToArray(text, lines, "\r\n");
-    if (lines.GetSize() < 4 || GetActionInt(lines, "errorno") <= 0)
+    if (!ReadActionAnswer(packet, length, lines))
         return 0;
     CString action;
     CStringArray names;

@@ -225,5 +225,8 @@ CDlgQuenlorDataBrowse* GetInfoMineBrowser();
 // number and the 1-based number as "%d%3d" with blanks as "0" when the item
 // has a base number, else the directory of its path and the attachment id.
 CString AttachmentServerName(const InfoTitleRecord& item, int index);
+// The lines of a settings text file (GBK or UTF-8) without its comment
+// lines (";" or "；" first); false when none is left.
+bool ReadCommentedLines(CStringArray& lines, const CString& path);
 // The upgrade page's text from the source lines (NULL: the built-in line).
 CString BuildUpgradePage(const CStringArray* lines);

@@ -43,7 +43,8 @@ CString Upper(CString text)
     return text;
 }
 
-// The lines of a settings text file without its comment lines.
+}  // namespace
+
 bool ReadCommentedLines(CStringArray& lines, const CString& path)
 {
     lines.RemoveAll();
@@ -64,8 +65,6 @@ bool ReadCommentedLines(CStringArray& lines, const CString& path)
     }
     return lines.GetSize() > 0;
 }
-
-}  // namespace
 
 // --- names and pages ---------------------------------------------------------------
 

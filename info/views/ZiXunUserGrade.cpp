@@ -523,34 +523,53 @@ LRESULT CZiXunUserGrade::OnCommData(WPARAM, LPARAM lParam)
     return 0;
 }
 
-void CZiXunUserGrade::HandleAnswer(const uint8_t* data, int length)
+bool ReadGradeAnswerFrame(const uint8_t* data, int length, GradeAnswerFrame& frame)
 {
+    frame = GradeAnswerFrame{};
+    if (!data)
+        return false;
     if (length >= 4 && std::memcmp(data, "2003", 4) == 0) {
         if (length < 8)
-            return;
-        if (Read<uint32_t>(data + 4) != static_cast<uint32_t>(length - 8))
-            ShowWizardMessage("Worning!!!!", false, 1);
+            return false;
+        frame.lengthMismatch = Read<uint32_t>(data + 4) != static_cast<uint32_t>(length - 8);
         data += 8;
         length -= 8;
     }
     if (length < kServiceFrameHeadSize + kServiceBodyHeadSize)
-        return;
+        return false;
     const uint32_t total = Read<uint32_t>(data + 4);
     if (Read<uint32_t>(data + 12) != TextTableCheckValue(total, Read<uint32_t>(data + 8)) || ntohl(total) < 19)
-        return;
+        return false;
     const uint8_t* body = data + kServiceFrameHeadSize;
     if (body[1] != 1 || Read<uint32_t>(body + 11) < 1)
+        return false;
+    frame.function = Read<uint16_t>(body + 4);
+    frame.code = Read<int32_t>(body + 15);
+    frame.body = body;
+    frame.bodyLength = length - kServiceFrameHeadSize;
+    if (frame.function == kVerifyFunction)
+        frame.message = BytesText(data + kVerifyText, length - kVerifyText);
+    else if (frame.code < 0)
+        frame.message = BytesText(body + kServiceBodyHeadSize, frame.bodyLength - kServiceBodyHeadSize);
+    return true;
+}
+
+void CZiXunUserGrade::HandleAnswer(const uint8_t* data, int length)
+{
+    GradeAnswerFrame frame;
+    const bool read = ReadGradeAnswerFrame(data, length, frame);
+    if (frame.lengthMismatch)
+        ShowWizardMessage("Worning!!!!", false, 1);
+    if (!read)
         return;
-    const int function = Read<uint16_t>(body + 4);
-    const int32_t code = Read<int32_t>(body + 15);
+    const int function = frame.function;
     if (function == kVerifyFunction) {
-        if (code < 0)
-            ShowWizardMessage(BytesText(data + kVerifyText, length - kVerifyText), false, 1);
+        if (frame.code < 0)
+            ShowWizardMessage(frame.message, false, 1);
         return;
     }
-    if (code < 0) {
-        ShowWizardMessage(BytesText(body + kServiceBodyHeadSize, length - kServiceFrameHeadSize - kServiceBodyHeadSize),
-                          false, 1);
+    if (frame.code < 0) {
+        ShowWizardMessage(frame.message, false, 1);
         return;
     }
     HighestGradeRequest highest;
@@ -561,7 +580,7 @@ void CZiXunUserGrade::HandleAnswer(const uint8_t* data, int length)
                                                      : nullptr;
     if (!answer)
         return;
-    if (!answer->ParseAnswer(body, length - kServiceFrameHeadSize)) {
+    if (!answer->ParseAnswer(frame.body, frame.bodyLength)) {
         CString text = answer->GetErrorText();
         if (answer->GetReturnCode() == 0) {
             const char* prefix = function == 20012   ? "验证等级..."

@@ -106,6 +106,21 @@ private:
     bool m_registered = false;
 };
 
+// A grade answer's frame after the packet head: an optional "2003" block
+// (whose length may disagree: the wizard warns and goes on), the service
+// frame and body heads with their check value. The function, the return
+// code, the body for the answer's parser and, for a verification or a
+// refusal, the server's message.
+struct GradeAnswerFrame {
+    int function = 0;
+    int32_t code = 0;
+    const uint8_t* body = nullptr;
+    int bodyLength = 0;
+    CString message;
+    bool lengthMismatch = false;
+};
+bool ReadGradeAnswerFrame(const uint8_t* data, int length, GradeAnswerFrame& frame);
+
 // The program-wide department and current grade number the wizard copies
 // from the information-service user at its start.
 int& GradeWizardDepartment();

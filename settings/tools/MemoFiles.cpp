@@ -129,3 +129,14 @@ CString MemoTitleFromBody(const CString& body)
         gbk.resize(cr);
     return CString(GbkToUtf8(CutGbk(gbk, MEMO_TITLE_BYTES)).c_str());
 }
+
+CString ReadMemoBody(const CString& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
+        return {};
+    std::string gbk(static_cast<size_t>(file.GetLength()), '\0');
+    if (!gbk.empty())
+        gbk.resize(file.Read(gbk.data(), static_cast<UINT>(gbk.size())));
+    return CString(GbkToUtf8(gbk).c_str());
+}

@@ -44,6 +44,9 @@ bool ReadMemoIndexFile(const CString& path, std::vector<std::unique_ptr<MemoInde
 // Writes the records, each with state 0; false when the file cannot be made.
 bool WriteMemoIndexFile(const CString& path, const std::vector<MemoIndexRecord*>& records);
 
+// A memo's body file (GBK) as text; empty when it cannot be read.
+CString ReadMemoBody(const CString& path);
+
 // An id not yet used by the records and without a body file in the
 // folder: `now`, or the next free second after it.
 int32_t UniqueMemoId(const StockCode& code, const std::vector<const MemoIndexRecord*>& records, int32_t now);

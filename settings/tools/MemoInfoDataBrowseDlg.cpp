@@ -278,13 +278,7 @@ int CMemoInfoDataBrowseDlg::WriteMemoContent(const CString& body, MemoIndexRecor
 
 CString CMemoInfoDataBrowseDlg::ReadMemoContent(const MemoIndexRecord* record) const
 {
-    CFile file;
-    if (!record || !file.Open(MemoBodyPath(m_stock, record->id), CFile::modeRead | CFile::shareDenyNone))
-        return {};
-    std::string gbk(static_cast<size_t>(file.GetLength()), '\0');
-    if (!gbk.empty())
-        gbk.resize(file.Read(gbk.data(), static_cast<UINT>(gbk.size())));
-    return CString(GbkToUtf8(gbk).c_str());
+    return record ? ReadMemoBody(MemoBodyPath(m_stock, record->id)) : CString();
 }
 
 void CMemoInfoDataBrowseDlg::UpdateMemoButtons(const MemoIndexRecord* record)

@@ -35,6 +35,7 @@
 #include "platform/window/WinApp.h"
 #include "settings/ColorScheme.h"
 #include "tests/apps/fuzz/AnswerReaders.h"
+#include "tests/apps/fuzz/FuzzDataRoot.h"
 #include "ui/controls/GifAnimStatic.h"
 #include "ui/pages/PageInfo.h"
 #include "ui/pages/PageSettings.h"
@@ -43,35 +44,19 @@
 
 namespace {
 
-class FuzzApp : public CWinApp {
-public:
-    FuzzApp() : CWinApp("UserFilesFuzz") {}
-};
+using fuzz_root::Setting;
+using fuzz_root::WriteFile;
 
 void Prepare()
 {
     static const bool done = [] {
-        if (!std::getenv("TIDEMARK_ROOT")) {
-            static std::string root = "/tmp/tidemark-fuzz-files-" + std::to_string(::getpid());
-            ::setenv("TIDEMARK_ROOT", root.c_str(), 1);
-        }
-        static FuzzApp app;
-        AfxWinInit();
+        fuzz_root::Prepare("files");
         answer_fuzz::InstallMarket();
-        CreateFolderPath(GetFolderPath(FOLDER_SETTING), TRUE);
         SetLineStudyFactory(CreateBuiltinLineStudy);
         return true;
     }();
     (void)done;
 }
-
-void WriteFile(const CString& path, const uint8_t* data, size_t size)
-{
-    std::ofstream out(ToNativePath(path.GetString()), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-CString Setting(const char* name) { return GetFolderPath(FOLDER_SETTING) + name; }
 
 void LineStudies(const uint8_t* data, size_t size)
 {

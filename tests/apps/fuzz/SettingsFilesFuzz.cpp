@@ -1,0 +1,103 @@
+// Fuzz entry of the tools' and tab settings' user files: the futures
+// calculator's contract table ("FuturesCalc.ini"), a memo's body and the
+// tab definitions of a report tab section or a list's lines. The first
+// input byte picks the reader; the rest is the file. What reads and writes
+// back must read again the same.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "blocks/TukTabManageSet.h"
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "core/SplitString.h"
+#include "platform/base/PathMap.h"
+#include "platform/base/TextEncoding.h"
+#include "settings/tools/DlgFuturesCalc.h"
+#include "settings/tools/MemoFiles.h"
+#include "tests/apps/fuzz/FuzzDataRoot.h"
+#include "tests/support/FuzzCheck.h"
+
+namespace {
+
+using fuzz_root::Setting;
+
+void Prepare() { fuzz_root::Prepare("settings"); }
+
+void WriteFile(const CString& path, const std::string& bytes)
+{
+    std::ofstream(ToNativePath(path.GetString()), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadFile(const CString& path)
+{
+    std::ifstream in(ToNativePath(path.GetString()), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Saved once, the table reads back to itself: saving again writes the same file.
+void FuturesTable(const std::string& bytes)
+{
+    const CString path = Setting("FuturesCalc.ini");
+    WriteFile(path, bytes);
+    int count = 0;
+    {
+        FuturesSettings settings(path);
+        count = settings.Count();
+    }
+    const std::string once = ReadFile(path);
+    {
+        FuturesSettings settings(path);
+        FUZZ_CHECK(settings.Count() == count);
+    }
+    FUZZ_CHECK(ReadFile(path) == once);
+}
+
+void MemoBody(const std::string& bytes)
+{
+    const CString path = Setting("memo-body.txt");
+    WriteFile(path, bytes);
+    const CString text = ReadMemoBody(path);
+    // Written back as the memo window writes it, the text reads the same.
+    WriteFile(path, Utf8ToGbk(text.GetString()));
+    FUZZ_CHECK(ReadMemoBody(path) == text);
+}
+
+void TabSections(const std::string& bytes)
+{
+    const CString path = Setting("ReportTabUsr.ini");
+    WriteFile(path, bytes);
+    CStringArray sections;
+    ReadIniSectionKeys(nullptr, sections, path);
+    for (INT_PTR i = 0; i < sections.GetSize() && i < 8; ++i)
+        for (const auto& [name, entry] : ReadTabSection(sections[i], path)) {
+            TabEntry again;
+            FUZZ_CHECK(TabEntryOfValue(entry.value, &again) && again.code == entry.code);
+        }
+    CStringArray lines;
+    SplitString(CString(bytes.c_str()), "\r\n", lines);
+    for (const auto& [name, entry] : TabEntriesOfLines(lines))
+        FUZZ_CHECK(name.Find('=') < 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > (1u << 18))
+        return 0;
+    Prepare();
+    const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    switch (data[0] % 3) {
+    case 0: FuturesTable(bytes); break;
+    case 1: MemoBody(bytes); break;
+    default: TabSections(bytes); break;
+    }
+    return 0;
+}
