@@ -740,9 +740,11 @@ std::array<float, 39> FinanceValues(const StockPlan& plan, const KLineRecord& la
 {
     Random random(HashText("finance" + plan.code.GetCode().str()));
     std::array<float, 39> v{};
-    // The tradable shares turn over 0.5 % to 3 % of themselves on a usual day.
+    // The tradable shares turn over 0.5 % to 3 % of themselves on a usual
+    // day, whose lots run near 2.8 times the base (the walk's moves add to it).
     const double turnover = 0.005 + random.Uniform() * 0.025;
-    const float circulating = static_cast<float>(std::max(100.0, std::round(plan.baseVolume * 100.0 / turnover / 10000.0)));
+    const float circulating =
+        static_cast<float>(std::max(100.0, std::round(plan.baseVolume * 2.8 * 100.0 / turnover / 10000.0)));
     float total = std::round(circulating / static_cast<float>(0.5 + random.Uniform() * 0.5));
     v[2] = total;                                          // 总股本(万)
     v[8] = circulating;                                    // 流通A股(万)

@@ -288,7 +288,9 @@ void AnalysisReportTest::ShowsEachHotBlocksStatistics(SectorRoad road, const std
                                   << " in " << picture;
         const std::vector<std::string> fields = SplitTabs(row);
         const auto numbers = std::count_if(fields.begin(), fields.end(), [](const std::string& f) { return Number(f); });
-        EXPECT_GE(numbers, 6) << "too few figures in the row: " << row << " (" << picture << ")";
+        // 涨幅, 权涨幅, 成交量, 成交金额, 成交比率, 换手率, 市盈率 and the count:
+        // the ratios need each member's tradable shares and earnings.
+        EXPECT_GE(numbers, 8) << "too few figures in the row: " << row << " (" << picture << ")";
         EXPECT_NE(std::find(fields.begin(), fields.end(), "+3"), fields.end())
             << "no stock count of 3 in the row: " << row << " (" << picture << ")";
     }
@@ -608,8 +610,8 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthReportsDayCountsChangeItsColumnsA
     const auto reportRow = [](const std::vector<std::string>& row) {
         const auto code = std::find(row.begin(), row.end(), "600000");
         const auto signedFigure = [](const std::string& f) { return !f.empty() && (f[0] == '+' || f[0] == '-'); };
-        // The day's turnover (code + 8) stays empty without a capital.
-        return row.end() - code >= 10 && std::all_of(code + 2, code + 8, signedFigure) && signedFigure(code[9]);
+        // The strengths, the day's change and turnover, the first count's change.
+        return row.end() - code >= 10 && std::all_of(code + 2, code + 10, signedFigure);
     };
     const auto copyRow = [&](const std::vector<std::string>& unlike) {
         std::vector<std::string> row;
