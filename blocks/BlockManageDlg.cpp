@@ -7,6 +7,7 @@
 #include "blocks/DlgSelectStock.h"
 #include "blocks/TUKBlockWIZDlg.h"
 #include "core/BlockFiles.h"
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/MarketTable.h"
@@ -184,7 +185,7 @@ void CBlockManageDlg::FillFieldGroups()
     m_fieldGroups.AddString(kDefaultFieldGroup);
     const CString groups = GetFolderPath(FOLDER_SETTING) + "TableColGroup.cfg";
     if (!::PathFileExists(groups))
-        std::ofstream(ToNativePath(groups.GetString()), std::ios::app);
+        ReplaceFileContent(groups.GetString(), nullptr, 0);
     const CStringArray names = SectionNames(groups);
     for (INT_PTR i = 0; i < names.GetSize(); ++i)
         m_fieldGroups.AddString(names[i]);

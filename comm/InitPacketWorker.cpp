@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 
 #include "comm/local/MarketIntradayFile.h"
@@ -34,6 +35,12 @@ struct InitQueue {
     std::condition_variable idle;
     bool busy = false;
     bool exiting = false;
+    // The table writing handed to the user-interface thread (under stateLock):
+    // the worker waits until it ran, or, when the program ends first, until
+    // it is certain not to run.
+    const std::function<void()>* pendingWrite = nullptr;
+    bool writeRunning = false;
+    bool writeDone = false;
 };
 
 InitQueue& Queue()
@@ -92,13 +99,66 @@ DWORD InitPacketWorker(LPVOID parameter)
 // Runs at exit, before the objects made before the worker are destroyed.
 void LetTheWorkerFinishItsPacket() { StopInitPacketWorker(); }
 
+
+// Writes the tables where the frame says (see CInitPacketFrame::PostTableWrite).
+void WriteTables(CInitPacketFrame& frame, const std::function<void()>& write)
+{
+    InitQueue& queue = Queue();
+    {
+        std::lock_guard state(queue.stateLock);
+        queue.pendingWrite = &write;
+        queue.writeRunning = false;
+        queue.writeDone = false;
+    }
+    if (!frame.PostTableWrite()) {
+        {
+            std::lock_guard state(queue.stateLock);
+            queue.pendingWrite = nullptr;
+        }
+        write();
+        return;
+    }
+    std::unique_lock state(queue.stateLock);
+    queue.idle.wait(state, [&] { return queue.writeDone || (queue.exiting && !queue.writeRunning); });
+    // Not run by the time the program ends: it never will be.
+    queue.pendingWrite = nullptr;
+}
+
 } // namespace
+
+void RunPendingTableWrite()
+{
+    InitQueue& queue = Queue();
+    const std::function<void()>* write = nullptr;
+    {
+        std::lock_guard state(queue.stateLock);
+        if (!queue.pendingWrite || queue.writeRunning || queue.writeDone)
+            return;
+        write = queue.pendingWrite;
+        queue.writeRunning = true;
+    }
+    try {
+        (*write)();
+    } catch (...) {
+        // The worker goes on with its packet; the tables are as far as they got.
+    }
+    {
+        std::lock_guard state(queue.stateLock);
+        queue.writeRunning = false;
+        queue.writeDone = true;
+        queue.pendingWrite = nullptr;
+    }
+    queue.idle.notify_all();
+}
 
 void StopInitPacketWorker()
 {
     InitQueue& queue = Queue();
     std::unique_lock state(queue.stateLock);
     queue.exiting = true;
+    // A worker waiting for the user-interface thread to write its tables
+    // gives up its packet: this thread is ending the program.
+    queue.idle.notify_all();
     // Bounded: an exit must never hang on a packet.
     queue.idle.wait_for(state, std::chrono::seconds(10), [&] { return !queue.busy; });
 }
@@ -191,44 +251,50 @@ int ProcessInitPacket(InitQueueRecord& record)
     text += "\r\n\t\t\t    市场信息如下:";
 
     int loaded = 0;
-    uint16_t previousClass = 0;
-    std::vector<uint16_t> loadedClasses;
-    size_t at = 20;
-    for (int k = 0; k < markets; ++k) {
-        const size_t remaining = static_cast<size_t>(length) - at;
-        int subMarkets = 0;
-        int stocks = 0;
-        // A block that cannot be located or runs past the packet ends the
-        // walk: the blocks after it cannot be found.
-        if (at >= static_cast<size_t>(length) || !ReadMarketBlockCounts(packet + at, remaining, &subMarkets, &stocks) ||
-            stocks < 0 || MarketBlockSize(subMarkets, stocks) > static_cast<long long>(remaining))
-            break;
-        CMarketData* market = nullptr;
-        if (LoadMarketTables(packet + at, remaining, stocks, &market, nullptr, TRUE) && market) {
-            ++loaded;
-            text.AppendFormat("\r\n\t\t\t\t市场%d:%s(%x), Date:%d, Count:%d, CRC:%x", k + 1, market->GetName().c_str(),
-                              static_cast<unsigned>(market->m_wType), market->m_nTradeDate,
-                              static_cast<int>(market->m_nSubMarkets), static_cast<unsigned>(market->m_dwCrc));
-            uint16_t marketClass = market->m_wMarketType & 0xF000;
-            if (marketClass != previousClass) {
-                NumberSubMarkets(market->m_wMarketType);
-                previousClass = marketClass;
+    bool whole = false;
+    WriteTables(*record.m_pFrame, [&] {
+        uint16_t previousClass = 0;
+        std::vector<uint16_t> loadedClasses;
+        size_t at = 20;
+        for (int k = 0; k < markets; ++k) {
+            const size_t remaining = static_cast<size_t>(length) - at;
+            int subMarkets = 0;
+            int stocks = 0;
+            // A block that cannot be located or runs past the packet ends the
+            // walk: the blocks after it cannot be found.
+            if (at >= static_cast<size_t>(length) ||
+                !ReadMarketBlockCounts(packet + at, remaining, &subMarkets, &stocks) || stocks < 0 ||
+                MarketBlockSize(subMarkets, stocks) > static_cast<long long>(remaining))
+                break;
+            CMarketData* market = nullptr;
+            if (LoadMarketTables(packet + at, remaining, stocks, &market, nullptr, TRUE) && market) {
+                ++loaded;
+                text.AppendFormat("\r\n\t\t\t\t市场%d:%s(%x), Date:%d, Count:%d, CRC:%x", k + 1,
+                                  market->GetName().c_str(), static_cast<unsigned>(market->m_wType), market->m_nTradeDate,
+                                  static_cast<int>(market->m_nSubMarkets), static_cast<unsigned>(market->m_dwCrc));
+                uint16_t marketClass = market->m_wMarketType & 0xF000;
+                if (marketClass != previousClass) {
+                    NumberSubMarkets(market->m_wMarketType);
+                    previousClass = marketClass;
+                }
+                if (std::find(loadedClasses.begin(), loadedClasses.end(), marketClass) == loadedClasses.end())
+                    loadedClasses.push_back(marketClass);
+                OpenIntradayFileFn opener = g_intradayOpener;
+                (opener ? opener : &OpenMarketIntradayFile)(market, TRUE);
+                SaveMarketFile(market);
             }
-            if (std::find(loadedClasses.begin(), loadedClasses.end(), marketClass) == loadedClasses.end())
-                loadedClasses.push_back(marketClass);
-            OpenIntradayFileFn opener = g_intradayOpener;
-            (opener ? opener : &OpenMarketIntradayFile)(market, TRUE);
-            SaveMarketFile(market);
+            at += static_cast<size_t>(MarketBlockSize(subMarkets, stocks));
         }
-        at += static_cast<size_t>(MarketBlockSize(subMarkets, stocks));
-    }
-    // Numbering on the first market of a class leaves the later markets of
-    // the same packet without menu ids; number each class again now that
-    // all its markets are there.
-    for (uint16_t marketClass : loadedClasses)
-        NumberSubMarkets(marketClass);
-    if (loaded == markets) {
-        AddClassListSlots();
+        // Numbering on the first market of a class leaves the later markets of
+        // the same packet without menu ids; number each class again now that
+        // all its markets are there.
+        for (uint16_t marketClass : loadedClasses)
+            NumberSubMarkets(marketClass);
+        whole = loaded == markets;
+        if (whole)
+            AddClassListSlots();
+    });
+    if (whole) {
         text += "\r\n\t\t\t\t当前包初始化==全部==成功!";
     } else {
         text.AppendFormat("\r\n\t\t\t\t当前包初始化--部分(%d/%d)--成功!", loaded, static_cast<int>(markets));

@@ -3,7 +3,9 @@
 // market-initialisation answer (0x0101), and one worker thread, started with
 // the first packet and never stopped, rebuilds the market tables from the
 // queued packets one at a time, saves the market cache files and reports to
-// the run log.
+// the run log. The tables themselves are written on the user-interface
+// thread, which the worker waits for, so a page never reads a table halfway
+// through its rebuild.
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +21,16 @@ public:
     // The market tables changed: the keyboard command order lists are to be
     // rebuilt. Called on the worker thread, which touches no window itself.
     virtual void LoadKeyboardOrder() = 0;
+    // The pages read the market tables on the user-interface thread without
+    // a lock, so the worker writes them there: the frame has that thread call
+    // RunPendingTableWrite soon and returns TRUE. FALSE (no such thread, or
+    // the caller is on it) lets the worker write them itself.
+    virtual BOOL PostTableWrite() { return FALSE; }
 };
+
+// Runs the table writing the worker waits for, on the thread the frame's
+// PostTableWrite named; nothing when none waits.
+void RunPendingTableWrite();
 
 // States of a queued record.
 constexpr int INIT_RECORD_QUEUED = 1;

@@ -1,6 +1,10 @@
 #include "core/FileReplace.h"
 
+#include <exception>
+
+#include "platform/base/Archive.h"
 #include "platform/base/File.h"
+#include "platform/base/MemFile.h"
 
 BOOL ReadWholeFileBytes(const char* path, std::vector<uint8_t>& out, uint64_t maxBytes)
 {
@@ -32,4 +36,19 @@ BOOL ReplaceFileWithCopy(const char* target, const char* source)
 {
     std::vector<uint8_t> bytes;
     return ReadWholeFileBytes(source, bytes) && ReplaceFileContent(target, bytes);
+}
+
+BOOL ReplaceFileWithArchive(const char* path, const std::function<void(CArchive&)>& write)
+{
+    CMemFile memory;
+    try {
+        CArchive ar(&memory, CArchive::store | CArchive::bNoFlushOnDelete);
+        write(ar);
+        ar.Close();
+    } catch (const CException&) {
+        return FALSE;
+    } catch (const std::exception&) {
+        return FALSE;
+    }
+    return ReplaceFileContent(path, memory.GetData(), static_cast<size_t>(memory.GetLength()));
 }

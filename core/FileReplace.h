@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/base/FileReplace.h"  // ReplaceFileContent
@@ -18,6 +19,13 @@ inline BOOL ReplaceFileContent(const char* path, const std::vector<uint8_t>& byt
 
 // The same for content copied from another file (read whole first).
 BOOL ReplaceFileWithCopy(const char* target, const char* source);
+
+class CArchive;
+
+// What write puts in a storing archive as the file's new content: written
+// whole in memory first, so a writer that throws leaves the file as it was.
+// FALSE when it throws or the file cannot be replaced.
+BOOL ReplaceFileWithArchive(const char* path, const std::function<void(CArchive&)>& write);
 
 // Reads a whole file; FALSE when it cannot be opened or read. At most
 // maxBytes are accepted: a longer file fails too.

@@ -30,7 +30,28 @@ size_t HeadLength(const char* text, size_t maxBytes)
 
 CMarketData::CMarketData(uint16_t marketType) : MarketInfo{}, m_wMarketType(marketType) {}
 
-CMarketData::~CMarketData() { FreeMarketStocks(); }
+CMarketData::~CMarketData()
+{
+    FreeMarketStocks();
+    m_retired.clear();
+}
+
+void CMarketData::Retire(CStockInfo* stock)
+{
+    if (stock)
+        m_retired.emplace_back(stock);
+}
+
+CStockInfo* CMarketData::TakeRetiredStock(const StockCode& code)
+{
+    auto found = std::find_if(m_retired.begin(), m_retired.end(),
+                              [&](const std::unique_ptr<CStockInfo>& s) { return s->m_code == code; });
+    if (found == m_retired.end())
+        return nullptr;
+    CStockInfo* stock = found->release();
+    m_retired.erase(found);
+    return stock;
+}
 
 CStockInfo* CMarketData::NewRecord() const
 {
@@ -88,7 +109,7 @@ void CMarketData::ResizeStocks(int count)
         m_pStocks->Add(NewRecord());
     while (m_pStocks->GetSize() > count) {
         int last = m_pStocks->GetSize() - 1;
-        delete static_cast<CStockInfo*>(m_pStocks->GetAt(last));
+        Retire(static_cast<CStockInfo*>(m_pStocks->GetAt(last)));
         m_pStocks->RemoveAt(last);
     }
     m_nStockCount = count;
@@ -99,7 +120,7 @@ void CMarketData::ReplaceStocks(const CPtrArray* fresh)
     if (!m_pStocks)
         m_pStocks = std::make_unique<CPtrArray>();
     for (void* p : *m_pStocks)
-        delete static_cast<CStockInfo*>(p);
+        Retire(static_cast<CStockInfo*>(p));
     m_pStocks->RemoveAll();
     if (fresh) {
         for (void* p : *fresh)
@@ -112,7 +133,7 @@ void CMarketData::FreeMarketStocks()
 {
     if (m_pStocks) {
         for (void* p : *m_pStocks)
-            delete static_cast<CStockInfo*>(p);
+            Retire(static_cast<CStockInfo*>(p));
         m_pStocks.reset();
     }
     m_nStockCount = 0;

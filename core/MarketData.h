@@ -2,12 +2,15 @@
 // One market of the market tables: its MarketInfo block (the first base, so a
 // CMarketData* is also a MarketInfo*), its stock records and their three text
 // indexes. The tables are rebuilt by the market-initialisation worker; records
-// are reused by code across reloads, so pointers held by pages stay valid.
+// are reused by code across reloads, and a record a reload or a rebuild drops
+// is retired, not freed: boards, charts, alarm lists, blocks and the keyboard
+// index hold records by pointer, so a record lives as long as its market.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/MarketInfo.h"
 #include "core/StockIndexMap.h"
@@ -55,10 +58,16 @@ public:
     // NULL for 0. Records already there are kept for reuse.
     CPtrArray* AllocMarketStocks(int count);
     void GrowStocks(int count);
+    // Records cut off the end are retired.
     void ResizeStocks(int count);
-    // Deletes the records left in the array and takes the fresh pointers.
+    // Retires the records left in the array and takes the fresh pointers.
     void ReplaceStocks(const CPtrArray* fresh);
+    // Empties the array and the indexes; the records are retired.
     void FreeMarketStocks();
+    // A retired record of the code, taken back out of retirement (a stock
+    // that comes back keeps its record); NULL when none.
+    CStockInfo* TakeRetiredStock(const StockCode& code);
+    size_t GetRetiredStockCount() const { return m_retired.size(); }
 
     // Indexes the stock at index under its lower-cased code, name and pinyin.
     void AddStockKeys(const char* code, const char* name, const char* pinyin, int index);
@@ -80,8 +89,11 @@ public:
 
 private:
     CStockInfo* NewRecord() const;
+    void Retire(CStockInfo* stock);
 
     std::unique_ptr<CPtrArray> m_pStocks;
+    // Records no longer in the array; freed with the market.
+    std::vector<std::unique_ptr<CStockInfo>> m_retired;
     int m_nStockCount = 0;
     // Texts keyed per market; nothing fills it, so lookups find nothing.
     std::unordered_map<std::string, void*> m_marketTexts;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/MarketTable.h"
@@ -195,7 +196,9 @@ BOOL LoadMarketTables(const uint8_t* block, size_t length, int maxStocks, CMarke
         return FALSE;
 
     // Records of the current array by code, for reuse; a taken slot is
-    // cleared, which stands for removing it from the array.
+    // cleared, which stands for removing it from the array. What is left
+    // when the fresh array is handed over is retired, never freed: pages,
+    // alarm lists and blocks may still point at it.
     std::unordered_map<uint64_t, int> byCode;
     for (int i = current->GetSize() - 1; i >= 0; --i) {
         auto* stock = static_cast<CStockInfo*>(current->GetAt(i));
@@ -226,6 +229,9 @@ BOOL LoadMarketTables(const uint8_t* block, size_t length, int maxStocks, CMarke
             record = static_cast<CStockInfo*>(current->GetAt(found->second));
             current->SetAt(found->second, nullptr);
         }
+        // A stock that comes back takes the record it had.
+        if (!record)
+            record = market->TakeRetiredStock(entry.m_code);
         if (!record)
             record = takeEmpty();
         std::unique_ptr<CStockInfo> created;
@@ -267,44 +273,34 @@ BOOL SaveMarketFile(CMarketData* market)
     if (!market)
         return FALSE;
     const uint16_t type = market->m_wMarketType;
-    CString path = GetMarketFilePath(type);
-    CString temp = path + ".tmp";
-    BOOL withStocks = market->GetStockArray() != nullptr;
-    try {
-        CFile file(temp, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
-        int32_t version = MARKET_CACHE_VERSION;
-        file.Write(&version, sizeof(version));
-        file.Write(static_cast<const MarketInfo*>(market), sizeof(MarketInfo));
-        int32_t count = withStocks ? market->GetMarketStockCount() : 0;
-        file.Write(&count, sizeof(count));
-        std::vector<uint8_t> records(static_cast<size_t>(count) * CacheRecordSize(type));
-        for (int i = 0; i < count; ++i) {
-            MarketCacheRecord record{};
-            uint8_t* at = records.data() + static_cast<size_t>(i) * CacheRecordSize(type);
-            if (const CStockInfo* stock = market->GetMarketStock(i)) {
-                record.m_code = stock->m_code;
-                std::memcpy(record.m_szName, stock->m_szName, sizeof(record.m_szName));
-                std::memcpy(record.m_szPinyin, stock->m_szPinyin, sizeof(record.m_szPinyin));
-                record.m_nRefPrice = stock->m_nRefPrice;
-                record.m_nAvgVolume5 = stock->m_nAvgVolume5;
-                if (IsLongForm(type))
-                    std::memcpy(at + sizeof(record), static_cast<const CStockInfoLong*>(stock)->m_szLongName,
-                                MARKET_CACHE_LONG_NAME);
-            }
-            std::memcpy(at, &record, sizeof(record));
+    const CString path = GetMarketFilePath(type);
+    const BOOL withStocks = market->GetStockArray() != nullptr;
+    const int32_t version = MARKET_CACHE_VERSION;
+    const int32_t count = withStocks ? market->GetMarketStockCount() : 0;
+    const size_t head = sizeof(version) + sizeof(MarketInfo) + sizeof(count);
+    std::vector<uint8_t> bytes(head + static_cast<size_t>(count) * CacheRecordSize(type));
+    std::memcpy(bytes.data(), &version, sizeof(version));
+    std::memcpy(bytes.data() + sizeof(version), static_cast<const MarketInfo*>(market), sizeof(MarketInfo));
+    std::memcpy(bytes.data() + sizeof(version) + sizeof(MarketInfo), &count, sizeof(count));
+    for (int i = 0; i < count; ++i) {
+        MarketCacheRecord record{};
+        uint8_t* at = bytes.data() + head + static_cast<size_t>(i) * CacheRecordSize(type);
+        if (const CStockInfo* stock = market->GetMarketStock(i)) {
+            record.m_code = stock->m_code;
+            std::memcpy(record.m_szName, stock->m_szName, sizeof(record.m_szName));
+            std::memcpy(record.m_szPinyin, stock->m_szPinyin, sizeof(record.m_szPinyin));
+            record.m_nRefPrice = stock->m_nRefPrice;
+            record.m_nAvgVolume5 = stock->m_nAvgVolume5;
+            if (IsLongForm(type))
+                std::memcpy(at + sizeof(record), static_cast<const CStockInfoLong*>(stock)->m_szLongName,
+                            MARKET_CACHE_LONG_NAME);
         }
-        if (!records.empty())
-            file.Write(records.data(), static_cast<UINT>(records.size()));
-        file.Close();
-    } catch (const CFileException& e) {
-        CString text;
-        text.Format("File:%s, cause:%d, Oserror:%d", temp.GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
-        WriteErrorLog(MODULE_TOOLS, "StockManager", __LINE__, text);
-        DeleteFileA(temp);
-        return FALSE;
+        std::memcpy(at, &record, sizeof(record));
     }
-    if (!MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temp);
+    if (!ReplaceFileContent(path.GetString(), bytes)) {
+        CString text;
+        text.Format("File:%s, Oserror:%d", path.GetString(), static_cast<int>(::GetLastError()));
+        WriteErrorLog(MODULE_TOOLS, "StockManager", __LINE__, text);
         return FALSE;
     }
     return withStocks;

@@ -70,7 +70,8 @@ public:
 // Loads one market block of length bytes into its market (created when
 // missing): 1 loaded (also without stocks), 0 refused. At most maxStocks
 // entries are read, and never more than the block holds. Stocks keep their
-// CStockInfo object across reloads (matched by StockCode).
+// CStockInfo object across reloads (matched by StockCode); a stock the block
+// no longer lists is retired, and takes its record back when it returns.
 BOOL LoadMarketTables(const uint8_t* block, size_t length, int maxStocks, CMarketData** out,
                       CMarketLoadProgress* progress, BOOL keepVolume);
 

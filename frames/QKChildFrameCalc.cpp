@@ -213,15 +213,17 @@ LRESULT QuoteUpdate(CQKChildFrame& frame, const ScreeningRequest* request)
     if (!request)
         return 0;
     CPtrArray* selected = BuildStockListFromBlocks(request->ranges, 0);
-    if (!selected || selected->GetSize() == 0) {
+    std::vector<StockCode> codes;
+    for (INT_PTR i = 0; selected && i < selected->GetSize(); ++i)
+        if (const auto* stock = static_cast<const CStockInfo*>(selected->GetAt(i)))
+            codes.push_back(stock->m_code);
+    // A list of empty entries names no stock either: the request's first
+    // code would be read from an empty list.
+    if (codes.empty()) {
         ShowFrameMessageBox(frame.m_hWnd, "股票范围里没有股票列表，不能更新行情数据！", "", MB_OK);
         return 0;
     }
     const BYTE serial = NextRequestSerial(1);
-    std::vector<StockCode> codes;
-    for (void* s : *selected)
-        if (s)
-            codes.push_back(static_cast<CStockInfo*>(s)->m_code);
     const auto count = static_cast<int16_t>(std::min<size_t>(codes.size(), 0x7FFF));
     std::vector<uint8_t> packet(20 + 8 * static_cast<size_t>(count), 0);
     const uint16_t type = 0x0201;

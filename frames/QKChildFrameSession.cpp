@@ -68,13 +68,22 @@ T Read(const uint8_t* p, int offset)
 // The market-table worker outlives any one frame, so it reports to this.
 // It calls from its own thread: the wizard's lists are the library's
 // windows, so the reload is posted to a window of the user-interface
-// thread, made there when the first market answer is queued.
+// thread, made there when the first market answer is queued; the tables are
+// written through the same window.
 class CProgramInitFrame final : public CInitPacketFrame {
 public:
     void LoadKeyboardOrder() override
     {
         if (m_window)
             ::PostMessage(m_window, kReloadOrder, 0, 0);
+    }
+    // The worker's table writing runs on this window's thread, where the
+    // pages read the tables.
+    BOOL PostTableWrite() override
+    {
+        if (!m_window || ::GetWindowThreadProcessId(m_window, nullptr) == ::GetCurrentThreadId())
+            return FALSE;
+        return ::PostMessage(m_window, kWriteTables, 0, 0);
     }
     void EnsureWindow()
     {
@@ -91,8 +100,13 @@ public:
 
 private:
     static constexpr UINT kReloadOrder = WM_USER + 1;
+    static constexpr UINT kWriteTables = WM_USER + 2;
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
+        if (message == kWriteTables) {
+            RunPendingTableWrite();
+            return 0;
+        }
         if (message != kReloadOrder)
             return DefWindowProcA(window, message, wParam, lParam);
         SendKeyboardOrder();

@@ -205,9 +205,12 @@ TradeIntervalTexts MakeTradeIntervalTexts(const TradeIntervalInput& in, const st
     v[5] = Formatted(format, low / u);
     v[6] = Formatted(format, last / u);
     v[7] = Formatted(format, (amount > 0 && totalHands > 0 ? amount / static_cast<double>(totalHands) : first) / u);
-    v[8].Format("%d", count > 0 ? static_cast<int>(totalHands / count) : 0);
-    v[9] = WithPercent(format, (last - first) / u, first != 0 ? (last - first) * 100.0 / first : 0.0);
-    v[10] = WithPercent(format, (high - low) / u, low != 0 ? (high - low) * 100.0 / low : 0.0);
+    v[8].Format("%lld", count > 0 ? static_cast<long long>(totalHands / count) : 0LL);
+    // Prices from the server may lie far apart: the differences are taken wide.
+    const double rise = static_cast<double>(last) - first;
+    const double span = static_cast<double>(high) - low;
+    v[9] = WithPercent(format, rise / u, first != 0 ? rise * 100.0 / first : 0.0);
+    v[10] = WithPercent(format, span / u, low != 0 ? span * 100.0 / low : 0.0);
     const double buys = static_cast<double>(smallBuys + bigBuys);
     const double sells = static_cast<double>(smallSells + bigSells);
     v[11] = FormatScaledVolume(buys, 1);

@@ -485,10 +485,30 @@ CViewCutPage* CViewCutPage::GetTargetView()
     return IsSidePanel() ? this : nullptr;
 }
 
+namespace {
+
+// Once the stock change has run its course (the page's panes replaced, its
+// kind settled), the caption names what the page shows; the 窗口 menu lists
+// the pages by their captions.
+constexpr UINT_PTR kCaptionTimer = 0x7A11E000;
+
+void CALLBACK RefreshCaptionSoon(HWND hWnd, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(hWnd, id);
+    auto* page = dynamic_cast<CViewCutPage*>(CWnd::FromHandlePermanent(hWnd));
+    CFrameWnd* frame = page ? page->GetParentFrame() : nullptr;
+    if (frame && frame == GetActivePageFrame() && frame->GetActiveView() == page)
+        CPageFrameBase::RefreshMainTitle();
+}
+
+}  // namespace
+
 void CViewCutPage::OnContextChanged(PageStockRecord* record)
 {
     if (record && m_pPartner && IsLive(m_pPartner))
         m_pPartner->OnPartnerContextChanged(*record);
+    if (::IsWindow(m_hWnd))
+        ::SetTimer(m_hWnd, kCaptionTimer, 0, &RefreshCaptionSoon);
 }
 
 void CViewCutPage::ChangeStockOfFollowers(const StockCode* code)

@@ -1,11 +1,14 @@
 #include "web/FavoritesStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
@@ -34,6 +37,14 @@ std::string OneLine(const CString& text)
     std::string s = text.GetString();
     std::replace_if(s.begin(), s.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
     return s;
+}
+
+// A stored time; one that is not a number is none (0), so that the entries
+// keep an order.
+double Stamp(const std::string& text)
+{
+    const double value = std::atof(text.c_str());
+    return std::isnan(value) ? 0.0 : value;
 }
 
 }  // namespace
@@ -122,21 +133,39 @@ static std::vector<HistoryEntry> ReadStoredHistory(const CString& storePath)
     std::ifstream in(ToNativePath(storePath.GetString()));
     std::string line;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         std::istringstream fields(line);
         std::string visited, updated, expires, address, name;
         if (!std::getline(fields, visited, '\t') || !std::getline(fields, updated, '\t') ||
-            !std::getline(fields, expires, '\t') || !std::getline(fields, address, '\t') || address.empty())
+            !std::getline(fields, expires, '\t') || !std::getline(fields, address, '\t'))
             continue;
         std::getline(fields, name);
         HistoryEntry e;
-        e.dLastVisited = std::atof(visited.c_str());
-        e.dLastUpdated = std::atof(updated.c_str());
-        e.dExpires = std::atof(expires.c_str());
-        e.strUrl = address.c_str();
-        e.strTitle = name.c_str();
+        e.dLastVisited = Stamp(visited);
+        e.dLastUpdated = Stamp(updated);
+        e.dExpires = Stamp(expires);
+        // Read as they are written: a text ends at a NUL, and the title's
+        // tabs and returns are blanks.
+        e.strUrl = OneLine(address.c_str()).c_str();
+        e.strTitle = OneLine(name.c_str()).c_str();
+        if (e.strUrl.IsEmpty())
+            continue;
         entries.push_back(std::move(e));
     }
     return entries;
+}
+
+BOOL WriteHistory(const std::vector<HistoryEntry>& entries, const CString& storePath)
+{
+    std::ostringstream out;
+    // Every digit a time needs to read back as the same number.
+    out.precision(std::numeric_limits<double>::max_digits10);
+    for (const HistoryEntry& e : entries)
+        out << e.dLastVisited << '\t' << e.dLastUpdated << '\t' << e.dExpires << '\t' << OneLine(e.strUrl) << '\t'
+            << OneLine(e.strTitle) << '\n';
+    const std::string text = out.str();
+    return ReplaceFileContent(storePath.GetString(), text.data(), text.size());
 }
 
 void RecordHistory(const CString& url, const CString& title, const CString& storePath)
@@ -157,11 +186,7 @@ void RecordHistory(const CString& url, const CString& title, const CString& stor
     same->dLastUpdated = now;
     if (!title.IsEmpty())
         same->strTitle = title;
-    std::ofstream out(ToNativePath(storePath.GetString()), std::ios::trunc);
-    out.precision(15);
-    for (const HistoryEntry& e : entries)
-        out << e.dLastVisited << '\t' << e.dLastUpdated << '\t' << e.dExpires << '\t' << OneLine(e.strUrl) << '\t'
-            << OneLine(e.strTitle) << '\n';
+    WriteHistory(entries, storePath);
 }
 
 std::vector<HistoryEntry> ReadHistory(const CString& storePath)

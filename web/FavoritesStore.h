@@ -42,3 +42,5 @@ CString HistoryFilePath();
 void RecordHistory(const CString& url, const CString& title, const CString& storePath = HistoryFilePath());
 // The entries newest first by last update; equal times keep the stored order.
 std::vector<HistoryEntry> ReadHistory(const CString& storePath = HistoryFilePath());
+// The entries as the whole store, in their order; read back they are the same.
+BOOL WriteHistory(const std::vector<HistoryEntry>& entries, const CString& storePath = HistoryFilePath());

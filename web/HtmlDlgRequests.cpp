@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/FileReplace.h"
 #include "core/SplitString.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
@@ -207,12 +208,8 @@ std::vector<CString> StoreServerFiles(const uint8_t* packet, size_t length, cons
             break;  // the item runs past the packet
         const char* name = reinterpret_cast<const char*>(item);
         const CString path = UniquePath(folder, SafeFileName(std::string(name, strnlen(name, kNameBytes))));
-        CFile file;
-        if (file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary | CFile::shareDenyNone)) {
-            file.Write(item + kItemHead, size);
-            file.Close();
+        if (ReplaceFileContent(path.GetString(), item + kItemHead, size))
             stored.push_back(path);
-        }
         at += kItemHead + size;
     }
     return stored;

@@ -196,4 +196,12 @@ std::vector<uint8_t> BuildServerNotice(const std::string& text)
     return notice;
 }
 
+std::vector<uint8_t> BuildTransferEndNotice()
+{
+    std::vector<uint8_t> notice(20, 0);
+    const uint16_t type = PKT_INIT_DONE;
+    std::memcpy(notice.data(), &type, 2);
+    return notice;
+}
+
 }  // namespace loopback

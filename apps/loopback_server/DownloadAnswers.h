@@ -32,5 +32,7 @@ std::vector<uint8_t> AnswerAttachmentRequest(const uint8_t* request, int length,
 // A server notice (0x0104): the text (UTF-8, sent in GBK) with its length
 // at +16 and its bytes from +20.
 std::vector<uint8_t> BuildServerNotice(const std::string& text);
+// The notice that ends a client's initial transfer (0x0103), the header alone.
+std::vector<uint8_t> BuildTransferEndNotice();
 
 }  // namespace loopback

@@ -141,7 +141,7 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
         return !answer.empty();
     }
     if (type == PKT_MARKET_INIT) {
-        answer = BuildMarketInitAnswer(request, length, ReadMarketBlocks(m_options.dataRoot), 0);
+        answer = BuildMarketInitAnswer(request, length, MarketBlocks(), 0);
         // Lets a test see that a client asked for the market tables.
         Emit("MARKET-INIT " + std::to_string(answer.size()));
         return true;
@@ -415,9 +415,16 @@ void LoopbackServer::ReplayTo(int minute)
 {
     if (!m_replay || m_replay->Minutes() == 0)
         return;
+    // A market going back to an earlier minute (after the close the day
+    // starts again) stands on a new trading day.
+    const bool newDay = m_replay->Minute() >= 0 && minute < m_replay->Minute();
     const size_t packets = m_replay->StepTo(minute).size();
     size_t sent = 0;
     for (auto& [fd, client] : m_clients) {
+        // A new day's data is the clients' to ask for again, as at the end
+        // of their first transfer: the server tells them so.
+        if (newDay && client->loggedIn)
+            SendPacket(*client, BuildTransferEndNotice());
         if (!client->loggedIn || client->watch.Size() == 0)
             continue;
         const PushWatch& watch = client->watch;
@@ -440,6 +447,8 @@ void LoopbackServer::ReplayTo(int minute)
         if (std::vector<uint8_t> ticker = BuildTickerAnswer(watch.Codes(PKT_TICKER)); !ticker.empty())
             SendPacket(*client, std::move(ticker));
     }
+    if (newDay)
+        Emit("NEWDAY");
     Emit("REPLAY " + std::to_string(m_replay->Minute()) + " " + std::to_string(packets) + " " + std::to_string(sent));
     PushInformation(m_replay->Minute());
 }
@@ -720,6 +729,11 @@ std::string LoopbackServer::QuotedLastPrice(const std::string& code)
     return "none";
 }
 
+std::vector<std::vector<uint8_t>> LoopbackServer::MarketBlocks() const
+{
+    return m_reshapedBlocks ? *m_reshapedBlocks : ReadMarketBlocks(m_options.dataRoot);
+}
+
 void LoopbackServer::Command(const std::string& line)
 {
     std::istringstream in(line);
@@ -749,11 +763,21 @@ void LoopbackServer::Command(const std::string& line)
             }
         }
     } else if (verb == "push-init") {
-        auto answer = BuildMarketInitAnswer(nullptr, 0, ReadMarketBlocks(m_options.dataRoot), 1);
+        auto answer = BuildMarketInitAnswer(nullptr, 0, MarketBlocks(), 1);
         for (auto& [fd, client] : m_clients) {
             if (client->loggedIn)
                 SendPacket(*client, answer);
         }
+    } else if (verb == "reshape-markets") {
+        std::vector<std::string> added;
+        std::vector<std::vector<uint8_t>> blocks;
+        for (const auto& block : ReadMarketBlocks(m_options.dataRoot))
+            blocks.push_back(ReshapeMarketBlock(block, &added));
+        m_reshapedBlocks = std::move(blocks);
+        std::string line = "RESHAPED";
+        for (const std::string& code : added)
+            line += " " + code;
+        Emit(line);
     } else if (verb == "push") {
         std::string hex;
         in >> hex;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,9 @@ private:
     std::chrono::steady_clock::duration StepInterval() const;
     // Milliseconds until the next replay step is due, -1 for none.
     int ReplayWait() const;
+    // The market blocks the market-initialisation answers carry: the data
+    // root's, or what "reshape-markets" made of them.
+    std::vector<std::vector<uint8_t>> MarketBlocks() const;
     static bool IsLoginRequest(uint16_t type);
     // A request answered with its own bytes (AnswerOne's last case).
     bool IsEchoed(const uint8_t* request, int length) const;
@@ -139,6 +143,9 @@ private:
     std::unique_ptr<QuoteReplay> m_replay;
     std::chrono::steady_clock::time_point m_nextStep;
     int m_systemBlockRequests = 0;
+    // Set by "reshape-markets": kept, so the program's own cache files in
+    // the root (it writes what it was sent) are not reshaped again.
+    std::optional<std::vector<std::vector<uint8_t>>> m_reshapedBlocks;
 };
 
 } // namespace loopback

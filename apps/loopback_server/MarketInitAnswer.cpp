@@ -7,10 +7,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "comm/Packet.h"
 #include "core/MarketInfo.h"
 #include "core/MarketTableLoader.h"
+#include "platform/base/TextEncoding.h"
 
 namespace loopback {
 
@@ -81,6 +83,57 @@ std::vector<std::vector<uint8_t>> ReadMarketBlocks(const std::string& dataRoot)
             blocks.push_back(std::move(block));
     }
     return blocks;
+}
+
+std::vector<uint8_t> ReshapeMarketBlock(const std::vector<uint8_t>& block, std::vector<std::string>* added)
+{
+    int subMarkets = 0;
+    int stocks = 0;
+    if (!ReadMarketBlockCounts(block.data(), block.size(), &subMarkets, &stocks) ||
+        MarketBlockSize(subMarkets, stocks) > static_cast<long long>(block.size()))
+        return block;
+    std::vector<uint8_t> out = block;
+    uint8_t* entries = out.data() + MARKET_BLOCK_FIXED + 80 * static_cast<size_t>(subMarkets);
+    auto entryAt = [&](int i) {
+        InitStockEntry entry;
+        std::memcpy(&entry, entries + 32 * static_cast<size_t>(i), sizeof(entry));
+        return entry;
+    };
+    std::set<std::string> codes;
+    for (int i = 0; i < stocks; ++i)
+        codes.insert(entryAt(i).m_code.GetCode().GetString());
+    std::vector<bool> reshaped(static_cast<size_t>(std::max(stocks, 0)), false);
+    int born = 0;
+    for (int s = 0; s < subMarkets; ++s) {
+        SubMarketInfo sub;
+        std::memcpy(&sub, out.data() + sizeof(MarketBlockHeader) + 80 * static_cast<size_t>(s), sizeof(sub));
+        const int first = sub.m_nFirstIndex;
+        const int count = sub.m_nStockCount;
+        if (count < 3 || first < 0 || first + count > stocks)
+            continue;
+        // Sub-markets that share stocks are reshaped once.
+        if (std::any_of(reshaped.begin() + first, reshaped.begin() + first + count, [](bool r) { return r; }))
+            continue;
+        std::fill(reshaped.begin() + first, reshaped.begin() + first + count, true);
+        std::vector<InitStockEntry> range;
+        for (int i = first + count - 1; i >= first; --i)
+            range.push_back(entryAt(i));
+        // The first stock, now last, leaves; a new one takes its place.
+        InitStockEntry& newcomer = range.back();
+        std::string code = newcomer.m_code.GetCode().GetString();
+        for (char lead = '9'; codes.count(code) && lead > '0'; --lead)
+            code[0] = lead;
+        if (codes.count(code))
+            continue;
+        codes.insert(code);
+        newcomer.m_code.Set(newcomer.m_code.m_wMarket, code.c_str());
+        CopyToGbkField(newcomer.m_szName, sizeof(newcomer.m_szName), "新股" + std::to_string(++born));
+        if (added)
+            added->push_back(code);
+        for (int i = 0; i < count; ++i)
+            std::memcpy(entries + 32 * static_cast<size_t>(first + i), &range[static_cast<size_t>(i)], sizeof(InitStockEntry));
+    }
+    return out;
 }
 
 std::vector<uint8_t> BuildMarketInitAnswer(const uint8_t* request, int length,

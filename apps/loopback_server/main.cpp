@@ -15,7 +15,10 @@
 // on the "replay" command), starting the day again after the close. Each
 // client is pushed only the stocks its push registrations name. The line
 // "REPLAY <minute> <packets of the whole market> <packets sent>" tells each
-// step.
+// step. A step back to an earlier minute (the day starting again, or a
+// "replay" command going back) is a new trading day: the line "NEWDAY" goes
+// before its REPLAY line, and each client is sent the end-of-transfer notice
+// (0x0103), upon which it asks for its pages' data again.
 //
 // With --system-blocks it serves the folder's block files as the system
 // blocks (0x0806), an empty file to a client already at the trading date,
@@ -41,7 +44,9 @@
 // NO-DATA, ...) unless quiet, then reads commands from standard input,
 // one per line, and acknowledges each with "OK <command>": drop, stall,
 // resume, malformed <batch-sizes|batch-count|compressed-length|truncated|
-// unknown-type|frame>, push-init, push <hex>, replay <minute>, clients,
+// unknown-type|frame>, push-init, reshape-markets (the market tables answered
+// from then on have stocks removed, added and reordered, told with
+// "RESHAPED <new codes>"), push <hex>, replay <minute>, clients,
 // quote <code> (told with "QUOTE <code> <last price> <price unit>
 // <decimals>"), quit.
 

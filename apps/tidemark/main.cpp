@@ -1,6 +1,8 @@
 // tidemark: the program.
 //   tidemark [--root DIR]
 
+#include <thread>
+
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/tables/RightTableCreators.h"
 #include "formula/engine/SharedRecords.h"
@@ -15,6 +17,7 @@
 #include "info/views/TukPrompList.h"
 #include "info/views/ZiXunUserGrade.h"
 #include "platform/base/DataRoot.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/LargePageHeap.h"
 #include "platform/window/WinApp.h"
 #include "blocks/DlgSelectRange.h"
@@ -58,12 +61,20 @@ extern "C" __attribute__((visibility("default"))) const char* __asan_default_opt
 TIDEMARK_MODULE_INFO(g_programModuleInfo, "客户端主程序", "E011.00.00.01");
 TIDEMARK_MODULE_INFO(g_programModuleInfoCopy, "客户端主程序", "E011.00.00.01");
 
+// The program's files lie at most this deep below the data root.
+constexpr int kSweptFolderDepth = 6;
+
 int main(int argc, char** argv)
 {
     // Start-up builds its market tables and indexes on the heap: on large
     // pages that takes a few page faults instead of thousands.
     tidemark::ReserveLargePageHeap();
     SetDataRootFromArgs(argc, argv);
+    // A save killed between its write and its rename left its new file
+    // beside the target under a hidden name: those of writers that no
+    // longer run go, on a thread of their own, as the walk over the data
+    // root's folders need not hold up the start.
+    std::thread([root = DataRoot()] { tidemark::SweepDeadReplacements(root, kSweptFolderDepth); }).detach();
     // Pages make their panes and tables by class name: enter them first.
     RegisterChartPanes();
     RegisterRightTables();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "comm/PacketTypes.h"
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
@@ -36,21 +37,7 @@ T Get(const uint8_t* data, size_t at)
 
 bool WriteThrough(const CString& path, const uint8_t* data, size_t length)
 {
-    const CString temporary = path + ".part";
-    try {
-        CFile file(temporary, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
-        if (length)
-            file.Write(data, static_cast<UINT>(length));
-        file.Close();
-    } catch (CFileException&) {
-        DeleteFileA(temporary);
-        return false;
-    }
-    if (!MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temporary);
-        return false;
-    }
-    return true;
+    return ReplaceFileContent(path.GetString(), data, length) != FALSE;
 }
 
 }  // namespace

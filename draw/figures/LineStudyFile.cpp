@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/RecordHelpers.h"
 #include "core/RunLog.h"
@@ -70,27 +71,13 @@ BOOL SerializeObjectFile(CObject* object, const CString& path, BOOL load)
         return TRUE;
     }
 
-    // The body goes to a file beside the target, which then replaces it in
-    // one step: a failure at any point leaves the old file as it was.
-    const CString temporary = path + ".pym";
-    bool written = false;
-    {
-        CFile file;
-        if (!file.Open(temporary, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary))
-            return FALSE;
-        try {
-            CArchive ar(&file, CArchive::store);
-            SerializeHeader(ar);
-            object->Serialize(ar);
-            ar.Close();
-            file.Close();
-            written = true;
-        } catch (...) {
-            file.Abort();
-        }
-    }
-    if (!written || !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temporary);
+    // Written whole in memory and then in the old file's place in one step:
+    // a failure at any point leaves the old file as it was.
+    const BOOL written = ReplaceFileWithArchive(path.GetString(), [&](CArchive& ar) {
+        SerializeHeader(ar);
+        object->Serialize(ar);
+    });
+    if (!written) {
         LogFailure("line-study file not stored", path);
         return FALSE;
     }

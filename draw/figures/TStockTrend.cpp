@@ -2,6 +2,7 @@
 #include "draw/figures/TStockTrend.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -11,7 +12,15 @@
 
 namespace {
 
-int Trunc(double v) { return static_cast<int>(v); }
+// Toward zero, as a cast would, but a scale made from server values far out
+// of range (or not a number) ends at the int's bounds, not in undefined
+// behaviour.
+int Trunc(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
 
 // The remembered range of the 10-percent toggle, program-wide.
 struct RememberedRange {

@@ -1081,12 +1081,17 @@ void CCutTechAnalysis::RequestData()
     const BYTE serial = NextRequestSerial(1);
     short length = 0;
     CStockInfo* stock = m_pStock.get();
+    // The stocks the server is to push for the page: the chart's own first,
+    // then those the right bar adds. Without them a stock the chart went to
+    // gets no live quotes, and the right bar's quote table, whose answer a
+    // later request of the page can outrun, would stay empty.
+    extra.Add(stock);
     if (void* main = MakeRequest(&stock, serial, &length, 0, &extra, &packets, &lengths)) {
         packets.Add(main);
         lengths.Add(static_cast<WORD>(length));
     }
     AddCompanionRequests(serial, &extra, &packets, &lengths);
-    SendDataRequests(serial, &packets, &lengths, &extra, REQUEST_NOW | REQUEST_NO_REGISTER);
+    SendDataRequests(serial, &packets, &lengths, &extra, REQUEST_NOW);
 }
 
 void CCutTechAnalysis::ApplyHistoryAnswer(const uint8_t* answer, int length)

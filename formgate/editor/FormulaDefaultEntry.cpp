@@ -1,7 +1,9 @@
 #include "formgate/editor/FormulaDefaultEntry.h"
 
 #include <string>
+#include <string_view>
 
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "platform/base/File.h"
@@ -12,6 +14,8 @@ namespace {
 
 constexpr const char* kSection = "公式管理";
 constexpr const char* kLineMark = "?????";
+// The blanks the profile trims from the front of a value.
+constexpr std::string_view kBlanks = " \t\v\f";
 
 }  // namespace
 
@@ -30,15 +34,20 @@ CString FormulaDefaultEntry::Encode(const CString& source)
             value += piece + kLineMark;
         piece.clear();
     };
+    // The profile trims the blanks a value starts with: those of the first
+    // line are escaped to come back.
+    bool leading = true;
     for (char c : source.str()) {
         if (c == '\r' || c == '\n') {
             flush();
-        } else if (c == '?' || c == '\\') {
+        } else if (c == '?' || c == '\\' || (leading && value.empty() && kBlanks.find(c) != std::string_view::npos)) {
             piece += '\\';
             piece += c;
         } else {
             piece += c;
         }
+        if (c != '\r' && c != '\n' && kBlanks.find(c) == std::string_view::npos)
+            leading = false;
     }
     flush();
     return CString(value);
@@ -60,7 +69,9 @@ CString FormulaDefaultEntry::Decode(const CString& value)
     };
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '?' || text[i + 1] == '\\')) {
+        const bool escaped = i + 1 < text.size() &&
+                             (text[i + 1] == '?' || text[i + 1] == '\\' || kBlanks.find(text[i + 1]) != std::string_view::npos);
+        if (c == '\\' && escaped) {
             piece += text[++i];
         } else if (c == '?') {
             flush();
@@ -75,13 +86,9 @@ CString FormulaDefaultEntry::Decode(const CString& value)
 void FormulaDefaultEntry::Transfer(bool write)
 {
     const CString path = FilePath();
-    if (!PathFileExistsA(path)) {
-        try {
-            CFile created(path, CFile::modeCreate | CFile::modeWrite);
-        } catch (CFileException&) {
-            // An unwritable folder: the write below fails the same way.
-        }
-    }
+    // An unwritable folder: the write below fails the same way.
+    if (!PathFileExistsA(path))
+        ReplaceFileContent(path.GetString(), nullptr, 0);
     if (write) {
         WritePrivateProfileStringA(kSection, key, Encode(text), path);
         return;

@@ -1,10 +1,9 @@
 #include "formgate/tools/DlgIntelligentSelStock.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/StockCode.h"
 #include "formgate/entry/FormgateGlobals.h"
@@ -13,6 +12,7 @@
 #include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/SymbolMap.h"
 #include "formula/engine/Value.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/Profile.h"
 
@@ -27,9 +27,8 @@ CString SelectPath() { return GetFolderPath(FOLDER_SETTING) + "IntelligentSelect
 // The files are made empty when missing, before they are read.
 void EnsureFile(const CString& path)
 {
-    const std::string native = ToNativePath(path.GetString());
-    if (!std::filesystem::exists(native))
-        std::ofstream(native, std::ios::binary);
+    if (!PathFileExists(path))
+        ReplaceFileContent(path.GetString(), nullptr, 0);
 }
 
 std::vector<CString> SplitList(const std::vector<char>& buffer, DWORD length)

@@ -1,6 +1,7 @@
 #include "grid/detail/GridHisBuySellOrder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "comm/Packet.h"
@@ -29,6 +30,9 @@ constexpr size_t kRecordsAt = 28;
 constexpr UINT kChooseDay = 26217;
 constexpr UINT kDayBack = 26234;
 constexpr UINT kDayForward = 26235;
+// What a snapshot reads of a pushed item's market part: up to the lot size.
+constexpr size_t kLotSizeAt = 104;
+constexpr size_t kQuotePartRead = kLotSizeAt + 2;
 
 uint16_t MarketClassOf(const CStockInfo* stock)
 {
@@ -272,15 +276,21 @@ void CGridHisBuySellOrder::AppendQuoteRecord(const uint8_t* item)
         return;
     if (m_records.empty())
         m_nLastTotalVolume = static_cast<int32_t>(traded);
-    const uint8_t* block = item + QUOTE_ITEM_COMMON_SIZE;
+    // The market part is as long as the item's market class makes it (an
+    // index's 80 bytes, a future's 96): fields past its end read as 0, never
+    // the bytes after the item, which may be the packet's end.
+    StockCode code;
+    std::memcpy(&code, item, sizeof code);
+    std::array<uint8_t, kQuotePartRead> block{};
+    std::memcpy(block.data(), item + QUOTE_ITEM_COMMON_SIZE, std::min(QuoteMarketPartSize(code), block.size()));
     BidAskRecord record;
     record.minute = ReadU16(item + 8);
     record.previousClose = stock->m_nRefPrice;
-    record.lotSize = ReadU16(block + 104);
-    record.totalVolume = ReadU32At(block + 16);
+    record.lotSize = ReadU16(block.data() + kLotSizeAt);
+    record.totalVolume = ReadU32At(block.data() + 16);
     // The last price: the block's first word is the day's open.
-    record.price = ReadI32(block + 12);
-    std::memcpy(record.bids, block + 24, sizeof record.bids + sizeof record.asks);
+    record.price = ReadI32(block.data() + 12);
+    std::memcpy(record.bids, block.data() + 24, sizeof record.bids + sizeof record.asks);
     if (!m_records.empty() && std::memcmp(&m_records.back(), &record, sizeof record) == 0)
         return;
     m_records.push_back(record);

@@ -1,6 +1,7 @@
 #include "grid/detail/GridMajorIndexDetail.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "comm/Packet.h"
@@ -180,7 +181,11 @@ int CGridMajorIndexDetail::FillDetailRow(int gridRow, int recordRow, int priceUn
     if (record.value == 0)
         record.value = previous ? previous->value : previousClose;
     put(11041, FormatNumberText(record.value, previousClose, priceUnit, decimals));
-    put(11042, FormatNumberText(record.value != 0 ? record.value - previousClose : 0, 0, priceUnit, decimals));
+    // Both from the server: the difference is taken wide and held to the
+    // field's range.
+    const int64_t change = record.value != 0 ? static_cast<int64_t>(record.value) - previousClose : 0;
+    put(11042, FormatNumberText(static_cast<int32_t>(std::clamp<int64_t>(change, INT32_MIN, INT32_MAX)), 0, priceUnit,
+                                decimals));
     const bool known = record.value != 0 && previousClose != 0;
     put(11043, FormatDoubleText(known ? (static_cast<double>(record.value) - previousClose) * 100.0 : 0.0, 0,
                                 known ? previousClose : 1, decimals));

@@ -8,6 +8,7 @@
 #include "comm/PacketTypes.h"
 #include "comm/local/InfoServiceParts.h"
 #include "core/ControlPaintTools.h"
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/startup/RegisteredMessages.h"
@@ -72,10 +73,8 @@ bool AddToPromptRing(const CString& path, const NoticeRecord& notice)
         return false;
     std::error_code error;
     if (!std::filesystem::exists(path.GetString(), error)) {
-        CFile file;
-        if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary))
+        if (!ReplaceFileContent(path.GetString(), nullptr, 0))
             return false;
-        file.Close();
         WriteIniString(kSection, "LISTCOUNT", "20", path);
         WriteIniString(kSection, "LIST", "0", path);
     }

@@ -3,7 +3,9 @@
 // old one, which then takes the old one's place in one rename. A kill, a
 // crash or a full disk during the write leaves the old file as it was, never
 // a truncated one; readers see the old content or the new, never a part.
-// Every document, page and settings file the program writes goes this way.
+// The new file and its folder are synced before the call returns, so a power
+// cut after it finds the new content too. Every document, page, settings and
+// user file the program writes goes this way.
 
 #include <cstddef>
 #include <string>
@@ -20,6 +22,12 @@ namespace tidemark {
 // when the new file cannot be written whole or renamed; the new file is then
 // removed and the old one is untouched.
 bool ReplaceNativeFile(const std::string& nativePath, std::string_view bytes, std::string& replaced);
+
+// A kill between the write and the rename leaves the new file behind under a
+// hidden name that holds its writer's process id. Removes those whose writer
+// no longer runs, in the folder and its subfolders down to depth levels;
+// the number removed.
+size_t SweepDeadReplacements(const std::string& nativeFolder, int depth);
 
 }  // namespace tidemark
 

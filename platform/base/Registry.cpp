@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/DataRoot.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/PercentDecode.h"
 #include "platform/base/KnownFolders.h"
@@ -583,25 +584,8 @@ private:
                 if (!IsShellFolderDefault(key, v))
                     out << ValueLine(v) << '\n';
         }
-        static std::atomic<unsigned> counter{0};
-        const std::string temp = file_ + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-        {
-            std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-            file << out.str();
-            file.flush();
-            if (!file) {
-                std::error_code ignored;
-                std::filesystem::remove(temp, ignored);
-                return ERROR_ACCESS_DENIED;
-            }
-        }
-        std::error_code ec;
-        std::filesystem::rename(temp, file_, ec);
-        if (ec) {
-            std::filesystem::remove(temp, ec);
-            return ERROR_ACCESS_DENIED;
-        }
-        return ERROR_SUCCESS;
+        std::string replaced;
+        return tidemark::ReplaceNativeFile(file_, out.str(), replaced) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
     }
 
     static std::string EscapePath(std::string_view path)

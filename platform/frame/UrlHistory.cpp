@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/FileReplace.h"
 #include "platform/base/KnownFolders.h"
 #include "platform/base/Time.h"
 
@@ -146,17 +147,12 @@ public:
             return false;
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-        const std::string temporary = file + ".new";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            for (const Entry& e : entries)
-                out << e.visited << '\t' << e.updated << '\t' << e.expires << '\t' << Escape(e.url) << '\t'
-                    << Escape(e.title) << '\n';
-            if (!out.flush())
-                return false;
-        }
-        std::filesystem::rename(temporary, file, ec);  // whole or not at all
-        return !ec;
+        std::ostringstream out;
+        for (const Entry& e : entries)
+            out << e.visited << '\t' << e.updated << '\t' << e.expires << '\t' << Escape(e.url) << '\t'
+                << Escape(e.title) << '\n';
+        std::string replaced;
+        return tidemark::ReplaceNativeFile(file, out.str(), replaced);  // whole or not at all
     }
 };
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/base/FileReplace.h"
 #include "platform/base/PathMap.h"
 #include "platform/gdi/detail/DeviceContext.h"
 #include "platform/gdi/detail/Dib.h"
@@ -133,9 +134,7 @@ bool WriteBmpFile(const char* path, HBITMAP bitmap, int bitsPerPixel)
     const std::vector<uint8_t> bytes = EncodeBmp(bitmap, bitsPerPixel);
     if (bytes.empty())
         return false;
-    std::ofstream out(ToNativePath(path), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return ReplaceFileContent(path, bytes.data(), bytes.size()) != FALSE;
 }
 
 }  // namespace tidemark::gdi

@@ -413,6 +413,8 @@ LRESULT CGridBlockReport::OnReportCommand(WPARAM code, LPARAM data)
         CloseRefreshProgress();
         if (m_phase == Phase::Refreshing)
             m_phase = Phase::Idle;
+        if (m_refresh)
+            m_refresh->OnRefreshAborted(data);
         return CGridReportAnalysisBase::OnReportCommand(code, data);
     case kRefreshNow:
     case kSectorReport:

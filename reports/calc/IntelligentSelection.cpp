@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "comm/local/QKDisk.h"
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/StockInfo.h"
 #include "platform/base/File.h"
@@ -109,8 +112,16 @@ void EvaluateStock(const CStockInfo* stock, const ScreeningRequest& request, Scr
     }
 }
 
+// Made empty when missing; the write after it still happens (a first write
+// that only made the file lost its key).
+bool EnsureSelectFile(const CString& path)
+{
+    return PathFileExists(path) || ReplaceFileContent(path.GetString(), nullptr, 0);
+}
+
 // The stocks of each condition of the last group into the file, each
-// section emptied first.
+// section replaced whole in one write: a kill on the way leaves a section as
+// it was or as it is now, never half its stocks.
 void WriteSelections()
 {
     BatchCalcContext& context = CalcContext();
@@ -118,9 +129,20 @@ void WriteSelections()
         return;
     for (const auto& item : context.groups.back()->items) {
         const CString section = item->condition->formulaName;
-        WriteIntelligentSelect(section, CString());
-        for (const CStockInfo* stock : item->stocks)
-            WriteIntelligentSelect(section, IntelligentSelectKey(stock->m_code));
+        if (item->stocks.empty()) {
+            WriteIntelligentSelect(section, CString());
+            continue;
+        }
+        std::string lines;
+        std::set<std::string> seen;
+        for (const CStockInfo* stock : item->stocks) {
+            const std::string key = IntelligentSelectKey(stock->m_code).GetString();
+            if (seen.insert(key).second)
+                lines += key + "=" + '\0';
+        }
+        lines += '\0';
+        if (EnsureSelectFile(IntelligentSelectPath()))
+            ::WritePrivateProfileSection(section, lines.data(), IntelligentSelectPath());
     }
 }
 
@@ -131,14 +153,8 @@ CString IntelligentSelectPath() { return GetFolderPath(FOLDER_SETTING) + "Intell
 int WriteIntelligentSelect(const CString& section, const CString& key)
 {
     const CString path = IntelligentSelectPath();
-    if (!PathFileExists(path)) {
-        // Made empty first; the write below still happens (a first write
-        // that only made the file lost its key).
-        CFile file;
-        if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-            return 0;
-        file.Close();
-    }
+    if (!EnsureSelectFile(path))
+        return 0;
     return ::WritePrivateProfileString(section, key.IsEmpty() ? nullptr : key.GetString(), "", path) ? 1 : 0;
 }
 

@@ -48,12 +48,19 @@ CSectorRefresh::~CSectorRefresh()
         ::KillTimer(m_report, TimerId());
 }
 
-void CSectorRefresh::Tell(WPARAM code)
+void CSectorRefresh::Tell(WPARAM code, LPARAM data)
 {
     // Posted: the thread never waits on the window, so a report closing
     // while it runs cannot hold it.
     if (m_report && ::IsWindow(m_report))
-        ::PostMessageA(m_report, RWM_COMPILE_DATA, code, 0);
+        ::PostMessageA(m_report, RWM_COMPILE_DATA, code, data);
+}
+
+void CSectorRefresh::OnRefreshAborted(LPARAM why)
+{
+    if (why == kSectorRefreshNoBlocks)
+        ShowFrameMessageBox(m_report, "对不起，没有板块定义文件。\n请用数据下载功能更新板块数据后再执行本功能！",
+                            kReportCaption, MB_OK | MB_ICONWARNING);
 }
 
 bool CSectorRefresh::StartSectorRefresh()
@@ -94,9 +101,7 @@ int CSectorRefresh::RefreshBlocks()
     }
     if (names.GetSize() == 0) {
         m_running = 0;
-        ShowFrameMessageBox(m_report, "对不起，没有板块定义文件。\n请用数据下载功能更新板块数据后再执行本功能！",
-                            kReportCaption, MB_OK | MB_ICONWARNING);
-        Tell(kSectorRefreshAborted);
+        Tell(kSectorRefreshAborted, kSectorRefreshNoBlocks);
         return 0;
     }
     for (INT_PTR i = 0; i < names.GetSize(); ++i) {

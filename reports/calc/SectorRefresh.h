@@ -22,6 +22,10 @@ class CQKChildFrame;
 // "Compile Data" codes the refresh sends its report.
 constexpr WPARAM kSectorRefreshAborted = 33;
 constexpr WPARAM kSectorRefreshDone = 12;
+// With kSectorRefreshAborted: there were no block definitions to read, which
+// the report tells the user on its own thread (a message box keeps state of
+// the user-interface thread, so the refresh's thread never shows one).
+constexpr LPARAM kSectorRefreshNoBlocks = 1;
 constexpr UINT kSectorQuoteTimeout = 30000;
 
 class CSectorRefresh {
@@ -35,6 +39,9 @@ public:
     // Starts the block list refresh; false when it runs already or its
     // thread cannot start (the user is told).
     bool StartSectorRefresh();
+    // The report's part of an aborted refresh, on its thread: tells the user
+    // why, when the refresh gave a reason.
+    void OnRefreshAborted(LPARAM why);
     bool Running() const { return m_running.load() != 0; }
     // The refresh's body; public so the thread's entry can reach it.
     int RefreshBlocks();
@@ -60,7 +67,7 @@ public:
     SectorReportTable& Saved() { return m_saved; }
 
 private:
-    void Tell(WPARAM code);
+    void Tell(WPARAM code, LPARAM data = 0);
 
     HWND m_report;
     CBlockStatTable& m_table;

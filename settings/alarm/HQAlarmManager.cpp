@@ -1,9 +1,12 @@
 #include "settings/alarm/HQAlarmManager.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <exception>
 
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
 #include "core/RecordHelpers.h"
@@ -124,15 +127,16 @@ Quantities Measure(const RecordFields& r, const StockCode& code, int32_t last)
             q.volumeRatio = static_cast<int64_t>(ratio);
         }
     }
-    int32_t bid = 0;
-    int32_t ask = 0;
+    // Five volumes a side from the server: summed wide, they cannot overflow.
+    int64_t bid = 0;
+    int64_t ask = 0;
     for (size_t k = 0; k < 5; ++k) {
         bid += r.I32(kBids + 8 * k + 4);
         ask += r.I32(kAsks + 8 * k + 4);
     }
     if (bid + ask > 0)
-        q.orderRatio = (bid - ask) * 100.0 / (bid + ask);
-    q.orderDifference = (bid - ask) / perHand;
+        q.orderRatio = static_cast<double>(bid - ask) * 100.0 / static_cast<double>(bid + ask);
+    q.orderDifference = static_cast<int32_t>(std::clamp<int64_t>((bid - ask) / perHand, INT32_MIN, INT32_MAX));
     return q;
 }
 
@@ -232,6 +236,11 @@ void HQAlarmStock::Serialize(CArchive& ar)
     ar >> text;
     char chars[6] = {};
     std::memcpy(chars, text.GetString(), std::min<size_t>(text.GetLength(), sizeof chars));
+    // A code is ASCII: other bytes of a damaged file become '?', so that the
+    // code is written back as it was read, not cut inside a character.
+    for (char& c : chars)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            c = '?';
     std::memcpy(code.m_szCode, chars, sizeof chars);
     ar >> code.m_wMarket >> upBreak >> downBreak >> highest >> lowest >> lastTotalVolume;
 }
@@ -304,6 +313,28 @@ void CHQAlarmManager::ReadFrom(CArchive& ar)
     AlarmShowListFlag() = showList;
 }
 
+void CHQAlarmManager::WriteTo(CArchive& ar)
+{
+    for (const double value : thresholds)
+        ar << value;
+    ar << static_cast<int32_t>(stocks.size()) << mask << int32_t{0};
+    for (const auto& stock : stocks)
+        stock->Serialize(ar);
+    ar << AlarmShowListFlag();
+}
+
+std::vector<uint8_t> CHQAlarmManager::SaveBytes()
+{
+    CMemFile memory;
+    {
+        CArchive ar(&memory, CArchive::store);
+        WriteTo(ar);
+        ar.Close();
+    }
+    const BYTE* data = memory.GetData();
+    return std::vector<uint8_t>(data, data + memory.GetLength());
+}
+
 int CHQAlarmManager::LoadBytes(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> copy(data, data + size);
@@ -338,21 +369,8 @@ int CHQAlarmManager::Load(const CString& path)
 
 int CHQAlarmManager::Save(const CString& path)
 {
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone))
+    if (!ReplaceFileWithArchive(path.GetString(), [this](CArchive& ar) { WriteTo(ar); }))
         return 0;
-    try {
-        CArchive ar(&file, CArchive::store);
-        for (const double value : thresholds)
-            ar << value;
-        ar << static_cast<int32_t>(stocks.size()) << mask << int32_t{0};
-        for (const auto& stock : stocks)
-            stock->Serialize(ar);
-        ar << AlarmShowListFlag();
-        ar.Close();
-    } catch (CException&) {
-        return 0;
-    }
     if (path == m_settingsPath)
         m_keepDamagedFile = false;
     return 1;

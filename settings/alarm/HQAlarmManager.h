@@ -120,8 +120,10 @@ public:
     // says why; what was read before the damage stays).
     int Load(const CString& path);
     int LoadBytes(const uint8_t* data, size_t size);
-    // 1 written, 0 when the file cannot be created.
+    // 1 written, 0 when the file cannot be written (the old one stays).
     int Save(const CString& path);
+    // The file's bytes as Save writes them.
+    std::vector<uint8_t> SaveBytes();
 
     // The records of a quote answer of the given length: 1 when a new alarm
     // was listed, 0 when none. Records that do not fit the answer, and a
@@ -148,6 +150,7 @@ public:
 
 private:
     void ReadFrom(CArchive& ar);
+    void WriteTo(CArchive& ar);
 
     std::vector<std::unique_ptr<HQAlarmRecord>> m_records;
     CString m_settingsPath;

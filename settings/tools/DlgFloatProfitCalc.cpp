@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "comm/Packet.h"
+#include "core/FileReplace.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
@@ -530,18 +531,9 @@ void CDlgFloatProfitCalc::Save(bool askName)
             return;
         path = chooser.GetPathName();
     }
-    CFile file;
-    // A file that cannot be made is told, and the book keeps its old name.
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
-        AfxMessageBox("文件" + path + "无法保存!");
-        return;
-    }
-    try {
-        CArchive ar(&file, CArchive::store);
-        WriteProfitHistory(ar, m_book);
-        ar.Close();
-        file.Close();
-    } catch (CException&) {
+    // A file that cannot be written is told, and the book keeps its old
+    // name; the old file stays as it was.
+    if (!ReplaceFileWithArchive(path.GetString(), [this](CArchive& ar) { WriteProfitHistory(ar, m_book); })) {
         AfxMessageBox("文件" + path + "无法保存!");
         return;
     }

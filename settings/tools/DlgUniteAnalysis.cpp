@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/FileReplace.h"
 #include "core/FinanceTable.h"
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
@@ -141,19 +142,11 @@ void CDlgUniteAnalysis::LoadPairs()
 
 bool CDlgUniteAnalysis::SaveColumns() const
 {
-    CFile file;
-    if (!file.Open(m_columnFile, CFile::modeCreate | CFile::modeWrite))
-        return false;
-    try {
-        CArchive ar(&file, CArchive::store);
-        ar << static_cast<int32_t>(m_columns.size());
-        for (const UniteColumn& column : m_columns)
-            ar << column.id << column.caption;
-        ar.Close();
-    } catch (CException&) {
-        return false;
-    }
-    return true;
+    return ReplaceFileWithArchive(m_columnFile.GetString(), [this](CArchive& ar) {
+               ar << static_cast<int32_t>(m_columns.size());
+               for (const UniteColumn& column : m_columns)
+                   ar << column.id << column.caption;
+           }) != FALSE;
 }
 
 bool CDlgUniteAnalysis::LoadColumns()

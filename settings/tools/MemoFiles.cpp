@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
@@ -93,18 +94,20 @@ bool ReadMemoIndexFile(const CString& path, std::vector<std::unique_ptr<MemoInde
 
 bool WriteMemoIndexFile(const CString& path, const std::vector<MemoIndexRecord*>& records)
 {
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-        return false;
-    try {
-        for (MemoIndexRecord* record : records) {
-            record->state = 0;
-            file.Write(record, sizeof(MemoIndexRecord));
-        }
-        file.Close();
-    } catch (const CException&) {
-        return false;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(records.size() * sizeof(MemoIndexRecord));
+    for (const MemoIndexRecord* record : records) {
+        MemoIndexRecord stored = *record;
+        stored.state = 0;
+        const auto* raw = reinterpret_cast<const uint8_t*>(&stored);
+        bytes.insert(bytes.end(), raw, raw + sizeof stored);
     }
+    if (!ReplaceFileContent(path.GetString(), bytes))
+        return false;
+    // Saved only once the file holds them: a failed write leaves them marked
+    // for the next save.
+    for (MemoIndexRecord* record : records)
+        record->state = 0;
     return true;
 }
 

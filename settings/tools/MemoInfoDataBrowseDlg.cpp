@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
@@ -267,16 +268,9 @@ int CMemoInfoDataBrowseDlg::WriteMemoContent(const CString& body, MemoIndexRecor
     const CString folder = MemoFolder(m_stock);
     if (!PathFileExists(folder) && CreateDirectory(folder, nullptr))
         AddMemoCodeToCombo(m_stock.GetCode());
-    CFile file;
-    if (!file.Open(MemoBodyPath(m_stock, record->id), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+    const std::string gbk = Utf8ToGbk(body.GetString());
+    if (!ReplaceFileContent(MemoBodyPath(m_stock, record->id).GetString(), gbk.data(), gbk.size()))
         return 0;
-    try {
-        const std::string gbk = Utf8ToGbk(body.GetString());
-        file.Write(gbk.data(), static_cast<UINT>(gbk.size()));
-        file.Close();
-    } catch (const CException&) {
-        return 0;
-    }
     record->state = 0;
     UpdateMemoButtons(record);
     return 1;

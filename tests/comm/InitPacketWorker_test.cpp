@@ -4,6 +4,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "comm/InitPacketWorker.h"
 #include "core/FolderTable.h"
@@ -147,4 +148,73 @@ TEST_F(InitWorkerTest, QueuedPacketsAreTakenInArrivalOrder)
     EnqueueInitPacket(MakeInitQueueRecord(&event, &frame));
     ASSERT_TRUE(frame.WaitFor(2));
     EXPECT_EQ(frame.order, (std::vector<int>{20240101, 20240102}));
+}
+
+namespace {
+
+// A frame whose thread is the test's: the worker hands the table writing to
+// it and waits, as it does with the program's user-interface thread.
+class HandingFrame : public CountingFrame {
+public:
+    BOOL PostTableWrite() override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ++posted;
+        changed.notify_all();
+        return TRUE;
+    }
+    bool WaitPosted()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(15), [&] { return posted > 0; });
+    }
+    int posted = 0;
+};
+
+std::thread::id g_openedOn;
+
+BOOL RecordOpenThread(CMarketData*, BOOL)
+{
+    g_openedOn = std::this_thread::get_id();
+    return TRUE;
+}
+
+} // namespace
+
+// The pages read the tables on their own thread without a lock: the worker
+// leaves them alone until that thread writes them.
+TEST_F(InitWorkerTest, TheTablesAreWrittenOnTheThreadTheFrameNames)
+{
+    HandingFrame handing;
+    SetInitWorkerIntradayOpener(&RecordOpenThread);
+    auto packet = InitAnswer({Shanghai(20240103)});
+    CommEvent event;
+    event.m_pData = packet.data();
+    event.m_nTotal = static_cast<int>(packet.size());
+    EnqueueInitPacket(MakeInitQueueRecord(&event, &handing));
+    ASSERT_TRUE(handing.WaitPosted());
+    EXPECT_EQ(GetMarketInfo(0x1100), nullptr) << "the worker wrote the tables itself";
+    RunPendingTableWrite();
+    ASSERT_TRUE(handing.WaitFor(1));
+    EXPECT_EQ(g_openedOn, std::this_thread::get_id());
+    ASSERT_NE(GetMarketInfo(0x1100), nullptr);
+    EXPECT_EQ(handing.order, (std::vector<int>{20240103}));
+    RunPendingTableWrite();  // nothing waits: nothing runs
+}
+
+// The program ending while the worker waits for the tables' thread: the
+// worker gives the packet up instead of holding the end for ten seconds.
+TEST_F(InitWorkerTest, AnEndWhileTheWorkerWaitsForTheTablesThreadGivesThePacketUp)
+{
+    HandingFrame handing;
+    auto packet = InitAnswer({Shanghai(20240104)});
+    CommEvent event;
+    event.m_pData = packet.data();
+    event.m_nTotal = static_cast<int>(packet.size());
+    EnqueueInitPacket(MakeInitQueueRecord(&event, &handing));
+    ASSERT_TRUE(handing.WaitPosted());
+    StopInitPacketWorker();
+    ASSERT_TRUE(handing.WaitFor(1)) << "the worker still waits";
+    RunPendingTableWrite();
+    EXPECT_EQ(GetMarketInfo(0x1100), nullptr) << "a packet given up writes nothing";
 }

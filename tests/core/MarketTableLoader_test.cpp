@@ -110,6 +110,34 @@ TEST_F(MarketTableLoaderTest, ReloadKeepsRecordsOfStocksStillListed)
     EXPECT_EQ(Find("600036", FIND_BY_CODE), nullptr);
 }
 
+// A board row, a chart or an alarm list may still hold a stock the new table
+// dropped: its record stays whole (under the sanitizers a freed one would be
+// reported here), and the stock takes the same record when it comes back.
+TEST_F(MarketTableLoaderTest, AStockTheReloadDropsKeepsItsRecordAndTakesItBackOnItsReturn)
+{
+    ASSERT_TRUE(Load(Shanghai()));
+    const CStockInfo* dropped = Find("600036", FIND_BY_CODE);
+    ASSERT_NE(dropped, nullptr);
+    const std::string name = dropped->GetName().GetString();
+    auto without = Block(0x1100, "上海", 20240108, {{"指数", 0x1100, 1, 0}, {"A股", 0x1101, 2, 1}},
+                         {{0x1100, "1A0001", "上证指数"}, {0x1101, "600519", "贵州茅台"}, {0x1101, "600000", "浦发银行"}});
+    ASSERT_TRUE(Load(without));
+    ASSERT_EQ(Find("600036", FIND_BY_CODE), nullptr);
+    EXPECT_EQ(dropped->GetCode(), "600036");
+    EXPECT_EQ(dropped->GetName().GetString(), name);
+    EXPECT_EQ(GetMarketInfo(0x1100)->GetRetiredStockCount(), 1u);
+
+    ASSERT_TRUE(Load(Shanghai()));
+    EXPECT_EQ(Find("600036", FIND_BY_CODE), dropped) << "the stock back in the table takes its record";
+    EXPECT_EQ(GetMarketInfo(0x1100)->GetRetiredStockCount(), 1u) << "600519 is retired in its place";
+
+    // Emptied for a rebuild (the block-index and former-name markets), the
+    // records are retired too.
+    GetMarketInfo(0x1100)->FreeMarketStocks();
+    EXPECT_EQ(dropped->GetCode(), "600036");
+    EXPECT_EQ(GetMarketInfo(0x1100)->GetRetiredStockCount(), 4u);
+}
+
 TEST_F(MarketTableLoaderTest, LongDisplayNamesAreCutOnWholeCharacters)
 {
     // 1 + 9 x 2 = 19 GBK bytes: 18 bytes would end inside the last character.

@@ -17,6 +17,8 @@
 #include "platform/base/PathMap.h"
 #include "platform/testing/Dialogs.h"
 #include "tests/formgate/FormgateTestHost.h"
+#include "tests/support/KilledSave.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -34,6 +36,10 @@ TEST(BlockColumnFile, GroupsOfThreeLinesMakeColumnsAndNamesKeepTheirBlanks)
         {"[涨 幅 均值]\n;MA\n0-0\n", "涨 幅 均值", "MA", 0, 0},
         {"  [A]  \n\n;B\nnoise\n2-1\n", "A", "B", 2, 1},
         {"[A]\n", "A", "", 1, 0},
+        {"[A]\n;B\n99999999999-1\n", "A", "B", 1, 0},  // a number past an int: not a number line
+        {"[A]\n;B\n1-99999999999\n", "A", "B", 1, 0},
+        {"[A]\n;B\n4- +3\n", "A", "B", 4, 3},
+        {"[A]\n;B\n4--3\n", "A", "B", 4, -3},
     };
     for (const auto& c : cases) {
         const std::vector<BlockColumnDef> columns = ParseBlockColumns(c.text);
@@ -59,6 +65,33 @@ TEST(BlockColumnFile, WrittenColumnsReadBackWhole)
     EXPECT_STREQ(back[0].formula.GetString(), "PE TTM");
     EXPECT_EQ(back[1].method, 0);
     EXPECT_EQ(back[1].format, 2);
+}
+
+TEST(BlockColumnFile, AFormulasBlanksAndLineBreaksAreWrittenAsTheyReadBack)
+{
+    std::vector<BlockColumnDef> columns = FixedBlockColumns();
+    columns.push_back({"名\n称", "  MA(C,5)\r\n+1  ", 1, 0, 70});
+    const std::string text = BlockColumnsText(columns);
+    EXPECT_EQ(text, "[名 称]\n;MA(C,5)  +1\n0-1\n");
+    const std::vector<BlockColumnDef> back = ParseBlockColumns(text);
+    ASSERT_EQ(back.size(), 1u);
+    columns.resize(2);
+    columns.insert(columns.end(), back.begin(), back.end());
+    EXPECT_EQ(BlockColumnsText(columns), text) << "a second save writes what the first wrote";
+}
+
+TEST(BlockColumnFile, AWriteKilledHalfWayLeavesTheOldFile)
+{
+    testing_support::TempDir dir;
+    const CString path = (dir.str() + "blockanalyse.def").c_str();
+    std::vector<BlockColumnDef> columns = FixedBlockColumns();
+    columns.push_back({"量", "VOL", 0, 2, 70});
+    ASSERT_TRUE(WriteBlockColumnsFile(path, columns));
+    const std::string old = dir.read("blockanalyse.def");
+    columns.push_back({"市盈率", "PE", 2, 1, 70});
+    ASSERT_TRUE(testing_support::SaveKilledHalfWay("blockanalyse.def", [&] { WriteBlockColumnsFile(path, columns); }));
+    EXPECT_EQ(dir.read("blockanalyse.def"), old);
+    EXPECT_EQ(ReadBlockColumnsFile(path).size(), 1u);
 }
 
 TEST(BlockColumnFormat, EachFormatAndItsZero)

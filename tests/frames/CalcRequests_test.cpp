@@ -408,6 +408,21 @@ TEST_F(CalcRequests, AQuoteUpdateAsksForTheRangesStocksOnce)
     EXPECT_EQ(Ask(30077, reinterpret_cast<LPARAM>(&request)), 0);
     EXPECT_EQ(boxes, std::vector<CString>{"股票范围里没有股票列表，不能更新行情数据！"});
     EXPECT_EQ(Ask(30077, 0), 0);
+
+    // A block list whose every entry is empty names no stock: told the same,
+    // nothing sent.
+    CPtrArray empties;
+    empties.Add(nullptr);
+    empties.Add(nullptr);
+    CalcHooks hooks = GetCalcHooks();
+    const CalcHooks kept = hooks;
+    hooks.stocksOfRanges = [&](const CPtrArray*, int) { return &empties; };
+    SetCalcHooks(hooks);
+    ranges.Add(&market);
+    EXPECT_EQ(Ask(30077, reinterpret_cast<LPARAM>(&request)), 0);
+    SetCalcHooks(kept);
+    EXPECT_EQ(sender.packets.size(), 2u);
+    EXPECT_EQ(boxes.size(), 2u);
     SetProgramRequestSender(nullptr);
 }
 

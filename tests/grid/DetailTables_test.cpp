@@ -15,6 +15,7 @@
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
 #include "core/SubMarket.h"
+#include "draw/base/AnswerChecks.h"
 #include "grid/detail/GridHisBuySellOrder.h"
 #include "grid/detail/GridMajorIndexDetail.h"
 #include "grid/detail/GridSpread.h"
@@ -679,6 +680,40 @@ TEST_F(BidAskDayTest, RowsShowTheTradeAndTheFiveLevelsLineByLine)
     ASSERT_EQ(Dispatch(push), 1);
     ASSERT_EQ(m_table.GetRecords().size(), 3u);
     EXPECT_EQ(Cell(3, 11082), "09:33\r\n+10.05\r\n?100\r\n-卖");
+}
+
+// An index's pushed item carries an 80-byte market part: the snapshot takes
+// what lies in it and reads nothing past it, though the item ends the packet.
+TEST_F(BidAskDayTest, APushedIndexItemEndingThePacketIsReadOnlyToItsEnd)
+{
+    auto* stock = const_cast<CStockInfo*>(m_stocks[0]);
+    stock->m_code.m_wMarket = 0x1100;
+    ReportRequestParam request = m_table.GetRequestParam();
+    request.stock = stock->m_code;
+    m_table.SetRequestParam(request);
+    ASSERT_EQ(QuoteMarketPartSize(stock->m_code), 80u);
+
+    grid_test::QuoteItem item;
+    item.Put(0, stock->m_code);
+    item.MinuteIndex(4);
+    item.Common(12, 300);
+    item.Quote(grid_test::kPrice, 10050);
+    item.Quote(grid_test::kVolume, 80000);
+    item.Quote(grid_test::kBid1Price, 10040);
+    item.Quote(grid_test::kAsk1Price, 10060);
+    // Exactly the item: the common part and the index's market part.
+    std::vector<uint8_t> push(20 + 192 + 80, 0);
+    Put<uint16_t>(push, 0, 0x0A01);
+    Put<int32_t>(push, 16, 1);
+    std::memcpy(push.data() + 20, item.bytes.data(), push.size() - 20);
+    ASSERT_EQ(Dispatch(push), 1);
+    ASSERT_EQ(m_table.GetRecords().size(), 1u);
+    const BidAskRecord& record = m_table.GetRecords().back();
+    EXPECT_EQ(record.price, 10050);
+    EXPECT_EQ(record.bids[0].price, 10040);
+    EXPECT_EQ(record.asks[0].price, 10060);
+    EXPECT_EQ(record.asks[2].price, 0) << "read past the market part";
+    EXPECT_EQ(record.lotSize, 0) << "read past the market part";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -138,6 +139,9 @@ TEST_F(HQAlarmManagerTest, EachConditionGivesItsReasonAndSeveralFollowTheFixedOr
     book.last = 10000;
     book.bid = 100000;
     book.ask = 10000;
+    Quote edge = book;  // a server's volumes whose sum passes the int's end
+    edge.bid = INT32_MAX;
+    edge.ask = 1;
     const Case cases[] = {
         {"combined", kDefaultAlarmMask & ~alarm_bits::kBigOrderShare, 10.5, 0, big,
          "冲破上破价预警|大笔限值预警|单笔升跌预警|量比预警|涨幅预警|创新高预警"},
@@ -146,6 +150,8 @@ TEST_F(HQAlarmManagerTest, EachConditionGivesItsReasonAndSeveralFollowTheFixedOr
         {"no trade yet, limit stop off", kDefaultAlarmMask, 10.5, 9.5, flat, ""},
         {"fall, down-break and new low", kDefaultAlarmMask, 10.5, 9.5, falling, "冲破下破价预警|跌幅预警|创新低预警"},
         {"order difference and ratio", alarm_bits::kOrderDifference | alarm_bits::kOrderRatio, 0, 0, book,
+         "委差预警|委比预警"},
+        {"volumes at the int's end", alarm_bits::kOrderDifference | alarm_bits::kOrderRatio, 0, 0, edge,
          "委差预警|委比预警"},
         {"unset break prices never fire", alarm_bits::kNewHigh, 0, 0, big, "创新高预警"},
     };

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/support/KilledSave.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -57,6 +58,37 @@ TEST(FavoritesStoreTest, HistoryListsEachAddressOnceNewestFirst)
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].strUrl, "http://h/c");
     EXPECT_EQ(entries[0].strTitle, "C again");
+}
+
+
+TEST(FavoritesStoreTest, AVisitKilledWhileTheHistoryIsWrittenLeavesTheOldHistory)
+{
+    testing_support::TempDir dir;
+    const CString store = (dir.str() + "BrowseHistory.txt").c_str();
+    RecordHistory("http://h/a", "A", store);
+    const std::string old = dir.read("BrowseHistory.txt");
+    ASSERT_TRUE(testing_support::SaveKilledHalfWay("BrowseHistory.txt", [&] { RecordHistory("http://h/b", "B", store); }));
+    EXPECT_EQ(dir.read("BrowseHistory.txt"), old);
+    ASSERT_EQ(ReadHistory(store).size(), 1u);
+}
+
+TEST(FavoritesStoreTest, TheHistoryReadsBackAsItWasWrittenAndNeverWithAnEmptyAddress)
+{
+    testing_support::TempDir dir;
+    const CString store = (dir.str() + "history.txt").c_str();
+    dir.write("history.txt", std::string("1\t2\t3\t\0http://h/x\tNUL address\n", 30) +
+                                 "20240101000000.123456789\t0.1\t-0\thttp://h/a\tA\ttabbed\r\n"
+                                 "1\t2\t3\t\t no address\n");
+    const std::vector<HistoryEntry> read = ReadHistory(store);
+    ASSERT_EQ(read.size(), 1u) << "entries without an address are not entries";
+    EXPECT_EQ(read[0].strTitle, "A tabbed");
+    ASSERT_TRUE(WriteHistory(read, store));
+    const std::vector<HistoryEntry> again = ReadHistory(store);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].strUrl, read[0].strUrl);
+    EXPECT_EQ(again[0].strTitle, read[0].strTitle);
+    EXPECT_EQ(again[0].dLastVisited, read[0].dLastVisited) << "every digit of a time comes back";
+    EXPECT_EQ(again[0].dLastUpdated, read[0].dLastUpdated);
 }
 
 }  // namespace

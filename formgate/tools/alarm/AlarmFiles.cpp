@@ -1,6 +1,7 @@
 #include "formgate/tools/alarm/AlarmFiles.h"
 
 #include <filesystem>
+#include <string>
 
 #include "core/FileReplace.h"
 #include "core/FolderTable.h"
@@ -40,6 +41,20 @@ void SetError(CString* error, const char* text)
 
 }  // namespace
 
+// A stock code is six ASCII characters: other bytes of a damaged file
+// become '?', so the code is written back as it was read (a cut through a
+// multi-byte character would change on every save).
+static std::string AsciiCode(const CString& code)
+{
+    std::string ascii = code.GetString();
+    if (ascii.size() > 6)
+        ascii.resize(6);
+    for (char& c : ascii)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            c = '?';
+    return ascii;
+}
+
 void SerializeAlarmHit(CArchive& ar, AlarmHit& hit)
 {
     if (ar.IsStoring()) {
@@ -61,7 +76,7 @@ void SerializeAlarmHit(CArchive& ar, AlarmHit& hit)
     if (count < 0 || count > kMaxValues)
         AfxThrowArchiveException(CArchiveException::badIndex);
     hit.time = static_cast<uint32_t>(time);
-    hit.stock.Set(market, code.Left(6).GetString());
+    hit.stock.Set(market, AsciiCode(code).c_str());
     hit.alarmIndex = index;
     hit.values.assign(static_cast<size_t>(count), 0.0);
     for (double& value : hit.values)

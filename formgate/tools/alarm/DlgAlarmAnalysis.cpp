@@ -1,8 +1,9 @@
 #include "formgate/tools/alarm/DlgAlarmAnalysis.h"
 
 #include <ctime>
-#include <fstream>
+#include <string>
 
+#include "core/FileReplace.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/base/Time.h"
 #include "platform/window/WinUser.h"
@@ -114,13 +115,11 @@ void CDlgAlarmAnalysis::FillList(const CString& condition, const CString& stock,
 
 bool CDlgAlarmAnalysis::ExportTo(const CString& path) const
 {
-    std::ofstream out(path.GetString(), std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
+    std::string out;
     CString line;
     line.Format("%s\t%s\t%s\t%s\t%s\t%s\t%s\r\n", kColumns[0], kColumns[1], kColumns[2], kColumns[3], kColumns[4],
                 kColumns[5], kColumns[6]);
-    out << line.GetString();
+    out += line.GetString();
     for (int index : m_rows) {
         const AlarmHit& hit = *(*m_hits)[static_cast<size_t>(index)];
         const CString code = Code(hit);
@@ -144,9 +143,9 @@ bool CDlgAlarmAnalysis::ExportTo(const CString& path) const
                         when.GetString(), hit.description.GetString());
             break;
         }
-        out << line.GetString();
+        out += line.GetString();
     }
-    return static_cast<bool>(out);
+    return ReplaceFileContent(path.GetString(), out.data(), out.size()) != FALSE;
 }
 
 void CDlgAlarmAnalysis::Export()

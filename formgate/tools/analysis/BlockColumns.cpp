@@ -1,6 +1,7 @@
 #include "formgate/tools/analysis/BlockColumns.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/FileReplace.h"
 #include "core/StockInfo.h"
 #include "formgate/tools/analysis/BlockAnalysisData.h"
 #include "platform/base/PathMap.h"
@@ -22,6 +24,33 @@ std::string Trim(const std::string& text)
         return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
+}
+
+// "format-method", the format a whole number of its own and the method one
+// with an optional sign; false when either does not fit an int (such a
+// line is skipped, as one that is not a number line).
+bool ParseFormatLine(const std::string& line, int32_t& format, int32_t& method)
+{
+    const char* at = line.data();
+    const char* end = line.data() + line.size();
+    const auto [afterFormat, formatError] = std::from_chars(at, end, format);
+    if (formatError != std::errc() || afterFormat == end || *afterFormat != '-')
+        return false;
+    at = afterFormat + 1;
+    while (at != end && (*at == ' ' || *at == '\t'))
+        ++at;
+    if (at != end && *at == '+')
+        ++at;
+    const auto [afterMethod, methodError] = std::from_chars(at, end, method);
+    return methodError == std::errc();
+}
+
+// One line of the file: a return or line feed inside would start another.
+std::string OneLine(const CString& text)
+{
+    std::string line = text.GetString();
+    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return line;
 }
 
 std::string CodeText(const CStockInfo* stock)
@@ -58,9 +87,9 @@ std::vector<BlockColumnDef> ParseBlockColumns(const std::string& text)
             column.name = CString(line.substr(1, line.size() - 2).c_str());
             columns.push_back(column);
         } else if (std::isdigit(static_cast<unsigned char>(line.front()))) {
-            int format = 0;
-            int method = 0;
-            if (!columns.empty() && std::sscanf(line.c_str(), "%d-%d", &format, &method) == 2) {
+            int32_t format = 0;
+            int32_t method = 0;
+            if (!columns.empty() && ParseFormatLine(line, format, method)) {
                 columns.back().format = format;
                 columns.back().method = method;
             }
@@ -77,8 +106,10 @@ std::string BlockColumnsText(const std::vector<BlockColumnDef>& columns)
     std::string text;
     for (size_t k = 2; k < columns.size(); ++k) {
         const BlockColumnDef& c = columns[k];
-        text += "[" + std::string(c.name.GetString()) + "]\n;" + std::string(c.formula.GetString()) + "\n" +
-                std::to_string(c.format) + "-" + std::to_string(c.method) + "\n";
+        // The formula as it reads back: its line is taken without the
+        // blanks at either end.
+        text += "[" + OneLine(c.name) + "]\n;" + Trim(OneLine(c.formula)) + "\n" + std::to_string(c.format) + "-" +
+                std::to_string(c.method) + "\n";
     }
     return text;
 }
@@ -349,9 +380,8 @@ std::vector<BlockColumnDef> ReadBlockColumnsFile(const CString& path)
 
 bool WriteBlockColumnsFile(const CString& path, const std::vector<BlockColumnDef>& columns)
 {
-    std::ofstream file(ToNativePath(path.GetString()), std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    file << Utf8ToGbk(BlockColumnsText(columns));
-    return static_cast<bool>(file);
+    // UTF-8, as every settings file the program writes; the reader takes
+    // files in the old encoding too.
+    const std::string text = BlockColumnsText(columns);
+    return ReplaceFileContent(path.GetString(), text.data(), text.size()) != FALSE;
 }

@@ -36,8 +36,8 @@ std::vector<BlockColumnDef> ParseBlockColumns(const std::string& text);
 // The file's text of the user columns (index 2 on of the columns).
 std::string BlockColumnsText(const std::vector<BlockColumnDef>& columns);
 
-// The file's user columns (none when it is missing), and the file written
-// anew (GBK, as the program's other settings files).
+// The file's user columns (none when it is missing; UTF-8 or GBK), and the
+// file written anew (UTF-8, so that every name reads back as it was).
 std::vector<BlockColumnDef> ReadBlockColumnsFile(const CString& path);
 bool WriteBlockColumnsFile(const CString& path, const std::vector<BlockColumnDef>& columns);
 

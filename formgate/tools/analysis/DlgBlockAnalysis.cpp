@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/FolderTable.h"
+#include "core/FileReplace.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/tools/analysis/BlockAnalysisData.h"
 #include "formgate/tools/analysis/DlgBlockAnalysisChart.h"
@@ -313,9 +314,9 @@ void CDlgBlockAnalysis::Save()
         return;
     const int tab = CurrentTab();
     const std::vector<BlockRow>* rows = Rows(tab);
-    std::ofstream file(ToNativePath(dialog.GetPathName().GetString()), std::ios::binary | std::ios::trunc);
-    if (file)
-        file << Utf8ToGbk(BlockResultText(m_columns, rows ? *rows : std::vector<BlockRow>{}, Computed(tab)));
+    const std::string text =
+        Utf8ToGbk(BlockResultText(m_columns, rows ? *rows : std::vector<BlockRow>{}, Computed(tab)));
+    ReplaceFileContent(dialog.GetPathName().GetString(), text.data(), text.size());
 }
 
 void CDlgBlockAnalysis::Sort(int column)

@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/FileReplace.h"
 #include "platform/base/PathMap.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/controls/WinControls.h"
@@ -932,11 +933,10 @@ HRESULT BrowserControl::SaveAs(const QString& path)
                                "document.documentElement.outerHTML"));
     if (FAILED(answer.hr))
         return answer.hr;
-    QFile file(QString::fromStdString(ToNativePath(path.toStdString())));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return STG_E_ACCESSDENIED;
     const QByteArray bytes = answer.value.toString().toUtf8();
-    return file.write(bytes) == bytes.size() ? S_OK : STG_E_WRITEFAULT;
+    if (!ReplaceFileContent(path.toStdString().c_str(), bytes.constData(), static_cast<size_t>(bytes.size())))
+        return ::GetLastError() == ERROR_DISK_FULL ? STG_E_WRITEFAULT : STG_E_ACCESSDENIED;
+    return S_OK;
 }
 
 // Printing goes to a PDF file named by the caller; the wait for it is bounded.

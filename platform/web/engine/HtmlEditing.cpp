@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/web/detail/EngineInterfaces.h"
 #include "platform/web/detail/Facade.h"
 #include "platform/web/detail/ScriptBridge.h"
@@ -726,16 +727,8 @@ private:
         if (FAILED(hr))
             return hr;
         const QByteArray bytes = markup.toString().toUtf8();
-        CFile file;
-        if (!file.Open(path.toString().toUtf8().constData(), CFile::modeCreate | CFile::modeWrite))
-            return STG_E_ACCESSDENIED;
-        try {
-            file.Write(bytes.constData(), static_cast<UINT>(bytes.size()));
-            file.Close();
-        } catch (CException* e) {
-            e->Delete();
-            return STG_E_WRITEFAULT;
-        }
+        if (!ReplaceFileContent(path.toString().toUtf8().constData(), bytes.constData(), static_cast<size_t>(bytes.size())))
+            return ::GetLastError() == ERROR_DISK_FULL ? STG_E_WRITEFAULT : STG_E_ACCESSDENIED;
         return S_OK;
     }
 };

@@ -3,7 +3,8 @@
 // "UsrDefHot.def", listed and rebuilt at start-up) and a received system
 // block package ("sysblock.ini" and "sysblock.dat", converted). The first
 // input byte picks the file; for the package the rest is the catalogue up
-// to the first 0 byte, then the code file.
+// to the first 0 byte, then the code file. A block file that reads writes
+// back to one that reads the same.
 
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "comm/local/BlockConvertThread.h"
 #include "core/BlockFiles.h"
@@ -30,7 +33,9 @@ void Prepare()
 {
     static const bool done = [] {
         if (!std::getenv("TIDEMARK_ROOT")) {
-            static std::string root = "/tmp/tidemark-fuzz-blocks-" + std::to_string(::getpid());
+            // In memory where the system has it: every save is synced to its disk.
+            static std::string root = std::string(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") +
+                                      "/tidemark-fuzz-blocks-" + std::to_string(::getpid());
             ::setenv("TIDEMARK_ROOT", root.c_str(), 1);
         }
         auto* market = new CMarketData(0x1100);
@@ -54,11 +59,29 @@ void WriteFile(const CString& path, const uint8_t* data, size_t size)
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
+std::string ReadWhole(const CString& path)
+{
+    std::ifstream in(ToNativePath(path.GetString()), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 CString Block(const char* name) { return GetFolderPath(FOLDER_MARKET_BLOCK) + name; }
 
 void BlockFile(const uint8_t* data, size_t size)
 {
     WriteFile(Block("甲.blk"), data, size);
+    // A block that reads writes back to a file that reads again to the same
+    // records, and is written again byte for byte the same.
+    if (std::vector<StockCode> codes; ReadBlockRecords("甲", codes)) {
+        if (!WriteBlockRecords("甲", codes))
+            std::abort();
+        const std::string written = ReadWhole(Block("甲.blk"));
+        std::vector<StockCode> again;
+        if (!ReadBlockRecords("甲", again) || again != codes || !WriteBlockRecords("甲", again) ||
+            ReadWhole(Block("甲.blk")) != written)
+            std::abort();
+        WriteFile(Block("甲.blk"), data, size);
+    }
     CPublicData store;
     CPtrArray stocks;
     CStringArray names;

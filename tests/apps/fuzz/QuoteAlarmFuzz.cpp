@@ -1,11 +1,15 @@
 // Fuzz entry of the quote alarm's readers: the settings file "HqAlarm.Dat"
 // (first byte 0, then the file) and the quote answers the alarm walks
 // (first byte 1, then the answer, handed over with exactly its length).
+// A settings file that reads writes back to bytes that read again to the
+// same bytes.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "settings/alarm/HQAlarmManager.h"
 
@@ -15,7 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CHQAlarmManager engine{CString()};
     if (data[0] == 0) {
-        engine.LoadBytes(data + 1, size - 1);
+        if (engine.LoadBytes(data + 1, size - 1) != 1)
+            return 0;
+        const std::vector<uint8_t> written = engine.SaveBytes();
+        CHQAlarmManager again{CString()};
+        if (again.LoadBytes(written.data(), written.size()) != 1 || again.SaveBytes() != written)
+            std::abort();
         return 0;
     }
     // Two watched stocks in the two markets of the answers.

@@ -56,4 +56,27 @@ TEST(MarketInitAnswerTest, BlockCountsAgreeWithTheBlockSize)
     }
 }
 
+// A reshaped block, as a new login's tables may come: each sub-market's
+// first stock gives way to a new code, the rest stand in reverse order, and
+// the block keeps its size and counts.
+TEST(MarketInitAnswerTest, AReshapedBlockDropsAddsAndReordersStocks)
+{
+    testing_support::TempDir dir;
+    const std::vector<uint8_t> block = loopback::ReadMarketBlock(dir.write("1.int", CacheFile(4, 4)));
+    std::vector<std::string> added;
+    const std::vector<uint8_t> reshaped = loopback::ReshapeMarketBlock(block, &added);
+    ASSERT_EQ(reshaped.size(), block.size());
+    int stocks = 0;
+    ASSERT_TRUE(ReadMarketBlockCounts(reshaped.data(), reshaped.size(), nullptr, &stocks));
+    ASSERT_EQ(stocks, 4);
+    std::vector<std::string> codes;
+    for (int i = 0; i < stocks; ++i) {
+        InitStockEntry entry;
+        std::memcpy(&entry, reshaped.data() + MARKET_BLOCK_FIXED + 80 + 32 * i, sizeof entry);
+        codes.push_back(entry.m_code.GetCode().GetString());
+    }
+    EXPECT_EQ(codes, (std::vector<std::string>{"600003", "600002", "600001", "900000"}));
+    EXPECT_EQ(added, std::vector<std::string>{"900000"});
+}
+
 } // namespace

@@ -520,7 +520,8 @@ TEST_F(QuoteReplayTest, UnknownStocksAreAnsweredEmptyAndOtherRequestsStillEchoed
 namespace {
 
 // With a speed the server steps through the day on its own clock, a minute
-// at a time from the opening to the close, and then starts the day again.
+// at a time from the opening to the close, and then starts the day again: a
+// new trading day, which it tells.
 TEST_F(QuoteReplayTest, WithASpeedTheDayRunsMinuteByMinuteToTheCloseAndStartsAgain)
 {
     int control[2];
@@ -542,10 +543,17 @@ TEST_F(QuoteReplayTest, WithASpeedTheDayRunsMinuteByMinuteToTheCloseAndStartsAga
         }
     });
     std::vector<int> minutes;
+    std::vector<int> newDays;  // the minutes a new trading day was told before
+    bool newDay = false;
     timed.Run(control[0], [&](const std::string& line) {
+        if (line == "NEWDAY")
+            newDay = true;
         int minute = -1;
         if (std::sscanf(line.c_str(), "REPLAY %d", &minute) != 1)
             return;
+        if (newDay)
+            newDays.push_back(minute);
+        newDay = false;
         minutes.push_back(minute);
         if (minutes.size() == 241) {
             [[maybe_unused]] ssize_t n = write(control[1], "quit\n", 5);
@@ -567,6 +575,7 @@ TEST_F(QuoteReplayTest, WithASpeedTheDayRunsMinuteByMinuteToTheCloseAndStartsAga
     expected.push_back(1);
     minutes.resize(241);
     EXPECT_EQ(minutes, expected) << "the opening was set when the root was served; after the close the day starts again";
+    EXPECT_EQ(newDays, std::vector<int>{0}) << "the day starting again, and only that, is a new trading day";
 }
 
 // Pushes go only to the stocks a client registered: a page's batch carries

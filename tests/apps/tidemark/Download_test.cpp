@@ -40,8 +40,8 @@ using namespace e2e;
 
 constexpr char kDialogTitle[] = "数据下载/维护(通讯只要配置主服务器即可)";
 
-// The loopback quote server serving a data root, on a port it picks; its
-// "PORT n" line tells which.
+// The loopback quote server serving a data root, on a port reserved for the
+// test; its "PORT n" line tells which.
 class LoopbackServerProcess {
 public:
     explicit LoopbackServerProcess(const std::string& root, const std::vector<std::string>& extra = {})
@@ -50,8 +50,8 @@ public:
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0)
             return;
-        std::vector<std::string> args = {ExecutableFolder() + "loopback_server", "--port", "0", "--root", root,
-                                         "--quiet"};
+        std::vector<std::string> args = {ExecutableFolder() + "loopback_server", "--port",
+                                         std::to_string(ReserveLoopbackPort()), "--root", root, "--quiet"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)

@@ -5,13 +5,16 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -607,12 +610,39 @@ bool XSession::WaitForFocus(Process& process, unsigned long window, std::chrono:
     return true;
 }
 
+int ReserveLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    // Shared with the server's own listening socket (it sets the same
+    // option), which a socket that only holds the port does not stand in
+    // the way of; a port chosen by the system is never one held so.
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        close(fd);
+        return 0;
+    }
+    // Left open on purpose: the test's process ends it, after its programs.
+    return ntohs(address.sin_port);
+}
+
 QuoteServerProcess::QuoteServerProcess(const std::string& root, const std::vector<std::string>& extraArgs)
 {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
         return;
-    std::vector<std::string> args = {ExecutableFolder() + "loopback_server", "--port", "0", "--root", root};
+    // A port named by the test is one it reserved before (a server back on
+    // its port).
+    const bool named = std::find(extraArgs.begin(), extraArgs.end(), "--port") != extraArgs.end();
+    const std::string port = named ? "0" : std::to_string(ReserveLoopbackPort());
+    std::vector<std::string> args = {ExecutableFolder() + "loopback_server", "--port", port, "--root", root};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv = Pointers(args);
     posix_spawn_file_actions_t actions;

@@ -166,8 +166,17 @@ private:
     int (*m_button)(_XDisplay*, unsigned int, int, unsigned long) = nullptr;
 };
 
-// The loopback quote server on a data root, on a port it picks, as a child
-// process whose event lines the test reads and to which it sends commands.
+// A loopback port of this test's own, held until the test's process ends:
+// bound (not listening), so the system never gives it to another test's
+// server, while a server of this test may listen on it, and stop and listen
+// again. A program whose server has ended is refused there rather than
+// logging in to another test's server that took the port; 0 when no port
+// could be had.
+int ReserveLoopbackPort();
+
+// The loopback quote server on a data root, on a port reserved for the test
+// (or the one the extra arguments name), as a child process whose event
+// lines the test reads and to which it sends commands.
 class QuoteServerProcess {
 public:
     QuoteServerProcess(const std::string& root, const std::vector<std::string>& extraArgs);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "comm/Packet.h"
 #include "core/MarketData.h"
@@ -287,6 +288,32 @@ TEST_F(BlockReportTest, QuotesAfterTheTimeOutAreStillTakenAndTheUserWasTold)
     // Another report's answer is not this one's.
     event.m_pData[4] ^= 0xFF;
     EXPECT_EQ(report.SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event)), 0);
+}
+
+// A refresh with no block definitions to read: the user is told by the
+// report's own thread, never by the refresh's (a message box keeps state of
+// the user-interface thread), and the report is ready for another refresh.
+TEST_F(BlockReportTest, NoBlockDefinitionsAreToldOnTheReportsThreadNotTheRefreshs)
+{
+    const std::filesystem::path folder(ToNativePath(static_cast<const char*>(GetFolderPath(FOLDER_MARKET_BLOCK))));
+    std::filesystem::remove(folder / "UsrDefHot.def");
+    std::vector<std::thread::id> shownOn;
+    SetFrameMessageBox([&](HWND, const CString& text, const char*, UINT, const char*) {
+        shownOn.push_back(std::this_thread::get_id());
+        boxes.push_back(text.GetString());
+        return IDOK;
+    });
+    auto grid = std::make_unique<CGridBlockReport>();
+    ASSERT_TRUE(grid->Create(CRect(0, 0, 1000, 400), &host, 101, WS_CHILD | WS_VISIBLE));
+    CGridBlockReport& report = *grid;
+    grids.push_back(std::move(grid));
+    EXPECT_EQ(report.SendMessage(RWM_COMPILE_DATA, 30106, -1), 1);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !report.Refresh()->Running() && !shownOn.empty(); }))
+        << "nobody was told";
+    EXPECT_EQ(shownOn, (std::vector<std::thread::id>{std::this_thread::get_id()}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"对不起，没有板块定义文件。\n请用数据下载功能更新板块数据后再执行本功能！"}));
+    EXPECT_TRUE(report.Refresh()->StartSectorRefresh()) << "the refresh cannot run again";
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !report.Refresh()->Running() && shownOn.size() == 2; }));
 }
 
 

@@ -4,10 +4,14 @@
 // window before the end date, and the value mode of flag 0x0400.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "platform/base/FileReplace.h"
 #include "platform/base/Profile.h"
 #include "reports/calc/IntelligentSelection.h"
 #include "tests/reports/calc/ScreeningTestSupport.h"
+#include "tests/support/KilledSave.h"
 
 using namespace screening_test;
 
@@ -124,3 +128,17 @@ TEST(IntelligentSelectFile, AMissingFileIsMadeAndTheFirstKeyWritten)
 }
 
 }  // namespace
+
+TEST(IntelligentSelectFile, AWriteKilledHalfWayLeavesTheOldFile)
+{
+    const std::filesystem::path path(ToNativePath(IntelligentSelectPath().GetString()));
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::remove(path);
+    ASSERT_EQ(WriteIntelligentSelect("MACD", "600000"), 1);
+    std::ifstream in(path, std::ios::binary);
+    const std::string old{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_TRUE(testing_support::SaveKilledHalfWay("IntelligentSelect.ini", [] { WriteIntelligentSelect("KDJ", "600001"); }));
+    std::ifstream after(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()), old);
+    EXPECT_EQ(tidemark::SweepDeadReplacements(path.parent_path().string(), 0), 1u);
+}
