@@ -22,6 +22,7 @@
 #include "draw/figures/CostDistribution.h"
 #include "draw/figures/TechKLine.h"
 #include "formula/engine/CalcValue.h"
+#include "formula/engine/HostLink.h"
 #include "frames/FormulaHost.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/QKChildFrame.h"
@@ -129,6 +130,11 @@ int InitProgramData(CQKChildFrame* frame, CWnd* mainWindow)
     // calculates for the charts: it frees through the same pair, or each
     // calculation's series would be dropped unfreed.
     SetHostHooks(&HostAllocHook, &ReleaseTyped);
+    // The program's own engine asks this side's windows for what its data
+    // sources need (finance blocks, ex-rights, quotes, price units): the
+    // main window passes each request to the active page's frame. Without
+    // a target every such figure (turnover, a sector's P/E) came out empty.
+    SetDataRequestTarget(ownerHwnd);
     InstallDataAccessLinks();
     // 4. The chart DC's printing pen and brush, the cost distribution's
     // layer colours, and its settings as the user left them.

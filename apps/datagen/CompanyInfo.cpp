@@ -1,6 +1,7 @@
 #include "apps/datagen/CompanyInfo.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <stdexcept>
@@ -21,15 +22,36 @@ struct Item {
     std::string text;
 };
 
-// The company (F10) texts of a stock.
+// Shares given in ten thousands, as a reader writes them: 亿股 from 10,000
+// on, else 万股.
+std::string SharesText(float tenThousands)
+{
+    char text[32];
+    if (tenThousands >= 10000.0f)
+        std::snprintf(text, sizeof text, "%.2f亿股", tenThousands / 10000.0);
+    else
+        std::snprintf(text, sizeof text, "%.2f万股", static_cast<double>(tenThousands));
+    return text;
+}
+
+std::string YuanText(float yuan)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f元", static_cast<double>(yuan));
+    return text;
+}
+
+// The company (F10) texts of a stock, quoting its finance record.
 std::vector<Item> ItemsOf(const CompanyInfoStock& stock)
 {
     const std::string code = stock.code.GetCode().GetString();
     return {
         {"公司概况", "【公司概况】\r\n公司名称：" + stock.name + "股份有限公司\r\n股票代码：" + code +
                          "\r\n主营业务：演示数据，非真实公司资料。\r\n"},
-        {"股本结构", "【股本结构】\r\n总股本：10亿股\r\n流通股：8亿股\r\n"},
-        {"财务数据", "【财务数据】\r\n每股收益：0.50元\r\n每股净资产：4.20元\r\n"},
+        {"股本结构", "【股本结构】\r\n总股本：" + SharesText(stock.totalShares) + "\r\n流通股：" +
+                         SharesText(stock.circulatingShares) + "\r\n"},
+        {"财务数据", "【财务数据】\r\n每股收益：" + YuanText(stock.earningsPerShare) + "\r\n每股净资产：" +
+                         YuanText(stock.netAssetsPerShare) + "\r\n"},
     };
 }
 

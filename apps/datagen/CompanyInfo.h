@@ -19,6 +19,12 @@ inline constexpr const char* kDemoAnnouncementKey = "实时公告";
 struct CompanyInfoStock {
     StockCode code;
     std::string name;  // UTF-8
+    // The figures of the stock's finance record that its F10 texts quote,
+    // so both windows show one share capital: shares in ten thousands.
+    float totalShares = 0;
+    float circulatingShares = 0;
+    float earningsPerShare = 0;  // yuan
+    float netAssetsPerShare = 0;  // yuan
 };
 
 // Writes "infopath.ini" in the settings folder and the stocks' files below

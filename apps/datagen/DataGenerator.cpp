@@ -132,12 +132,13 @@ int MinuteEnd(int i) { return i < 120 ? 9 * 60 + 31 + i : 13 * 60 + 1 + (i - 120
 // trading day (0 is the opening 9:30, so minute i ends at index i + 1), the
 // second within that minute, the price, the day's cumulative volume in
 // shares, the best bid and ask, and the day's cumulative trade count.
-void PutTick(uint8_t* out, int minuteOfDay, int second, int32_t price, int64_t cumulativeShares, int32_t trades)
+void PutTick(uint8_t* out, int minuteOfDay, int second, int32_t price, int64_t cumulativeShares, int32_t bid,
+             int32_t ask, int32_t trades)
 {
     const uint16_t index = static_cast<uint16_t>(minuteOfDay + 1);
     const uint8_t seconds = static_cast<uint8_t>(second);
-    const int32_t rest[5] = {price, static_cast<int32_t>(std::min<int64_t>(cumulativeShares, INT32_MAX)), price - 10,
-                             price + 10, trades};
+    const int32_t rest[5] = {price, static_cast<int32_t>(std::min<int64_t>(cumulativeShares, INT32_MAX)), bid, ask,
+                             trades};
     std::memset(out, 0, INTRADAY_TICK_SIZE);
     std::memcpy(out, &index, 2);
     out[3] = seconds;
@@ -290,11 +291,29 @@ struct DayPath {
     std::vector<Minute> minutes;  // 240 when the day has minute data
 };
 
+// The trades of minute i of a day (the tick database's and the intraday
+// file's), as the quote image counts them.
+std::vector<MinuteTrade> TradesOf(const DayPath& day, int i)
+{
+    const Minute& m = day.minutes[static_cast<size_t>(i)];
+    KLineRecord bar{};
+    bar.m_nOpen = m.open;
+    bar.m_nHigh = m.high;
+    bar.m_nLow = m.low;
+    bar.m_nClose = m.close;
+    bar.m_nVolume = m.volume;
+    return MinuteTrades(bar, i == 0 ? day.prevClose : day.minutes[static_cast<size_t>(i) - 1].close, i == 0);
+}
+
 struct Series {
     std::vector<KLineRecord> days;
     std::vector<DayPath> recent;  // the newest days with minutes, oldest first
     std::vector<ExRightsEvent> events;
 };
+
+// How much of its distance from the listing's price (in log terms) a
+// day's move takes back.
+constexpr double kReversion = 0.004;
 
 int32_t Scaled(double yuan) { return static_cast<int32_t>(std::llround(yuan * kPriceUnit)); }
 
@@ -387,7 +406,10 @@ Series GenerateSeries(const StockPlan& plan, const std::vector<int32_t>& calenda
             series.events.push_back(e);
         }
         double sigma = plan.sigma;
-        double r = drift + sigma * random.Normal();
+        // The walk leans back toward the listing's price, so ten years of it
+        // keep a share's price within what shares trade at (not a few cents
+        // or thousands of yuan).
+        double r = drift + sigma * random.Normal() - kReversion * std::log(reference / plan.startPrice);
         if (random.Chance(0.015))
             r *= 3.0;  // news days
         double up = plan.limit > 0 ? ToTick(reference * (1.0 + plan.limit)) : reference * 10.0;
@@ -552,18 +574,27 @@ void WriteToday(const StockPlan& plan, const CStockInfo& info, const Series& ser
     const std::vector<uint8_t> records = BuildMinuteRecords(plan.code, bars.data(), static_cast<int>(bars.size()), info.m_nRefPrice);
     WriteIntradayBlock(&plan.code, image.block, image.common, nullptr, 0, records.data(), static_cast<int>(bars.size()));
 
-    // The last 18 ticks, one at the close of each of the day's last minutes.
-    std::vector<uint8_t> ticks(INTRADAY_TICK_HEAD_COUNT * INTRADAY_TICK_SIZE, 0);
-    const int firstTick = kMinutesPerDay - INTRADAY_TICK_HEAD_COUNT;
+    // The last 18 trades of the day, as the tick database has them.
+    struct Placed {
+        int minute;
+        MinuteTrade trade;
+        int64_t lots;  // the day's so far
+        int32_t count;
+    };
+    std::vector<Placed> last;
     int64_t lots = 0;
-    for (int i = 0; i < firstTick; ++i)
-        lots += today.minutes[static_cast<size_t>(i)].volume;
-    for (int t = 0; t < INTRADAY_TICK_HEAD_COUNT; ++t) {
-        const Minute& m = today.minutes[static_cast<size_t>(firstTick + t)];
-        lots += m.volume;
-        PutTick(ticks.data() + static_cast<size_t>(t) * INTRADAY_TICK_SIZE, firstTick + t, 0, m.close,
-                lots * QuoteVolumeUnit(plan.code), 2 * (firstTick + t + 1));
-    }
+    int32_t count = 0;
+    for (int i = 0; i < kMinutesPerDay; ++i)
+        for (const MinuteTrade& t : TradesOf(today, i)) {
+            lots += t.lots;
+            last.push_back({i, t, lots, ++count});
+            if (last.size() > static_cast<size_t>(INTRADAY_TICK_HEAD_COUNT))
+                last.erase(last.begin());
+        }
+    std::vector<uint8_t> ticks(INTRADAY_TICK_HEAD_COUNT * INTRADAY_TICK_SIZE, 0);
+    for (size_t k = 0; k < last.size(); ++k)
+        PutTick(ticks.data() + k * INTRADAY_TICK_SIZE, last[k].minute, last[k].trade.second, last[k].trade.price,
+                last[k].lots * QuoteVolumeUnit(plan.code), last[k].trade.bid, last[k].trade.ask, last[k].count);
     WriteIntradayBlock(&plan.code, nullptr, nullptr, ticks.data(), INTRADAY_TICK_HEAD_COUNT, nullptr, 0);
 }
 
@@ -634,42 +665,42 @@ void WriteDatabases(const StockPlan& plan, const Series& series, int days)
         std::memcpy(header + 136, &items, 4);
         std::vector<int32_t> trendItems;
         std::vector<int32_t> detailItems;
-        std::vector<uint8_t> tickItems(static_cast<size_t>(kMinutesPerDay) * 2 * INTRADAY_TICK_SIZE);
+        std::vector<uint8_t> tickItems;
+        int32_t tradeCount = 0;
         // Volumes in the quote's unit (shares), the trend's cumulative, as
         // the intraday file's minutes carry them.
         const int32_t unit = QuoteVolumeUnit(plan.code);
         int64_t volume = 0;
         for (int i = 0; i < kMinutesPerDay; ++i) {
             const Minute& m = day.minutes[static_cast<size_t>(i)];
-            volume += m.volume;
+            // Ticks: every trade of the minute, with the bid and ask after it.
+            const std::vector<MinuteTrade> trades = TradesOf(day, i);
+            for (const MinuteTrade& t : trades) {
+                volume += t.lots;
+                tickItems.resize(tickItems.size() + INTRADAY_TICK_SIZE);
+                PutTick(tickItems.data() + tickItems.size() - INTRADAY_TICK_SIZE, i, t.second, t.price, volume * unit,
+                        t.bid, t.ask, ++tradeCount);
+            }
             // Trend: price, cumulative volume, the leading index's rate (none) and two words.
             trendItems.insert(trendItems.end(),
                               {m.close, static_cast<int32_t>(std::min<int64_t>(volume * unit, INT32_MAX)), 0, 0, 0});
             // Bid/ask snapshot of the minute's end: minute index and lot size,
             // the day's volume so far, the last price and the previous close,
-            // then five bid and five ask levels (price, volume in shares). A
-            // minute of a falling close trades at its best bid.
-            const int32_t bid1 = m.close < m.open ? m.close : m.close - 10;
+            // then five bid and five ask levels (price, volume in shares)
+            // from the book the minute's last trade left.
+            const int32_t bid1 = trades.back().bid;
+            const int32_t ask1 = trades.back().ask;
             const int32_t indexAndLot = static_cast<int32_t>(static_cast<uint32_t>(i) | (static_cast<uint32_t>(unit) << 16));
             detailItems.insert(detailItems.end(), {indexAndLot, static_cast<int32_t>(std::min<int64_t>(volume * unit, INT32_MAX)),
                                                    m.close, day.prevClose});
             for (int level = 0; level < 5; ++level)
                 detailItems.insert(detailItems.end(), {bid1 - 10 * level, (40 + level * 13) * unit});
             for (int level = 0; level < 5; ++level)
-                detailItems.insert(detailItems.end(), {bid1 + 10 * (level + 1), (45 + level * 11) * unit});
-            // Ticks: two per minute, at its start and at its 30th second,
-            // each with half of the minute's volume.
-            const int64_t before = volume - m.volume;
-            for (int half = 0; half < 2; ++half) {
-                int32_t price = half ? m.close : (m.open + m.close) / 2 / 10 * 10;
-                const int64_t lots = half ? volume : before + m.volume / 2;
-                PutTick(tickItems.data() + static_cast<size_t>(2 * i + half) * INTRADAY_TICK_SIZE, i, half ? 30 : 0,
-                        price, lots * unit, 2 * i + half + 1);
-            }
+                detailItems.insert(detailItems.end(), {ask1 + 10 * level, (45 + level * 11) * unit});
         }
         trend.WriteDay(trendItems.data(), kMinutesPerDay, header, day.date);
         detail.WriteDay(detailItems.data(), kMinutesPerDay, nullptr, day.date);
-        ticks.WriteDay(tickItems.data(), kMinutesPerDay * 2, nullptr, day.date);
+        ticks.WriteDay(tickItems.data(), tradeCount, nullptr, day.date);
     }
 }
 
@@ -710,9 +741,14 @@ std::array<float, 39> FinanceValues(const StockPlan& plan, const KLineRecord& la
 {
     Random random(HashText("finance" + plan.code.GetCode().str()));
     std::array<float, 39> v{};
-    float total = static_cast<float>(std::round(5000 + random.Uniform() * 500000));
+    // The tradable shares turn over 0.5 % to 3 % of themselves on a usual
+    // day, whose lots run near 2.8 times the base (the walk's moves add to it).
+    const double turnover = 0.005 + random.Uniform() * 0.025;
+    const float circulating =
+        static_cast<float>(std::max(100.0, std::round(plan.baseVolume * 2.8 * 100.0 / turnover / 10000.0)));
+    float total = std::round(circulating / static_cast<float>(0.5 + random.Uniform() * 0.5));
     v[2] = total;                                          // 总股本(万)
-    v[8] = std::round(total * static_cast<float>(0.5 + random.Uniform() * 0.5));  // 流通A股
+    v[8] = circulating;                                    // 流通A股(万)
     float price = static_cast<float>(last.m_nClose) / kPriceUnit;
     float eps = price / static_cast<float>(8 + random.Uniform() * 30);
     v[11] = total * 10.0f * static_cast<float>(1 + random.Uniform() * 4);  // 总资产(千)
@@ -1257,9 +1293,13 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         WritePinyinTable(plans);
         WriteRankings(rankingSamples);
         std::vector<CompanyInfoStock> infoStocks;
-        for (const StockPlan& plan : plans)
-            if (!plan.index)
-                infoStocks.push_back({plan.code, plan.name});
+        for (size_t i = 0; i < plans.size(); ++i) {
+            if (plans[i].index)
+                continue;
+            // The finance record's figures, so F10 and the finance tab agree.
+            const std::array<float, 39> finance = FinanceValues(plans[i], series[i].days.back());
+            infoStocks.push_back({plans[i].code, plans[i].name, finance[2], finance[8], finance[34], finance[35]});
+        }
         if (std::string infoError; !WriteCompanyInformation(infoStocks, date, &infoError, options.afterHoursInfo))
             throw Failure(infoError);
         if (options.quotePort != 0) {

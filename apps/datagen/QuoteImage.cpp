@@ -1,6 +1,7 @@
 #include "apps/datagen/QuoteImage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +48,104 @@ void FillFuturesBlock(int32_t* b, const KLineRecord* bars, int count, int32_t pr
     b[18] = ToInterest(kOpeningInterest);
 }
 
+constexpr int32_t kPriceTick = 10;  // 0.01 yuan in thousandths
+constexpr int kTradesPerMinute = 60;
+
+// The bar's trades as runs of one direction: the opening trade, then one
+// run for each leg open -> first extreme -> second extreme -> close.
+struct TradeRun {
+    int32_t from;   // the price before the run
+    int32_t to;
+    int32_t count;  // trades
+    int64_t stride; // price step between its trades
+    bool up;        // the run's trades take the ask
+};
+
+// At most four runs; kept off the heap, as the replay counts every minute's.
+struct TradeRuns {
+    std::array<TradeRun, 4> runs{};
+    int size = 0;
+    void push_back(const TradeRun& r) { runs[static_cast<size_t>(size++)] = r; }
+    bool empty() const { return size == 0; }
+    const TradeRun* begin() const { return runs.data(); }
+    const TradeRun* end() const { return runs.data() + size; }
+};
+
+TradeRuns RunsOf(const KLineRecord& bar, int32_t closeBefore, bool opening)
+{
+    const bool rising = bar.m_nClose >= bar.m_nOpen;
+    const int32_t points[4] = {bar.m_nOpen, rising ? bar.m_nLow : bar.m_nHigh, rising ? bar.m_nHigh : bar.m_nLow,
+                               bar.m_nClose};
+    int64_t distance = 0;
+    for (int k = 1; k < 4; ++k)
+        distance += std::llabs(int64_t{points[k]} - points[k - 1]) / kPriceTick;
+    // At most a trade a second and, legs rounded up, a lot a trade.
+    const int64_t budget = std::clamp<int64_t>(int64_t{bar.m_nVolume} - 4, 1, kTradesPerMinute - 4);
+    const int64_t stride = kPriceTick * std::max<int64_t>(1, (distance + budget - 1) / budget);
+    TradeRuns runs;
+    const auto sideOf = [rising](int32_t price, int32_t before) { return price > before || (price == before && rising); };
+    if (opening)
+        runs.push_back({closeBefore, bar.m_nOpen, 1, 0, sideOf(bar.m_nOpen, closeBefore)});
+    for (int k = 1; k < 4; ++k) {
+        const int64_t span = std::llabs(int64_t{points[k]} - points[k - 1]);
+        if (span > 0)
+            runs.push_back({points[k - 1], points[k], static_cast<int32_t>((span + stride - 1) / stride), stride,
+                            points[k] > points[k - 1]});
+    }
+    if (runs.empty())
+        runs.push_back({closeBefore, bar.m_nClose, 1, 0, sideOf(bar.m_nClose, closeBefore)});
+    return runs;
+}
+
+int32_t TradeCount(const TradeRuns& runs)
+{
+    int32_t n = 0;
+    for (const TradeRun& r : runs)
+        n += r.count;
+    return n;
+}
+
+// Lots of trades [first, last) of n sharing the bar's volume.
+int64_t LotsOf(const KLineRecord& bar, int64_t first, int64_t last, int64_t n)
+{
+    return int64_t{bar.m_nVolume} * last / n - int64_t{bar.m_nVolume} * first / n;
+}
+
+// The lots of the bar's trades that took the ask.
+int64_t OuterLots(const KLineRecord& bar, int32_t closeBefore, bool opening)
+{
+    const TradeRuns runs = RunsOf(bar, closeBefore, opening);
+    const int64_t n = TradeCount(runs);
+    int64_t outer = 0;
+    int64_t at = 0;
+    for (const TradeRun& r : runs) {
+        if (r.up)
+            outer += LotsOf(bar, at, at + r.count, n);
+        at += r.count;
+    }
+    return outer;
+}
+
 }  // namespace
+
+std::vector<MinuteTrade> MinuteTrades(const KLineRecord& bar, int32_t closeBefore, bool opening)
+{
+    const TradeRuns runs = RunsOf(bar, closeBefore, opening);
+    const int64_t n = TradeCount(runs);
+    std::vector<MinuteTrade> trades;
+    trades.reserve(static_cast<size_t>(n));
+    for (const TradeRun& r : runs) {
+        for (int32_t k = 1; k <= r.count; ++k) {
+            // The run's last trade at its end.
+            const int64_t step = r.stride * k;
+            const auto price = k == r.count ? r.to : static_cast<int32_t>(r.to > r.from ? r.from + step : r.from - step);
+            const auto at = static_cast<int64_t>(trades.size());
+            trades.push_back({static_cast<int>(at * 60 / n), price, static_cast<int32_t>(LotsOf(bar, at, at + 1, n)),
+                              r.up ? std::max(kPriceTick, price - kPriceTick) : price, r.up ? price : price + kPriceTick});
+        }
+    }
+    return trades;
+}
 
 LeadingMinute LeadingOf(int32_t close, int32_t previousClose, int minute)
 {
@@ -73,14 +171,17 @@ QuoteImage BuildQuoteImage(const StockCode& code, const KLineRecord* bars, int c
     int32_t low = bars[0].m_nLow;
     int64_t lots = 0;
     int64_t amount = 0;      // thousands of yuan
-    int64_t rising = 0;      // lots of minutes that closed above their open
+    int64_t rising = 0;      // buyers' lots (a share's trades at the ask)
     for (int i = 0; i < count; ++i) {
         high = std::max(high, bars[i].m_nHigh);
         low = std::min(low, bars[i].m_nLow);
         lots += bars[i].m_nVolume;
         amount += bars[i].m_nAmount;
-        if (bars[i].m_nClose >= bars[i].m_nOpen)
-            rising += bars[i].m_nVolume;
+        // A share's buyers' volume is what its trades took at the ask.
+        if (IsIndexType(code.m_wMarket) || IsFutures(code))
+            rising += bars[i].m_nClose >= bars[i].m_nOpen ? bars[i].m_nVolume : 0;
+        else
+            rising += OuterLots(bars[i], i > 0 ? bars[i - 1].m_nClose : previousClose, i == 0);
     }
     const KLineRecord& last = bars[count - 1];
     int32_t* b = image.block;
@@ -96,13 +197,16 @@ QuoteImage BuildQuoteImage(const StockCode& code, const KLineRecord* bars, int c
     if (IsFutures(code)) {
         FillFuturesBlock(b, bars, count, previousClose, unit);
     } else if (!IsIndexType(code.m_wMarket)) {
-        // Five levels a tick apart around the last price, a few lots each.
+        // Five levels a tick apart from the book the last trade left, a
+        // few lots each.
+        const MinuteTrade closing =
+            MinuteTrades(last, count > 1 ? bars[count - 2].m_nClose : previousClose, count == 1).back();
         for (int level = 0; level < 5; ++level) {
-            const int32_t tick = 10 * (level + 1);
+            const int32_t tick = kPriceTick * level;
             const int32_t lotsAt = 5 + 3 * level + static_cast<int32_t>((last.m_nVolume + 7 * level) % 11);
-            b[6 + 2 * level] = std::max(10, last.m_nClose - tick);
+            b[6 + 2 * level] = std::max(kPriceTick, closing.bid - tick);
             b[7 + 2 * level] = lotsAt * unit;
-            b[16 + 2 * level] = last.m_nClose + tick;
+            b[16 + 2 * level] = closing.ask + tick;
             b[17 + 2 * level] = (lotsAt + 2) * unit;
         }
     } else {

@@ -45,6 +45,26 @@ LeadingMinute LeadingOf(int32_t close, int32_t previousClose, int minute);
 constexpr int16_t RisingStocks(const LeadingMinute& m) { return static_cast<int16_t>(m.rising * 10); }
 constexpr int16_t FallingStocks(const LeadingMinute& m) { return static_cast<int16_t>(m.falling * 10); }
 
+// One trade of a minute bar: its second within the minute, price, lots, and
+// the best bid and ask just after it.
+struct MinuteTrade {
+    int second;
+    int32_t price;
+    int32_t lots;
+    int32_t bid;
+    int32_t ask;
+};
+
+// The trades of a one-minute bar of a share, as a liquid share trades: from
+// the bar's open (traded anew only at the opening; later minutes open where
+// the one before closed) to its nearer extreme, on to the other and to its
+// close, a price tick (0.01) at a time, wider steps only where a minute
+// would need more than a trade a second or a lot a trade; so every price
+// between the day's low and high trades. A trade above the one before
+// takes the ask and one below the bid, so the volume splits into buyers'
+// (outer) and sellers' (inner). The bar's lots are shared over its trades.
+std::vector<MinuteTrade> MinuteTrades(const KLineRecord& bar, int32_t closeBefore, bool opening);
+
 // Shares per volume unit of the bars: 1 for an index, else 100.
 int32_t QuoteVolumeUnit(const StockCode& code);
 

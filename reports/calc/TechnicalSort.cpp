@@ -183,8 +183,12 @@ void ComputeStock(SortRun& run, const RowLayout& layout, const CStockInfo* stock
     if (start < 0 || end < 0)
         return;
     std::memcpy(run.loader->request, first.request, sizeof run.loader->request);
-    LoadItemBars(*run.loader, stock, run.bars.data(), end + 1);
     const int w = start < 2 ? 0 : start;
+    // With a begin date the columns see the interval's bars alone, so a
+    // figure over all the bars it is given (the market share) covers the
+    // interval, not the stock's whole history.
+    const int from = request.days > 0 ? w : 0;
+    LoadItemBars(*run.loader, stock, run.bars.data() + from, end - from + 1);
     for (size_t c = 0; c < run.columns.size(); ++c) {
         ReportColumnCopy& column = *run.columns[c];
         if (request.days > 0 && column.definition.args && !column.constants.empty() &&
@@ -192,12 +196,15 @@ void ComputeStock(SortRun& run, const RowLayout& layout, const CStockInfo* stock
             column.constants.front()->number = end - w + 1;
         if (columnsWanted) {
             int32_t code = 1;
-            row[c].value = EvaluateReportColumnValue(column.definition, end, &code);
+            row[c].value = EvaluateReportColumnValue(column.definition, end - from, &code);
             row[c].text = code == kTextResult;
         }
     }
     if (!run.hasFormulas)
         return;
+    // The indicators read the history before the interval as well.
+    if (from > 0)
+        LoadItemBars(*run.loader, stock, run.bars.data(), end + 1);
     for (auto& item : group.items) {
         if (!Running())
             break;

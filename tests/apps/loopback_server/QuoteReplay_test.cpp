@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "comm/local/MarketIntradayFile.h"
 #include "core/MarketTable.h"
 #include "platform/base/DataRoot.h"
+#include "platform/base/TextEncoding.h"
 
 namespace {
 
@@ -217,6 +219,115 @@ TEST(QuoteImageTest, AnIndexKeepsItsVolumeUnitAndAStockCountsShares)
         EXPECT_EQ(At<int32_t>(minutes, 2 * 36 + 4), c.volume) << "cumulative volume";
         EXPECT_EQ(At<int32_t>(minutes, 36 + 4), c.volume / 2);
     }
+}
+
+// A share's minute trades walk from its open to its nearer extreme, the
+// other and its close a price tick at a time, so every price of the
+// minute's range trades (the price table has a row for each); a trade up
+// takes the ask, one down the bid, so the quote's outer and inner volumes
+// are what those trades took, not halves of the volume.
+TEST(QuoteImageTest, AMinutesTradesWalkEveryPriceOfItsRangeAndSplitBySide)
+{
+    struct Case {
+        const char* name;
+        KLineRecord bar;
+        int32_t closeBefore;
+        bool opening;
+        int32_t firstPrice;
+    };
+    const auto bar = [](int32_t open, int32_t high, int32_t low, int32_t close, int32_t lots) {
+        KLineRecord b{};
+        b.m_nOpen = open;
+        b.m_nHigh = high;
+        b.m_nLow = low;
+        b.m_nClose = close;
+        b.m_nVolume = lots;
+        return b;
+    };
+    const Case cases[] = {
+        {"rising minute", bar(10400, 10460, 10380, 10430, 500), 10400, false, 10390},
+        {"falling minute", bar(10430, 10450, 10400, 10410, 500), 10430, false, 10440},
+        {"the opening", bar(10420, 10420, 10410, 10410, 90), 10300, true, 10420},
+        {"a flat minute", bar(10410, 10410, 10410, 10410, 7), 10410, false, 10410},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<MinuteTrade> trades = MinuteTrades(c.bar, c.closeBefore, c.opening);
+        ASSERT_FALSE(trades.empty());
+        EXPECT_EQ(trades.front().price, c.firstPrice);
+        EXPECT_EQ(trades.back().price, c.bar.m_nClose);
+        int64_t lots = 0;
+        int32_t previous = c.closeBefore;
+        std::vector<int32_t> seen;
+        for (const MinuteTrade& t : trades) {
+            EXPECT_LE(std::abs(t.price - previous), c.opening && &t == &trades.front() ? 1000 : 10)
+                << "a tick at a time from " << previous << " to " << t.price;
+            EXPECT_GE(t.lots, 1);
+            if (t.price > previous)
+                EXPECT_EQ(t.ask, t.price) << "a trade up takes the ask";
+            if (t.price < previous)
+                EXPECT_EQ(t.bid, t.price) << "a trade down takes the bid";
+            EXPECT_EQ(t.ask - t.bid, 10);
+            EXPECT_GE(t.second, 0);
+            EXPECT_LT(t.second, 60);
+            lots += t.lots;
+            previous = t.price;
+            seen.push_back(t.price);
+        }
+        EXPECT_EQ(lots, c.bar.m_nVolume) << "the trades share the minute's volume";
+        for (int32_t p = c.bar.m_nLow; p <= c.bar.m_nHigh; p += 10)
+            EXPECT_NE(std::find(seen.begin(), seen.end(), p), seen.end()) << "no trade at " << p;
+    }
+
+    // The quote's outer volume is the lots of the trades at the ask.
+    std::vector<KLineRecord> bars = {bar(10400, 10460, 10380, 10430, 500), bar(10430, 10450, 10400, 10410, 300)};
+    int64_t outer = 0;
+    for (size_t i = 0; i < bars.size(); ++i)
+        for (const MinuteTrade& t : MinuteTrades(bars[i], i ? bars[i - 1].m_nClose : 10300, i == 0))
+            outer += t.ask == t.price ? t.lots : 0;
+    const QuoteImage image = BuildQuoteImage(Code(0x1101, "600000"), bars.data(), 2, 10300);
+    EXPECT_EQ(image.common[2], outer * 100);
+    EXPECT_EQ(image.common[2] + image.common[3], 800 * 100);
+    EXPECT_NE(image.common[2], image.common[3]);
+    // The book the last trade (10.41, up from the low of 10.40) left: it
+    // took the ask, bid 10.40.
+    EXPECT_EQ(image.block[6], 10400);
+    EXPECT_EQ(image.block[16], 10410);
+}
+
+// The company text (F10) quotes the finance record the finance tab shows:
+// its share capital, tradable shares and per-share figures are the record's.
+TEST_F(QuoteReplayTest, TheCompanyTextQuotesTheFinanceRecord)
+{
+    const auto read = [](const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::string bytes;
+        if (!f)
+            return bytes;
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            bytes.append(chunk, n);
+        std::fclose(f);
+        return bytes;
+    };
+    const std::string text = GbkToUtf8(read(DataRoot() + "/InfoData/演示资讯/上证F10资讯路径/600000.txt"));
+    const std::string finance = read(DataRoot() + "/Setting/curfinance.fin");
+    std::vector<float> values;
+    for (size_t at = 8; at + 166 <= finance.size() && values.empty(); at += 166)
+        if (finance.compare(at + 4, 6, "600000") == 0) {
+            values.resize(39);
+            std::memcpy(values.data(), finance.data() + at + 10, 39 * sizeof(float));
+        }
+    ASSERT_EQ(values.size(), 39u) << "no finance record of 600000";
+    const auto figure = [&](const std::string& label) {
+        const size_t at = text.find(label + "：");
+        return at == std::string::npos ? -1.0 : std::strtod(text.c_str() + at + label.size() + 3, nullptr);
+    };
+    const auto shares = [](float tenThousands) { return tenThousands >= 10000 ? tenThousands / 10000.0 : tenThousands; };
+    EXPECT_NEAR(figure("总股本"), shares(values[2]), 0.006) << text;
+    EXPECT_NEAR(figure("流通股"), shares(values[8]), 0.006) << text;
+    EXPECT_NEAR(figure("每股收益"), values[34], 0.0006) << text;
+    EXPECT_NEAR(figure("每股净资产"), values[35], 0.0006) << text;
 }
 
 // A replayed minute is pushed with the stock's quote of that minute, and the

@@ -289,7 +289,9 @@ void AnalysisReportTest::ShowsEachHotBlocksStatistics(SectorRoad road, const std
                                   << " in " << picture;
         const std::vector<std::string> fields = SplitTabs(row);
         const auto numbers = std::count_if(fields.begin(), fields.end(), [](const std::string& f) { return Number(f); });
-        EXPECT_GE(numbers, 6) << "too few figures in the row: " << row << " (" << picture << ")";
+        // 涨幅, 权涨幅, 成交量, 成交金额, 成交比率, 换手率, 市盈率 and the count:
+        // the ratios need each member's tradable shares and earnings.
+        EXPECT_GE(numbers, 8) << "too few figures in the row: " << row << " (" << picture << ")";
         EXPECT_NE(std::find(fields.begin(), fields.end(), "+3"), fields.end())
             << "no stock count of 3 in the row: " << row << " (" << picture << ")";
     }
@@ -350,6 +352,13 @@ std::vector<KLineRecord> DayBars(const fs::path& file)
     return bars;
 }
 
+// A stock's day file in the root, by the market its code belongs to.
+fs::path DayFileOf(const fs::path& root, const std::string& code)
+{
+    const char* market = !code.empty() && code[0] == '6' ? "国内股票-上证证券" : "国内股票-深证证券";
+    return root / "data" / market / "day" / (code + ".day");
+}
+
 class AnalysisReportConnectedTest : public ConnectedScreenTest {
 protected:
     // The program logged in, with the link in the bar under the menu; the
@@ -386,12 +395,16 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthLinkComputesEveryStocksChangeFrom
     const std::optional<QPoint> link = StartWithLink(3008);
     ASSERT_TRUE(link);
     ClickAt(*link);
-    // The first row (the run's first stock, 600000) as the grid copies it:
-    // 序, code, name, then the figures, every one signed (the board's
-    // prices before it are not); the strength columns come first (3, 5, 10,
-    // 20 and 60 days), the day's change sixth.
-    const auto reportRow = [](const std::vector<std::string>& row) {
-        const auto code = std::find(row.begin(), row.end(), "600000");
+    // The first row as the grid copies it: 序, code, name, then the figures, every one signed
+    // (the board's prices before it are not); the strength columns come
+    // first (3, 5, 10, 20 and 60 days), the day's change sixth.
+    const auto codeOf = [](const std::vector<std::string>& row) {
+        return std::find_if(row.begin(), row.end(), [](const std::string& f) {
+            return f.size() == 6 && std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; });
+        });
+    };
+    const auto reportRow = [&](const std::vector<std::string>& row) {
+        const auto code = codeOf(row);
         if (row.end() - code < 8)
             return false;
         return std::all_of(code + 2, code + 8, [](const std::string& f) { return !f.empty() && (f[0] == '+' || f[0] == '-'); });
@@ -405,32 +418,27 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthLinkComputesEveryStocksChangeFrom
         row = SplitTabs(CopyBoardRow(*m_program, *m_window, m_window->x + 600, m_window->y + 138));
     const QImage report = GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s);
     Save(report, "analysis-strength.png");
-    ASSERT_TRUE(reportRow(row)) << "no report row of 600000; the first row copied: " << testing::PrintToString(row)
+    ASSERT_TRUE(reportRow(row)) << "no report row; the first row copied: " << testing::PrintToString(row)
                                 << "; see " << KeepPicture(report, "analysis-strength-none.png");
-    const double dayChange = std::stod(*(std::find(row.begin(), row.end(), "600000") + 7));
+    const std::string stock = *codeOf(row);
+    const double dayChange = std::stod(*(codeOf(row) + 7));
 
     // The report ends on the trading day before the market's date (the demo
     // data's today, kDemoTestDate); the day's change runs from that bar's
     // open to its close, as the library's interval change of one bar does, cut
     // (not rounded) to hundredths as the report writes it.
-    const std::vector<KLineRecord> bars = DayBars(fs::path(m_root.str()) / "data/国内股票-上证证券/day/600000.day");
+    const std::vector<KLineRecord> bars = DayBars(DayFileOf(m_root.path(), stock));
     const auto at = std::find_if(bars.begin(), bars.end(),
-                                  [](const KLineRecord& b) { return b.m_nDate == kDemoTestDayBefore; });
+                                 [](const KLineRecord& b) { return b.m_nDate == kDemoTestDayBefore; });
     ASSERT_TRUE(at != bars.end()) << "no bar of " << kDemoTestDayBefore << " in the demo data";
     const double change = (at->m_nClose - at->m_nOpen) * 100.0 / at->m_nOpen;
     EXPECT_NEAR(dayChange, std::trunc(change * 100) / 100, 0.0051)
-        << "the day's change of 600000; see " << KeepPicture(report, "analysis-strength-figures.png");
+        << "the day's change of " << stock << "; see " << KeepPicture(report, "analysis-strength-figures.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
 
-// A stock's day file in the root, by the market its code belongs to.
-fs::path DayFileOf(const fs::path& root, const std::string& code)
-{
-    const char* market = !code.empty() && code[0] == '6' ? "国内股票-上证证券" : "国内股票-深证证券";
-    return root / "data" / market / "day" / (code + ".day");
-}
 
 // 区间分析报表 (link 3009): the stage-sort dialog opens preset with the month
 // before the market's last trading day and the board's market; OK runs the
@@ -601,7 +609,7 @@ int MenuRowWith(const QImage& s, const XSession::Window& menu, const char* text)
 
 // 设定强度参数 from the strength report's menu: the day-count dialog opens
 // with 3, 5, 10, 20 and 60 days; the first count made 4 and OK, the report
-// computes again with 4-day columns: 600000's 4-day change runs from the
+// computes again with 4-day columns: the first row's 4-day change runs from the
 // open of its fourth bar before the end to the end's close.
 TEST_F(AnalysisReportConnectedTest, TheStrengthReportsDayCountsChangeItsColumnsAndFigures)
 {
@@ -609,11 +617,17 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthReportsDayCountsChangeItsColumnsA
     const std::optional<QPoint> link = StartWithLink(3008);
     ASSERT_TRUE(link);
     ClickAt(*link);
-    const auto reportRow = [](const std::vector<std::string>& row) {
-        const auto code = std::find(row.begin(), row.end(), "600000");
+    // The first row's code; its figures follow the code and the name.
+    const auto codeOf = [](const std::vector<std::string>& row) {
+        return std::find_if(row.begin(), row.end(), [](const std::string& f) {
+            return f.size() == 6 && std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; });
+        });
+    };
+    const auto reportRow = [&](const std::vector<std::string>& row) {
+        const auto code = codeOf(row);
         const auto signedFigure = [](const std::string& f) { return !f.empty() && (f[0] == '+' || f[0] == '-'); };
-        // The day's turnover (code + 8) stays empty without a capital.
-        return row.end() - code >= 10 && std::all_of(code + 2, code + 8, signedFigure) && signedFigure(code[9]);
+        // The strengths, the day's change and turnover, the first count's change.
+        return row.end() - code >= 10 && std::all_of(code + 2, code + 10, signedFigure);
     };
     const auto copyRow = [&](const std::vector<std::string>& unlike) {
         std::vector<std::string> row;
@@ -623,7 +637,7 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthReportsDayCountsChangeItsColumnsA
         return row;
     };
     const std::vector<std::string> before = copyRow({});
-    ASSERT_TRUE(reportRow(before)) << "no strength row of 600000; see "
+    ASSERT_TRUE(reportRow(before)) << "no strength row; see "
                                    << KeepPicture(m_x->GrabScreen(), "strength-days-none.png");
 
     // The menu among the program's popups: the one that shows the item. A
@@ -679,22 +693,23 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthReportsDayCountsChangeItsColumnsA
     }
     ASSERT_FALSE(dialogOpen()) << "the dialog took no keys; see " << KeepPicture(m_x->GrabScreen(), "strength-days-stays.png");
 
-    const std::vector<KLineRecord> bars = DayBars(fs::path(m_root.str()) / "data/国内股票-上证证券/day/600000.day");
-    const auto end = std::find_if(bars.begin(), bars.end(),
-                                   [](const KLineRecord& b) { return b.m_nDate == kDemoTestDayBefore; });
-    ASSERT_TRUE(end != bars.end() && end - bars.begin() >= 3)
-        << "no bars up to " << kDemoTestDayBefore << " in the demo data";
-    const KLineRecord& first = *(end - 3);
-    const double expected = (end->m_nClose - first.m_nOpen) * 100.0 / first.m_nOpen;
+    // The 4-day change of a row's stock: from the open of its fourth bar
+    // before the end to the end's close.
+    const auto expectedOf = [&](const std::vector<std::string>& row) {
+        const std::vector<KLineRecord> bars = DayBars(DayFileOf(m_root.path(), *codeOf(row)));
+        const auto end = std::find_if(bars.begin(), bars.end(), [](const KLineRecord& b) { return b.m_nDate == kDemoTestDayBefore; });
+        if (end == bars.end() || end - bars.begin() < 3)
+            return -1000.0;
+        const KLineRecord& first = *(end - 3);
+        return std::trunc((end->m_nClose - first.m_nOpen) * 100.0 / first.m_nOpen * 100) / 100;
+    };
     // 序, code, name, five strengths, the day's change and turnover, then
     // the first count's change; pushed quotes change the row meanwhile, so
     // the row is read until the run's figure is there (or time is up).
-    const auto changeOf = [](const std::vector<std::string>& row) {
-        return std::stod(*(std::find(row.begin(), row.end(), "600000") + 9));
-    };
+    const auto changeOf = [&](const std::vector<std::string>& row) { return std::stod(*(codeOf(row) + 9)); };
     std::vector<std::string> after = copyRow(before);
     const auto deadline = testing_support::DeadlineAfter(60s);
-    while (reportRow(after) && std::abs(changeOf(after) - std::trunc(expected * 100) / 100) > 0.0051 &&
+    while (reportRow(after) && std::abs(changeOf(after) - expectedOf(after)) > 0.0051 &&
            std::chrono::steady_clock::now() < deadline && !m_program->Ended())
         after = copyRow(after);
     const QImage report = GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s);
@@ -702,7 +717,7 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthReportsDayCountsChangeItsColumnsA
     ASSERT_TRUE(reportRow(after) && after != before)
         << "the report did not run again; the row copied: " << testing::PrintToString(after) << "; see " << picture;
     const double change = changeOf(after);
-    EXPECT_NEAR(change, std::trunc(expected * 100) / 100, 0.0051) << "the 4-day change of 600000; see " << picture;
+    EXPECT_NEAR(change, expectedOf(after), 0.0051) << "the 4-day change of " << *codeOf(after) << "; see " << picture;
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

@@ -270,26 +270,28 @@ TEST_F(ChartPageUseTest, ATabOfTheRightStripSwitchesTheRightArea)
     // second tab is 价.
     const QRect rightArea(1060, 440, 215, 500);
     m_x->Click(window->id, 1090 - window->x, 963 - window->y);
-    // The price table: a green bar of the volume bought at each price, rows
-    // holding a green run of 15 pixels or more (text strokes are shorter).
-    auto greenBars = [&](const QImage& s) {
+    // The price table: at each price a red bar of the volume bought there
+    // and a green one of the volume sold, rows holding a red or green run
+    // of 15 pixels or more (text strokes are shorter).
+    auto sideBars = [&](const QImage& s) {
         int rows = 0;
         for (int y = rightArea.top(); y <= rightArea.bottom(); ++y) {
-            int run = 0, longest = 0;
+            int green = 0, red = 0, longest = 0;
             for (int x = rightArea.left(); x <= rightArea.right(); ++x) {
                 const QRgb c = s.pixel(x, y);
-                run = qGreen(c) > 180 && qRed(c) < 80 && qBlue(c) < 80 ? run + 1 : 0;
-                longest = std::max(longest, run);
+                green = qGreen(c) > 180 && qRed(c) < 80 && qBlue(c) < 80 ? green + 1 : 0;
+                red = qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80 ? red + 1 : 0;
+                longest = std::max({longest, green, red});
             }
             rows += longest >= 15;
         }
         return rows;
     };
-    const QImage after = Save(GrabUntil(*program, [&](const QImage& s) { return greenBars(s) > 20; }, 30s),
+    const QImage after = Save(GrabUntil(*program, [&](const QImage& s) { return sideBars(s) > 20; }, 30s),
                               "right-tabs-price-table.png");
     EXPECT_GT(Differing(before, after, rightArea), 2000) << "the right area shows another page";
-    EXPECT_GT(greenBars(after), 20) << "the price table came with its data";
-    EXPECT_EQ(greenBars(before), 0);
+    EXPECT_GT(sideBars(after), 20) << "the price table came with its data";
+    EXPECT_EQ(sideBars(before), 0);
     // The quote table above keeps its values through the switch.
     const int quoteValues = CountIn(after, QRect(1054, 125, 226, 300), [](QRgb c) {
         return (qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90);

@@ -3,7 +3,9 @@
 // quote server answers from, the market standing at noon: F1 on a stock's
 // minute chart lists its trades (the newest last, with its bid, ask and
 // lots), and F1 on the index's minute chart the index's minutes
-// (the newest with its cumulative volume and the minute's).
+// (the newest with its cumulative volume and the minute's); F2 lists every
+// price the stock traded at so far, from the day's low to its high, each
+// with the lots traded there.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "tests/apps/tidemark/GridFigures.h"
@@ -101,6 +104,41 @@ TEST_F(DetailTableRowsTest, TheTradesAreTheDaysTicksSoFar)
     const QImage trades = TableWith(XK_F1, trade, "detail-rows-trades.png", true);
     EXPECT_FALSE(LineHolding(trades, kPage, trade, nullptr, true).empty())
         << "no trade with bid, ask and lots " << trade << "; see " << KeepPicture(trades, "detail-rows-trades.png");
+}
+
+TEST_F(DetailTableRowsTest, ThePriceTableHasARowForEachPriceTradedWithItsLots)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMinuteChartAtNoon());
+    // The lots traded at each price up to noon, from the demo's ticks (the
+    // day's cumulative shares, 100 a lot, at +8).
+    const std::string db = TickFile("国内股票-上证证券", "600000");
+    int stored = 0;
+    const int32_t at = NewestDayOffset(db, &stored);
+    ASSERT_GT(at, 0) << "no ticks in the data root";
+    std::map<int32_t, int64_t> lotsAt;
+    int32_t shares = 0;
+    for (int k = 0; k < stored; ++k) {
+        const size_t tick = static_cast<size_t>(at) + static_cast<size_t>(k) * kTick;
+        if (At<uint16_t>(db, tick) > kNoon)
+            break;
+        lotsAt[At<int32_t>(db, tick + 4)] += (At<int32_t>(db, tick + 8) - shares) / 100;
+        shares = At<int32_t>(db, tick + 8);
+    }
+    ASSERT_GT(lotsAt.size(), 2u) << "too few prices traded by noon";
+    // No price between the day's low and high so far is left out.
+    for (int32_t price = lotsAt.begin()->first; price <= lotsAt.rbegin()->first; price += 10)
+        EXPECT_TRUE(lotsAt.count(price)) << "the demo never trades at " << PriceText(price);
+
+    const int32_t top = lotsAt.rbegin()->first;
+    const QImage table = TableWith(XK_F2, PriceText(top), "detail-rows-prices.png", false);
+    const std::string picture = KeepPicture(table, "detail-rows-prices.png");
+    for (const auto& [price, lots] : lotsAt) {
+        const std::string line = LineHolding(table, kPage, PriceText(price));
+        EXPECT_FALSE(line.empty()) << "no row for " << PriceText(price) << "; see " << picture;
+        EXPECT_NE(line.find(std::to_string(lots)), std::string::npos)
+            << "the row of " << PriceText(price) << " reads " << line << ", not its " << lots << " lots; see "
+            << picture;
+    }
 }
 
 TEST_F(DetailTableRowsTest, TheIndexsMinutesAreItsDaySoFar)

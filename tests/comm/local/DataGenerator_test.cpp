@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -219,26 +221,30 @@ TEST_F(DataGeneratorTest, TicksCarryTheMinuteIndexAndTheDaysRunningVolume)
         return true;
     };
 
-    // The latest ticks of the intraday file: the day's last minutes, up to the close.
+    // The latest ticks of the intraday file: the day's last trades, up to the close.
     const std::vector<Tick> last = ask(0x0603, 18);
     ASSERT_EQ(last.size(), 18u);
-    EXPECT_EQ(last.front().minute, 223);
+    EXPECT_GE(last.front().minute, 223);
     EXPECT_EQ(last.back().minute, 240);
     EXPECT_EQ(MinuteIndexToTime(moutai.m_wMarket, last.back().minute, nullptr), 15 * 60);
     EXPECT_TRUE(inOrder(last));
 
-    // The day's tick database: two ticks a minute from 9:31, the second
-    // at its 30th second; the running volume ends where the intraday head does.
+    // The day's tick database: every trade of each minute from 9:31, at its
+    // second within the minute; the running volume ends where the intraday
+    // head does, whose trades are the database's last.
     const std::vector<Tick> day = ask(0x0601, 0);
-    ASSERT_EQ(day.size(), 480u);
+    ASSERT_GT(day.size(), 240u);
     EXPECT_EQ(day[0].minute, 1);
     EXPECT_EQ(day[0].second, 0);
-    EXPECT_EQ(day[1].minute, 1);
-    EXPECT_EQ(day[1].second, 30);
-    EXPECT_EQ(MinuteIndexToTime(moutai.m_wMarket, day[240].minute, nullptr), 13 * 60 + 1);
+    EXPECT_TRUE(std::all_of(day.begin(), day.end(), [](const Tick& t) { return t.second < 60; }));
+    const auto afternoon = std::find_if(day.begin(), day.end(), [](const Tick& t) { return t.minute > 120; });
+    ASSERT_TRUE(afternoon != day.end());
+    EXPECT_EQ(MinuteIndexToTime(moutai.m_wMarket, afternoon->minute, nullptr), 13 * 60 + 1);
     EXPECT_TRUE(inOrder(day));
     EXPECT_GT(day.front().volume, 0u);
     EXPECT_EQ(day.back().volume, last.back().volume);
+    for (size_t k = 0; k < last.size(); ++k)
+        EXPECT_EQ(day[day.size() - last.size() + k].volume, last[k].volume) << "trade " << k << " of the head";
     GetLocalCommHandler()->Close(handle);
 }
 
