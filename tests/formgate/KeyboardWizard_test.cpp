@@ -559,7 +559,8 @@ TEST_F(KeyboardWizardFormulaTest, AFormulaLineSendsTheFormulaAsTheTableHoldsItWh
     CWndKeyboard* wizard = ShowTyped("KD");
     ASSERT_NE(wizard, nullptr);
     const auto& lines = wizard->List().Lines();
-    const auto line = std::find_if(lines.begin(), lines.end(), [](const KeyboardLine& l) { return l.kind == kKeyboardFormula; });
+    const auto line =
+        std::find_if(lines.begin(), lines.end(), [](const KeyboardLine& l) { return l.kind == kKeyboardFormula; });
     ASSERT_NE(line, lines.end());
     EXPECT_EQ(line->text, "   KDJ 随机指标");
     const int row = static_cast<int>(line - lines.begin());
