@@ -14,6 +14,7 @@
 #include "apps/datagen/CompanyInfo.h"
 #include "apps/datagen/QuoteImage.h"
 #include "apps/datagen/RankingAnswer.h"
+#include "apps/datagen/ToolDefaults.h"
 #include "comm/local/AnswerStorage.h"
 #include "comm/CommSiteConfig.h"
 #include "comm/local/HisDataBaseFile.h"
@@ -1238,6 +1239,8 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         WriteUniteAnalysePairs(plans);
         if (!WriteSystemFormulas())
             throw Failure("cannot write the system formulas");
+        if (!WriteToolDefaults())
+            throw Failure("cannot write the tools' default settings");
         WriteMassDataOf(plans, series);
         WritePinyinTable(plans);
         WriteRankings(rankingSamples);
@@ -1295,4 +1298,16 @@ bool WriteLoopbackQuoteSite(uint16_t port, std::string* error, const std::string
     if (!WriteCommonInfo(&common, ini))
         return fail("cannot write the common site record into Communication.ini");
     return true;
+}
+
+int32_t LastTradingDayBefore(int32_t today)
+{
+    int64_t d = DaysFromCivil(today / 10000, today / 100 % 100, today % 100);
+    for (;;) {
+        --d;
+        const int weekday = static_cast<int>(((d % 7) + 7 + 4) % 7);  // 0 Sunday
+        const int32_t civil = CivilFromDays(d);
+        if (weekday != 0 && weekday != 6 && !IsHoliday(civil))
+            return civil;
+    }
 }

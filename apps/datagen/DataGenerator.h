@@ -55,6 +55,10 @@ struct DataGenReport {
 // with a reason when the options are unusable or a file cannot be written.
 bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std::string* error);
 
+// The demo's trading day for a calendar date (YYYYMMDD): the last weekday
+// before it that is no holiday of the generated calendar.
+int32_t LastTradingDayBefore(int32_t today);
+
 // Names the loopback quote server on 127.0.0.1:port as a quote site in the
 // current data root's "Communication.ini": the site is written (its port
 // renewed), becomes the current quote site only when none is chosen, and the

@@ -93,11 +93,66 @@ std::unique_ptr<CExpValue> MakeEntry(const SystemFormula& f, uint8_t type = kFor
 namespace {
 constexpr const char* kTree = "技术指标";
 constexpr const char* kScreeningTree = "条件选股";
+constexpr const char* kTradingTree = "交易系统";
 
-// A screening condition that every traded stock meets on every bar, so a
-// screening or an alarm over the generated market has hits to show.
-const SystemFormula kTradedToday{"XGJY", "有成交价", kFormulaCommon, "XG:CLOSE>0;", {}};
+// The screening conditions: XGJY, which every traded stock meets on every bar
+// (so a screening or an alarm over the generated market has hits to show),
+// then the ones the intelligent screening's groups name.
+const std::vector<SystemFormula>& ScreeningFormulas()
+{
+    static const std::vector<SystemFormula> formulas = {
+        {"XGJY", "有成交价", kFormulaCommon, "XG:CLOSE>0;", {}},
+        {"XGMA", "均线多头排列", 0, "XG:MA(CLOSE,N1)>MA(CLOSE,N2) AND MA(CLOSE,N2)>MA(CLOSE,N3);",
+         {{"N1", 5, 1, 100}, {"N2", 10, 1, 200}, {"N3", 20, 1, 300}}},
+        {"XGMACD", "MACD金叉", 0,
+         "DIF:=EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);DEA:=EMA(DIF,MID);XG:DIF>DEA AND REF(DIF,1)<=REF(DEA,1);",
+         {{"SHORT", 12, 2, 200}, {"LONG", 26, 2, 200}, {"MID", 9, 2, 200}}},
+        {"XGVR", "放量上涨", 0, "XG:VOL>MA(VOL,N)*1.2 AND CLOSE>REF(CLOSE,1);", {{"N", 5, 2, 100}}},
+    };
+    return formulas;
 }
+
+// The trading systems the back-test and 交易系统优选 offer: ENTERLONG buys,
+// EXITLONG sells.
+const std::vector<SystemFormula>& TradingSystems()
+{
+    static const std::vector<SystemFormula> formulas = {
+        {"MA_E", "均线交易系统", kFormulaCommon,
+         "ENTERLONG:CROSS(MA(CLOSE,SHORT),MA(CLOSE,LONG));EXITLONG:CROSS(MA(CLOSE,LONG),MA(CLOSE,SHORT));",
+         {{"SHORT", 5, 2, 60}, {"LONG", 20, 5, 250}}},
+        {"MACD_E", "MACD交易系统", kFormulaCommon,
+         "DIF:=EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);DEA:=EMA(DIF,MID);ENTERLONG:CROSS(DIF,DEA);EXITLONG:CROSS(DEA,DIF);",
+         {{"SHORT", 12, 2, 200}, {"LONG", 26, 2, 200}, {"MID", 9, 2, 200}}},
+        {"KDJ_E", "KDJ交易系统", 0,
+         "RSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;K:=SMA(RSV,M1,1);D:=SMA(K,M2,1);"
+         "ENTERLONG:CROSS(K,D);EXITLONG:CROSS(D,K);",
+         {{"N", 9, 1, 100}, {"M1", 3, 2, 40}, {"M2", 3, 2, 40}}},
+    };
+    return formulas;
+}
+
+// A package of one tree: its root, then one record per formula.
+std::vector<FormulaPackageRecord> TreeRecords(const char* tree, uint8_t type,
+                                               const std::vector<SystemFormula>& formulas)
+{
+    std::vector<FormulaPackageRecord> records;
+    FormulaPackageRecord root;
+    root.level = kPackageRoot;
+    root.type = type;
+    root.name = tree;
+    records.push_back(std::move(root));
+    for (const SystemFormula& f : formulas) {
+        FormulaPackageRecord record;
+        record.owned = MakeEntry(f, type);
+        record.entry = record.owned.get();
+        record.type = type;
+        record.name = f.name;
+        record.level = kPackageFormula;
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+}  // namespace
 
 std::vector<FormulaPackageRecord> SystemFormulaRecords()
 {
@@ -126,25 +181,18 @@ std::vector<FormulaPackageRecord> SystemFormulaRecords()
 
 std::vector<FormulaPackageRecord> ScreeningFormulaRecords()
 {
-    std::vector<FormulaPackageRecord> records;
-    FormulaPackageRecord root;
-    root.level = kPackageRoot;
-    root.type = kFormulaScreening;
-    root.name = kScreeningTree;
-    records.push_back(std::move(root));
-    FormulaPackageRecord record;
-    record.owned = MakeEntry(kTradedToday, kFormulaScreening);
-    record.entry = record.owned.get();
-    record.type = kFormulaScreening;
-    record.name = kTradedToday.name;
-    record.level = kPackageFormula;
-    records.push_back(std::move(record));
-    return records;
+    return TreeRecords(kScreeningTree, kFormulaScreening, ScreeningFormulas());
+}
+
+std::vector<FormulaPackageRecord> TradingSystemRecords()
+{
+    return TreeRecords(kTradingTree, kFormulaTradingSystem, TradingSystems());
 }
 
 bool WriteSystemFormulas()
 {
     const CString folder = GetFolderPath(FOLDER_SETTING);
     return formula_package::WriteFile(folder + kTree + ".exp", kTree, SystemFormulaRecords()) &&
-           formula_package::WriteFile(folder + kScreeningTree + ".exp", kScreeningTree, ScreeningFormulaRecords());
+           formula_package::WriteFile(folder + kScreeningTree + ".exp", kScreeningTree, ScreeningFormulaRecords()) &&
+           formula_package::WriteFile(folder + kTradingTree + ".exp", kTradingTree, TradingSystemRecords());
 }

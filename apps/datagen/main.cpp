@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "apps/datagen/DataGenerator.h"
@@ -21,6 +22,8 @@ int Usage()
                  "                        [--quote-port N] [--site-user NAME] [--site-only] [--top-page] [--futures] [--hong-kong] [--ranking]\n"
                  "                        [--after-hours-info]\n"
                  "  writes market tables, history files and today's intraday data into the data root;\n"
+                 "  the history ends on --date, else on $TIDEMARK_DEMO_DATE, else on the last trading day\n"
+                 "  before today;\n"
                  "  --progress shows the stocks written on standard error;\n"
                  "  --quote-port N names the loopback quote server on 127.0.0.1:N in Communication.ini\n"
                  "  (scripts/run's default is 8001); --site-user NAME logs in to it as NAME;\n"
@@ -45,12 +48,35 @@ bool ParseInt(const char* text, long long low, long long high, long long& out)
     return true;
 }
 
+// The demo's last trading day: TIDEMARK_DEMO_DATE (YYYYMMDD) when set, so a
+// test can fix it, else the last trading day before today, so the history
+// reaches up to now and every date-based default finds bars.
+bool DefaultDate(int32_t& out)
+{
+    if (const char* fixed = std::getenv("TIDEMARK_DEMO_DATE"); fixed && *fixed) {
+        long long value = 0;
+        if (!ParseInt(fixed, 19900101, 20321231, value))
+            return false;
+        out = static_cast<int32_t>(value);
+        return true;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    out = LastTradingDayBefore((local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     SetDataRootFromArgs(argc, argv);
     DataGenOptions options;
+    if (!DefaultDate(options.date)) {
+        std::fprintf(stderr, "tidemark_datagen: TIDEMARK_DEMO_DATE is no date YYYYMMDD\n");
+        return 2;
+    }
     bool siteOnly = false;
     std::string siteUser;
     // The browser starts for the page: only the demo root asks for it.

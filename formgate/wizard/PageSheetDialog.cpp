@@ -125,6 +125,10 @@ BOOL CPageSheetDialog::ActivatePage(CTitleDialog* page, int direction)
     page->ShowWindow(SW_SHOW);
     page->Invalidate();
     page->UpdateWindow();
+    // A page made while the sheet shows gets no first paint of its labels,
+    // frames and check boxes from its own: each control is asked for one.
+    for (CWnd* child = page->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+        child->Invalidate();
     page->OnShowPage();
     page->OnSetActive(previous, direction);
     page->m_active = 1;

@@ -26,7 +26,9 @@
 #include "ui/controls/QKDataTip.h"
 #include "ui/controls/TimedMessageBox.h"
 #include "ui/pages/PageFrameBase.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/TabManagerWnd.h"
+#include "ui/shell/ActivePageView.h"
 #include "ui/shell/CaptionBand.h"
 #include "ui/shell/DlgDailyTip.h"
 #include "ui/shell/DlgToolBarInfoTree.h"
@@ -85,6 +87,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(57669, OnContextHelp)
     ON_COMMAND(ID_VIEW_ORDER_ENTRY, OnOrderEntry)
     ON_COMMAND(ID_VIEW_INFO_TREE, OnInfoTree)
+    ON_COMMAND_RANGE(ID_INFO_BROWSE_PAGE, ID_INFO_BROWSE_PAGE, OnInfoPage)
+    ON_COMMAND_RANGE(ID_INFO_TREE_PAGE, ID_INFO_TREE_PAGE, OnInfoPage)
     ON_UPDATE_COMMAND_UI(ID_VIEW_INFO_TREE, OnUpdateInfoTree)
     ON_COMMAND(CDlgDailyTip::ID_DAILY_TIP, OnDailyTip)
     ON_UPDATE_COMMAND_UI(57649, OnUpdateWindowMenu)
@@ -447,6 +451,19 @@ BOOL CMainFrame::LoadBarLayout()
 void CMainFrame::OnInfoTree() { ToggleInfoTreeBar(); }
 
 void CMainFrame::OnUpdateInfoTree(CCmdUI* pCmdUI) { pCmdUI->SetCheck(IsInfoTreeBarVisible()); }
+
+// 资料浏览 shows the information of the active page's stock, as its keys
+// "10" do; 信息树浏览 (and 资料浏览 without a page) opens the page of its
+// template.
+void CMainFrame::OnInfoPage(UINT id)
+{
+    if (id == ID_INFO_BROWSE_PAGE)
+        if (auto* page = dynamic_cast<CViewCutPage*>(ActivePageViewOf(MDIGetActive()))) {
+            page->ShowStockInfo();
+            return;
+        }
+    OpenPageByTemplateId(static_cast<int>(id), TRUE);
+}
 
 void CMainFrame::OnDailyTip()
 {

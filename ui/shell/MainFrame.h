@@ -32,6 +32,9 @@ constexpr UINT IDR_DRAWING_TOOLBAR = 10162;
 // The program is asked from outside to end: closes as the exit command
 // does, without the confirmation.
 constexpr UINT ID_END_ON_REQUEST = 0xE7F0;
+// 资讯 → 资料浏览 and 信息树浏览: the pages of these templates.
+constexpr UINT ID_INFO_BROWSE_PAGE = 28491;
+constexpr UINT ID_INFO_TREE_PAGE = 28496;
 
 class CMainFrame : public CMDIFrameWnd {
     DECLARE_DYNAMIC(CMainFrame)
@@ -133,6 +136,7 @@ protected:
     afx_msg void OnContextHelp();
     afx_msg void OnOrderEntry() { ToggleOrderEntryBar(); }
     afx_msg void OnInfoTree();
+    afx_msg void OnInfoPage(UINT id);
     afx_msg void OnUpdateInfoTree(CCmdUI* pCmdUI);
     // The tip of the day on command (a page frame that has a page answers it first).
     afx_msg void OnDailyTip();

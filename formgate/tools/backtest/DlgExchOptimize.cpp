@@ -38,6 +38,10 @@ BOOL CDlgExchOptimize::OnInitDialog()
     if (CDlgFormulaMan* manager = GetFormulaManDlg())
         m_optimiser.TakeFormulas(manager->FindTabTree(kTradingSystems));
     m_optimiser.FillList(&m_list);
+    // A first run tests the default strategy (the host's current stock):
+    // with no stock chosen it would test nothing and fill every row with 0.
+    CheckRadioButton(IDC_DEFAULT_STOCKS, IDC_OWN_STOCKS, IDC_DEFAULT_STOCKS);
+    m_optimiser.UseDefaultStock();
     CheckDlgButton(IDC_LOCAL_DATA, BST_CHECKED);
     EnablePickers();
     for (const char* target : kTargets)

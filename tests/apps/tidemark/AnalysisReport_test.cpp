@@ -23,6 +23,7 @@
 
 #include "core/KLineRecord.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/DemoRootDates.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
@@ -409,12 +410,13 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthLinkComputesEveryStocksChangeFrom
     const double dayChange = std::stod(*(std::find(row.begin(), row.end(), "600000") + 7));
 
     // The report ends on the trading day before the market's date (the demo
-    // data's today, 2024-05-10); the day's change runs from that bar's open
-    // to its close, as the library's interval change of one bar does, cut
+    // data's today, kDemoTestDate); the day's change runs from that bar's
+    // open to its close, as the library's interval change of one bar does, cut
     // (not rounded) to hundredths as the report writes it.
     const std::vector<KLineRecord> bars = DayBars(fs::path(m_root.str()) / "data/国内股票-上证证券/day/600000.day");
-    const auto at = std::find_if(bars.begin(), bars.end(), [](const KLineRecord& b) { return b.m_nDate == 20240509; });
-    ASSERT_TRUE(at != bars.end()) << "no bar of 2024-05-09 in the demo data";
+    const auto at = std::find_if(bars.begin(), bars.end(),
+                                  [](const KLineRecord& b) { return b.m_nDate == kDemoTestDayBefore; });
+    ASSERT_TRUE(at != bars.end()) << "no bar of " << kDemoTestDayBefore << " in the demo data";
     const double change = (at->m_nClose - at->m_nOpen) * 100.0 / at->m_nOpen;
     EXPECT_NEAR(dayChange, std::trunc(change * 100) / 100, 0.0051)
         << "the day's change of 600000; see " << KeepPicture(report, "analysis-strength-figures.png");
@@ -471,11 +473,13 @@ TEST_F(AnalysisReportConnectedTest, TheIntervalLinkRanksTheBoardsMarketOverTheSt
     const std::vector<std::string> fields(code + 2, row.end());
     ASSERT_EQ(fields.size(), 14u) << testing::PrintToString(row);
     EXPECT_EQ(fields[12], "20240409") << "30 days before the end";
-    EXPECT_EQ(fields[13], "20240509") << "the weekday before the market's day, 2024-05-10";
+    EXPECT_EQ(fields[13], std::to_string(kDemoTestDayBefore))
+        << "the weekday before the market's day, " << kDemoTestDate;
     const auto number = [](const std::string& f) { return std::stod(f.substr(f.find_first_of("0123456789"))); };
     const std::vector<KLineRecord> bars = DayBars(DayFileOf(m_root.path(), *code));
     const auto first = std::find_if(bars.begin(), bars.end(), [](const KLineRecord& b) { return b.m_nDate >= 20240409; });
-    const auto last = std::find_if(bars.begin(), bars.end(), [](const KLineRecord& b) { return b.m_nDate == 20240509; });
+    const auto last = std::find_if(bars.begin(), bars.end(),
+                                    [](const KLineRecord& b) { return b.m_nDate == kDemoTestDayBefore; });
     ASSERT_TRUE(first != bars.end() && last != bars.end()) << "no bars of the interval for " << *code;
     EXPECT_NEAR(number(fields[1]), first->m_nOpen / 1000.0, 0.0051) << "the interval's open; see " << picture;
     EXPECT_NEAR(number(fields[2]), last->m_nClose / 1000.0, 0.0051) << "the interval's close; see " << picture;
@@ -676,8 +680,10 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthReportsDayCountsChangeItsColumnsA
     ASSERT_FALSE(dialogOpen()) << "the dialog took no keys; see " << KeepPicture(m_x->GrabScreen(), "strength-days-stays.png");
 
     const std::vector<KLineRecord> bars = DayBars(fs::path(m_root.str()) / "data/国内股票-上证证券/day/600000.day");
-    const auto end = std::find_if(bars.begin(), bars.end(), [](const KLineRecord& b) { return b.m_nDate == 20240509; });
-    ASSERT_TRUE(end != bars.end() && end - bars.begin() >= 3) << "no bars up to 2024-05-09 in the demo data";
+    const auto end = std::find_if(bars.begin(), bars.end(),
+                                   [](const KLineRecord& b) { return b.m_nDate == kDemoTestDayBefore; });
+    ASSERT_TRUE(end != bars.end() && end - bars.begin() >= 3)
+        << "no bars up to " << kDemoTestDayBefore << " in the demo data";
     const KLineRecord& first = *(end - 3);
     const double expected = (end->m_nClose - first.m_nOpen) * 100.0 / first.m_nOpen;
     // 序, code, name, five strengths, the day's change and turnover, then

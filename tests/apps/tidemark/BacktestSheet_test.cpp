@@ -15,20 +15,27 @@
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <regex>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/KLineRecord.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/FormulaPackage.h"
 #include "formula/engine/NumericValue.h"
 #include "platform/base/TextEncoding.h"
+#include "tests/apps/tidemark/DemoRootDates.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/keysym.h>
@@ -317,6 +324,122 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStop
     Save(after, "trading-stopped.png");
     EXPECT_FALSE(running(after)) << "the optimisation did not stop; see " << KeepPicture(after, "trading-no-stop.png");
 
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// The number after a label of the report's text ("交易次数:      7次"), or
+// nullopt.
+std::optional<double> FigureAfter(const std::string& text, const std::string& label)
+{
+    // The label standing alone, not the end of a longer one (年均交易次数).
+    size_t at = text.find(label);
+    while (at != std::string::npos && at > 0 && text[at - 1] != ' ' && text[at - 1] != '\n')
+        at = text.find(label, at + 1);
+    if (at == std::string::npos)
+        return std::nullopt;
+    static const std::regex number(R"(^\s*(-?[0-9]+(\.[0-9]+)?))");
+    std::smatch m;
+    const std::string rest = text.substr(at + label.size(), 64);
+    if (!std::regex_search(rest, m, number))
+        return std::nullopt;
+    return std::stod(m[1].str());
+}
+
+// YYYYMMDD of the local calendar day `yearsBack` years before today.
+int LocalDate(int yearsBack)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_year + 1900 - yearsBack) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+// A first test on the demo root as scripts/run writes it (its bars up to the
+// last trading day before today) with every setting at its default: the
+// demo's trading system MA_E, the period from the same day a year ago to
+// today, the stock the market page starts with. Its summary, copied out of
+// the result window, counts the trades the system makes over the stock's
+// day bars. The reference, worked out here from the stock's day file: every
+// bar of the period where MA(CLOSE,5) crosses above MA(CLOSE,20) (below on
+// the bar before, above on the bar) is a buy signal and starts one trade,
+// as the system's sell signal (the cross back) or the default close after
+// 20 bars ends each position before the next cross above can come; the
+// summary's yearly signals are those signals over the one calendar year
+// the period spans.
+TEST_F(BacktestSheetTest, AFirstTestOnTheDemoRootCountsTheSystemsTradesOverTheLastYear)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateCurrentDataRoot(root.str(), 20));
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    ASSERT_TRUE(ChooseMenuEntry(*program, *window, kFormulaMenu, kTradingTestEntry))
+        << "no 公式 menu; see " << KeepPicture(m_x->GrabScreen(), "first-test-no-menu.png");
+    std::optional<XSession::Window> sheet = WaitTitled(*program, "系统评测-", 60s);
+    ASSERT_TRUE(sheet) << "no test sheet; see " << KeepPicture(m_x->GrabScreen(), "first-test-no-sheet.png");
+    const DialogScale units{*sheet, 400, 270};
+    // The systems' root, opened; its systems one by one until MA_E.
+    const QPoint at = units.At(60, 60);
+    Click(*sheet, at.x(), at.y());
+    for (unsigned long key : {XK_End, XK_Up, XK_Right})
+        Key(*sheet, key);
+    std::optional<XSession::Window> chosen;
+    for (int i = 0; i < 4 && !chosen; ++i) {
+        Key(*sheet, XK_Down);
+        chosen = WaitTitled(*program, "系统评测-MA_E-选择方法", 5s);
+    }
+    ASSERT_TRUE(chosen) << "MA_E not among the demo's systems; see "
+                        << KeepPicture(m_x->GrabScreen(), "first-test-no-system.png");
+    for (const char* title : {"系统评测-MA_E-买入设置", "系统评测-MA_E-平仓设置", "系统评测-MA_E-市场模型设置",
+                              "系统评测-MA_E-测试设置"}) {
+        Key(*sheet, XK_Return);
+        ASSERT_TRUE(WaitTitled(*program, title, 20s))
+            << "no page " << title << "; see " << KeepPicture(m_x->GrabScreen(), "first-test-no-page.png");
+    }
+    Key(*sheet, XK_Return);
+    std::optional<XSession::Window> result = WaitTitled(*program, "交易系统-MA_E", 60s);
+    ASSERT_TRUE(result) << "no result window; see " << KeepPicture(m_x->GrabScreen(), "first-test-no-result.png");
+    const std::string picture = KeepPicture(m_x->GrabScreen(), "first-test-result.png");
+
+    // The summary's text: all of it selected and copied.
+    std::string text;
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (text.find("交易次数") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        Click(*result, result->width / 2, result->height / 3);
+        m_x->PressKeyWith(result->id, XK_Control_L, 'a');
+        m_x->PressKeyWith(result->id, XK_Control_L, 'c');
+        text = ReadClipboard(m_xvfb->name(), 3s);
+    }
+    ASSERT_NE(text.find("交易次数"), std::string::npos) << "no summary copied from " << picture << ": " << text;
+    // The market page's default test stock.
+    const std::string code = "000001";
+    const std::string bytes = ReadFile(fs::path(root.str()) / "data" / "国内股票-深证证券" / "day" / (code + ".day"));
+    std::vector<KLineRecord> bars(bytes.size() / sizeof(KLineRecord));
+    std::memcpy(bars.data(), bytes.data(), bars.size() * sizeof(KLineRecord));
+    ASSERT_GT(bars.size(), 40u) << "no day bars of " << code;
+    const int start = LocalDate(1), end = LocalDate(0);
+    ASSERT_GE(bars.back().m_nDate, LocalDate(0) - 10000) << "the demo's bars end a year before today";
+    const auto mean = [&](size_t j, size_t n) {
+        double sum = 0;
+        for (size_t k = j + 1 - n; k <= j; ++k)
+            sum += bars[k].m_nClose;
+        return sum / static_cast<double>(n);
+    };
+    int crosses = 0;
+    std::string days;
+    for (size_t j = 20; j < bars.size(); ++j)
+        if (bars[j].m_nDate >= start && bars[j].m_nDate <= end && mean(j - 1, 5) < mean(j - 1, 20) &&
+            mean(j, 5) > mean(j, 20)) {
+            ++crosses;
+            days += " " + std::to_string(bars[j].m_nDate);
+        }
+    ASSERT_GT(crosses, 0) << "no signal of MA_E in the last year of " << code;
+    const std::string shown = "the summary of " + code + " (signals on" + days + "): " + text;
+    EXPECT_EQ(FigureAfter(text, "交易次数:").value_or(-1), crosses) << shown;
+    EXPECT_EQ(FigureAfter(text, "年均信号数量:").value_or(-1), crosses) << shown;
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/apps/tidemark/GridFigures.h"
+#include "tests/apps/tidemark/DemoRootDates.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
@@ -221,8 +222,8 @@ TEST_F(DayDetailTablesTest, ChoosingADayListsThatDaysSnapshotsUnderItsDate)
     // The day before's last snapshot: its asks end the table.
     const std::string db = ReadFileBytes(ShanghaiFile("tend", "600000.bso"));
     int count = 0;
-    const int32_t offset = DayOffset(db, 20240509, &count);
-    ASSERT_GT(offset, 0) << "no 2024-05-09 in the snapshots";
+    const int32_t offset = DayOffset(db, kDemoTestDayBefore, &count);
+    ASSERT_GT(offset, 0) << "no " << kDemoTestDayBefore << " in the snapshots";
     ASSERT_GT(count, 0);
     const size_t record = static_cast<size_t>(offset) + static_cast<size_t>(count - 1) * 96;
     std::string asks;
@@ -231,7 +232,7 @@ TEST_F(DayDetailTablesTest, ChoosingADayListsThatDaysSnapshotsUnderItsDate)
     screen = GrabUntil(*m_program, [&](const QImage& s) { return !LineHolding(s, kPage, asks, nullptr, true).empty(); }, 60s);
     const std::string picture = KeepPicture(screen, "day-detail-chosen-day.png");
     EXPECT_FALSE(LineHolding(screen, kPage, asks, nullptr, true).empty())
-        << "no snapshot of 2024-05-09 with the asks " << asks << "; see " << picture;
+        << "no snapshot of " << kDemoTestDayBefore << " with the asks " << asks << "; see " << picture;
 
     // The page's caption names the day: the 窗口 menu lists the page by it.
     const std::optional<QPoint> windowTitle = MenuTitleCentre(m_x->GrabScreen(), 5);

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/DemoRootDates.h"
 #include "tests/support/WaitBound.h"
 
 extern char** environ;
@@ -727,13 +728,22 @@ bool QuoteServerProcess::WaitLine(const std::string& start, std::chrono::millise
     }
 }
 
-bool GenerateDataRoot(const std::string& root, int stocks, const std::vector<std::string>& more)
+bool GenerateCurrentDataRoot(const std::string& root, int stocks, const std::vector<std::string>& more)
 {
     std::vector<std::string> args{"--root", root, "--stocks", std::to_string(stocks), "--years", "2"};
     args.insert(args.end(), more.begin(), more.end());
     Process generator(ExecutableFolder() + "tidemark_datagen", args, ":0");
     const auto status = generator.Wait(120s);
     return status && *status == 0;
+}
+
+bool GenerateDataRoot(const std::string& root, int stocks, const std::vector<std::string>& more)
+{
+    std::vector<std::string> args = more;
+    // The figures the tests check come from the dates: a fixed one keeps them.
+    if (std::find(more.begin(), more.end(), "--date") == more.end())
+        args.insert(args.end(), {"--date", std::to_string(kDemoTestDate)});
+    return GenerateCurrentDataRoot(root, stocks, args);
 }
 
 bool IsMaximised(const XSession::Window& w, XSession& x)

@@ -197,7 +197,9 @@ TEST_F(ScreeningMenusTest, IntelligentScreeningRunsItsGroupsFormulasAndListsEach
     const std::set<std::string> rising = ExpectedHits(root.str());
     const std::set<std::string> falling = ExpectedHits(root.str(), &ClosedDown);
     ASSERT_FALSE(rising.empty() || falling.empty()) << "the demo's last day needs rising and falling stocks";
+    // The test's group alone, in place of the demo's.
     const std::string groups = root.str() + "/Setting/IntelligentGroup.ini";
+    fs::remove(groups);
     ASSERT_TRUE(::WritePrivateProfileStringA("形态", "UPDAY", "", groups.c_str()));
     ASSERT_TRUE(::WritePrivateProfileStringA("形态", "DOWNDAY", "", groups.c_str()));
     const fs::path selected = fs::path(root.str()) / "Setting" / "IntelligentSelect.ini";
@@ -275,6 +277,7 @@ TEST_F(ScreeningMenusTest, IntelligentScreeningGridShowsTheServersQuotes)
     const std::set<std::string> rising = ExpectedHits(root.str());
     ASSERT_FALSE(rising.empty()) << "the demo's last day needs rising stocks";
     const std::string groups = root.str() + "/Setting/IntelligentGroup.ini";
+    fs::remove(groups);
     ASSERT_TRUE(::WritePrivateProfileStringA("形态", "UPDAY", "", groups.c_str()));
     QuoteServerProcess server(root.str(), {"--speed", "0"});
     ASSERT_GT(server.port(), 0) << "the loopback server did not start";
@@ -356,6 +359,8 @@ TEST_F(ScreeningMenusTest, TheResultGridShowsTheStocksQuotesSortsByAHeaderAndOpe
     ASSERT_TRUE(WriteScreeningTree(root.str(), {kUpDay}));
     const std::set<std::string> rising = ExpectedHits(root.str());
     ASSERT_GE(rising.size(), 3u) << "the demo's last day needs rising stocks";
+    // The test's group alone, in place of the demo's.
+    fs::remove(root.str() + "/Setting/IntelligentGroup.ini");
     ASSERT_TRUE(::WritePrivateProfileStringA("形态", "UPDAY", "", (root.str() + "/Setting/IntelligentGroup.ini").c_str()));
 
     std::optional<Process> program;

@@ -782,4 +782,144 @@ TEST_F(ArbitrageTest, TheSecondInstrumentPickedAmongTheFuturesOpensTheArbitrageP
     EXPECT_NEAR(values[2], values[0] - values[1], 0.011) << "计算结果 is not 600000 less IF2406 in " << picture;
 }
 
+// The futures calculator on the demo root: its 品种 list holds the demo's
+// contract IF2406 (first, so chosen; without it 计算 fails), and a long trade of 2 hands opened at
+// 3600 and closed at 3650 gives the figures worked out here from the
+// contract's rates in the root's FuturesCalc.ini by the calculator's own
+// definition (amounts = price x hands x unit; margins = rate % of them; the
+// fee per mille of both amounts, or yuan per hand both ways; the break-even
+// spreads the fee over the hands; the minimum-profit and maximum-loss prices
+// lie the profile's percentages of the open price beyond it), each shown as
+// the 32-bit value's "%.6g".
+class FuturesCalculatorTest : public ToolMenus<ProgramScreenTest> {
+protected:
+    void SetUp() override
+    {
+        ToolMenus::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 20, {"--futures"}));
+        m_window = Start(m_program, m_root.str(), &ShowsBoard);
+        ASSERT_TRUE(m_window) << "no board at the start";
+    }
+    void TearDown() override
+    {
+        if (m_program && !m_program->Ended()) {
+            m_program->Signal(SIGTERM);
+            m_program->Wait(std::chrono::seconds(30));
+        }
+        ToolMenus::TearDown();
+    }
+
+    testing_support::TempDir m_root;
+    std::optional<Process> m_program;
+    std::optional<XSession::Window> m_window;
+};
+
+// A key's value in a section of a private-profile text.
+std::string IniValue(const std::string& text, const std::string& section, const std::string& key)
+{
+    const size_t start = text.find("[" + section + "]");
+    if (start == std::string::npos)
+        return {};
+    const size_t end = text.find("\n[", start);
+    const std::string body = "\n" + text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t at = body.find("\n" + key + "=");
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + key.size() + 2;
+    return body.substr(from, body.find_first_of("\r\n", from) - from);
+}
+
+std::string Shown(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(static_cast<float>(value)));
+    return text;
+}
+
+TEST_F(FuturesCalculatorTest, TheDemoContractsTradeShowsTheFiguresItsRatesGive)
+{
+    const std::string ini = ReadFile(std::filesystem::path(m_root.str()) / "Setting" / "FuturesCalc.ini");
+    const std::string contract = IniValue(ini, "futures", "IF2406");
+    double margin = 0, fee = 0, unit = 0;
+    int feeKind = -1;
+    ASSERT_EQ(std::sscanf(contract.c_str(), "%lf;%lf;%lf;%d", &margin, &fee, &unit, &feeKind), 4)
+        << "no contract IF2406 in the root's FuturesCalc.ini: " << ini;
+    const double minProfit = std::strtod(IniValue(ini, "system", "minprofit").c_str(), nullptr);
+    const double maxLoss = std::strtod(IniValue(ini, "system", "Loss").c_str(), nullptr);
+    const double po = 3600, pc = 3650, n = 2;
+    const double ao = po * n * unit, ac = pc * n * unit;
+    const double openMargin = margin * ao / 100, closeMargin = margin * ac / 100;
+    const double charge = feeKind == 1 ? 2 * fee * n : (ao + ac) * fee / 1000;
+    const double net = ac - ao - charge;
+    const double breakEven = po + charge / n;
+
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> dialog = OpenToolOf(*m_program, *m_window, "期货计算器", "期货计算器", 3);
+    ASSERT_TRUE(dialog) << "期货计算器 opened no window; see " << KeepPicture(m_x->GrabScreen(), "futures-none.png");
+    XSession::Window at = *dialog;
+    if (const auto now = m_x->WaitForWindowTitled(*m_program, "期货计算器", 10s))
+        at = *now;
+    // A control by its dialog units: 1.5 pixels a unit below the caption.
+    const auto area = [&](int x, int y, int w, int h) {
+        return QRect(at.x + 3 + x * 3 / 2, at.y + 20 + y * 3 / 2, w * 3 / 2, h * 3 / 2);
+    };
+    static const std::vector<Glyph> glyphs = Glyphs(
+        Face("AR PL UMing CN", 12), {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "-", "+", "e"});
+    const auto text = [&](const QImage& s, const QRect& r, const std::string& wanted) {
+        QImage padded(r.width() + 12, r.height() + 16, QImage::Format_RGB32);
+        padded.fill(Qt::white);
+        QPainter(&padded).drawImage(6, 8, s.copy(r));
+        return FindLineWith(padded, padded.rect(), wanted, &Dark, glyphs);
+    };
+    // Inside an edit's sunken border.
+    const auto inside = [&](int x, int y, int w) { return area(x, y, w, 12).adjusted(3, 2, -3, -2); };
+    const auto typeInto = [&](int x, int y, const std::string& value) {
+        // The field's 0 goes first.
+        Click(at, 3 + (x + 28) * 3 / 2, 20 + (y + 6) * 3 / 2);
+        m_x->PressKey(at.id, XK_End);
+        m_x->PressKey(at.id, XK_BackSpace);
+        Type(at.id, value);
+        m_x->PressKey(at.id, XK_Tab);
+        const auto typed = [&](const QImage& s) { return text(s, inside(x, y, 56), value) == value; };
+        const QImage shown = GrabUntil(*m_program, typed, 30s);
+        ASSERT_TRUE(typed(shown)) << value << " did not reach its field; see "
+                                  << KeepPicture(shown, "futures-typed-" + value + ".png");
+    };
+    typeInto(44, 26, "3600");
+    ASSERT_FALSE(HasFatalFailure());
+    typeInto(168, 26, "3650");
+    ASSERT_FALSE(HasFatalFailure());
+    typeInto(44, 42, "2");
+    ASSERT_FALSE(HasFatalFailure());
+    Click(at, 3 + (6 + 23) * 3 / 2, 20 + (192 + 7) * 3 / 2);  // 计算
+
+    struct Figure {
+        const char* label;
+        int x, y;
+        std::string expected;
+    };
+    const Figure figures[] = {
+        {"开仓保证金", 64, 74, Shown(openMargin)},
+        {"平仓保证金", 186, 74, Shown(closeMargin)},
+        {"交易手续费", 64, 90, Shown(charge)},
+        {"开仓总金额", 186, 90, Shown(ao)},
+        {"平仓总金额", 64, 106, Shown(ac)},
+        {"纯利润", 186, 106, Shown(net)},
+        {"纯利润率", 64, 122, Shown(net / (charge + openMargin + closeMargin) * 100)},
+        {"平仓保本价", 186, 122, Shown(breakEven)},
+        {"最小盈利价", 64, 138, Shown(breakEven + minProfit * po / 100)},
+        {"最大止损价", 186, 138, Shown(breakEven - maxLoss * po / 100)},
+    };
+    const auto figureAt = [&](const QImage& s, const Figure& f) {
+        return text(s, area(f.x, f.y, 60, 8).adjusted(-1, -3, 0, 3), f.expected);
+    };
+    const auto worked = [&](const QImage& s) { return figureAt(s, figures[0]) == figures[0].expected; };
+    const QImage shown = GrabUntil(*m_program, worked, 30s);
+    const std::string picture = KeepPicture(shown, "futures-worked.png");
+    for (const Figure& f : figures)
+        EXPECT_EQ(figureAt(shown, f), f.expected) << f.label << " in " << picture;
+}
+
 }  // namespace
