@@ -520,14 +520,11 @@ protected:
         SetFormgateHostWindow(nullptr);
         testing_support::DrainQueue();
     }
-    // The wizard made by the host's item request, shown with the typed text
-    // over the view.
+    // The manager's wizard, shown by the host's requests with the typed
+    // text over the view.
     CWndKeyboard* ShowTyped(const char* typed)
     {
-        void* words[3] = {nullptr, nullptr, nullptr};
-        ExpressRequest items(EXPRESS_KEYBOARD_ITEMS);
-        items.data = words;
-        DispatchExpress(*manager, EXPRESS_KEYBOARD_ITEMS, items);
+        manager->CreateKeyboardWizard();
         CWndKeyboard* wizard = manager->GetKeyboardWizard();
         if (!wizard)
             return nullptr;
