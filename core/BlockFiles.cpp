@@ -10,6 +10,7 @@
 #include "core/RunLog.h"
 #include "core/StockInfo.h"
 #include "platform/base/File.h"
+#include "platform/base/ShownPath.h"
 
 namespace {
 
@@ -101,11 +102,11 @@ int LoadBlockStocks(CPtrArray* out, const char* blockName, CString* failure)
         return -1;
     }
     if (!ReadWholeFile(path, bytes)) {
-        failure->Format("板块文件不存在: %s", path.GetString());
+        failure->Format("板块文件不存在: %s", ShownPath(path).GetString());
         return -1;
     }
     if (bytes.size() < 4) {
-        failure->Format("板块文件已损坏 (长度 %d): %s", static_cast<int>(bytes.size()), path.GetString());
+        failure->Format("板块文件已损坏 (长度 %d): %s", static_cast<int>(bytes.size()), ShownPath(path).GetString());
         return -1;
     }
     int32_t magic = 0;
@@ -114,12 +115,12 @@ int LoadBlockStocks(CPtrArray* out, const char* blockName, CString* failure)
     std::memcpy(&shortMagic, bytes.data(), 2);
     if (magic != kBlockMagic) {
         if (shortMagic != kOldBlockMagic) {
-            failure->Format("板块文件已损坏 (标志 %d): %s", magic, path.GetString());
+            failure->Format("板块文件已损坏 (标志 %d): %s", magic, ShownPath(path).GetString());
             return -1;
         }
         bytes = ConvertOldBlock(path, bytes);
     } else if ((bytes.size() - 4) % sizeof(StockCode) != 0) {
-        failure->Format("板块文件末尾不完整, 只读完整记录: %s", path.GetString());
+        failure->Format("板块文件末尾不完整, 只读完整记录: %s", ShownPath(path).GetString());
     }
     int found = 0;
     for (size_t at = 4; at + sizeof(StockCode) <= bytes.size(); at += sizeof(StockCode)) {

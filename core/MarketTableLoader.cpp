@@ -18,6 +18,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/ShownPath.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/base/Thread.h"
 
@@ -299,7 +300,7 @@ BOOL SaveMarketFile(CMarketData* market)
     }
     if (!ReplaceFileContent(path.GetString(), bytes)) {
         CString text;
-        text.Format("File:%s, Oserror:%d", path.GetString(), static_cast<int>(::GetLastError()));
+        text.Format("File:%s, Oserror:%d", ShownPath(path).GetString(), static_cast<int>(::GetLastError()));
         WriteErrorLog(MODULE_TOOLS, "StockManager", __LINE__, text);
         return FALSE;
     }
@@ -401,7 +402,7 @@ BOOL LoadMarketFileFrom(CMarketData* market, const CString& path)
         return TRUE;
     } catch (const CFileException& e) {
         CString text;
-        text.Format("File:%s, cause:%d, Oserror:%d", path.GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
+        text.Format("File:%s, cause:%d, Oserror:%d", ShownPath(path).GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
         WriteErrorLog(MODULE_TOOLS, "StockManager", __LINE__, text);
         return FALSE;
     }

@@ -75,11 +75,7 @@ void ImportFormulaFile(const char* path, int16_t flags)
     CFormulaLibrary& library = CFormulaLibrary::Get();
     if (!path || !library.IsBound() || !library.openExpress)
         return;
-    // The library reads the file and its flags through the request's data.
-    struct {
-        const char* file;
-        int16_t flags;
-    } record{path, flags};
+    const ImportFileRecord record{path, flags};
     ExpressRequest request(EXPRESS_IMPORT_FILE);
     request.data = &record;
     library.openExpress(0, &request);

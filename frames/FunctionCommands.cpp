@@ -158,7 +158,7 @@ CPtrArray*& SharedStockRange()
     return range;
 }
 
-HWND OpenFormulaRequest(int type, const char* text, void* data, int argument, HWND owner)
+HWND OpenFormulaRequest(int type, const char* text, ExpressData data, int argument, HWND owner)
 {
     CFormulaLibrary& library = CFormulaLibrary::Get();
     if (!library.IsBound() || !library.openExpress)

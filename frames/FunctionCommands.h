@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "formula/engine/SharedRecords.h"
 #include "platform/base/WinTypes.h"
 
 class CObject;
@@ -70,7 +71,7 @@ CPtrArray*& SharedStockRange();
 
 // Opens a window of the formula library for a request type (with its text,
 // data, argument and owning frame); NULL when the library is not there.
-HWND OpenFormulaRequest(int type, const char* text = nullptr, void* data = nullptr, int argument = 0,
+HWND OpenFormulaRequest(int type, const char* text = nullptr, ExpressData data = nullptr, int argument = 0,
                         HWND owner = nullptr);
 
 // The formula engine's calculation options the ex-rights commands switch.

@@ -19,12 +19,12 @@
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/ReportTabMenus.h"
+#include "formula/engine/DragCodes.h"
 
 namespace {
 
 // The technical-analysis page's template.
 constexpr int kTechPageTemplate = -1;
-constexpr WPARAM kShowFormula = 4098;
 constexpr uint8_t kIndicatorType = 1;
 
 struct Shortcut {
@@ -121,7 +121,7 @@ void ShowFormula(CExpression* formula)
 {
     CPageFrameBase* active = GetActivePageFrame();
     if (formula && active && ::IsWindow(active->m_hWnd))
-        active->SendMessage(RWM_COMPILE_DRAG_DATA, kShowFormula, reinterpret_cast<LPARAM>(formula));
+        tidemark::window::SendPayload<drag::FormulaToViews>(active->m_hWnd, RWM_COMPILE_DRAG_DATA, formula);
 }
 
 CQKBaseView* SwitchToTechPage(CQKChildFrame& frame, CQKBaseView* page)

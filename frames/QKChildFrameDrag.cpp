@@ -10,6 +10,7 @@
 
 #include "core/startup/RegisteredMessages.h"
 #include "formula/engine/SharedRecords.h"
+#include "formula/engine/DragCodes.h"
 #include "frames/QKBaseView.h"
 #include "frames/FrameKeys.h"
 #include "frames/QKChildFrame.h"
@@ -118,18 +119,20 @@ bool IsIndexOrBlockIndex(uint16_t market) { return IsIndexType(market) || (marke
 // The split page's step: its cells take a selection first. 1 when the
 // selection was carried out here, another non-zero answer of the split view
 // stands as the frame's decision, 0 lets the frame go on.
-int DropOnSplitPage(CQKChildFrame& frame, WPARAM code, DragDataRecord* record)
+// The payload goes on to the cells as it came; only a selection record is
+// remembered as the last selection.
+int DropOnSplitPage(CQKChildFrame& frame, WPARAM code, LPARAM payload)
 {
     if (frame.GetTemplateId() != TEMPLATE_SPLIT_PAGE || KeyHeld(VK_CONTROL))
         return 0;
+    DragDataRecord* record = drag::RecordOf(code, payload);
     StoreLastSelection(record);
     CQKBaseView* view = frame.GetActiveBaseView();
     if (view && ::IsWindow(view->m_hWnd)) {
-        const LRESULT answer = view->SendMessage(RWM_COMPILE_DRAG_DATA, code, reinterpret_cast<LPARAM>(record));
+        const LRESULT answer = view->SendMessage(RWM_COMPILE_DRAG_DATA, code, payload);
         if (answer == 0) {
             if (CQKSplitViewBase* split = FindEnclosingSplitView(view)) {
-                const LRESULT splitAnswer =
-                    split->SendMessage(RWM_COMPILE_DRAG_DATA, code, reinterpret_cast<LPARAM>(record));
+                const LRESULT splitAnswer = split->SendMessage(RWM_COMPILE_DRAG_DATA, code, payload);
                 if (splitAnswer != kNotTaken)
                     return static_cast<int>(splitAnswer);
             }
@@ -291,9 +294,11 @@ void CQKChildFrame::SetSelectionHooks(std::function<void(CQKBaseView*, const CSt
 
 LRESULT CQKChildFrame::OnCompileDragData(WPARAM code, LPARAM lParam)
 {
-    auto* record = reinterpret_cast<DragDataRecord*>(lParam);
+    // Formula and text codes come the same way: they have no record to
+    // check or store.
+    DragDataRecord* record = drag::RecordOf(code, lParam);
     // A page of several cells sees the selection first.
-    const int split = DropOnSplitPage(*this, code, record);
+    const int split = DropOnSplitPage(*this, code, lParam);
     if (split > 0)
         return 0;
     const int decision = split < 0 ? split : CheckDragSelection(static_cast<int>(code), record);

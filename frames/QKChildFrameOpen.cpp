@@ -60,10 +60,10 @@ int SendWizardStocks(CFormulaLibrary& library)
     ranges.RemoveAll();
     for (KeyboardItem& item : items)
         ranges.Add(&item);
-    // The list is the third word of the request's record.
-    void* record[3] = {nullptr, nullptr, &ranges};
+    KeyboardItemsRecord record;
+    record.items = &ranges;
     ExpressRequest request(EXPRESS_KEYBOARD_ITEMS);
-    request.data = record;
+    request.data = &record;
     library.openExpress(EXPRESS_KEYBOARD_ITEMS, &request);
     // The pages' hot keys go with the stocks, so typing a page's key opens it.
     SetPageHotKeySender(&SendPageHotKey);
@@ -71,21 +71,12 @@ int SendWizardStocks(CFormulaLibrary& library)
     return static_cast<int>(items.size());
 }
 
-// The keyboard item of a page's hot key as the wizard reads it: the two
-// texts first, the wizard's own word and pointer after them.
-struct PageKeyboardItem {
-    CString hotKey;
-    CString pageName;
-    int32_t value = 0;
-    void* owned = nullptr;
-};
-
 void SendPageHotKey(const CString& hotKey, const CString& pageName, BOOL withdraw)
 {
     CFormulaLibrary* library = CFormulaLibrary::IfLoaded();
     if (!library || !library->IsBound() || !library->openExpress)
         return;
-    PageKeyboardItem item{hotKey, pageName};
+    KeyboardHotKeyItem item{hotKey, pageName};
     int32_t flag = withdraw ? 1 : 0;
     ExpressRequest request(EXPRESS_KEYBOARD_ITEMS);
     request.data = &item;

@@ -22,6 +22,7 @@
 #include "frames/QKChildFrame.h"
 #include "frames/SelectionHooks.h"
 #include "frames/ShortcutKeys.h"
+#include "formula/engine/DragCodes.h"
 #include "info/FavoriteStore.h"
 #include "platform/window/WinUser.h"
 #include "ui/pages/QKMultiDocTemplate.h"
@@ -139,7 +140,8 @@ void CQKChildFrame::RequestExchangeInfo()
 LRESULT CQKChildFrame::OnSelectionCode(WPARAM code, LPARAM lParam)
 {
     CQKBaseView* page = GetActiveBaseView();
-    auto* record = reinterpret_cast<DragDataRecord*>(lParam);
+    // Only the selection codes carry a record; the others name their payload below.
+    DragDataRecord* record = drag::RecordOf(code, lParam);
     if (!page || IsKindOfClassName(page, "CQKTabManagerView"))
         return 0;
     const bool cutPage = IsKindOfClassName(page, "CViewCutPage");
@@ -168,7 +170,7 @@ LRESULT CQKChildFrame::OnSelectionCode(WPARAM code, LPARAM lParam)
     }
     case kSelectFavorites: {
         // The combination chosen by its name goes to the page as one indicator set.
-        const auto* name = reinterpret_cast<const CString*>(lParam);
+        const CString* name = tidemark::window::PayloadOf<drag::FavoritesName>(code, lParam);
         if (!cutPage || !name || name->IsEmpty())
             return 1;
         CPtrArray list;

@@ -12,6 +12,7 @@
 #include "platform/base/File.h"
 #include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/ShownPath.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinApp.h"
 
@@ -108,7 +109,7 @@ BOOL WriteVersionListFile(std::vector<ProgramFileVersion>& list, BOOL report)
         CWinApp* app = AfxGetApp();
         const char* title = app && app->m_pszAppName ? app->m_pszAppName : "";
         // The outcome as it is: a file that could not be made is not a success.
-        ShowFrameMessageBox(nullptr, (written ? "文件产生成功: " : "文件产生失败: ") + path, title, MB_OK);
+        ShowFrameMessageBox(nullptr, (written ? "文件产生成功: " : "文件产生失败: ") + ShownPath(path), title, MB_OK);
     }
     return written ? TRUE : FALSE;
 }

@@ -8,6 +8,7 @@
 #include "platform/base/DataRoot.h"
 #include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/ShownPath.h"
 #include "platform/frame/Shell.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/Wnd.h"
@@ -72,7 +73,7 @@ CString OpenInfoAttachment(CString& path, const void* data, uint32_t length, con
     // beside it under the name with the extension, so the reservation goes.
     DeleteFileA(name);
     if (!ReplaceFileContent(target, data, length)) {
-        WriteRunLog("无法写入附件文件: " + target);
+        WriteRunLog("无法写入附件文件: " + ShownPath(target));
         return CString();
     }
     CWnd* main = AfxGetMainWnd();

@@ -10,6 +10,7 @@
 #include "info/InfoPaths.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/ShownPath.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/window/WinUser.h"
 
@@ -84,7 +85,7 @@ int ClearInfoFile(const char* path, bool remove)
         return 0;
     if (remove) {
         if (!::DeleteFileA(path))
-            WriteRunLog(FormatErrorLine("QKTools", "pymanysistextdata", 902, (CString(path) + "Cann't Remove!").GetString()));
+            WriteRunLog(FormatErrorLine("QKTools", "pymanysistextdata", 902, (ShownPath(path) + "Cann't Remove!").GetString()));
         return 1;
     }
     CFile file;

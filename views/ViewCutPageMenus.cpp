@@ -25,6 +25,7 @@
 #include "views/PageMenus.h"
 #include "frames/QKChildFrame.h"
 #include "views/ViewCutPage.h"
+#include "formula/engine/DragCodes.h"
 
 namespace {
 
@@ -165,10 +166,10 @@ void CViewCutPage::OnMaGroupCommand(UINT id)
         return;
     CString name = views::MaGroupFormulaName(static_cast<int>(id) - views::kMaGroupFirst);
     name.MakeUpper();
-    void* formula = GetPublicData()->FindFormula(name, 1);
+    CExpression* formula = GetPublicData()->FindFormula(name, 1);
     CFrameWnd* frame = GetParentFrame();
     if (formula && frame)
-        frame->SendMessage(g_compileDragMessage, 4098, reinterpret_cast<LPARAM>(formula));
+        tidemark::window::SendPayload<drag::FormulaToViews>(frame->m_hWnd, g_compileDragMessage, formula);
 }
 
 void CViewCutPage::OnFavoriteComboCommand(UINT id)
@@ -179,8 +180,8 @@ void CViewCutPage::OnFavoriteComboCommand(UINT id)
     CFrameWnd* frame = GetParentFrame();
     if (index < 0 || index >= names.GetSize() || !frame)
         return;
-    CString name = names[index];
-    frame->SendMessage(g_compileDragMessage, 4102, reinterpret_cast<LPARAM>(&name));
+    const CString name = names[index];
+    tidemark::window::SendPayload<drag::FavoritesName>(frame->m_hWnd, g_compileDragMessage, &name);
 }
 
 void CViewCutPage::OnDetailCommand(UINT id)

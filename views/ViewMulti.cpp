@@ -135,6 +135,16 @@ void CViewMultiCell::OnLButtonDblClk(UINT nFlags, CPoint point)
     page->RequestData();
 }
 
+void CViewMultiCell::RequestData()
+{
+    // The frame asks its current view, which is a cell: the page asks for
+    // all of them, or this cell's request would outdate the others'.
+    if (CViewMulti* page = GetMultiPage())
+        page->RequestData();
+    else
+        CViewCutPage::RequestData();
+}
+
 int CViewMultiCell::HandleKeyDown(UINT key, UINT repeat, UINT flags)
 {
     if (CViewMulti* page = GetMultiPage())
@@ -681,8 +691,31 @@ void CViewMulti::RequestData()
         CViewCutPage::RequestData();
         return;
     }
-    for (CViewMultiCell* cell : m_cells)
-        cell->RequestData();
+    // One request set for every cell, under one serial and with every
+    // cell's stock registered for pushes: asked cell by cell, each request
+    // outdated the answers of the cells before it (their charts stayed
+    // empty) and replaced their push registrations (they stopped following
+    // the market).
+    const BYTE serial = NextRequestSerial(1);
+    CPtrArray requests;
+    CWordArray lengths;
+    CPtrArray stocks;
+    for (CViewMultiCell* cell : m_cells) {
+        if (!::IsWindow(cell->m_hWnd))
+            continue;
+        CStockInfo* stock = cell->ShownStock();
+        if (!stock)
+            continue;
+        bool listed = false;
+        for (INT_PTR i = 0; i < stocks.GetSize() && !listed; ++i)
+            listed = stocks.GetAt(i) == stock;
+        if (!listed)
+            stocks.Add(stock);
+        short count = 0;
+        cell->GatherRequests(nullptr, serial, &count, 0, &stocks, &requests, &lengths);
+    }
+    if (requests.GetSize() > 0)
+        SendDataRequests(serial, &requests, &lengths, &stocks, REQUEST_NOW | 1);
 }
 
 // --- the ranking mode -------------------------------------------------------------

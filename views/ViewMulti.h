@@ -24,6 +24,8 @@ public:
     CViewMulti* GetMultiPage();
     // The stock the cell shows.
     CStockInfo* ShownStock() { return CurrentStock(); }
+    // A cell of a page asks with the page's other cells (see CViewMulti::RequestData).
+    void RequestData() override;
 
 protected:
     // Keys go to the page's grid first (focus moves, then the page's paging).

@@ -11,6 +11,7 @@
 #include "formula/engine/SharedRecords.h"
 #include "grid/table/QKGridTable.h"
 #include "grid/table/ReportRequestParam.h"
+#include "grid/table/ReportRows.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/TableBaseWnd.h"
@@ -20,23 +21,6 @@ namespace {
 // The columns of a board that has no saved columns of its own: code, name,
 // price, change, percent, volume, and so on.
 const std::vector<int> kBoardColumns = {10058, 10047, 10049, 10050, 10057, 10051, 10060, 10071, 10072, 10059};
-
-// Every stock of the market types of the block: of the sub-market when the
-// block names one, else of the whole market.
-std::vector<const CStockInfo*> StocksOfMarket(uint16_t type)
-{
-    std::vector<const CStockInfo*> stocks;
-    CMarketData* market = GetMarketInfoByType(type);
-    if (!market)
-        return stocks;
-    for (int i = 0; i < market->GetMarketStockCount(); ++i) {
-        const CStockInfo* stock = market->GetMarketStock(i);
-        if (stock && ((type & 0xF) == 0 || stock->m_code.m_wMarket == type))
-            stocks.push_back(stock);
-    }
-    return stocks;
-}
-
 
 }  // namespace
 
@@ -129,8 +113,7 @@ void CViewReport::FillRowsOfBlock(const PageStockRecord& block)
     // The board shows its list a page at a time, the server sorting the
     // whole list for it.
     grid->SetServerPaged(true);
-    const ReportRequestParam request = ReportRequestOf(block);
-    grid->SetRecords(request.IsBlock() ? BlockBoardStocks(request.GetBlockName()) : StocksOfMarket(block.m_code.m_wMarket));
+    grid->SetRecords(StocksOfReportRequest(ReportRequestOf(block)));
     grid->Invalidate(FALSE);
 }
 

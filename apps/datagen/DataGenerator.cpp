@@ -932,6 +932,18 @@ void WriteColorSchemes()
         {21, "图形边框线", 0, 1, 0x000080, 0xA00000, 0x808080},
         {48, "Tab背景", -1, 0, 0x000000, 0x800000, 0xFFFFFF},
         {49, "Tab文本", -1, 0, 0xE5E5E5, 0xF0F0F0, 0x000000},
+        // The boards' texts: left at their light defaults, the white
+        // scheme's headers and plain values stood nearly invisible.
+        {12, "总手;手数", -1, 0, 0x00C4C4, 0x00C4C4, 0x006060},
+        {13, "现手", -1, 0, 0x00C4C4, 0x00C4C4, 0x006060},
+        {14, "成交额", -1, 0, 0x00C4C4, 0x00C4C4, 0x006060},
+        {15, "日期/时间", -1, 0, 0xFFFFFF, 0xFFFFFF, 0x000000},
+        {78, "报表横线", 0, 1, 0x000080, 0xA00000, 0xC0C0C0},
+        {79, "报表竖线", 0, 1, 0x000080, 0xA00000, 0xC0C0C0},
+        {125, "报表表头文本", -1, 0, 0xE5E5E5, 0xF0F0F0, 0x000000},
+        {126, "报表固定文本", -1, 0, 0xE5E5E5, 0xF0F0F0, 0x000000},
+        {127, "报表动态文本", -1, 0, 0xE5E5E5, 0xF0F0F0, 0x000000},
+        {128, "报表标题条文本", -1, 0, 0x00FFFF, 0x00FFFF, 0x800000},
     };
     std::string text;
     const char* schemes[] = {"经典黑", "深海蓝", "白底"};

@@ -17,6 +17,7 @@
 #include "core/QuoteUtilities.h"
 #include "core/RunLog.h"
 #include "platform/base/Exception.h"
+#include "platform/base/ShownPath.h"
 
 namespace {
 
@@ -434,7 +435,7 @@ int SaveAfterClose(const KLineRequestBody* period, const KLineRecord* records, i
         return 0;
     }
     if (!ReplaceFileContent(path, records, static_cast<size_t>(count) * sizeof(KLineRecord))) {
-        WriteRunLog(CString("盘后数据保存:文件不能打开") + path);
+        WriteRunLog(CString("盘后数据保存:文件不能打开") + ShownPath(path));
         return 0;
     }
     return 1;

@@ -12,6 +12,7 @@
 #include "core/IniAccess.h"
 #include "core/RunLog.h"
 #include "platform/base/File.h"
+#include "platform/base/ShownPath.h"
 #include "platform/base/TextEncoding.h"
 
 namespace {
@@ -47,14 +48,14 @@ T Get(const uint8_t* bytes, int offset)
 void LogFileError(const CFileException& e)
 {
     CString text;
-    text.Format("File:%s, cause:%d, Oserror:%d", e.m_strFileName.GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
+    text.Format("File:%s, cause:%d, Oserror:%d", ShownPath(e.m_strFileName).GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
     WriteErrorLog(MODULE_DISK, kAnswerStorageSource, 3197, text);
 }
 
 void LogFileError(const CString& path, const char* what)
 {
     CString text;
-    text.Format("File:%s, %s", path.GetString(), what);
+    text.Format("File:%s, %s", ShownPath(path).GetString(), what);
     WriteErrorLog(MODULE_DISK, kAnswerStorageSource, 3197, text);
 }
 

@@ -16,6 +16,7 @@
 #include "core/StockInfo.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/ShownPath.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ CString CDataGenerator::Run(const std::vector<int32_t>& dates, int minute, bool 
     CString report;
     OutputFile output(m_strOutput);
     if (!output.Create()) {
-        report.Format(":-( 操作文件:%s失败\r\n\r\n", m_strOutput.GetString());
+        report.Format(":-( 操作文件:%s失败\r\n\r\n", ShownPath(m_strOutput).GetString());
         return report;
     }
     try {
@@ -226,7 +227,7 @@ CString CDataGenerator::Run(const std::vector<int32_t>& dates, int minute, bool 
         const int total = static_cast<int>(m_sources.size());
         for (int i = 0; i < total; ++i) {
             if (g_running.load() == 0 || ReadContinueFlag(flag) == 0) {
-                report.Format("O_O 用户终止生成%s\r\n\r\n", m_strOutput.GetString());
+                report.Format("O_O 用户终止生成%s\r\n\r\n", ShownPath(m_strOutput).GetString());
                 return report;
             }
             const Source& source = m_sources[static_cast<size_t>(i)];
@@ -251,20 +252,20 @@ CString CDataGenerator::Run(const std::vector<int32_t>& dates, int minute, bool 
             SendInstallProgress(m_hWnd, INSTALL_STEP, total, i + 1);
         }
         if (blocks == 0) {
-            report.Format(":-( 没有找到任何数据,生成 %s 失败!\r\n\r\n", m_strOutput.GetString());
+            report.Format(":-( 没有找到任何数据,生成 %s 失败!\r\n\r\n", ShownPath(m_strOutput).GetString());
             return report;
         }
         if (!output.Commit()) {
-            report.Format(":-( 操作文件:%s失败\r\n\r\n", m_strOutput.GetString());
+            report.Format(":-( 操作文件:%s失败\r\n\r\n", ShownPath(m_strOutput).GetString());
             return report;
         }
         if (multi)
-            report.Format("^_^ 数据生成成功,结果文件:%s\r\n\r\n", m_strOutput.GetString());
+            report.Format("^_^ 数据生成成功,结果文件:%s\r\n\r\n", ShownPath(m_strOutput).GetString());
         else
-            report = CString("^_^ 数据生成成功!\r\n\r\n") + "^_^ 结果文件:" + m_strOutput + "!\r\n\r\n";
+            report = CString("^_^ 数据生成成功!\r\n\r\n") + "^_^ 结果文件:" + ShownPath(m_strOutput) + "!\r\n\r\n";
         return report;
     } catch (const CException&) {
-        report.Format(":-( 数据生成过程中出现异常错误,结果文件:%s可能数据不完整!\r\n\r\n", m_strOutput.GetString());
+        report.Format(":-( 数据生成过程中出现异常错误,结果文件:%s可能数据不完整!\r\n\r\n", ShownPath(m_strOutput).GetString());
         return report;
     }
 }

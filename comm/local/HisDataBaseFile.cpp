@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "core/RunLog.h"
+#include "platform/base/ShownPath.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ CHisDataBaseFile::~CHisDataBaseFile() { Close(); }
 void CHisDataBaseFile::LogFileError(int line, const CFileException& e) const
 {
     CString text;
-    text.Format("File:%s, cause:%d, Oserror:%d", m_strPath.GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
+    text.Format("File:%s, cause:%d, Oserror:%d", ShownPath(m_strPath).GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
     WriteErrorLog(MODULE_DISK, kSource, line, text);
 }
 

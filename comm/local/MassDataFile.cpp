@@ -7,6 +7,7 @@
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
 #include "core/RunLog.h"
+#include "platform/base/ShownPath.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr const char* kSource = "MassDataFile";
 void LogFileError(int line, const CString& path, const CFileException& e)
 {
     CString text;
-    text.Format("File:%s, cause:%d, Oserror:%d", path.GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
+    text.Format("File:%s, cause:%d, Oserror:%d", ShownPath(path).GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
     WriteErrorLog(MODULE_DISK, kSource, line, text);
 }
 

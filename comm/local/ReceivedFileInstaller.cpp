@@ -17,6 +17,7 @@
 #include "core/MarketTable.h"
 #include "core/RunLog.h"
 #include "core/startup/RegisteredMessages.h"
+#include "platform/base/ShownPath.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
@@ -271,7 +272,7 @@ void WriteInfoFile(const uint8_t* answer, int length)
     if (cut > 0)
         CreateFolderPath(path.Left(cut + 1), TRUE);
     if (!ReplaceFileContent(path, data, dataLength)) {
-        WriteErrorLog(MODULE_DISK, kAnswerStorageSource, 683, path);
+        WriteErrorLog(MODULE_DISK, kAnswerStorageSource, 683, ShownPath(path));
         return;
     }
     // The stamp is recorded once the file is in place, so a failed write

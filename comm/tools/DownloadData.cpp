@@ -10,6 +10,7 @@
 #include "core/MarketTable.h"
 #include "core/startup/RegisteredMessages.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/ShownPath.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/DialogTemplate.h"
 #include "ui/controls/FolderBrowseDlg.h"
@@ -249,7 +250,7 @@ void CDataBuildData::OnBuild()
             return;
     }
     if (GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES &&
-        MessageBox("指定文件: " + file + " 已经存在，如果继续，文件将被覆盖，继续吗？", nullptr,
+        MessageBox("指定文件: " + ShownPath(file) + " 已经存在，如果继续，文件将被覆盖，继续吗？", nullptr,
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     BuildJob job;

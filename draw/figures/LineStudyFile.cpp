@@ -11,6 +11,7 @@
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/ShownPath.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void SerializeHeader(CArchive& ar)
 void LogFailure(const char* what, const CString& path)
 {
     CString line;
-    line.Format("%s: %s", what, path.GetString());
+    line.Format("%s: %s", what, ShownPath(path).GetString());
     WriteRunLog(line);
 }
 

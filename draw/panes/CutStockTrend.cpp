@@ -137,6 +137,8 @@ void* CCutStockTrend::MakeRequest(CStockInfo** stock, BYTE serial, short* length
         *length = 0;
         return nullptr;
     }
+    m_nRequestSerial = serial;
+    m_bRequestSent = true;
     if (TestStyle(kHistoryWindowStyle) != 0)
         return HistoryDayRequest(info, serial, length);
     return DayRequest(kFullDayAnswer, info, serial, length);
@@ -395,8 +397,11 @@ int CCutStockTrend::InfoMineGroupAt(int point) const
 
 void CCutStockTrend::OnAnswer(const uint8_t* answer, int length)
 {
-    // An answer to an older request is stale: a newer one is on its way.
-    if (answer == nullptr || !m_pStock || length < 16 || !IsOwnerOf(answer) || !IsAnswerForCurrentRequest(answer))
+    // An answer to an older request of this pane is stale: a newer one is
+    // on its way. Requests of other panes since do not outdate it.
+    if (answer == nullptr || !m_pStock || length < 16 || !IsOwnerOf(answer))
+        return;
+    if (!IsAnswerForCurrentRequest(answer) && !(m_bRequestSent && answer[2] == m_nRequestSerial))
         return;
     StockCode code;
     std::memcpy(&code, answer + 8, 8);

@@ -264,6 +264,10 @@ private:
     int m_nCursorIndex = -1;
     int m_nCrossY = -1;
     int32_t m_nDate = 0;
+    // The serial of the pane's own last request: its answer is taken even
+    // when other panes (the other cells of a multi-stock page) asked after it.
+    uint8_t m_nRequestSerial = 0;
+    bool m_bRequestSent = false;
     int m_nPriceDivisor = 1000;
     int m_nPriceDecimals = 2;
     std::vector<uint16_t> m_sessions;  // pairs of minutes of the day, 0xFFFF at the end

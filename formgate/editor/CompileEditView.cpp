@@ -311,13 +311,15 @@ void CCompileEditView::OnCompleteAtCaret()
 
 LRESULT CCompileEditView::OnInsertFormula(WPARAM wParam, LPARAM lParam)
 {
-    auto* record = reinterpret_cast<InsertFormulaRecord*>(lParam);
+    using namespace tidemark::window;
+    InsertFormulaRecord* body = PayloadOf<insert_formula::Body>(wParam, lParam);
+    InsertFormulaRecord* record = body ? body : PayloadOf<insert_formula::Text>(wParam, lParam);
     if (!(m_modeFlags & 1) || !record)
         return 0;
     CRichEditCtrl& edit = GetRichEditCtrl();
-    if (wParam == kInsertFormulaBody) {
-        auto* formula = static_cast<CExpression*>(record->data);
-        record->data = nullptr;
+    if (body) {
+        CExpression* formula = body->formula;
+        body->formula = nullptr;
         if (!formula)
             return 0;
         const CString name = formula->GetName();
@@ -328,7 +330,7 @@ LRESULT CCompileEditView::OnInsertFormula(WPARAM wParam, LPARAM lParam)
         edit.ReplaceSel(text, TRUE);
         if (CDlgFormulaEdit* dialog = ActiveFormulaEditor())
             dialog->AppendParameters(formula);
-    } else if (const auto* text = static_cast<const CString*>(record->data)) {
+    } else if (const CString* text = record->text) {
         long selStart = 0;
         long selEnd = 0;
         edit.GetSel(selStart, selEnd);

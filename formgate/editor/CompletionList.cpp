@@ -100,12 +100,12 @@ void CCompletionList::Accept()
         text = text.Left(dash);
     auto* value = reinterpret_cast<CValue*>(GetItemData(item));
     CString insert = text;
-    InsertFormulaRecord record{static_cast<short>(CCompileEditView::CharCount(insert)), &insert};
+    InsertFormulaRecord record{static_cast<short>(CCompileEditView::CharCount(insert)), &insert, nullptr};
     // A built-in name, or a name with the formula flag, replaces the word;
     // an output line goes in at the caret, after the formula's point.
     if (value && (value->TestFlags(kValueIsFunction) || value->TestFlags(kValueIsExpValue)))
         m_view->GetRichEditCtrl().SetSel(m_start, m_end);
-    m_view->SendMessage(WM_INSERT_FORMULA, 0, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<insert_formula::Text>(m_view->m_hWnd, WM_INSERT_FORMULA, &record);
     ShowWindow(SW_HIDE);
     m_view->SetFocus();
 }

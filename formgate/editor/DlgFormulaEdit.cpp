@@ -30,6 +30,7 @@
 #include "platform/controls/TabCtrl.h"
 #include "platform/frame/MenuBar.h"
 #include "platform/window/WinUser.h"
+#include "formula/engine/DragCodes.h"
 
 namespace {
 
@@ -637,7 +638,7 @@ void CDlgFormulaEdit::Save()
         MoveToChosenGroup(formula);
     if ((m_openState & kTellHost) && formula)
         if (HWND host = GetFormgateHostWindow(); host && ::IsWindow(host))
-            ::SendMessageA(host, GetFormulaMessages().compileDragData, 0x1003, reinterpret_cast<LPARAM>(formula));
+            tidemark::window::SendPayload<drag::ChartFormula>(host, GetFormulaMessages().compileDragData, formula);
     if (m_manager)
         m_manager->RefreshPickers();
     CloseEditor(1);
@@ -828,7 +829,7 @@ LRESULT CDlgFormulaEdit::OnInsertFormula(WPARAM wParam, LPARAM lParam)
     if (!m_view)
         return 0;
     if (wParam == kInsertFunctionItem) {
-        const auto* itemText = reinterpret_cast<const CString*>(lParam);
+        const CString* itemText = tidemark::window::PayloadOf<insert_formula::FunctionItem>(wParam, lParam);
         if (!itemText)
             return 0;
         CString name = *itemText;
@@ -841,13 +842,13 @@ LRESULT CDlgFormulaEdit::OnInsertFormula(WPARAM wParam, LPARAM lParam)
             return 0;
         CString text;
         const int offset = function->GetInsertText(&text);
-        InsertFormulaRecord record{static_cast<short>(offset), &text};
-        m_view->SendMessage(WM_INSERT_FORMULA, 0, reinterpret_cast<LPARAM>(&record));
+        InsertFormulaRecord record{static_cast<short>(offset), &text, nullptr};
+        tidemark::window::SendPayload<insert_formula::Text>(m_view->m_hWnd, WM_INSERT_FORMULA, &record);
     } else if (wParam == kInsertFormulaItem) {
-        CValue* value = reinterpret_cast<CValue*>(lParam);
+        CValue* value = tidemark::window::PayloadOf<insert_formula::FormulaItem>(wParam, lParam);
         if (CExpression* formula = value ? value->GetFormula() : nullptr) {
-            InsertFormulaRecord record{0, formula};
-            m_view->SendMessage(WM_INSERT_FORMULA, kInsertFormulaBody, reinterpret_cast<LPARAM>(&record));
+            InsertFormulaRecord record{0, nullptr, formula};
+            tidemark::window::SendPayload<insert_formula::Body>(m_view->m_hWnd, WM_INSERT_FORMULA, &record);
         }
     }
     return 0;

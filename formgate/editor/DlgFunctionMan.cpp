@@ -3,24 +3,12 @@
 #include <cstdint>
 
 #include "formgate/editor/BuiltinFunctions.h"
+#include "formgate/editor/EditorMessages.h"
 #include "formula/engine/FunExpresion.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/SymbolMap.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/window/WinUser.h"
-
-namespace {
-
-constexpr UINT WM_COMPILE_RESULT = 0x465;
-constexpr UINT WM_INSERT_FORMULA = 0x467;
-
-// What WM_INSERT_FORMULA carries to the editor's view.
-struct InsertRecord {
-    short caret = 0;
-    void* text = nullptr;  // CString*
-};
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CFunctionHelpEdit, CPymEdit)
     ON_WM_RBUTTONDOWN()
@@ -176,8 +164,8 @@ void CDlgFunctionMan::Insert(CFunExpresion* function)
     if (!function || !m_insertTarget || !m_insertTarget->m_hWnd)
         return;
     CString text;
-    InsertRecord record;
-    record.caret = static_cast<short>(function->GetInsertText(&text));
+    InsertFormulaRecord record;
+    record.offset = static_cast<short>(function->GetInsertText(&text));
     record.text = &text;
-    m_insertTarget->SendMessage(WM_INSERT_FORMULA, 0, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<insert_formula::Text>(m_insertTarget->m_hWnd, WM_INSERT_FORMULA, &record);
 }

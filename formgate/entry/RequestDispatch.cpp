@@ -97,7 +97,7 @@ LRESULT DispatchExpress(CDlgFormulaMan& manager, int command, ExpressRequest& re
     switch (type & 0xF00) {
     case 0x100:
         // A formula opens in the editor; null only disables the manager's buttons.
-        manager.SendMessage(WM_FORMULA_OPEN, 2, reinterpret_cast<LPARAM>(request.data));
+        manager.SendMessage(WM_FORMULA_OPEN, 2, reinterpret_cast<LPARAM>(request.data.Formula()));
         return 0;
     case 0x500:
         manager.CreateKeyboardWizard();

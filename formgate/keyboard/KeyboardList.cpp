@@ -93,9 +93,8 @@ void CKeyboardList::UpdateItems(int command, const ExpressRequest* request)
     if (!request || !request->data)
         return;
     if (command == EXPRESS_KEYBOARD_ITEMS) {
-        // The record's third word (after two unused ones) points at the host's list.
-        const auto* words = static_cast<void* const*>(request->data);
-        const auto* list = static_cast<const CPtrArray*>(words[2]);
+        const KeyboardItemsRecord* record = request->data.KeyboardItems();
+        const CPtrArray* list = record ? record->items : nullptr;
         std::vector<KeyboardItem> ranges;
         if (list)
             for (INT_PTR i = 0; i < list->GetSize(); ++i)
@@ -107,9 +106,11 @@ void CKeyboardList::UpdateItems(int command, const ExpressRequest* request)
         SetStockRanges(ranges);
         return;
     }
-    const auto* texts = static_cast<const CString*>(request->data);
-    const auto* remove = static_cast<const int32_t*>(request->text);
-    AddOrRemoveItem(texts[0], CString("$") + texts[1], remove && *remove != 0);
+    const KeyboardHotKeyItem* item = request->data.HotKey();
+    if (!item)
+        return;
+    const int32_t* remove = request->text.WithdrawFlag();
+    AddOrRemoveItem(item->code, CString("$") + item->name, remove && *remove != 0);
 }
 
 void CKeyboardList::AddOrRemoveItem(const CString& code, const CString& name, bool remove)

@@ -384,8 +384,8 @@ void CWndKeyboard::EraseLastCharacter()
 
 HWND CWndKeyboard::ShowFromRequest(int showCommand, const ExpressRequest* request)
 {
-    const auto* placement = request ? static_cast<const KeyboardPlacement*>(request->data) : nullptr;
-    const auto* text = request ? static_cast<const CString*>(request->text) : nullptr;
+    const KeyboardPlacement* placement = request ? request->data.Placement() : nullptr;
+    const CString* text = request ? request->text.Caption() : nullptr;
     if (placement)
         m_placement = *placement;
     const std::string typed = text ? std::string(text->GetString()) : std::string();

@@ -293,7 +293,7 @@ void CDlgFormulaMan::FillPicker(CFormulaTreeCtrl& picker, const PickerRecord& re
 
 CFormulaTreeCtrl* CDlgFormulaMan::EmbedPickerTree(const ExpressRequest& request)
 {
-    CWnd* container = LiveWindowObject(request.data);
+    CWnd* container = LiveWindowObject(request.data.Window());
     if (!container) {
         if (request.data)
             LogFormgateError(__FILE__, __LINE__, "formula picker: the request names no window to hold it");
@@ -449,7 +449,7 @@ void CDlgFormulaMan::TearDown()
 
 LRESULT CDlgFormulaMan::ShowFormulaNote(const ExpressRequest& request, bool parameters)
 {
-    auto* formula = static_cast<CExpression*>(request.data);
+    CExpression* formula = request.data.Formula();
     if (!formula)
         return 0;
     CDlgFormulaNote* note = parameters ? CDlgFormulaNote::GetParamDlg(this) : CDlgFormulaNote::GetUsageDlg(this);
@@ -781,12 +781,9 @@ void CDlgFormulaMan::ExportToFile()
 
 LRESULT CDlgFormulaMan::ImportFileRequest(const ExpressRequest& request)
 {
-    // The host's record: the file and the import's option word.
-    struct ImportRecord {
-        const char* file;
-        int16_t options;
-    };
-    const auto* record = static_cast<const ImportRecord*>(request.data);
+    // The host's record: the file and the import's option word. Requests of
+    // this code that carry anything else import nothing.
+    const ImportFileRecord* record = request.data.ImportFile();
     if (!record || !record->file)
         return 0;
     NotifyImportStarting();

@@ -73,8 +73,8 @@ CDlgConditionSelStock::CDlgConditionSelStock(CWnd* parent, ExpressRequest* reque
                                              UINT templateId)
     : CPymBaseDialog(templateId, parent), m_variant(variant), m_owner(owner), m_template(templateId)
 {
-    if (request && request->text)
-        m_requestText = *static_cast<const CString*>(request->text);
+    if (request && request->text.Caption())
+        m_requestText = *request->text.Caption();
 }
 
 CDlgConditionSelStock::~CDlgConditionSelStock() = default;

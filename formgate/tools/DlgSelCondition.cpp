@@ -17,6 +17,7 @@
 #include "formula/engine/Value.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinUser.h"
+#include "formula/engine/DragCodes.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ constexpr UINT WM_FORMULA_OPEN = 0x468;
 constexpr WPARAM kOpenFormula = 0x800000;
 constexpr WPARAM kOpenGroup = 7;
 constexpr WPARAM kDragFormula = 0x1002;
-constexpr WPARAM kDragToChart = 0x1003;
-constexpr WPARAM kDragToChartGrouped = 0x1004;
 constexpr uint32_t kGroupedKinds = 0x90008;
 constexpr uint8_t kFormulaKinds[] = {1, 2, 4, 8};
 
@@ -68,10 +67,8 @@ BOOL CDlgSelCondition::OnInitDialog()
     CreateWizard();
     if (m_mode == kEditCondition) {
         SetWindowText("选择条件");
-    } else if (m_request && m_request->text) {
-        // The program's requests carry their text as a CString.
-        if (const auto* title = static_cast<const CString*>(m_request->text); !title->IsEmpty())
-            SetWindowText(title->GetString());
+    } else if (const CString title = m_request ? m_request->text.CaptionText() : CString(); !title.IsEmpty()) {
+        SetWindowText(title.GetString());
     }
     m_editor.HideAll();
     if (m_mode == kPickFormula) {
@@ -85,7 +82,7 @@ BOOL CDlgSelCondition::OnInitDialog()
         ShowCondition();
     } else {
         CFormulaTreeCtrl* tree = m_tabs.GetTree();
-        const auto* given = m_request ? static_cast<const CExpression*>(m_request->data) : nullptr;
+        const CExpression* given = m_request ? m_request->data.Formula() : nullptr;
         // An 0x8xx request's data is where the choice goes; it may hold the
         // formula chosen last time.
         if (!given || !tree || !tree->SelectFormula(given))
@@ -287,9 +284,15 @@ void CDlgSelCondition::HandOn(CExpression* formula)
         SendCompileData(Receiver(), report, reinterpret_cast<LPARAM>(formula));
         return;
     }
-    const WPARAM drag = (type & 0xF0) == 0x10 ? kDragToChartGrouped : kDragToChart;
-    if (HWND receiver = Receiver())
-        ::SendMessageA(receiver, GetFormulaMessages().compileDragData, drag, reinterpret_cast<LPARAM>(formula));
+    HWND receiver = Receiver();
+    if (!receiver)
+        return;
+    using tidemark::window::SendPayload;
+    const UINT message = GetFormulaMessages().compileDragData;
+    if ((type & 0xF0) == 0x10)
+        SendPayload<drag::DraggedFormula>(receiver, message, formula);
+    else
+        SendPayload<drag::ChartFormula>(receiver, message, formula);
 }
 
 void CDlgSelCondition::OnCancel()

@@ -20,7 +20,7 @@ LRESULT RunConditionScreening(ExpressRequest& request, uint8_t variant, HWND own
                               UINT templateId = CDlgConditionSelStock::IDD)
 {
     CDlgConditionSelStock dialog(ParentOf(owner), &request, variant, owner, templateId);
-    auto** slot = static_cast<CWnd**>(request.data);
+    CWnd** slot = request.data.WindowSlot();
     if (slot)
         *slot = &dialog;
     dialog.DoModal();
@@ -46,7 +46,7 @@ LRESULT RunScreeningDialog(ExpressRequest& request)
 {
     const HWND owner = RequestOwnerWindow(request.owner);
     Dialog dialog(ParentOf(owner), &request, owner);
-    auto** slot = static_cast<CWnd**>(request.data);
+    CWnd** slot = request.data.WindowSlot();
     if (slot)
         *slot = &dialog;
     dialog.DoModal();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "formgate/editor/EditorMessages.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/manager/DlgFormulaMan.h"
 #include "formgate/manager/DlgPassword.h"
@@ -16,17 +17,13 @@
 #include "platform/controls/Menu.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
+#include "formula/engine/DragCodes.h"
 
 namespace {
 
-constexpr UINT WM_FORMULA_OPEN = 0x468;
-constexpr UINT WM_INSERT_FORMULA = 0x467;
-constexpr UINT WM_FORMULA_PASSWORD = 0x469;
 constexpr UINT kMenuResource = 133;
 constexpr UINT kDragCursor = 28548;
 constexpr UINT kNewFormulaCommand = 1069;
-constexpr WPARAM kDragFormula = 0x1004;
-constexpr WPARAM kDragText = 0x1006;
 constexpr uint32_t kFormulaProtected = 0x20000000;
 
 // Names that are never deleted: the roots every tree keeps.
@@ -500,13 +497,14 @@ void CFormulaTreeCtrl::Activate(HTREEITEM item)
     case kTreeManager: RunCommand(ID_TREE_MODIFY_FORMULA); break;
     case kTreeEditorText:
         if (CWnd* parent = GetParent(); parent && !GetItemText(item).IsEmpty()) {
-            CString text = GetItemText(item);
-            parent->SendMessage(WM_INSERT_FORMULA, 4, reinterpret_cast<LPARAM>(&text));
+            const CString text = GetItemText(item);
+            tidemark::window::SendPayload<insert_formula::FunctionItem>(parent->m_hWnd, WM_INSERT_FORMULA, &text);
         }
         break;
     case kTreeEditorFormula:
         if (CWnd* parent = GetParent(); parent && GetItemFormula(item))
-            parent->SendMessage(WM_INSERT_FORMULA, 5, reinterpret_cast<LPARAM>(GetRecord(item)->entry));
+            tidemark::window::SendPayload<insert_formula::FormulaItem>(parent->m_hWnd, WM_INSERT_FORMULA,
+                                                                       GetRecord(item)->entry);
         break;
     case kTreeCheckList:
         if (CWnd* parent = GetParent(); parent && !GetRecord(item))
@@ -544,10 +542,10 @@ void CFormulaTreeCtrl::SendDragToHost(HTREEITEM item)
     const UINT dragData = GetFormulaMessages().compileDragData;
     CExpression* formula = GetItemFormula(item);
     if (formula && !formula->TestFlags(kFormulaProtected)) {
-        ::SendMessage(host, dragData, kDragFormula, reinterpret_cast<LPARAM>(formula));
+        tidemark::window::SendPayload<drag::DraggedFormula>(host, dragData, formula);
     } else {
-        CString text = GetItemText(item);
-        ::SendMessage(host, dragData, kDragText, reinterpret_cast<LPARAM>(&text));
+        const CString text = GetItemText(item);
+        tidemark::window::SendPayload<drag::FavoritesName>(host, dragData, &text);
     }
     ::SetFocus(host);
 }

@@ -15,6 +15,7 @@
 #include "formgate/manager/DlgFormulaMan.h"
 #include "formgate/manager/DlgPassword.h"
 #include "platform/window/WinUser.h"
+#include "formula/engine/DragCodes.h"
 
 namespace {
 
@@ -581,7 +582,7 @@ void CFormulaTreeCtrl::SendFormulaToHost(CExpression* formula)
         return;
     const UINT dragData = GetFormulaMessages().compileDragData;
     ::SendMessage(host, dragData, 0x100B, 0);
-    ::SendMessage(host, dragData, 0x1002, reinterpret_cast<LPARAM>(formula));
+    tidemark::window::SendPayload<drag::FormulaToViews>(host, dragData, formula);
 }
 
 void CFormulaTreeCtrl::OnDoubleClick(NMHDR*, LRESULT* result)

@@ -4,6 +4,7 @@
 // Both deliverables compile the same definitions. Text in fixed-size byte
 // fields is GBK; the accessors take and give UTF-8.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/StockCode.h"
@@ -13,7 +14,9 @@
 #include "platform/base/Object.h"
 #include "platform/base/WinTypes.h"
 
+class CExpression;
 class CQKDataSource;
+class CWnd;
 
 #pragma pack(push, 1)
 
@@ -60,10 +63,106 @@ struct KeyboardPlacement {
     uint32_t TestAnchor(uint32_t mask) const { return anchorFlags & mask; }
 };
 
+// What a request's text field points at. Most services read a caption (a
+// CString); the keyboard wizard's one-item request reads a register (0) or
+// withdraw (1) word. The pointer keeps its kind, so a reader that asks for a
+// caption never gets the bytes of a plain char string or of the word, and a
+// plain char* does not compile.
+class ExpressText {
+public:
+    ExpressText() = default;
+    ExpressText(std::nullptr_t) {}
+    ExpressText(const CString* caption) : m_caption(caption) {}
+    ExpressText(const int32_t* withdraw) : m_withdraw(withdraw) {}
+    ExpressText(const char*) = delete;
+    ExpressText(char*) = delete;
+    ExpressText(const void*) = delete;
+
+    const CString* Caption() const { return m_caption; }
+    // The caption's text, empty without one.
+    CString CaptionText() const { return m_caption ? *m_caption : CString(); }
+    const int32_t* WithdrawFlag() const { return m_withdraw; }
+    explicit operator bool() const { return m_caption || m_withdraw; }
+
+private:
+    const CString* m_caption = nullptr;
+    const int32_t* m_withdraw = nullptr;
+};
+
+// The records a request's data field points at, besides formulas and
+// windows. The keyboard wizard's market list from a page frame (0x500 with
+// the frame): the host's list of KeyboardItem* is the third word.
+struct KeyboardItemsRecord {
+    const void* unused[2] = {nullptr, nullptr};
+    const CPtrArray* items = nullptr;
+};
+
+// One item of the keyboard wizard from the host (0x5xx without a frame): a
+// page's hot key and its name.
+struct KeyboardHotKeyItem {
+    CString code;
+    CString name;
+    int32_t value = 0;
+    void* owned = nullptr;
+};
+
+// A formula file for the library to import (0x910).
+struct ImportFileRecord {
+    const char* file = nullptr;
+    int16_t options = 0;
+};
+
+// What a request's data field points at: the type code decides which the
+// service reads, and the pointer keeps its kind, so a service asking for one
+// record gets null for a request that carries another (the program sends the
+// screening window's slot with codes whose service reads an import record).
+// A formula written back by a picker stays a formula.
+class ExpressData {
+public:
+    enum class Kind : uint8_t { None, Formula, Window, WindowSlot, KeyboardItems, HotKey, Placement, ImportFile, StockRange };
+
+    ExpressData() = default;
+    ExpressData(std::nullptr_t) {}
+    ExpressData(const CExpression* formula) : ExpressData(Kind::Formula, formula) {}
+    ExpressData(CWnd* window) : ExpressData(Kind::Window, window) {}
+    ExpressData(CWnd** slot) : ExpressData(Kind::WindowSlot, slot) {}
+    ExpressData(const KeyboardItemsRecord* items) : ExpressData(Kind::KeyboardItems, items) {}
+    ExpressData(const KeyboardHotKeyItem* item) : ExpressData(Kind::HotKey, item) {}
+    ExpressData(const KeyboardPlacement* placement) : ExpressData(Kind::Placement, placement) {}
+    ExpressData(const ImportFileRecord* file) : ExpressData(Kind::ImportFile, file) {}
+    ExpressData(const CPtrArray* stocks) : ExpressData(Kind::StockRange, stocks) {}
+    ExpressData(const void*) = delete;
+    ExpressData(const char*) = delete;
+
+    Kind GetKind() const { return m_kind; }
+    explicit operator bool() const { return m_pointer != nullptr; }
+
+    // The formula given or chosen; null when the request carries something else.
+    CExpression* Formula() const { return As<CExpression>(Kind::Formula); }
+    CWnd* Window() const { return As<CWnd>(Kind::Window); }
+    CWnd** WindowSlot() const { return As<CWnd*>(Kind::WindowSlot); }
+    const KeyboardItemsRecord* KeyboardItems() const { return As<const KeyboardItemsRecord>(Kind::KeyboardItems); }
+    const KeyboardHotKeyItem* HotKey() const { return As<const KeyboardHotKeyItem>(Kind::HotKey); }
+    const KeyboardPlacement* Placement() const { return As<const KeyboardPlacement>(Kind::Placement); }
+    const ImportFileRecord* ImportFile() const { return As<const ImportFileRecord>(Kind::ImportFile); }
+    const CPtrArray* StockRange() const { return As<const CPtrArray>(Kind::StockRange); }
+
+private:
+    ExpressData(Kind kind, const void* pointer) : m_kind(pointer ? kind : Kind::None), m_pointer(pointer) {}
+    template <class T>
+    T* As(Kind kind) const
+    {
+        return m_kind == kind ? static_cast<T*>(const_cast<void*>(m_pointer)) : nullptr;
+    }
+
+    Kind m_kind = Kind::None;
+    const void* m_pointer = nullptr;
+};
+
 // The request of PymOpenExpress.
 struct ExpressRequest {
-    void* text = nullptr;
-    void* data = nullptr;
+    ExpressText text;
+    ExpressData data;
     int32_t type = 0;      // a 16-bit code
     int32_t argument = 0;
     int32_t owner = 0;

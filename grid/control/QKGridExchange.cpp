@@ -15,6 +15,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/GlobalMemory.h"
+#include "platform/base/ShownPath.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/base/Time.h"
 #include "platform/controls/CommonDialogs.h"
@@ -53,7 +54,7 @@ bool WriteWholeFile(const char* path, const std::string& bytes)
 void ReportOpenFailure(const char* path)
 {
     CString message;
-    message.Format("无法打开文件 %s", path);
+    message.Format("无法打开文件 %s", ShownPath(path).GetString());
     AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
 }
 

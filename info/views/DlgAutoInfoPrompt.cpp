@@ -164,7 +164,7 @@ BOOL CDlgAutoInfoPrompt::OnInitDialog()
     m_font.reset(CreateFontEx("宋体", 14, 0));
     PlaceAtMainWindow();
     if (!IsWindowVisible())
-        AnimatedShowWindow(SW_SHOW);
+        AnimatedShowWindow(SW_SHOWNOACTIVATE);
     return TRUE;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/base/File.h"
 #include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/ShownPath.h"
 #include "platform/base/TextEncoding.h"
 
 namespace {
@@ -118,7 +119,7 @@ void FlushPendingAnnouncements(const char* path, PendingAnnouncements& pending, 
             bytes.insert(bytes.end(), raw, raw + sizeof(InfoRecord));
         }
         if (!ReplaceFileContent(path, bytes.data(), bytes.size()))
-            WriteRunLog(CString("无法保存实时公告: ") + path);
+            WriteRunLog(CString("无法保存实时公告: ") + ShownPath(path));
     }
     pending.clear();
 }

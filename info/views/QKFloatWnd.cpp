@@ -369,15 +369,19 @@ int CQKFloatWnd::AddCommentPacket(const uint8_t* packet, int length)
         return 0;
     if (!IsProviderShown(provider))
         return 0;
+    bool added = false;
     for (const CommentaryItem& item : items)
-        AddItem(item);
+        added = AddItem(item) || added;
+    // Nothing new: the window stays as it is, where the user left it.
+    if (!added)
+        return 0;
     GetCommentaryProvider(m_provider, provider, nullptr, nullptr);
     m_caption = m_provider.IsEmpty() ? CString("实时解盘") : m_provider;
     Invalidate();
     return 1;
 }
 
-void CQKFloatWnd::AddItem(const CommentaryItem& item)
+bool CQKFloatWnd::AddItem(const CommentaryItem& item)
 {
     auto entry = std::make_unique<CFloatCommentList::Entry>();
     entry->date = item.date;
@@ -385,6 +389,13 @@ void CQKFloatWnd::AddItem(const CommentaryItem& item)
     entry->header = CommentaryHeader(item.date, item.time);
     entry->more = item.more;
     entry->body = CommentaryBody(item);
+    // The same item pushed again (by each connection that carries it) is
+    // listed once.
+    const bool listed = std::any_of(m_list.m_entries.begin(), m_list.m_entries.end(), [&](const auto& e) {
+        return e->date == entry->date && e->time == entry->time && e->more == entry->more && e->body == entry->body;
+    });
+    if (listed)
+        return false;
     const CString body = entry->body;
     m_list.m_entries.push_back(std::move(entry));
     if (::IsWindow(m_list.m_hWnd)) {
@@ -393,6 +404,7 @@ void CQKFloatWnd::AddItem(const CommentaryItem& item)
         m_list.SetItemHeight(index, static_cast<UINT>(m_list.TextHeight(added->header + added->body)));
         ShowNewest();
     }
+    return true;
 }
 
 // Scrolls only as far as the newest entry needs: the entries above it stay

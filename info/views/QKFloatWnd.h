@@ -67,7 +67,7 @@ public:
     ~CQKFloatWnd() override;
 
     // 1 when the packet was taken (or is not commentary), 0 when nothing is
-    // to be shown.
+    // to be shown (its items all listed already among them).
     int AddCommentPacket(const uint8_t* packet, int length);
     // 1 unless the provider stands in the switched-off list.
     static int IsProviderShown(int providerId);
@@ -97,7 +97,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void AddItem(const CommentaryItem& item);
+    // False when the same item is listed already.
+    bool AddItem(const CommentaryItem& item);
     void ShowNewest();
     void FitList();
 

@@ -1,4 +1,5 @@
 #include "platform/base/PathMap.h"
+#include "platform/base/ShownPath.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -370,3 +371,5 @@ OwnEntryChange::~OwnEntryChange()
 }
 
 } // namespace tidemark::detail
+
+CString ShownPath(const CString& path) { return path.IsEmpty() ? CString() : CString(ToNativePath(path.str())); }

@@ -2,8 +2,10 @@
 // and buttons, run modally; and AfxMessageBox.
 
 #include "platform/controls/MessageBox.h"
+#include "platform/controls/MessageBoxButtons.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iostream>
 #include <vector>
 
@@ -19,6 +21,22 @@
 using namespace tidemark::controls;
 using namespace tidemark::controls::detail;
 
+const char* MessageBoxButtonText(int id)
+{
+    switch (id) {
+    case IDOK: return "确定";
+    case IDCANCEL: return "取消";
+    case IDABORT: return "中止(&A)";
+    case IDRETRY: return "重试(&R)";
+    case IDIGNORE: return "忽略(&I)";
+    case IDYES: return "是(&Y)";
+    case IDNO: return "否(&N)";
+    case IDTRYAGAIN: return "重试(&T)";
+    case IDCONTINUE: return "继续(&C)";
+    default: return "";
+    }
+}
+
 namespace {
 
 constexpr int kTextId = 0xFFFF;
@@ -31,14 +49,20 @@ struct ButtonChoice {
 
 std::vector<ButtonChoice> ButtonsOf(UINT type)
 {
+    auto row = [](std::initializer_list<int> ids) {
+        std::vector<ButtonChoice> buttons;
+        for (int id : ids)
+            buttons.push_back({id, MessageBoxButtonText(id)});
+        return buttons;
+    };
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, "确定"}, {IDCANCEL, "取消"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "中止(&A)"}, {IDRETRY, "重试(&R)"}, {IDIGNORE, "忽略(&I)"}};
-    case MB_YESNOCANCEL: return {{IDYES, "是(&Y)"}, {IDNO, "否(&N)"}, {IDCANCEL, "取消"}};
-    case MB_YESNO: return {{IDYES, "是(&Y)"}, {IDNO, "否(&N)"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "重试(&R)"}, {IDCANCEL, "取消"}};
-    case MB_CANCELTRYCONTINUE: return {{IDCANCEL, "取消"}, {IDTRYAGAIN, "重试(&T)"}, {IDCONTINUE, "继续(&C)"}};
-    default: return {{IDOK, "确定"}};
+    case MB_OKCANCEL: return row({IDOK, IDCANCEL});
+    case MB_ABORTRETRYIGNORE: return row({IDABORT, IDRETRY, IDIGNORE});
+    case MB_YESNOCANCEL: return row({IDYES, IDNO, IDCANCEL});
+    case MB_YESNO: return row({IDYES, IDNO});
+    case MB_RETRYCANCEL: return row({IDRETRY, IDCANCEL});
+    case MB_CANCELTRYCONTINUE: return row({IDCANCEL, IDTRYAGAIN, IDCONTINUE});
+    default: return row({IDOK});
     }
 }
 

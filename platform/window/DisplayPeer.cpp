@@ -157,7 +157,7 @@ protected:
             const HWND top = m_top;
             Guard([&] {
                 RunInputOnWindowThread(top, [top] {
-                    if (ActiveWindow() != top && IsWindowEnabled(top))
+                    if (ActiveWindow() != top && IsWindowEnabled(top) && !RefusesActivation(top))
                         Activate(top, WA_ACTIVE, false);
                 });
             });

@@ -112,6 +112,13 @@ HWND NextToActivate(HWND leaving)
 namespace tidemark::window::detail {
 
 HWND FocusWindow() { return Read(&FocusState::focus); }
+
+bool RefusesActivation(HWND top)
+{
+    std::lock_guard lock(TableMutex());
+    const WindowRecord* record = Find(top);
+    return record && (record->exStyle & WS_EX_NOACTIVATE) && IsTopLevelLocked(*record);
+}
 HWND ActiveWindow() { return Read(&FocusState::active); }
 HWND CaptureWindow() { return Read(&FocusState::capture); }
 
@@ -198,8 +205,11 @@ void FocusFromWidget(HWND hWnd)
     if (!FindOwned(hWnd) || Read(&FocusState::focus) == hWnd)
         return;
     HWND top = GetAncestor(hWnd, GA_ROOT);
-    if (top && Read(&FocusState::active) != top)
+    if (top && Read(&FocusState::active) != top) {
+        if (RefusesActivation(top))
+            return;
         Activate(top, WA_CLICKACTIVE, false);
+    }
     ChangeFocus(hWnd, false);
 }
 

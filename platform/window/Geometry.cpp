@@ -419,7 +419,7 @@ BOOL PlaceWindow(HWND hWnd, HWND after, int x, int y, int cx, int cy, UINT flags
 
     if (hidden)
         LeaveWindow(hWnd, false);
-    else if (old.topLevel && visible && !(flags & SWP_NOACTIVATE))
+    else if (old.topLevel && visible && !(flags & SWP_NOACTIVATE) && !RefusesActivation(hWnd))
         Activate(hWnd, WA_ACTIVE, true);
 
     pos.x = rect.left;

@@ -847,7 +847,7 @@ void MirrorMouseFromQt(HWND hWnd, QWidget*, const QMouseEvent& event)
                       : buttons->down;
         if (kind != MouseKind::Release) {
             HWND top = ::GetAncestor(hWnd, GA_ROOT);
-            if (top && top != ActiveWindow())
+            if (top && top != ActiveWindow() && !RefusesActivation(top))
                 Activate(top, WA_CLICKACTIVE, false);
         }
     }

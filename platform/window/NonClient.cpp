@@ -481,7 +481,7 @@ bool DefProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
             if (LRESULT parent = SendMessageA(w.parent, WM_MOUSEACTIVATE, wParam, lParam))
                 *result = parent;
         if (!*result)
-            *result = MA_ACTIVATE;
+            *result = w.topLevel && RefusesActivation(hWnd) ? MA_NOACTIVATE : MA_ACTIVATE;
         return true;
     }
     case WM_ACTIVATE:

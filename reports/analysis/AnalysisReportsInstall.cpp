@@ -103,7 +103,7 @@ const CExpression* PickRankedFormula(CWnd* owner, ExpressRequest& request)
     request.owner = static_cast<int32_t>(reinterpret_cast<intptr_t>(owner ? owner->m_hWnd : nullptr));
     request.data = nullptr;
     library.openExpress(0, &request);
-    return static_cast<const CExpression*>(request.data);
+    return request.data.Formula();
 }
 
 }  // namespace

@@ -222,8 +222,9 @@ LRESULT CDlgHQAlarmList::OnCommData(WPARAM, LPARAM data)
         if (m_engine.CheckQuotePacket(event->m_pData, static_cast<size_t>(event->m_nTotal)) != 0) {
             if (AlarmShowListFlag()) {
                 RefreshList(TRUE);
+                // It pops up over the page the user types in, leaving him the keyboard.
                 if (!IsWindowVisible())
-                    AnimatedShowWindow(SW_SHOW);
+                    AnimatedShowWindow(SW_SHOWNOACTIVATE);
             } else {
                 TellStatusBar(0, 0);
             }

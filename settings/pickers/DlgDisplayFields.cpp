@@ -50,7 +50,7 @@ const CExpression* DefaultPick(CWnd* owner, ExpressRequest& request)
         return nullptr;
     request.owner = static_cast<int32_t>(reinterpret_cast<intptr_t>(owner ? owner->m_hWnd : nullptr));
     library.openExpress(0, &request);
-    return static_cast<const CExpression*>(request.data);
+    return request.data.Formula();
 }
 
 CString WithoutMark(CString text)

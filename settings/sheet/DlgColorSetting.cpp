@@ -61,6 +61,27 @@ bool HasUsableEntry(const CString& name, int fileKind)
     return false;
 }
 
+// Whether the colour scheme's entries are the colours in use: every colour
+// entry names an item whose live colour is the entry's.
+bool SchemeIsInUse(const CString& name)
+{
+    std::vector<CStringArray> entries;
+    ReadSchemeSection(name.GetString(), entries, SCHEME_KIND_COLORS);
+    CPublicData* data = GetPublicData();
+    int compared = 0;
+    for (const CStringArray& fields : entries) {
+        if (fields.GetSize() < 5 || std::atoi(fields[0].GetString()) != SCHEME_ENTRY_COLOR)
+            continue;
+        const CColorItem* item = data->GetColorItem(std::atoi(fields[1].GetString()));
+        if (!item)
+            continue;
+        if (item->m_crColor != static_cast<COLORREF>(std::strtoul(fields[4].GetString(), nullptr, 10)))
+            return false;
+        ++compared;
+    }
+    return compared > 0;
+}
+
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CDlgColorSetting, CQKPropertyPageBase)
@@ -112,6 +133,13 @@ BOOL CDlgColorSetting::OnInitDialog()
     ReadIniSectionNames(&names, IsFontPage() ? SCHEME_KIND_FONTS : SCHEME_KIND_COLORS);
     for (int i = 0; i < names.GetSize(); ++i)
         m_combo.AddString(names[i].GetString());
+    // No template stored (a new root): the page opens on the scheme whose
+    // colours are those in use, not on the first name, which it would load
+    // over them.
+    if (start.IsEmpty() && !IsFontPage())
+        for (int i = 0; i < names.GetSize() && start.IsEmpty(); ++i)
+            if (SchemeIsInUse(names[i]))
+                start = names[i];
     if (names.GetSize() == 0) {
         start.Empty();
     } else if (!start.IsEmpty() && m_combo.SelectString(-1, start.GetString()) != CB_ERR) {

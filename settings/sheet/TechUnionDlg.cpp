@@ -50,7 +50,7 @@ CExpression* LibraryPick(CWnd* owner, ExpressRequest& request)
         return nullptr;
     request.owner = static_cast<int32_t>(reinterpret_cast<intptr_t>(owner ? owner->m_hWnd : nullptr));
     library.openExpress(0, &request);
-    return static_cast<CExpression*>(request.data);
+    return request.data.Formula();
 }
 
 HTREEITEM FindChild(CTreeCtrl& tree, HTREEITEM parent, const CString& text)

@@ -1,6 +1,7 @@
 #include "settings/tools/DlgFloatProfitCalc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -72,8 +73,10 @@ CString ItemText(const CStockInfo* stock, const StockCode& code) { return code.G
 
 CString Money(double value)
 {
+    // An amount that rounds to no cent shows as 0.00, never as -0.00.
+    const double cents = std::round(value * 100.0);
     CString text;
-    text.Format("%.2f", value);
+    text.Format("%.2f", cents == 0.0 ? 0.0 : cents / 100.0);
     return text;
 }
 
@@ -226,9 +229,7 @@ void CDlgFloatProfitCalc::ShowTotals()
         realized += h.realized;
         floating += h.floating;
     }
-    CString text;
-    text.Format("%.2f/%.2f", realized, floating);
-    SetDlgItemText(kTotals, text);
+    SetDlgItemText(kTotals, Money(realized) + "/" + Money(floating));
 }
 
 void CDlgFloatProfitCalc::SetRow(const HoldingRecord& h, int row)

@@ -134,6 +134,10 @@ TEST_F(BlockFilesTest, LoadingTellsWhyABlockCannotBeShown)
         CString failure;
         EXPECT_EQ(LoadBlockStocks(&stocks, c.name, &failure), c.count) << c.name;
         EXPECT_EQ(!failure.IsEmpty(), c.told) << c.name << ": " << failure.GetString();
+        // The reason names the file as the file system writes it.
+        EXPECT_EQ(failure.Find('\\'), -1) << c.name << ": " << failure.GetString();
+        if (c.told)
+            EXPECT_NE(failure.Find(CString(c.name) + ".blk"), -1) << c.name << ": " << failure.GetString();
         EXPECT_EQ(stocks.GetSize(), std::max(c.count, 0)) << c.name;
     }
 }

@@ -135,7 +135,7 @@ TEST_F(ConditionPickerTest, TheChosenFormulaGoesWhereTheRequestTypeSays)
         } else {
             EXPECT_TRUE(host.drags.empty());
         }
-        EXPECT_EQ(request.data, c.intoRequest ? static_cast<void*>(chosen) : nullptr);
+        EXPECT_EQ(request.data.Formula(), c.intoRequest ? chosen : nullptr);
     }
 }
 
@@ -153,7 +153,7 @@ TEST_F(ConditionPickerTest, ACancelledRankingPickerAnswersTheReportAndOthersSayN
         } else {
             EXPECT_TRUE(sent.empty());
         }
-        EXPECT_EQ(request.data, nullptr);
+        EXPECT_FALSE(request.data);
     }
 }
 
@@ -178,7 +178,7 @@ TEST_F(ConditionPickerTest, TheTreeOffersTheKindsTheTypeNamesAndStartsOnTheGiven
     });
     EXPECT_EQ(every, (std::vector<std::string>{"条件选股", "交易系统"}));
     EXPECT_EQ(selected.rfind("MTX", 0), 0u) << selected;
-    EXPECT_EQ(screening.data, Formula("MTX", 4)) << "OK keeps the formula it started on";
+    EXPECT_EQ(screening.data.Formula(), Formula("MTX", 4)) << "OK keeps the formula it started on";
 }
 
 TEST_F(ConditionPickerTest, OkWithoutAFormulaAsksForOneAndStaysOpen)

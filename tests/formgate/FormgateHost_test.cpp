@@ -181,9 +181,10 @@ TEST_F(FormgateHostTest, HostLinkedLibraryOpensTheWizardThroughTheDispatchAndSen
     KeyboardItem range = market.Range();
     CPtrArray ranges;
     ranges.Add(&range);
-    void* record[3] = {nullptr, nullptr, &ranges};
+    KeyboardItemsRecord record;
+    record.items = &ranges;
     ExpressRequest items(EXPRESS_KEYBOARD_ITEMS);
-    items.data = record;
+    items.data = &record;
     EXPECT_EQ(lib.openExpress(EXPRESS_KEYBOARD_ITEMS, &items), 0);
 
     HWND wizard = ShowWizard("6");
@@ -323,10 +324,10 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
 TEST_F(FormgateHostTest, ModalRequestsAnswerOnceTheirDialogsCloseAndClearTheOutSlot)
 {
     ASSERT_NE(lib.openCompile(host.m_hWnd, nullptr, 2, 0), nullptr);
-    CExpression formula;
+    CWnd stale;
     for (const int type : {0x701, 0x900, 0x980}) {
         ExpressRequest request(type);
-        void* outSlot = &formula;  // the program's slot holds a window pointer
+        CWnd* outSlot = &stale;  // the program's slot holds a window pointer
         if (type != 0x701)
             request.data = &outSlot;
         std::string caption;
@@ -412,9 +413,10 @@ TEST_F(FormgateHostTest, RequestsAfterTheHostWindowIsDestroyedFailCleanly)
     KeyboardItem range = market.Range();
     CPtrArray ranges;
     ranges.Add(&range);
-    void* record[3] = {nullptr, nullptr, &ranges};
+    KeyboardItemsRecord record;
+    record.items = &ranges;
     ExpressRequest items(EXPRESS_KEYBOARD_ITEMS);
-    items.data = record;
+    items.data = &record;
     EXPECT_EQ(lib.openExpress(EXPRESS_KEYBOARD_ITEMS, &items), 0);
     EXPECT_EQ(ShowWizard("6"), nullptr) << "no wizard without a live host";
     EXPECT_NE(RunLogText().find("host window no longer exists"), std::string::npos);

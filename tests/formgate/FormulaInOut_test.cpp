@@ -261,10 +261,7 @@ TEST_F(FormulaInOutTest, TheImportRequestBringsEveryFormulaInWithoutAWindow)
 {
     const std::string path = folder.str() + "server.exp";
     WritePackage(path, {"MA", "SRVF"});
-    struct {
-        const char* file;
-        int16_t options;
-    } record{path.c_str(), static_cast<int16_t>(0x8011)};
+    ImportFileRecord record{path.c_str(), static_cast<int16_t>(0x8011)};
     ExpressRequest request(EXPRESS_IMPORT_FILE);
     request.data = &record;
     EXPECT_EQ(DispatchExpress(*manager, 0, request), 1);

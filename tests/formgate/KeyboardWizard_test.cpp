@@ -261,10 +261,10 @@ TEST_F(KeyboardWizardTest, PictureShowsTheTitleAndColouredLines)
 // removing it takes it out of the list.
 TEST_F(KeyboardWizardTest, HostItemsArriveWithTheirNameAndCanBeRemoved)
 {
-    CString texts[2] = {"77", "my page"};
+    const KeyboardHotKeyItem item{"77", "my page"};
     int32_t remove = 0;
     ExpressRequest request(EXPRESS_KEYBOARD_ITEMS + 1);
-    request.data = texts;
+    request.data = &item;
     request.text = &remove;
     wizard.List().UpdateItems(request.type, &request);
     Show("7");

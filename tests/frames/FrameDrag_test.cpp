@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
+#include "formula/engine/Expression.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/ChildFrame.h"
 #include "frames/QKBaseView.h"
@@ -125,6 +127,27 @@ TEST_F(FrameDragTest, AChosenStockBecomesThePagesStockThroughItsEnterKey)
     EXPECT_EQ(GetLastSelection().stock.GetCode(), "600036") << "kept as the program's last selection";
     EXPECT_EQ(frame->SendMessage(RWM_COMPILE_DRAG_DATA, 4096, 0), 0) << "no record, no switch";
     EXPECT_EQ(view->keys.size(), 1u);
+}
+
+// The formula and text codes come the same way as the selections: the frame
+// takes neither for a selection record, so the sender's text stays whole and
+// the program's last selection stays the stock chosen before.
+TEST_F(FrameDragTest, AFormulaOrATextIsNotTakenForASelectionRecord)
+{
+    StockCode code{};
+    code.Set(0x1101, "600036");
+    record.SetText("600036");
+    record.stock = code;
+    Select(4096);
+    ASSERT_EQ(GetLastSelection().stock.GetCode(), "600036");
+    using tidemark::window::SendPayload;
+    const CString group("没有的分组");
+    SendPayload<drag::FavoritesName>(frame->m_hWnd, RWM_COMPILE_DRAG_DATA, &group);
+    CExpression formula;
+    SendPayload<drag::DraggedFormula>(frame->m_hWnd, RWM_COMPILE_DRAG_DATA, &formula);
+    EXPECT_EQ(group, "没有的分组");
+    EXPECT_EQ(GetLastSelection().stock.GetCode(), "600036");
+    EXPECT_EQ(drag::RecordOf(drag::FavoritesName::code, reinterpret_cast<LPARAM>(&group)), nullptr);
 }
 
 TEST_F(FrameDragTest, ChartKeysGoToAChartPageOnly)

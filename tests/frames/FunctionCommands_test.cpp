@@ -374,8 +374,8 @@ TEST_F(FunctionCommandTest, FormulaCommandsAskTheLibraryForTheirWindows)
     ASSERT_TRUE(library.IsBound()) << "libformgate.so is built next to the test";
     const auto saved = library.openExpress;
     library.openExpress = [](int, ExpressRequest* request) -> LRESULT {
-        const auto* text = static_cast<const CString*>(request->text);
-        SeenRequests().push_back({request->type, text ? static_cast<const char*>(*text) : "", request->data != nullptr,
+        const auto* text = request->text.Caption();
+        SeenRequests().push_back({request->type, text ? static_cast<const char*>(*text) : "", static_cast<bool>(request->data),
                                   request->argument, request->owner != 0});
         return 0;
     };
@@ -445,8 +445,8 @@ TEST_F(FunctionCommandTest, TheExpressEntryRunsDisplayOptionsCommandsAndFormulaW
     CFormulaLibrary& library = CFormulaLibrary::Get();
     const auto saved = library.openExpress;
     library.openExpress = [](int, ExpressRequest* request) -> LRESULT {
-        const auto* text = static_cast<const CString*>(request->text);
-        SeenRequests().push_back({request->type, text ? static_cast<const char*>(*text) : "", request->data != nullptr,
+        const auto* text = request->text.Caption();
+        SeenRequests().push_back({request->type, text ? static_cast<const char*>(*text) : "", static_cast<bool>(request->data),
                                   request->argument, request->owner != 0});
         return 0;
     };
@@ -481,13 +481,13 @@ TEST_F(FunctionCommandTest, ScreeningCommandsLetTheLibraryRecordItsWindow)
     CFormulaLibrary& library = CFormulaLibrary::Get();
     ASSERT_TRUE(library.IsBound());
     static CWnd screening;
-    static std::vector<void*> slots;
+    static std::vector<CWnd**> slots;
     slots.clear();
     const auto saved = library.openExpress;
     library.openExpress = [](int, ExpressRequest* request) -> LRESULT {
-        slots.push_back(request->data);
-        if (request->type == 0x0900 && request->data)
-            *static_cast<CWnd**>(request->data) = &screening;
+        slots.push_back(request->data.WindowSlot());
+        if (request->type == 0x0900 && request->data.WindowSlot())
+            *request->data.WindowSlot() = &screening;
         return 0;
     };
     CPtrArray range;
@@ -501,8 +501,8 @@ TEST_F(FunctionCommandTest, ScreeningCommandsLetTheLibraryRecordItsWindow)
     SharedStockRange() = nullptr;
 
     ASSERT_EQ(slots.size(), 5u);
-    for (void* slot : slots)
-        EXPECT_EQ(slot, static_cast<void*>(&ScreeningWindow()));
+    for (CWnd** slot : slots)
+        EXPECT_EQ(slot, &ScreeningWindow());
     EXPECT_EQ(ScreeningWindow(), &screening) << "the notices find the library's window";
     ASSERT_EQ(range.GetSize(), 1) << "the stock range is left as it was";
     EXPECT_EQ(range[0], &stock);

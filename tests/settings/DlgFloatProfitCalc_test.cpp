@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +236,27 @@ TEST_F(DlgFloatProfitCalcTest, AQuotePricesOnlyItsOwnMarketsHoldingAtThatMarkets
         dialog.DoModal();
         EXPECT_EQ(dialog.Book().holdings.size(), 2u);
     }
+}
+
+// A holding sold out to the last share, priced under its buying price:
+// nothing floats, and nothing shows a minus before its zero.
+TEST_F(DlgFloatProfitCalcTest, ASoldOutHoldingPricedUnderItsCostFloatsZeroWithoutAMinus)
+{
+    GetSubMarketInfo(0x1101)->m_nPriceUnit = 1000;
+    Dlg dialog;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        Choose(d, Code(0x1101, "600000"));
+        Trade(d, 0, "10", "1000", Dlg::kAdd);
+        Trade(d, 1, "10", "1000", Dlg::kAdd);
+        Deliver(d, QuoteAnswer({{Code(0x1101, "600000"), 9000}}));
+        EXPECT_EQ(Cell(d, 0, 8), "0.00");
+        const std::string totals = d.Text(Dlg::kTotals);
+        EXPECT_EQ(totals.substr(totals.find('/')), "/0.00") << totals;
+        d.Click(Dlg::kQuit);
+    });
+    dialog.DoModal();
+    ASSERT_EQ(dialog.Book().holdings.size(), 1u);
+    EXPECT_TRUE(std::signbit(dialog.Book().holdings[0].floating)) << "the case must hold a negative zero";
 }
 
 TEST_F(DlgFloatProfitCalcTest, ACutQuoteAnswerChangesNothing)

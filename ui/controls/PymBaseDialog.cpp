@@ -187,7 +187,9 @@ BOOL CPymBaseDialog::AnimatedShowWindow(int nCmdShow)
         return ShowWindow(SW_RESTORE);
     if (IsZoomed())
         return ShowWindow(nCmdShow);
-    if (AnimateWindow(100, AW_ACTIVATE | AW_CENTER)) {
+    // A pop-up shown while the user works elsewhere keeps the keyboard where it is.
+    const bool activate = nCmdShow != SW_SHOWNOACTIVATE && nCmdShow != SW_SHOWNA && !(GetExStyle() & WS_EX_NOACTIVATE);
+    if (AnimateWindow(100, (activate ? AW_ACTIVATE : 0u) | AW_CENTER)) {
         Invalidate(TRUE);
         return TRUE;
     }

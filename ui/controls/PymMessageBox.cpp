@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "core/FolderTable.h"
@@ -9,6 +10,7 @@
 #include "platform/base/GlobalMemory.h"
 #include "platform/base/Profile.h"
 #include "platform/base/StringTable.h"
+#include "platform/controls/MessageBoxButtons.h"
 #include "platform/controls/WinMenu.h"
 #include "platform/frame/Help.h"
 #include "platform/gdi/DC.h"
@@ -44,17 +46,24 @@ struct ButtonDef {
     const char* text;
 };
 
-// The buttons of a type's low four bits, in order.
+// The buttons of a type's low four bits, in order, with the texts of the
+// system's own boxes.
 std::vector<ButtonDef> ButtonsOf(UINT type)
 {
+    auto row = [](std::initializer_list<int> ids) {
+        std::vector<ButtonDef> buttons;
+        for (int id : ids)
+            buttons.push_back({id, MessageBoxButtonText(id)});
+        return buttons;
+    };
     switch (type & 0xF) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
-    case 8: return {{11, "&Continue"}, {IDABORT, "&Abort"}};
-    default: return {{IDOK, "OK"}};
+    case MB_OKCANCEL: return row({IDOK, IDCANCEL});
+    case MB_ABORTRETRYIGNORE: return row({IDABORT, IDRETRY, IDIGNORE});
+    case MB_YESNOCANCEL: return row({IDYES, IDNO, IDCANCEL});
+    case MB_YESNO: return row({IDYES, IDNO});
+    case MB_RETRYCANCEL: return row({IDRETRY, IDCANCEL});
+    case 8: return row({IDCONTINUE, IDABORT});
+    default: return row({IDOK});
     }
 }
 

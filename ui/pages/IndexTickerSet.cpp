@@ -12,6 +12,7 @@
 #include "platform/base/MemFile.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
+#include "platform/base/ShownPath.h"
 #include "settings/ArchiveHeader.h"
 
 namespace {
@@ -70,7 +71,7 @@ bool IndexTickerSet::Load(const char* path)
     } catch (CException&) {
         file.Abort();
         CString line;
-        line.Format("指数状态条文件无法读取:%s", path);
+        line.Format("指数状态条文件无法读取:%s", ShownPath(path).GetString());
         WriteErrorLog(MODULE_PROGRAM, "QKStatusBarWnd", __LINE__, line);
         m_bDamagedSource = true;
         return false;

@@ -10,6 +10,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/Object.h"
 #include "platform/base/Profile.h"
+#include "platform/base/ShownPath.h"
 #include "platform/controls/MessageBox.h"
 
 namespace {
@@ -172,7 +173,7 @@ void CPageSettings::LogUnusablePage(const CString& pageName)
     if (IsUserPage(&probe) != 1)
         return;
     CString line;
-    line.Format("页面设置无法使用:%s(%s)", pageName.GetString(), m_strIniPath.GetString());
+    line.Format("页面设置无法使用:%s(%s)", pageName.GetString(), ShownPath(m_strIniPath).GetString());
     WriteErrorLog(MODULE_PROGRAM, "PymDlgNewPage", __LINE__, line);
 }
 

@@ -11,6 +11,7 @@
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PymCoolTab.h"
+#include "formula/engine/DragCodes.h"
 
 namespace {
 
@@ -214,8 +215,8 @@ void CPopupListBox::OnDoubleClick()
     PopupListItem* record = Record(selected);
     CPageFrameBase* frame = GetActivePageFrame();
     if (record && frame) {
-        CString text = record->text;
-        frame->SendMessage(CompileDragDataMessage(), 4102, reinterpret_cast<LPARAM>(&text));
+        const CString text = record->text;
+        tidemark::window::SendPayload<drag::FavoritesName>(frame->m_hWnd, CompileDragDataMessage(), &text);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/base/File.h"
 #include "draw/base/PublicData.h"
 #include "platform/base/Profile.h"
+#include "platform/base/ShownPath.h"
 #include "platform/gdi/DC.h"
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PageFrameBase.h"
@@ -119,7 +120,7 @@ void CTabManagerWnd::LogUnreadableWorkAreas()
     if (!CFile::GetStatus(path, status) || status.m_size == 0)
         return;
     CString line;
-    line.Format("工作区文件无法读取:%s", path.GetString());
+    line.Format("工作区文件无法读取:%s", ShownPath(path).GetString());
     WriteErrorLog(MODULE_PROGRAM, "TabManagerWnd", __LINE__, line);
 }
 
@@ -221,7 +222,7 @@ void CTabManagerWnd::LoadWorkArea(LPCSTR name, BOOL openPages)
         PageInfo page;
         if (GetPageSettings().ReadPage(value, &page) == 0) {
             CString line;
-            line.Format("工作区页面无法打开:%s(%s, %s)", value.GetString(), name, GetWindowTabIniPath().GetString());
+            line.Format("工作区页面无法打开:%s(%s, %s)", value.GetString(), name, ShownPath(GetWindowTabIniPath()).GetString());
             WriteErrorLog(MODULE_PROGRAM, "TabManagerWnd", __LINE__, line);
             continue;
         }

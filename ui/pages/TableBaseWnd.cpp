@@ -11,6 +11,7 @@
 #include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
 #include "grid/table/QKGridTable.h"
+#include "grid/table/ReportRows.h"
 #include "platform/base/Archive.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
@@ -388,17 +389,21 @@ void CTableBaseWnd::OnTabChanged(WPARAM wParam, CoolTabNotify* notify)
     }
     m_grid->SetFocus();
     SelectRecordGrid(*record, tab->text);
-    if (record->request.IsBlock())
-        FillBlockRows(record->request.GetBlockName());
+    FillTabRows(record->request);
     RequestData(-1, -1);
 }
 
-void CTableBaseWnd::FillBlockRows(const CString& blockName)
+void CTableBaseWnd::FillTabRows(const ReportRequestParam& request)
 {
-    const CString path = GetBlockFilePath(blockName);
-    if (path.IsEmpty() || !PathFileExists(path))
-        return;
-    m_grid->SetRecords(BlockBoardStocks(blockName));
+    // The rows are the tab's own list: the grid still holds the list shown
+    // before (a block's, after F6), whose pages the tab's request would
+    // otherwise ask for.
+    if (request.IsBlock()) {
+        const CString path = GetBlockFilePath(request.GetBlockName());
+        if (path.IsEmpty() || !PathFileExists(path))
+            return;
+    }
+    m_grid->SetRecords(StocksOfReportRequest(request));
     m_grid->Invalidate(FALSE);
 }
 

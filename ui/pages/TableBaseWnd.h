@@ -166,10 +166,11 @@ protected:
     bool PageHasStyle() const { return m_context && m_context->keepsTabs; }
     void Layout(int cx, int cy);
     void SelectRecordGrid(ReportTabRecord& record, const CString& tabName);
-    // The rows of a block's tab: the block file's stocks (none when it
-    // cannot be read), since the server only pages and quotes the list it
-    // is sent. A name without a block file leaves the rows alone.
-    void FillBlockRows(const CString& blockName);
+    // The rows of a tab: its market's stocks, or its block file's (none
+    // when it cannot be read), since the server only pages and quotes the
+    // list it is sent. A block name without a block file leaves the rows
+    // alone.
+    void FillTabRows(const ReportRequestParam& request);
     void ShowTabColumns(const CString& tabName, const CString& recordText, const ReportRequestParam& request);
     // A grid of a run-time class registered by that name, or null.
     static std::unique_ptr<CQKGridTable> NewGridOfClass(const char* className);

@@ -1,16 +1,22 @@
 #pragma once
-// CDlgPrompt: the small please-wait window. It shows one line of text on the
-// face colour, centred, and may live on a user-interface thread of its own:
+// CDlgPrompt: the small please-wait window. It shows its text on the face
+// colour, centred, growing to hold every line (an alarm's report has eight),
+// never taking the keyboard, and may live on a user-interface thread of its own:
 // the operations that other threads call go through messages to its window,
 // so they run on the window's own thread.
 
 #include "platform/window/Wnd.h"
 
+class CDC;
+
 class CDlgPrompt : public CWnd {
     DECLARE_DYNAMIC(CDlgPrompt)
 public:
+    // The least size, and the widest a line runs before it wraps.
     static constexpr int kWidth = 260;
     static constexpr int kHeight = 72;
+    static constexpr int kMaxTextWidth = 560;
+    static constexpr int kMargin = 16;
 
     // slot (may be null) names the caller's pointer to this window: set here,
     // cleared when the window is destroyed.
@@ -38,6 +44,10 @@ protected:
 
 private:
     void Paint();
+    // The text's extent, wrapped at the widest line, in the DC's font.
+    CRect TextRect(CDC& dc) const;
+    // The window sized to the text, about its centre.
+    void FitToText();
 
     CString m_text;
     CDlgPrompt** m_slot;

@@ -98,6 +98,7 @@
 #include "frames/IndicatorMenus.h"
 #include "grid/table/QKGridTable.h"
 #include "settings/SettingsPickers.h"
+#include "formula/engine/DragCodes.h"
 
 namespace {
 
@@ -205,9 +206,9 @@ BOOL RunIndicatorCommand(UINT id, const CString& name, const ExpressOpener& open
     ExpressRequest request(type);
     request.data = formula;
     // The editor shows the name it was asked for beside the formula.
-    CString text = formula->GetName();
+    const CString text = formula->GetName();
     if (type == 0x100)
-        request.text = const_cast<char*>(text.GetString());
+        request.text = &text;
     open(request);
     return TRUE;
 }
@@ -302,7 +303,7 @@ BOOL RunServiceTreeExpress(CQKChildFrame& frame, const CString& name, const CStr
         CExpression* indicator = library.findExpression ? library.findExpression(name) : nullptr;
         if (!indicator)
             return FALSE;
-        frame.SendMessage(RWM_COMPILE_DRAG_DATA, 4099, reinterpret_cast<LPARAM>(indicator));
+        tidemark::window::SendPayload<drag::ChartFormula>(frame.m_hWnd, RWM_COMPILE_DRAG_DATA, indicator);
         return TRUE;
     }
     if (kind.CompareNoCase("Select") == 0)

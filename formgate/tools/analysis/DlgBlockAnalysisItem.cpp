@@ -45,12 +45,11 @@ void CDlgBlockAnalysisItem::PickFormula()
     CDlgFormulaMan* manager = GetFormulaManDlg();
     if (!manager)
         return;
-    ExpressRequest request{};
-    CString text("选择指标!");
-    request.text = const_cast<char*>(text.GetString());
-    request.type = 0x801;
+    const CString caption("选择指标!");
+    ExpressRequest request(0x801);
+    request.text = &caption;
     DispatchExpress(*manager, 0, request);
-    if (const auto* formula = static_cast<const CExpression*>(request.data)) {
+    if (const CExpression* formula = request.data.Formula()) {
         SetDlgItemText(IDC_FORMULA, formula->GetName());
         UpdateOk();
     }

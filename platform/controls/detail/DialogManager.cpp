@@ -414,6 +414,11 @@ INT_PTR RunDialogBox(HWND dialog, HWND owner)
     }
     if (::IsWindow(dialog) && !(StyleOf(dialog) & WS_VISIBLE))
         ::ShowWindow(dialog, SW_SHOWNORMAL);
+    // Painted before the loop takes its first message: a paint waits for an
+    // empty queue, and a busy program (pushes arriving, a page still
+    // loading) would show the box blank for as long as its messages last.
+    if (::IsWindow(dialog))
+        ::UpdateWindow(dialog);
     const tidemark::window::NestedLoopScope nested(
         [dialog] {
             ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
@@ -602,7 +607,10 @@ HWND CreateDialogFromTemplate(const DialogTemplate& t, HWND parent, DLGPROC dial
     const LRESULT focusDefault = ::SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam);
     if (!::IsWindow(dialog))
         return nullptr;
-    if (focusDefault && first && ::IsWindow(first) && ::IsChild(dialog, first))
+    // A dialog that must not take the keyboard (a pushed notice) gets no
+    // first focus: the focus would make it the active window.
+    const bool noActivate = ExStyleOf(dialog) & WS_EX_NOACTIVATE;
+    if (focusDefault && first && !noActivate && ::IsWindow(first) && ::IsChild(dialog, first))
         FocusDialogControl(dialog, first, true);
 
     if (!child && !(state && state->messageBox)) {

@@ -215,6 +215,10 @@ HWND CaptureWindow();
 void LeaveWindow(HWND hWnd, bool destroying);
 // Activates a top-level window (WA_ACTIVE or WA_CLICKACTIVE); null deactivates.
 void Activate(HWND top, int how, bool raiseWidget);
+// A top-level window of WS_EX_NOACTIVATE: showing it, a click on it or the
+// window system never makes it active (a notice that pops up while the user
+// types leaves the keys where they go).
+bool RefusesActivation(HWND top);
 // The program lost or gained activation under a display.
 void ApplicationActivated(bool active);
 // Focus moved to a hosted widget by Qt (a click into it).

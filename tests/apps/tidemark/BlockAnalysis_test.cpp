@@ -129,6 +129,91 @@ TEST_F(BlockAnalysisTest, TheMenuOpensTheWindowAndAStartedAnalysisFillsTheColumn
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
+// 公式 -> 板块分析 -> 增加项目 -> 选择指标: the column editor asks the formula
+// library for its indicator picker, which opens over it captioned with the
+// editor's own words ("选择指标!") and lists the formulas; the one chosen
+// there becomes the column's formula.
+TEST_F(BlockAnalysisTest, PickingAnIndicatorForANewColumnOpensThePickerWithItsCaption)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    ASSERT_TRUE(ChooseMenuEntry(*program, *window, kFormulaMenu, kBlockAnalysisEntry))
+        << "no 公式 menu; see " << KeepPicture(m_x->GrabScreen(), "block-pick-no-menu.png");
+    std::optional<XSession::Window> analysis = m_x->WaitForWindowTitled(*program, "板块分析 ", 60s);
+    ASSERT_TRUE(analysis) << "no block analysis; see " << KeepPicture(m_x->GrabScreen(), "block-pick-none.png");
+    const double scale = static_cast<double>(analysis->width) / 400;
+    const int bw = static_cast<int>(50 * scale + 0.5);
+    const int bh = static_cast<int>(14 * scale + 0.5);
+    Click(*analysis, analysis->width - 10 - bw - 10 - bw - 5 - bw / 2, analysis->height - 10 - bh / 2);
+
+    std::optional<XSession::Window> item = m_x->WaitForWindowTitled(*program, "增加项目", 30s);
+    ASSERT_TRUE(item) << "no column editor; see " << KeepPicture(m_x->GrabScreen(), "block-pick-no-editor.png");
+    ASSERT_TRUE(m_x->WaitForFocus(*program, item->id, 30s)) << "the column editor does not get the keyboard";
+    // Where the editor's template (230 x 110) puts things, below its caption.
+    const double s = static_cast<double>(item->width) / 230;
+    const int caption = std::max(0, item->height - static_cast<int>(110 * s + 0.5));
+    const auto at = [&](double dx, double dy) {
+        return QPoint(static_cast<int>(dx * s + 0.5), caption + static_cast<int>(dy * s + 0.5));
+    };
+    const QImage before = m_x->GrabScreen();
+    const QPoint pick = at(173 + 25, 7 + 7);
+    Click(*item, pick.x(), pick.y());
+
+    std::optional<XSession::Window> picker = m_x->WaitForWindowTitled(*program, "选择指标!", 30s);
+    ASSERT_TRUE(picker) << "no indicator picker (the program " << (program->Ended() ? "ended" : "runs")
+                        << "); see " << KeepPicture(m_x->GrabScreen(), "block-pick-no-picker.png");
+    // The formula tree down its left side (the template's 135 x 190 tab at 5, 5
+    // of 320 x 200) stands painted: white with the formulas' names on it.
+    const double ps = static_cast<double>(picker->width) / 320;
+    const int pcaption = std::max(0, picker->height - static_cast<int>(200 * ps + 0.5));
+    const QRect tree(picker->x + static_cast<int>(12 * ps), picker->y + pcaption + static_cast<int>(30 * ps),
+                     static_cast<int>(115 * ps), static_cast<int>(150 * ps));
+    // The picker itself stands there: most of its area is no longer what was
+    // on the screen before it came.
+    const QRect face(picker->x, picker->y, picker->width, picker->height);
+    const auto changed = [&](const QImage& shot) {
+        int differing = 0;
+        for (int y = face.top(); y <= face.bottom(); y += 2)
+            for (int x = face.left(); x <= face.right(); x += 2)
+                if (before.valid(x, y) && shot.valid(x, y) && before.pixel(x, y) != shot.pixel(x, y))
+                    ++differing;
+        return differing > face.width() * face.height() / 4 / 3;
+    };
+    const auto listed = [&](const QImage& shot) {
+        return changed(shot) &&
+               CountIn(shot, tree, [](QRgb c) { return qGray(c) > 240; }) > tree.width() * tree.height() / 3 &&
+               CountIn(shot, tree, [](QRgb c) { return qGray(c) < 90; }) > 30;
+    };
+    const QImage shown = GrabUntil(*program, listed, 30s);
+    Save(shown, "block-pick-picker.png");
+    EXPECT_TRUE(listed(shown)) << "no formulas listed; see " << KeepPicture(shown, "block-pick-empty.png");
+
+    // 确定 takes the formula the picker shows selected; the editor names it.
+    const int okX = static_cast<int>((213 + 24) * ps + 0.5);
+    const int okY = pcaption + static_cast<int>((178 + 7) * ps + 0.5);
+    Click(*picker, okX, okY);
+    const auto pickerOpen = [&] {
+        for (const XSession::Window& w : m_x->WindowsOf(program->pid()))
+            if (w.title == "选择指标!")
+                return true;
+        return false;
+    };
+    GrabUntil(*program, [&](const QImage&) { return !pickerOpen(); }, 30s);
+    ASSERT_FALSE(pickerOpen()) << "确定 left the picker open; see " << KeepPicture(m_x->GrabScreen(), "block-pick-stays.png");
+    const QPoint name = at(55, 27);
+    const QRect formulaName(item->x + name.x(), item->y + name.y(), static_cast<int>(110 * s), static_cast<int>(10 * s));
+    const auto named = [&](const QImage& shot) { return CountIn(shot, formulaName, [](QRgb c) { return qGray(c) < 90; }) > 10; };
+    const QImage chosen = GrabUntil(*program, named, 30s);
+    Save(chosen, "block-pick-chosen.png");
+    EXPECT_TRUE(named(chosen)) << "the editor names no formula; see " << KeepPicture(chosen, "block-pick-unnamed.png");
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
 // 增加项目 opens the column editor; its 新建指标 opens the formula editor on
 // a new technical indicator, and the one saved there becomes the column's
 // formula: 确定 is enabled with it and the column file names it.

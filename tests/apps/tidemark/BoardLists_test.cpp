@@ -3,7 +3,8 @@
 // holds the falls), a system block chosen from 报价 → 系统板块 lists exactly
 // the stocks of its file, Insert on a chart and F6 list the stock in the
 // self-chosen block (its code column whole), F10 on a row opens the row's
-// company page, and the indices' amounts stand whole on the board.
+// company page, the indices' amounts stand whole on the board, and after
+// F6 or a block's board a market tab lists its market again.
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,22 @@ protected:
                 values.push_back(lines[i][index]);
         return values;
     }
+
+    // A click on a tab of the strip under the board (the demo's tabs: 排名,
+    // 上证A股, 深证A股, then the block's), once the board lists more than
+    // the one row it had: the exported codes then, the picture kept.
+    std::vector<std::string> ClickTabForMoreRows(Process& program, const XSession::Window& window,
+                                                 const testing_support::TempDir& root, int tabX,
+                                                 const std::string& picture)
+    {
+        Click(window, tabX - window.x, kTabY - window.y);
+        const QImage screen = GrabUntil(program, [](const QImage& s) { return PriceInk(s, 152) > 200; }, 30s);
+        KeepPicture(screen, picture);
+        return Column(ExportBoard(program, window, root.path()), "代码");
+    }
+    static constexpr int kTabY = 963;
+    static constexpr int kShanghaiTabX = 76;
+    static constexpr int kShenzhenTabX = 127;
 
     // 报价 → 系统板块 → the first category → its first block.
     bool ChooseFirstSystemBlock(Process& program, const XSession::Window& window)
@@ -287,6 +304,65 @@ TEST_F(BoardListsTest, F10OnABoardRowOpensItsCompanyPage)
     const QImage screen = GrabUntil(*program, &ShowsInfoText, 30s);
     const std::string picture = KeepPicture(screen, "board-lists-f10.png");
     EXPECT_TRUE(ShowsInfoText(screen)) << "no company text in " << picture;
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// After F6 (the self-chosen block's board, one row), a click on 深证A股
+// lists the Shenzhen A shares from their first stock, and 上证A股 then the
+// Shanghai ones: the tab's own list, not the block's row kept under the
+// tab's caption.
+TEST_F(BoardListsTest, AMarketTabAfterF6ListsThatMarketFromItsFirstStock)
+{
+    testing_support::TempDir root;
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40, {"--ranking"}));
+    WriteBlockFile(root.path() / "Block" / "自选板块.blk", {{0x1101, "600036"}});
+    ASSERT_NO_FATAL_FAILURE(StartBoard(program, window, root, 0));
+    m_x->PressKey(window->id, XK_F6);
+    const QImage block = GrabUntil(
+        *program, [](const QImage& s) { return PriceInk(s) > 20 && PriceInk(s, 152) == 0; }, 30s);
+    ASSERT_EQ(PriceInk(block, 152), 0) << "F6 did not show the one-row block in "
+                                       << KeepPicture(block, "board-tabs-f6.png");
+
+    const std::vector<std::string> shenzhen =
+        ClickTabForMoreRows(*program, *window, root, kShenzhenTabX, "board-tabs-shenzhen.png");
+    ASSERT_GT(shenzhen.size(), 1u) << "深证A股 kept the block's row";
+    EXPECT_EQ(shenzhen.front(), "000001");
+    for (const std::string& code : shenzhen)
+        EXPECT_TRUE(code.rfind("00", 0) == 0 || code.rfind("30", 0) == 0) << code;
+
+    const std::vector<std::string> shanghai =
+        ClickTabForMoreRows(*program, *window, root, kShanghaiTabX, "board-tabs-shanghai.png");
+    ASSERT_GT(shanghai.size(), 1u);
+    EXPECT_EQ(shanghai.front(), "600000");
+    for (const std::string& code : shanghai)
+        EXPECT_EQ(code.rfind("6", 0), 0u) << code;
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// The same after a system block's board (报价 → 系统板块).
+TEST_F(BoardListsTest, AMarketTabAfterASystemBlocksBoardListsThatMarket)
+{
+    testing_support::TempDir root;
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40, {"--ranking"}));
+    root.write("Block/block.def", "[行业板块]\r\n观察=1\r\n");
+    WriteBlockFile(root.path() / "Block" / "观察.blk", {{0x1201, "000002"}});
+    ASSERT_NO_FATAL_FAILURE(StartBoard(program, window, root, 0));
+    ASSERT_TRUE(ChooseFirstSystemBlock(*program, *window)) << "报价 → 系统板块 did not open its blocks";
+    const QImage block = GrabUntil(
+        *program, [](const QImage& s) { return PriceInk(s) > 20 && PriceInk(s, 152) == 0; }, 30s);
+    ASSERT_EQ(PriceInk(block, 152), 0) << "the block's board is not one row in "
+                                       << KeepPicture(block, "board-tabs-block.png");
+
+    const std::vector<std::string> shanghai =
+        ClickTabForMoreRows(*program, *window, root, kShanghaiTabX, "board-tabs-after-block.png");
+    ASSERT_GT(shanghai.size(), 1u) << "上证A股 kept the block's row";
+    EXPECT_EQ(shanghai.front(), "600000");
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

@@ -1,6 +1,7 @@
 // Colour schemes in the running program: a scheme chosen from 工具 → 色彩方案
 // repaints the open chart in its colours at once, and after a restart the
-// chart comes up in it again.
+// chart comes up in it again; the demo's 白底 shows the board's headers
+// dark on white, and the colour page opens on the scheme in use.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,10 @@ protected:
     // open: the colour list is the second entry from the bottom.
     bool ChooseFirstColourScheme(Process& program, const XSession::Window& window)
     {
+        return ChooseColourScheme(program, window, 0);
+    }
+    bool ChooseColourScheme(Process& program, const XSession::Window& window, int scheme)
+    {
         const std::optional<QPoint> title = MenuTitleCentre(m_x->GrabScreen(), 3);
         if (!title)
             return false;
@@ -70,10 +75,32 @@ protected:
             return false;
         }
         m_x->GrabScreen().save(QString::fromStdString(testing_support::PicturePath("colour-scheme-menu.png")));
+        for (int i = 0; i < scheme; ++i)
+            m_x->PressKey(schemes->id, XK_Down);
         m_x->PressKey(schemes->id, XK_Return);
         return true;
     }
 
+    // 工具 → 系统设置, which opens on its colour page: the colour of the
+    // first row's box (背景) once the list stands painted, or nothing.
+    std::optional<QRgb> BackgroundRowOfColourPage(Process& program, const XSession::Window& window,
+                                                  const std::string& picture)
+    {
+        const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+        if (!ChooseMenuEntry(program, window, 3, 8))
+            return std::nullopt;
+        const std::optional<XSession::Window> sheet = WaitForPopup(program, before, 30s, 300);
+        if (!sheet)
+            return std::nullopt;
+        // The box of the list's first row, in the sheet's own place.
+        const QPoint box(sheet->x + 55, sheet->y + 101);
+        const QPoint inList(sheet->x + 200, sheet->y + 101);
+        const QImage page = GrabUntil(program, [&](const QImage& s) { return s.pixel(box) != s.pixel(inList); }, 30s);
+        Save(page, picture);
+        const QRgb colour = page.pixel(box);
+        m_x->PressKey(sheet->id, XK_Escape);
+        return colour;
+    }
 };
 
 TEST_F(ColorSchemeMenuTest, AChosenSchemeRepaintsThePagesAndIsKeptForTheNextStart)
@@ -114,6 +141,42 @@ TEST_F(ColorSchemeMenuTest, AChosenSchemeRepaintsThePagesAndIsKeptForTheNextStar
     EXPECT_TRUE(ShowsBlueChart(restarted)) << "the scheme was not applied at start";
     again.Signal(SIGTERM);
     EXPECT_EQ(again.Wait(30s).value_or(-1), 0);
+}
+
+// On a new root the colour page opens on the scheme in use (the program's
+// own colours are the demo's 经典黑), not on the first name, which it would
+// load over them; 白底 chosen from the menu shows the board's column
+// headers dark on its white, and the page then opens on 白底.
+TEST_F(ColorSchemeMenuTest, TheColourPageOpensOnTheSchemeInUseAndWhiteShowsTheHeaders)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    if (auto tip = m_x->WaitForWindowTitled(*program, "每日提示", 3s))
+        m_x->PressKey(tip->id, XK_Escape);
+
+    const std::optional<QRgb> fresh = BackgroundRowOfColourPage(*program, *window, "colour-page-new-root.png");
+    ASSERT_TRUE(fresh) << "系统设置 did not open";
+    EXPECT_EQ(*fresh, qRgb(0, 0, 0)) << "the colour page loaded another scheme; see colour-page-new-root.png";
+
+    // The header row of the board: dark text on the white background.
+    const QRect headers(100, 106, 1100, 18);
+    const auto dark = [](QRgb c) { return Luminance(c) < 110; };
+    const auto white = [](QRgb c) { return Luminance(c) > 245; };
+    const auto readable = [&](const QImage& s) {
+        return CountIn(s, headers, white) > headers.width() * headers.height() / 2 && CountIn(s, headers, dark) > 300;
+    };
+    ASSERT_TRUE(ChooseColourScheme(*program, *window, 2)) << "工具 → 色彩方案 did not open";
+    const QImage board = Save(GrabUntil(*program, readable, 30s), "colour-scheme-white-board.png");
+    EXPECT_TRUE(readable(board)) << "the white board's headers are not dark on white; see colour-scheme-white-board.png";
+
+    const std::optional<QRgb> chosen = BackgroundRowOfColourPage(*program, *window, "colour-page-white.png");
+    ASSERT_TRUE(chosen) << "系统设置 did not open again";
+    EXPECT_EQ(*chosen, qRgb(255, 255, 255)) << "the colour page did not open on 白底; see colour-page-white.png";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
 }  // namespace

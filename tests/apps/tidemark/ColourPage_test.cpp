@@ -76,12 +76,14 @@ TEST_F(ColourPageTest, ThePalettesColourAndLineStyleReachTheBoardAndTheScheme)
 {
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    // The scheme in use is the demo's 深海蓝.
+    root.write("Setting/windowstyle.ini", "[页面风格]\r\n配色模板=深海蓝\r\n");
     std::optional<Process> program;
     const std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window);
     // 工具 → 系统设置(&S)..., the eighth item: the sheet opens on 色彩设置,
-    // whose first scheme (深海蓝, the combo being sorted) it shows: 背景
-    // navy first, and 横线, 竖线 and 图形边框线 (rows 12, 13 and 16) blue.
+    // on the scheme in use (深海蓝): 背景 navy first, and 横线, 竖线 and
+    // 图形边框线 (rows 12, 13 and 16) blue.
     const std::optional<XSession::Window> sheet = OpenSettings(*program, *window, 8);
     ASSERT_TRUE(sheet) << "系统设置 did not open";
     const QRect area(sheet->x, sheet->y, sheet->width, sheet->height);

@@ -211,6 +211,12 @@ protected:
         WriteIniString("数据读取路径", nullptr, nullptr, GetFolderPath(FOLDER_SETTING) + "LumoStar.ini");
         FreeAllMarkets();
     }
+    // A folder of the program's (backslashes) as the file system writes it.
+    static CString Shown(CString folder)
+    {
+        folder.Replace('\\', '/');
+        return folder;
+    }
     CString Generate(int32_t start, int32_t count, int minute = 0)
     {
         DataGenerationRequest request;
@@ -226,7 +232,8 @@ protected:
 TEST_F(DataFileGenerationTest, SingleDateFileIsReadBackByTheForeignReader)
 {
     CString report = Generate(20240103, 1);
-    EXPECT_EQ(report, "^_^ 数据生成成功!\r\n\r\n^_^ 结果文件:" + folder + "out.vbq!\r\n\r\n");
+    // The report names the file as the file system writes it.
+    EXPECT_EQ(report, "^_^ 数据生成成功!\r\n\r\n^_^ 结果文件:" + Shown(folder) + "out.vbq!\r\n\r\n");
     CVbqDataFile file;
     ASSERT_TRUE(file.Open(folder + "out.vbq", nullptr));
     EXPECT_EQ(file.GetIndexSize(), 2);
@@ -236,7 +243,7 @@ TEST_F(DataFileGenerationTest, SingleDateFileIsReadBackByTheForeignReader)
     EXPECT_EQ(bars->m_pRecords[0].m_nClose, 1505);
 
     report = Generate(20240102, 20240103);
-    EXPECT_EQ(report, "^_^ 数据生成成功,结果文件:" + folder + "out.vbq\r\n\r\n");
+    EXPECT_EQ(report, "^_^ 数据生成成功,结果文件:" + Shown(folder) + "out.vbq\r\n\r\n");
     ASSERT_TRUE(file.Open(folder + "out.vbq", nullptr));
     request = KLineRequestFor(Code(0x1101, "600000"));
     bars = file.ReadDayRecords(request.data(), 1);
@@ -248,7 +255,7 @@ TEST_F(DataFileGenerationTest, DateWithoutDataLeavesNoOutputAndEmptyPathAsksForO
 {
     DeleteFileA(folder + "out.vbq");
     CString report = Generate(20230103, 1);
-    EXPECT_EQ(report, ":-( 没有找到任何数据,生成 " + folder + "out.vbq 失败!\r\n\r\n");
+    EXPECT_EQ(report, ":-( 没有找到任何数据,生成 " + Shown(folder) + "out.vbq 失败!\r\n\r\n");
     EXPECT_FALSE(PathFileExistsA(folder + "out.vbq"));
     DataGenerationRequest request;
     request.m_nStartDate = 20240103;

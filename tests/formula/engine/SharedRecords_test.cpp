@@ -77,6 +77,34 @@ TEST(SharedRecordsTest, ViewLinkClearKeepsItsTextArea)
     EXPECT_EQ(ExpressRequest(0x10500).type, 0x0500) << "the type is a 16-bit code";
 }
 
+// A request's text and data keep what they point at: a service that reads
+// another kind than the sender gave gets nothing, not the sender's bytes
+// (the program sends the screening window's slot with codes whose service
+// reads an import record, and a caption where another reads a flag).
+TEST(SharedRecordsTest, ARequestFieldReadsOnlyAsTheKindItWasGiven)
+{
+    CWnd* screening = nullptr;
+    const ImportFileRecord file{"a.fun", static_cast<int16_t>(0x8011)};
+    const CString caption("选择指标!");
+    const int32_t withdraw = 1;
+    ExpressRequest request(EXPRESS_IMPORT_FILE);
+    EXPECT_FALSE(request.data) << "a new request carries nothing";
+    request.data = &screening;
+    EXPECT_EQ(request.data.ImportFile(), nullptr) << "a window slot is no file to import";
+    EXPECT_EQ(request.data.WindowSlot(), &screening);
+    request.data = &file;
+    EXPECT_EQ(request.data.ImportFile(), &file);
+    EXPECT_EQ(request.data.Formula(), nullptr);
+    request.data = static_cast<CExpression*>(nullptr);
+    EXPECT_FALSE(request.data) << "a picker that chose nothing leaves no formula";
+    request.text = &withdraw;
+    EXPECT_EQ(request.text.Caption(), nullptr) << "a flag is no caption";
+    EXPECT_EQ(request.text.CaptionText(), "");
+    request.text = &caption;
+    EXPECT_EQ(request.text.CaptionText(), "选择指标!");
+    EXPECT_EQ(request.text.WithdrawFlag(), nullptr);
+}
+
 TEST(SharedRecordsTest, KeyboardItemCopyLeavesTheTextAlone)
 {
     CPtrArray stocks;

@@ -170,19 +170,26 @@ TEST_F(FloatWndTest, TheFirstShownPacketMakesTheWindowLaterOnesAddToItAndRefused
     EXPECT_EQ(entries[2]->header, "2024年05月10日11:00:00\r\n");
     EXPECT_EQ(window->GetList().GetCount(), 3);
 
+    // The same item again (each connection that carries the push brings it)
+    // is listed once; a packet with an old and a new item adds the new one.
+    Push(Packet(7, {{20240510, 93000, "早评", 0, "高开"}}));
+    EXPECT_EQ(window->GetList().GetCount(), 3);
+    Push(Packet(7, {{20240510, 110000, "尾评", 0, "收红"}, {20240510, 113000, "午间", 0, "休市"}}));
+    EXPECT_EQ(window->GetList().GetCount(), 4);
+
     // A refused packet changes nothing of a window that stands.
     Push(Packet(3, {{20240510, 120000, "关掉的", 0, "不显示"}}));
     EXPECT_EQ(GetCommentaryWindow(), window);
-    EXPECT_EQ(window->GetList().GetCount(), 3);
+    EXPECT_EQ(window->GetList().GetCount(), 4);
     std::vector<uint8_t> cut = Packet(7, {{20240510, 130000, "截断", 0, "半截文字"}});
     cut.resize(cut.size() - 4);
     Push(cut);
-    EXPECT_EQ(window->GetList().GetCount(), 3);
+    EXPECT_EQ(window->GetList().GetCount(), 4);
 
     // Switched off as a whole: nothing more is taken.
     app().WriteProfileInt("UserData", "RealtimeInfoOpen", 0);
     Push(Packet(7, {{20240510, 140000, "收盘", 0, "平收"}}));
-    EXPECT_EQ(window->GetList().GetCount(), 3);
+    EXPECT_EQ(window->GetList().GetCount(), 4);
 
     window->SendMessage(WM_COMMAND, IDCANCEL, 0);
     tidemark::testing::DrainMessages();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/base/Profile.h"
@@ -59,7 +61,7 @@ TEST_F(PymMessageBoxTest, DoNotShowAgainIsRememberedAndSuppressesTheNextCall)
     EXPECT_EQ(first, 0x2000001);
     EXPECT_EQ(caption, "提示");
     EXPECT_EQ(text, "切换到全屏模式");
-    EXPECT_EQ(okText, "OK");
+    EXPECT_EQ(okText, "确定");
     EXPECT_EQ(checkText, "下次不再提示!");
     EXPECT_TRUE(hasIcon);
     EXPECT_FALSE(checkedAtStart);
@@ -103,10 +105,13 @@ TEST_F(PymMessageBoxTest, UntickedAnswerOrNoSectionWritesNothing)
 TEST_F(PymMessageBoxTest, YesNoBoxCannotBeClosedWithEscape)
 {
     std::vector<int> ids;
+    std::vector<std::string> texts;
     tidemark::testing::OnNextDialog([&](DialogDriver& d) {
         for (int id : {IDYES, IDNO, IDCANCEL, IDOK})
-            if (d.Item(id))
+            if (d.Item(id)) {
                 ids.push_back(id);
+                texts.push_back(d.Text(id));
+            }
         d.Key(VK_ESCAPE);
         d.Then([](DialogDriver& after) {
             ::SendMessageA(after.hwnd(), WM_COMMAND, IDCANCEL, 0);  // the close box's command
@@ -115,6 +120,37 @@ TEST_F(PymMessageBoxTest, YesNoBoxCannotBeClosedWithEscape)
     });
     EXPECT_EQ(PymMessageBox(nullptr, "保存修改?", "提示", MB_YESNO), IDNO);
     EXPECT_EQ(ids, (std::vector<int>{IDYES, IDNO}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"是(&Y)", "否(&N)"})) << "the texts of the system's own boxes";
+}
+
+// The box reads like the system's message boxes, whatever its buttons.
+TEST_F(PymMessageBoxTest, ButtonsCarryTheSystemBoxesTexts)
+{
+    struct Case {
+        UINT type;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {MB_OK, {"确定"}},
+        {MB_OKCANCEL, {"确定", "取消"}},
+        {MB_YESNOCANCEL, {"是(&Y)", "否(&N)", "取消"}},
+        {MB_RETRYCANCEL, {"重试(&R)", "取消"}},
+        {MB_ABORTRETRYIGNORE, {"中止(&A)", "重试(&R)", "忽略(&I)"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> texts;
+        tidemark::testing::OnNextDialog([&](DialogDriver& d) {
+            for (int id : {IDOK, IDYES, IDNO, IDABORT, IDRETRY, IDIGNORE, IDCANCEL})
+                if (d.Item(id))
+                    texts.push_back(d.Text(id));
+            d.End(IDCANCEL);
+        });
+        PymMessageBox(nullptr, "问题", "提示", c.type);
+        std::sort(texts.begin(), texts.end());
+        std::vector<std::string> expected = c.texts;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(texts, expected) << c.type;
+    }
 }
 
 TEST_F(PymMessageBoxTest, ButtonsDefaultsAndCaption)

@@ -131,6 +131,53 @@ TEST_F(OpenPromptThreadTest, AWaitEndedBeforeTheFirstShowNeverShowsThePrompt)
     EXPECT_EQ(TextOf(prompt), "正在连接服务器...") << "hiding keeps the last text";
 }
 
+// Runs of pixel rows holding black text: the lines drawn.
+int TextLines(HWND hwnd)
+{
+    const tidemark::testing::PixelGrid grid = tidemark::testing::GrabWindow(hwnd, true);
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < grid.height; ++y) {
+        bool ink = false;
+        for (int x = 0; x < grid.width && !ink; ++x)
+            ink = grid.at(x, y) == RGB(0, 0, 0);
+        lines += ink && !inLine;
+        inLine = ink;
+    }
+    return lines;
+}
+
+// A formula alarm's report stands in the prompt with every line, and the
+// prompt leaves the keyboard with the window the user types in.
+TEST_F(OpenPromptThreadTest, AReportOfSeveralLinesShowsEveryLineAndLeavesTheKeyboard)
+{
+    const HWND page = ::CreateWindowExA(0, "Edit", "", WS_POPUP | WS_VISIBLE, 10, 10, 200, 40, nullptr, nullptr,
+                                        nullptr, nullptr);
+    ASSERT_NE(page, nullptr);
+    ::SetFocus(page);
+    ASSERT_EQ(::GetFocus(), page);
+    ShowPromptText("股票600000预警提示信息开始\r\n\r\n预警条件:突破\r\n预警时间:05-10 10:30\r\n预警描述:无\r\n\r\n"
+                   "股票600000预警提示信息终止\r\n\r\n");
+    const HWND prompt = WaitForShownPrompt();
+    ASSERT_NE(prompt, nullptr);
+    const bool whole = PumpUntil([&] { return TextLines(prompt) == 5; });
+    const std::string picture = testing_support::PicturePath("alarm-prompt.png");
+    tidemark::testing::SaveWindowPng(prompt, picture);
+    EXPECT_TRUE(whole) << TextLines(prompt) << " lines of 5; see " << picture;
+    EXPECT_EQ(::GetFocus(), page) << "the prompt took the keyboard";
+    EXPECT_EQ(::GetActiveWindow(), page);
+
+    // A one-line text again: the window shrinks back about its centre.
+    RECT tall{};
+    ::GetWindowRect(prompt, &tall);
+    ShowPromptText("正在连接服务器...");
+    RECT small{};
+    ::GetWindowRect(prompt, &small);
+    EXPECT_EQ(small.bottom - small.top, CDlgPrompt::kHeight);
+    EXPECT_NEAR((small.top + small.bottom) / 2, (tall.top + tall.bottom) / 2, 1);
+    ::DestroyWindow(page);
+}
+
 // The window alone, on this thread: no text, no show.
 TEST_F(OpenPromptThreadTest, APromptWithoutTextDoesNotShow)
 {

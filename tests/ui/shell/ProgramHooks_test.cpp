@@ -123,8 +123,8 @@ TEST_F(ProgramHooksTest, IndicatorCommandsAskTheLibraryForTheirFormula)
         CString text;
         const BOOL result = RunIndicatorCommand(c.id, c.name, [&](ExpressRequest& r) {
             asked = r.type;
-            data = static_cast<CExpression*>(r.data);
-            text = r.text ? static_cast<const char*>(r.text) : "";
+            data = r.data.Formula();
+            text = r.text.CaptionText();
             return LRESULT{1};
         });
         EXPECT_EQ(result, c.result) << c.id << " " << c.name;

@@ -1,0 +1,57 @@
+#pragma once
+// The codes of "Compile Drag Data" that reach the page frame, each with the
+// one record its lParam points at. The formula library and the program send
+// them to the host window, which passes them to the active page frame; the
+// frame reads a DragDataRecord only for the codes that carry one, since the
+// formula and text codes travel through the same steps.
+
+#include "formula/engine/SharedRecords.h"
+#include "platform/window/TypedMessage.h"
+
+class CExpression;
+
+namespace drag {
+
+using tidemark::window::Payload;
+
+using SelectStock = Payload<DragDataRecord, 4096>;        // switch the pages to the record's stock
+using FormulaToViews = Payload<CExpression, 4098>;        // a formula for the page's views
+using ChartFormula = Payload<CExpression, 4099>;          // a formula for the chart views
+using DraggedFormula = Payload<CExpression, 4100>;        // a formula dragged out of a formula tree
+using SelectBlock = Payload<DragDataRecord, 4101>;        // a block's quote board
+using FavoritesName = Payload<const CString, 4102>;       // a favourites group, or a tree item's text
+using PageByName = Payload<DragDataRecord, 4104>;
+using OpenLink = Payload<DragDataRecord, 4105>;
+using Brokers = Payload<DragDataRecord, 4109>;
+using StockPage = Payload<DragDataRecord, 4112>;
+using PageRecord = Payload<DragDataRecord, 4113>;
+using ChartPeriod = Payload<DragDataRecord, 4114>;
+using OpenLinkPlain = Payload<DragDataRecord, 4115>;
+using DailyStock = Payload<DragDataRecord, 4116>;
+
+// Codes whose lParam is a DragDataRecord.
+constexpr bool CarriesRecord(WPARAM code)
+{
+    switch (code) {
+    case SelectStock::code:
+    case SelectBlock::code:
+    case PageByName::code:
+    case OpenLink::code:
+    case Brokers::code:
+    case StockPage::code:
+    case PageRecord::code:
+    case ChartPeriod::code:
+    case OpenLinkPlain::code:
+    case DailyStock::code: return true;
+    default: return false;
+    }
+}
+
+// The record of a selection, or null when the code carries another kind of
+// payload (a formula, a text) or none.
+inline DragDataRecord* RecordOf(WPARAM code, LPARAM lParam)
+{
+    return CarriesRecord(code) ? reinterpret_cast<DragDataRecord*>(lParam) : nullptr;
+}
+
+}  // namespace drag
