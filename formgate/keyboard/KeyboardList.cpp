@@ -283,10 +283,15 @@ void CKeyboardList::DeliverLine()
         record.SetStock(&line.stockCode);
         code = 0x1000;
         break;
-    case kKeyboardFormula:
+    case kKeyboardFormula: {
+        // A formula gone from the table since the lines were made is not sent.
+        CExpression* formula = LineFormula(line, GetFormulaManDlg() ? GetFormulaTable() : nullptr);
+        if (!formula)
+            return;
         code = 0x1002;
-        payload = reinterpret_cast<LPARAM>(line.formula);
+        payload = reinterpret_cast<LPARAM>(formula);
         break;
+    }
     case kKeyboardLinkedCommand:
         record.SetLink(line.item->link.get());
         code = 0x1011;

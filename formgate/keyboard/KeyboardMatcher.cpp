@@ -153,10 +153,23 @@ void MatchFormulas(std::string_view text, const CSymbolMap* formulas, std::vecto
             return;
         KeyboardLine line;
         line.kind = kKeyboardFormula;
-        line.formula = formula;
+        line.formulaName = formula->GetName();
+        line.formulaType = formula->GetType();
         line.text = FormulaLineText(*formula);
         out.push_back(std::move(line));
     });
+}
+
+CExpression* LineFormula(const KeyboardLine& line, const CSymbolMap* formulas)
+{
+    CValue* value = nullptr;
+    if (line.kind != kKeyboardFormula || !LookupFormula(formulas, line.formulaName, line.formulaType, value))
+        return nullptr;
+    if (!value || !value->TestFlags(kValueIsExpValue) || value->TestFlags(kValueConditionList))
+        return nullptr;
+    CExpression* formula = value->GetFormula();
+    return formula && !formula->TestFlags(kFormulaNoKeyboard) && formula->GetType() == line.formulaType ? formula
+                                                                                                       : nullptr;
 }
 
 void AppendStockLines(const std::vector<const KeyboardStockIndex::Entry*>& stocks, std::vector<KeyboardLine>& out)

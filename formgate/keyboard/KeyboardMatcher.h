@@ -37,7 +37,10 @@ struct KeyboardLine {
     // A stock by its key, never by the host's record: a market reload
     // replaces the records while the wizard shows its lines.
     StockCode stockCode{};
-    CExpression* formula = nullptr;
+    // A formula by its name and kind, looked up when the line is chosen:
+    // a new text for the formula replaces its object while the lines stand.
+    CString formulaName;
+    uint8_t formulaType = 0;
     std::shared_ptr<const KeyboardCommandItem> item;
     std::string text;
 };
@@ -97,6 +100,9 @@ void MatchCommandItems(std::string_view text, const std::vector<std::shared_ptr<
                        std::vector<KeyboardLine>& out);
 void MatchFormulas(std::string_view text, const CSymbolMap* formulas, std::vector<KeyboardLine>& out);
 void AppendStockLines(const std::vector<const KeyboardStockIndex::Entry*>& stocks, std::vector<KeyboardLine>& out);
+// The formula a formula line names, as the table holds it now; null when it
+// is gone or no longer one the wizard lists.
+CExpression* LineFormula(const KeyboardLine& line, const CSymbolMap* formulas);
 
 // The whole list for a typed text (upper-cased here), as one call.
 std::vector<KeyboardLine> BuildKeyboardLines(std::string_view text,

@@ -19,6 +19,7 @@
 #include "formgate/tools/alarm/DlgAlarmMan.h"
 #include "platform/testing/Dialogs.h"
 #include "tests/formgate/FormgateTestHost.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/TempDir.h"
 
 using namespace formgate_test;
@@ -44,10 +45,14 @@ protected:
                 return found == stocks.end() ? 0 : reinterpret_cast<LRESULT>(found->second.get());
             }
             case 25:
+                // A stopped thread that has not ended yet takes no list.
+                if (threadEnding)
+                    return 0;
                 handed.push_back(*reinterpret_cast<const CPtrArray*>(data));
                 return startAnswer;
             case 26:
                 stops.push_back(data);
+                threadEnding = threadEnding || (data == 0 && stopsLinger);
                 return 0;
             case 81:
                 return codeListAnswer;
@@ -131,6 +136,10 @@ protected:
     std::vector<LPARAM> stops;
     LRESULT startAnswer = 1;
     LRESULT codeListAnswer = 1;
+    // As the program's alarm thread: told to stop, it ends within its
+    // current stock, and reports what it found there meanwhile.
+    bool stopsLinger = false;
+    bool threadEnding = false;
 };
 
 TEST_F(AlarmManagerTest, TheLibrarysRequestShowsTheOneManagerAndAnswersIt)
@@ -198,11 +207,13 @@ TEST_F(AlarmManagerTest, AHitIsNamedByItsRunRecordedOnceAndStopsAnAlarmThatDoesN
     EXPECT_FALSE(firstFlags & alarm_flags::kKeepAfterHit);
     EXPECT_EQ(manager->AlarmListCtrl().GetItemText(0, 4), "选股停止");
     EXPECT_EQ(manager->AlarmListCtrl().GetItemText(1, 4), "选股中...");
-    // A hit for no run of this window is refused.
+    // A hit for no run of this window is refused with no flag: no sound,
+    // no prompt, nothing recorded.
     AlarmWatchEntry stranger;
     AlarmHit unknown = HitFor(runs, 0, "600000");
     unknown.run = &stranger;
-    EXPECT_EQ(manager->SendMessage(GetFormulaMessages().compileData, 0, reinterpret_cast<LPARAM>(&unknown)), -1);
+    EXPECT_EQ(manager->SendMessage(GetFormulaMessages().compileData, 0, reinterpret_cast<LPARAM>(&unknown)), 0);
+    EXPECT_EQ(manager->Hits().size(), 2u);
 }
 
 TEST_F(AlarmManagerTest, ARefusedCodeListLeavesMonitoringOffAndSaysSo)
@@ -224,29 +235,77 @@ TEST_F(AlarmManagerTest, ARefusedCodeListLeavesMonitoringOffAndSaysSo)
     EXPECT_EQ(manager->AlarmListCtrl().GetItemText(0, 4), "选股停止");
 }
 
-TEST_F(AlarmManagerTest, AStockAddedWhileWatchingReachesTheHostAndTheOldRunsStayReadable)
+// The thread the host was told to stop still reports a hit for the run it
+// began with: the hit is its alarm's, and the old runs go once the host has
+// started its thread anew on the new ones.
+TEST_F(AlarmManagerTest, AStockAddedWhileWatchingReachesTheHostAndAHitOfTheOldRunIsItsAlarms)
 {
+    stopsLinger = true;
     CDlgAlarmMan* manager = StartTwo();
     ASSERT_TRUE(manager);
-    const auto* old = static_cast<const AlarmWatchEntry*>(handed[0][0]);
+    const CPtrArray before = handed[0];
+    const auto* old = static_cast<const AlarmWatchEntry*>(before[0]);
     manager->SendMessage(GetFormulaMessages().compileData, 3, 0);  // 甲 is the current alarm
     stops.clear();
     const LRESULT added =
         manager->SendMessage(GetFormulaMessages().compileData, 1, reinterpret_cast<LPARAM>(stocks["000001"].get()));
     EXPECT_EQ(added, 0);
     EXPECT_NE(std::find(stops.begin(), stops.end(), 0), stops.end()) << "the host's thread was told to stop";
-    ASSERT_EQ(handed.size(), 2u);
-    const auto* renewed = static_cast<const AlarmWatchEntry*>(handed[1][0]);
-    EXPECT_NE(renewed, old);
-    EXPECT_EQ(renewed->stocks->GetSize(), 2);
+    EXPECT_EQ(handed.size(), 1u) << "the ending thread took no list";
     // The run the host's thread began with is still whole.
     EXPECT_EQ(old->stocks->GetSize(), 1);
     EXPECT_EQ(old->request->condition->formulaName, "XGJY");
+    EXPECT_EQ(manager->RetiredRunCount(), 2u);
+
+    AlarmHit late = HitFor(before, 0, "600000");
+    const LRESULT flags = manager->SendMessage(GetFormulaMessages().compileData, 0, reinterpret_cast<LPARAM>(&late));
+    EXPECT_EQ(late.condition, "甲");
+    EXPECT_EQ(flags, manager->Alarms()[0]->flags) << "甲's flags, not every flag";
+    EXPECT_FALSE(flags & alarm_flags::kMonitored) << "甲 does not keep watching";
+    ASSERT_EQ(manager->Hits().size(), 1u);
+    EXPECT_EQ(manager->Alarms()[0]->hitCount, 1);
+
+    // The thread has ended: the window's timer hands the new runs over.
+    threadEnding = false;
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return handed.size() == 2; }));
+    EXPECT_EQ(manager->RetiredRunCount(), 0u) << "no thread reads the old runs any more";
+    const auto* renewed = static_cast<const AlarmWatchEntry*>(handed[1][0]);
+    EXPECT_EQ(renewed->stocks->GetSize(), 2);
     EXPECT_EQ(manager->SendMessage(GetFormulaMessages().compileData, 1,
                                    reinterpret_cast<LPARAM>(stocks["000001"].get())),
               1)
         << "a stock the alarm holds changes nothing";
     EXPECT_EQ(handed.size(), 2u);
+}
+
+// Monitoring stopped, an alarm deleted: the hit the ending thread still
+// reports for the deleted alarm's run records nothing and asks for nothing.
+TEST_F(AlarmManagerTest, AHitOfADeletedAlarmsRunIsAnsweredWithNoFlag)
+{
+    stopsLinger = true;
+    CDlgAlarmMan* manager = StartTwo();
+    ASSERT_TRUE(manager);
+    const CPtrArray before = handed[0];
+    manager->StartOrStop();
+    ASSERT_FALSE(CDlgAlarmMan::IsRunning());
+    manager->SendMessage(GetFormulaMessages().compileData, 3, 1);  // 乙
+    manager->DeleteAlarm();
+    ASSERT_EQ(manager->Alarms().size(), 1u);
+
+    AlarmHit gone = HitFor(before, 1, "600036");
+    EXPECT_EQ(manager->SendMessage(GetFormulaMessages().compileData, 0, reinterpret_cast<LPARAM>(&gone)), 0);
+    EXPECT_TRUE(manager->Hits().empty());
+    AlarmHit kept = HitFor(before, 0, "600000");
+    const LRESULT flags = manager->SendMessage(GetFormulaMessages().compileData, 0, reinterpret_cast<LPARAM>(&kept));
+    EXPECT_EQ(flags, manager->Alarms()[0]->flags);
+    EXPECT_EQ(kept.condition, "甲");
+
+    // Started again once the thread has ended: the old runs go.
+    threadEnding = false;
+    manager->AlarmListCtrl().SetCheck(0, TRUE);
+    manager->StartOrStop();
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(manager->RetiredRunCount(), 0u);
 }
 
 TEST_F(AlarmManagerTest, NamesAreFoundWithoutRegardToCase)

@@ -12,11 +12,14 @@
 #include <string>
 
 #include "formgate/entry/FormgateGlobals.h"
+#include "formgate/entry/FormulaManExports.h"
+#include "formgate/entry/RequestDispatch.h"
 #include "formgate/keyboard/KeyboardMatchWorker.h"
 #include "formgate/keyboard/KeyboardMessages.h"
 #include "platform/testing/TimerClock.h"
 #include "platform/testing/Window.h"
 #include "tests/formgate/FormgateTestHost.h"
+#include "tests/formgate/FormulaTreeTesting.h"
 #include "tests/formgate/KeyboardTestStocks.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Pictures.h"
@@ -497,6 +500,91 @@ TEST_F(KeyboardWizardTest, AMarketArrivingUnderTheTypedTextIsSearchedForIt)
     EXPECT_NE(FirstLine().find("IF2406"), std::string::npos) << FirstLine();
     EXPECT_EQ(EditText(), "IF");
     wizard.List().SetStockRanges({market.Range()});  // the futures' records go with this test
+}
+
+// The formula manager's wizard, as the host makes and shows it, over the
+// manager's formula table.
+class KeyboardWizardFormulaTest : public ManagerTest {
+protected:
+    void BeforeManager() override
+    {
+        ASSERT_TRUE(host.CreateHost());
+        ASSERT_TRUE(view.CreateHost(20, 20, 300, 200));
+        SetFormgateHostWindow(host.m_hWnd);
+    }
+    void TearDown() override
+    {
+        ManagerTest::TearDown();
+        view.DestroyWindow();
+        host.DestroyWindow();
+        SetFormgateHostWindow(nullptr);
+        testing_support::DrainQueue();
+    }
+    // The manager's wizard, shown by the host's requests with the typed
+    // text over the view.
+    CWndKeyboard* ShowTyped(const char* typed)
+    {
+        manager->CreateKeyboardWizard();
+        CWndKeyboard* wizard = manager->GetKeyboardWizard();
+        if (!wizard)
+            return nullptr;
+        for (const char* c = typed; *c; ++c) {
+            KeyboardPlacement placement{};
+            placement.anchor = {20, 220, 320, 220};
+            placement.owner = view.m_hWnd;
+            placement.anchorFlags = 4 | 8;
+            CString text(*c);
+            ExpressRequest show(EXPRESS_KEYBOARD_SHOW);
+            show.text = &text;
+            show.data = &placement;
+            DispatchExpress(*manager, SW_SHOW, show);
+            EXPECT_TRUE(PumpUntil([&] { return wizard->List().IsIdle(); }));
+        }
+        return wizard;
+    }
+
+    CTestHostWnd host;
+    CTestHostWnd view;
+    std::unique_ptr<CValue> removed;  // freed after the manager went
+};
+
+// The host compiles a formula's text anew while the wizard lists it: the
+// line chosen then sends the formula the table holds now, and a formula
+// gone from the table is not sent at all.
+TEST_F(KeyboardWizardFormulaTest, AFormulaLineSendsTheFormulaAsTheTableHoldsItWhenChosen)
+{
+    CWndKeyboard* wizard = ShowTyped("KD");
+    ASSERT_NE(wizard, nullptr);
+    const auto& lines = wizard->List().Lines();
+    const auto line =
+        std::find_if(lines.begin(), lines.end(), [](const KeyboardLine& l) { return l.kind == kKeyboardFormula; });
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(line->text, "   KDJ 随机指标");
+    const int row = static_cast<int>(line - lines.begin());
+
+    CValue* entry = nullptr;
+    ASSERT_TRUE(LookupFormula(&table.Formulas(), CString("KDJ"), 1, entry));
+    CExpression* before = entry->GetFormula();
+    CString text("K:1+2;");
+    ASSERT_EQ(FormulaManExports().OnMessage(GetFormulaMessages().compileDragData, reinterpret_cast<WPARAM>(&text),
+                                            reinterpret_cast<LPARAM>(before)),
+              1);
+    ASSERT_NE(entry->GetFormula(), before) << "the table holds another object now";
+
+    wizard->List().SetCurSel(row);
+    wizard->List().SetFocus();
+    tidemark::testing::Key(wizard->List().m_hWnd, VK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return !view.drags.empty(); }));
+    EXPECT_EQ(view.drags[0].code, 0x1002u);
+    EXPECT_EQ(view.drags[0].lParam, reinterpret_cast<LPARAM>(entry->GetFormula()));
+
+    // Deleted from the table since: the line sends nothing.
+    ASSERT_TRUE(RemoveFormula(&table.Formulas(), CString("KDJ"), 1));
+    removed.reset(entry);
+    wizard->List().SetCurSel(row);
+    wizard->List().DeliverLine();
+    tidemark::testing::DrainMessages();
+    EXPECT_EQ(view.drags.size(), 1u);
 }
 
 }  // namespace

@@ -252,7 +252,7 @@ void CDlgAlarmMan::WriteCodeList()
         m_codeMap = std::move(slots);
 }
 
-std::unique_ptr<AlarmRunRecord> CDlgAlarmMan::MakeRun(const AlarmCondition& alarm) const
+std::unique_ptr<AlarmRunRecord> CDlgAlarmMan::MakeRun(AlarmCondition& alarm) const
 {
     auto run = std::make_unique<AlarmRunRecord>();
     run->request.flags = 0x0010;
@@ -273,15 +273,17 @@ std::unique_ptr<AlarmRunRecord> CDlgAlarmMan::MakeRun(const AlarmCondition& alar
     run->entry.endGroup = 1;
     run->entry.interval = AlarmCalcPeriod();
     run->entry.sound = alarm.soundFile;
+    run->alarm = &alarm;
     return run;
 }
 
-// The old runs are retired, not freed: the host's alarm thread may still
-// read them until it has the new ones.
+// The old runs the host was given are retired, not freed: its alarm thread
+// may still read them until it has the new ones. Runs it never took go.
 void CDlgAlarmMan::RebuildRuns()
 {
     for (auto& run : m_runs)
-        m_retiredRuns.push_back(std::move(run));
+        if (run->handed)
+            m_retiredRuns.push_back(std::move(run));
     m_runs.clear();
     for (const auto& alarm : m_alarms)
         m_runs.push_back(MakeRun(*alarm));
@@ -318,8 +320,32 @@ void CDlgAlarmMan::HandRunsToHost()
 {
     if (!g_running || m_startedRunArray.GetSize() == 0)
         return;
+    StopHostThread();
+    m_restartPending = SendStartedRuns() == 0;
+}
+
+void CDlgAlarmMan::StopHostThread()
+{
     SendHost(kHostStop, 0);
-    m_restartPending = SendHost(kHostStart, reinterpret_cast<LPARAM>(&m_startedRunArray)) == 0;
+    m_threadStopAsked = true;
+}
+
+// The host answers code 25 with 0 when it did not take the list (its
+// stopped thread has not ended yet, or it has nothing to feed). Accepted
+// after a stop, the list went to a thread started anew: no thread reads a
+// retired run any more. Accepted without one, a running thread may have
+// kept the list it began with, so the current runs count as handed too.
+LRESULT CDlgAlarmMan::SendStartedRuns()
+{
+    const LRESULT accepted = SendHost(kHostStart, reinterpret_cast<LPARAM>(&m_startedRunArray));
+    if (accepted == 0)
+        return 0;
+    for (auto& run : m_runs)
+        run->handed = true;
+    if (m_threadStopAsked)
+        m_retiredRuns.clear();
+    m_threadStopAsked = false;
+    return accepted;
 }
 
 bool CDlgAlarmMan::StartHostMonitoring()
@@ -329,14 +355,14 @@ bool CDlgAlarmMan::StartHostMonitoring()
     RefreshActiveWords();
     if (SendHost(kHostLoadCodeList, 0) == 0)
         return false;
-    m_restartPending = SendHost(kHostStart, reinterpret_cast<LPARAM>(&m_startedRunArray)) == 0;
+    m_restartPending = SendStartedRuns() == 0;
     return true;
 }
 
 void CDlgAlarmMan::StopMonitoring()
 {
     SetDlgItemText(IDC_START, kStartText);
-    SendHost(kHostStop, 0);
+    StopHostThread();
     SendHost(kHostSoundOff, 0);
     m_restartPending = false;
     g_running = false;
@@ -420,25 +446,40 @@ int CDlgAlarmMan::SetActive(bool on, int index, bool runtimeOnly)
     }
     // The run objects stay the ones the host holds; only their words change.
     if (g_running)
-        SendHost(kHostStart, reinterpret_cast<LPARAM>(&m_startedRunArray));
+        SendStartedRuns();
     if (m_hWnd)
         FillAlarmList();
     return 1;
+}
+
+const AlarmRunRecord* CDlgAlarmMan::FindRun(const AlarmWatchEntry* entry) const
+{
+    for (const auto* runs : {&m_runs, &m_retiredRuns})
+        for (const auto& run : *runs)
+            if (&run->entry == entry)
+                return run.get();
+    return nullptr;
 }
 
 LRESULT CDlgAlarmMan::RecordHit(AlarmHit* hit)
 {
     if (!hit)
         return -1;
-    // The run the host names is ours, current or retired; its alarm is the
-    // one at the run's place. A run the host does not name falls back on
+    // The run the host names is ours, current or retired (a thread still
+    // ending reports for the runs it began with); its alarm is the one it
+    // was made for. A hit of a run that is not ours, or of an alarm deleted
+    // since, is answered with no flag: nothing recorded, no sound, no
+    // prompt, the run taken out. A run the host does not name falls back on
     // the index into the started alarms.
     AlarmCondition* alarm = nullptr;
-    for (size_t i = 0; i < m_runs.size() && !alarm; ++i)
-        if (hit->run && &m_runs[i]->entry == hit->run)
-            alarm = m_alarms[i].get();
-    if (!alarm && !hit->run && hit->alarmIndex >= 0 && hit->alarmIndex < static_cast<int32_t>(m_startedAlarms.size()))
+    if (hit->run) {
+        const AlarmRunRecord* run = FindRun(hit->run);
+        alarm = run ? run->alarm : nullptr;
+        if (!alarm)
+            return 0;
+    } else if (hit->alarmIndex >= 0 && hit->alarmIndex < static_cast<int32_t>(m_startedAlarms.size())) {
         alarm = m_startedAlarms[static_cast<size_t>(hit->alarmIndex)];
+    }
     if (!alarm)
         return -1;
     const std::string code = CodeKey(hit->stock);
@@ -600,6 +641,9 @@ void CDlgAlarmMan::DeleteAlarm()
     m_alarms.erase(m_alarms.begin() + m_currentAlarm);
     std::erase(m_startedAlarms, gone.get());
     RebuildRuns();
+    for (auto& run : m_retiredRuns)
+        if (run->alarm == gone.get())
+            run->alarm = nullptr;
     gone.reset();
     FillAlarmList();
     HandRunsToHost();
@@ -966,7 +1010,7 @@ LRESULT CDlgAlarmMan::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == kTimer) {
             // A hand-over the host refused while its thread was ending.
             if (m_restartPending && g_running)
-                m_restartPending = SendHost(kHostStart, reinterpret_cast<LPARAM>(&m_startedRunArray)) == 0;
+                m_restartPending = SendStartedRuns() == 0;
             return 0;
         }
         break;
@@ -989,10 +1033,13 @@ LRESULT CDlgAlarmMan::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (GetSharedResultFile().IsCreated() && GetSharedResultFile().GetReaderWindow() == m_hWnd)
             GetSharedResultFile().SetReaderWindow(nullptr);
         if (g_running)
-            SendHost(kHostStop, 0);
+            StopHostThread();
         for (auto* runs : {&m_runs, &m_retiredRuns})
             for (auto& run : *runs)
-                OrphanedRuns().push_back(std::move(run));
+                if (run->handed) {
+                    run->alarm = nullptr;  // the alarms go with the window
+                    OrphanedRuns().push_back(std::move(run));
+                }
         m_runs.clear();
         m_retiredRuns.clear();
         break;

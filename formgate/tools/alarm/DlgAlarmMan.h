@@ -7,9 +7,11 @@
 // ("Compile Data" 25) and records the hits the host reports (code 0).
 //
 // Runs are never freed while the host may still read them: a rebuilt run
-// list retires the old runs, which live until the window goes, and each run
-// holds its own copy of its alarm's condition and stocks. Hits resolve by
-// the run the host names, so a refresh never names the wrong alarm.
+// list retires the old runs the host was given, which go once the host has
+// started its alarm thread anew on a later list (an old thread has ended
+// then), and each run holds its own copy of its alarm's condition and
+// stocks. Hits resolve by the run the host names, current or retired, so a
+// refresh never names the wrong alarm.
 
 #include <map>
 #include <memory>
@@ -31,6 +33,8 @@ struct AlarmRunRecord {
     CPtrArray stocks;
     std::unique_ptr<ConditionItem> item;
     std::unique_ptr<ConditionUnionList> unions;
+    AlarmCondition* alarm = nullptr;  // the alarm it was made for; null once that alarm is deleted
+    bool handed = false;              // the host accepted a start while the run was current
 };
 
 // Codes of "Compile Data" the window answers.
@@ -121,6 +125,8 @@ public:
     CListEx& HitListCtrl() { return m_hitList; }
     // The runs handed to the host at the last start.
     const CPtrArray& StartedRuns() const { return m_startedRunArray; }
+    // Old runs kept while the host's alarm thread may still read them.
+    size_t RetiredRunCount() const { return m_retiredRuns.size(); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -133,6 +139,7 @@ protected:
 
 private:
     LRESULT RecordHit(AlarmHit* hit);
+    const AlarmRunRecord* FindRun(const AlarmWatchEntry* entry) const;
     int AddStockToCurrent(CStockInfo* stock);
     void LoadFiles();
     void SaveAlarmFile();
@@ -140,9 +147,13 @@ private:
     void OpenSharedBlock();
     void WriteCodeList();
     void RebuildRuns();
-    std::unique_ptr<AlarmRunRecord> MakeRun(const AlarmCondition& alarm) const;
+    std::unique_ptr<AlarmRunRecord> MakeRun(AlarmCondition& alarm) const;
     void RefreshActiveWords();
     void HandRunsToHost();
+    // Code 25 with the started runs and code 26 with 0, keeping account of
+    // which runs the host's thread may still read.
+    LRESULT SendStartedRuns();
+    void StopHostThread();
     bool StartHostMonitoring();
     void StopMonitoring();
     void FillAlarmList();
@@ -169,6 +180,7 @@ private:
     CString m_hitPath;
     std::vector<std::unique_ptr<AlarmRunRecord>> m_runs;
     std::vector<std::unique_ptr<AlarmRunRecord>> m_retiredRuns;
+    bool m_threadStopAsked = false;  // code 26 with 0 sent since the host last accepted code 25
     CPtrArray m_startedRunArray;  // AlarmWatchEntry* of the started alarms, as the host keeps it
     std::vector<int> m_startedRows;
     AlarmHitList m_hits;

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -35,6 +37,7 @@ public:
     };
     std::vector<Hit> hits;
     LRESULT answer = 8;  // keep the alarm enabled
+    std::function<void()> onHit;  // while the scan waits for the answer
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -45,6 +48,8 @@ protected:
             const auto* hit = reinterpret_cast<const AlarmHit*>(lParam);
             hits.push_back({hit->stock.GetCode().Trim().GetString(), hit->alarmIndex, hit->run, hit->description,
                             hit->time});
+            if (onHit)
+                onHit();
         }
         return answer;
     }
@@ -304,6 +309,43 @@ TEST_F(AlarmScanTest, AScreeningRunningBesideTheAlarmScanKeepsItsConditions)
     ConditionItem rise = Condition("RISE", 2, "", 8);
     EXPECT_EQ(ScreenOne(rise), rising);
     EXPECT_TRUE(testing_support::PumpUntil([&] { return !manager.hits.empty(); })) << "the alarm fires all the same";
+    StopScan();
+}
+
+// The manager replaces its runs while the scan waits for its answer to a
+// hit: the scan told to stop takes no new list until it has ended, since it
+// still reads the runs it began with, and the new list then starts a scan
+// of its own. The manager frees its old runs on that acceptance.
+TEST_F(AlarmScanTest, ANewListIsTakenOnlyOnceTheStoppedScanHasEnded)
+{
+    AddStocks({{"600000", {10, 11}}});
+    latest = {{"600000", {10, 11}}};
+    AddFormula("RISE", 2, "CLOSE>REF(CLOSE,1);");
+    ConditionItem rise = Condition("RISE", 2, "", 8);
+    Alarm alarm({"600000"});
+    alarm.request.condition = &rise;
+    Alarm renewed({"600000"});
+    renewed.request.condition = &rise;
+    CPtrArray renewedList;
+    renewedList.Add(&renewed.entry);
+    std::optional<LRESULT> duringHit;
+    manager.onHit = [&] {
+        if (duringHit)
+            return;
+        pageFrame->OnCompileData(26, 0);
+        duringHit = pageFrame->OnCompileData(25, reinterpret_cast<LPARAM>(&renewedList));
+    };
+
+    ASSERT_EQ(Start({&alarm}), 1);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return duringHit.has_value(); }));
+    EXPECT_EQ(*duringHit, 0) << "the stopped scan still waits for its hit's answer";
+    ASSERT_TRUE(testing_support::PumpUntil(Idle));
+    manager.onHit = nullptr;
+    EXPECT_EQ(pageFrame->OnCompileData(25, reinterpret_cast<LPARAM>(&renewedList)), 1);
+    ASSERT_TRUE(MorePasses(renewed.entry, 1));
+    const int oldPasses = alarm.entry.passes;
+    ASSERT_TRUE(MorePasses(renewed.entry, 1));
+    EXPECT_EQ(alarm.entry.passes, oldPasses) << "the old run is read no more";
     StopScan();
 }
 
