@@ -89,13 +89,13 @@ std::vector<KeyboardLine> LinearList(const std::string& text, const BenchStocks&
         const auto* stock = static_cast<const CStockInfo*>(data.array.GetAt(i));
         const int at = MatchStockText(*stock, text);
         if (at == 0) {
-            lines.push_back({kKeyboardStock, stock->m_code, nullptr, nullptr, StockLineText(*stock)});
+            lines.push_back({kKeyboardStock, stock->m_code, {}, 0, nullptr, StockLineText(*stock)});
         } else if (at > 0) {
             inside.push_back(stock);
         }
     }
     for (const CStockInfo* stock : inside)
-        lines.push_back({kKeyboardStock, stock->m_code, nullptr, nullptr, StockLineText(*stock)});
+        lines.push_back({kKeyboardStock, stock->m_code, {}, 0, nullptr, StockLineText(*stock)});
     return lines;
 }
 
