@@ -438,8 +438,11 @@ TEST_F(BacktestSheetTest, AFirstTestOnTheDemoRootCountsTheSystemsTradesOverTheLa
         }
     ASSERT_GT(crosses, 0) << "no signal of MA_E in the last year of " << code;
     const std::string shown = "the summary of " + code + " (signals on" + days + "): " + text;
-    EXPECT_EQ(FigureAfter(text, "交易次数:").value_or(-1), crosses) << shown;
-    EXPECT_EQ(FigureAfter(text, "年均信号数量:").value_or(-1), crosses) << shown;
+    // The program's series ends with today's bar, made from the day's
+    // intraday data, which the day file does not hold: it may add a signal.
+    const int trades = FigureAfter(text, "交易次数:").value_or(-1);
+    EXPECT_TRUE(trades == crosses || trades == crosses + 1) << shown;
+    EXPECT_EQ(FigureAfter(text, "年均信号数量:").value_or(-1), trades) << shown;
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);

@@ -99,11 +99,13 @@ TEST_F(BoardSettingsTest, AColourSchemeChosenOnTheColourPageRepaintsTheBoardBehi
     ASSERT_TRUE(sheet) << "系统设置 did not open";
     Save(m_x->GrabScreen(), "colour-page-sheet.png");
 
-    // The scheme combo has the focus: the next schemes, until 白底 shows
-    // (three schemes: at most two steps from the first).
+    // The scheme combo has the focus and opens on the scheme in use: the
+    // schemes above it, then those below, until 白底 shows (three schemes).
     QImage screen;
-    for (int step = 0; step < 2 && !WhiteRows(screen); ++step) {
-        m_x->PressKey(sheet->id, XK_Down);
+    for (unsigned long key : {XK_Up, XK_Up, XK_Down, XK_Down, XK_Down, XK_Down}) {
+        if (WhiteRows(screen))
+            break;
+        m_x->PressKey(sheet->id, key);
         screen = GrabUntil(*program, &WhiteRows, 15s);
     }
     Save(screen, "colour-page-white.png");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/TextEncoding.h"
+#include "tests/apps/tidemark/InfoPushPackets.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
@@ -29,59 +30,11 @@ namespace {
 using namespace e2e;
 using namespace std::chrono_literals;
 
-// The 340-byte notice as the control stream's hex: serial 31, the column's
-// server path, the title, addressed to the default department 10000 (or
-// to another).
+// The notice of the column's server path, serial 31, addressed to the
+// default department 10000 (or to another).
 std::string NoticeHex(const char* title, int32_t addressee)
 {
-    std::vector<uint8_t> notice(340, 0);
-    const uint16_t type = 0x0906;
-    const int32_t serial = 31;
-    std::memcpy(notice.data(), &type, 2);
-    std::memcpy(notice.data() + 16, &serial, 4);
-    const std::string path = "info\\notice\\GG.txt";
-    std::memcpy(notice.data() + 20, path.data(), path.size());
-    const std::string gbk = Utf8ToGbk(title);
-    std::memcpy(notice.data() + 95, gbk.data(), std::min<size_t>(gbk.size(), 63));
-    std::memcpy(notice.data() + 315, &addressee, 4);
-    std::string hex;
-    char digits[3];
-    for (uint8_t byte : notice) {
-        std::snprintf(digits, sizeof digits, "%02x", byte);
-        hex += digits;
-    }
-    return hex;
-}
-
-// A commentary packet of provider 1 with one item at 10:30, its text GBK;
-// with a title, the item has more text than it shows.
-std::string CommentaryHex(const char* text, const char* title = nullptr)
-{
-    const std::string gbk = Utf8ToGbk(text);
-    std::vector<uint8_t> p(20 + 76 + gbk.size() + 1, 0);
-    const uint16_t type = 0x0A08, provider = 1, length = static_cast<uint16_t>(gbk.size() + 1);
-    const int16_t count = 1;
-    const int32_t date = 20240510, time = 103000;
-    std::memcpy(p.data(), &type, 2);
-    std::memcpy(p.data() + 16, &provider, 2);
-    std::memcpy(p.data() + 18, &count, 2);
-    std::memcpy(p.data() + 20, &date, 4);
-    std::memcpy(p.data() + 24, &time, 4);
-    std::memcpy(p.data() + 94, &length, 2);
-    std::memcpy(p.data() + 96, gbk.data(), gbk.size());
-    if (title) {
-        const std::string heading = Utf8ToGbk(title);
-        const uint16_t more = 1;
-        std::memcpy(p.data() + 28, heading.data(), std::min<size_t>(heading.size(), 63));
-        std::memcpy(p.data() + 92, &more, 2);
-    }
-    std::string hex;
-    char digits[3];
-    for (uint8_t byte : p) {
-        std::snprintf(digits, sizeof digits, "%02x", byte);
-        hex += digits;
-    }
-    return hex;
+    return NoticePacketHex(title, 31, addressee, "info\\notice\\GG.txt");
 }
 
 bool IsInk(QRgb c) { return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80; }

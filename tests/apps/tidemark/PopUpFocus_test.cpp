@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/TextEncoding.h"
+#include "tests/apps/tidemark/InfoPushPackets.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/WaitBound.h"
@@ -28,48 +29,8 @@ namespace {
 
 using namespace e2e;
 
-std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    std::string hex;
-    char digits[3];
-    for (uint8_t byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", byte);
-        hex += digits;
-    }
-    return hex;
-}
-
 // A notice (0x0906) for the default department 10000, with its title.
-std::string NoticeHex(const char* title, int32_t serial)
-{
-    std::vector<uint8_t> notice(340, 0);
-    const uint16_t type = 0x0906;
-    std::memcpy(notice.data(), &type, 2);
-    std::memcpy(notice.data() + 16, &serial, 4);
-    const std::string gbk = Utf8ToGbk(title);
-    std::memcpy(notice.data() + 95, gbk.data(), std::min<size_t>(gbk.size(), 63));
-    const int32_t addressee = 10000;
-    std::memcpy(notice.data() + 315, &addressee, 4);
-    return Hex(notice);
-}
-
-// A commentary (0x0A08) of provider 1 with one item.
-std::string CommentaryHex(const char* text)
-{
-    const std::string gbk = Utf8ToGbk(text);
-    std::vector<uint8_t> p(20 + 76 + gbk.size() + 1, 0);
-    const uint16_t type = 0x0A08, provider = 1, length = static_cast<uint16_t>(gbk.size() + 1);
-    const int16_t count = 1;
-    const int32_t date = 20240510, time = 103000;
-    std::memcpy(p.data(), &type, 2);
-    std::memcpy(p.data() + 16, &provider, 2);
-    std::memcpy(p.data() + 18, &count, 2);
-    std::memcpy(p.data() + 20, &date, 4);
-    std::memcpy(p.data() + 24, &time, 4);
-    std::memcpy(p.data() + 94, &length, 2);
-    std::memcpy(p.data() + 96, gbk.data(), gbk.size());
-    return Hex(p);
-}
+std::string NoticeHex(const char* title, int32_t serial) { return NoticePacketHex(title, serial); }
 
 // The notice pop-up's pale face.
 bool IsNoticeFace(QRgb c) { return qRed(c) > 245 && qGreen(c) > 240 && qBlue(c) > 200 && qBlue(c) < 235; }

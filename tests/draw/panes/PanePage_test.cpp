@@ -669,11 +669,13 @@ TEST_F(PanePageTest, ALineStudysEndDragsAloneAndTheArrowKeysMoveIt)
     tt::MouseMove(hwnd, device(c));
     tt::MouseRelease(hwnd, device(c));
     tt::DrainMessages();
+    // A pixel becomes a value and the value a pixel again, each cut to
+    // whole pixels: an end may come back up to two pixels off.
     RECT ends = line->AnchorPixels();
-    EXPECT_NEAR(ends.left, c.x, 1);
-    EXPECT_NEAR(ends.top, c.y, 1);
-    EXPECT_NEAR(ends.right, b.x, 1);
-    EXPECT_NEAR(ends.bottom, b.y, 1);
+    EXPECT_NEAR(ends.left, c.x, 2);
+    EXPECT_NEAR(ends.top, c.y, 2);
+    EXPECT_NEAR(ends.right, b.x, 2);
+    EXPECT_NEAR(ends.bottom, b.y, 2);
 
     // Up moves the selected line by its key step, four pixels.
     ASSERT_NE(pane->MainFigure()->SelectedStudy(), nullptr);
