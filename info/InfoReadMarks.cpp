@@ -1,8 +1,8 @@
 #include "info/InfoReadMarks.h"
 
+#include <algorithm>
 #include <string>
 
-#include "core/SplitString.h"
 #include "info/InfoItemText.h"
 #include "info/InfoServiceUser.h"
 #include "platform/base/File.h"
@@ -23,11 +23,17 @@ std::string ReadAll(const CString& path)
 
 void ReadKeys(const CString& path, int category, InfoReadMarks& marks)
 {
-    CStringArray lines;
-    SplitString(CString(GbkToUtf8(ReadAll(path))), "\r\n", lines);
-    for (INT_PTR i = 0; i < lines.GetSize(); ++i)
-        if (!lines[i].IsEmpty())
-            marks[lines[i]] = category;
+    // Each line is decoded on its own: a damaged character never takes the
+    // line break after it, and with it the next key.
+    const std::string bytes = ReadAll(path);
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
+        if (end > start)
+            if (const CString key(GbkToUtf8(bytes.substr(start, end - start)).c_str()); !key.IsEmpty())
+                marks[key] = category;
+        start = end + 1;
+    }
 }
 
 }  // namespace
