@@ -1,5 +1,7 @@
 #include "info/views/DynNewsSettings.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +81,11 @@ BOOL SaveDynNewsSettings(CWinApp* app, DynNewsSettings& settings, const std::vec
 
 std::vector<int> ReadDynNewsColumns(const DynNewsSettings& settings)
 {
-    const CString text(std::string(settings.columns, strnlen(settings.columns, sizeof settings.columns)).c_str());
+    // Each id has a slot of its own; a short id leaves its slot's tail zero,
+    // which ends that id, not the list.
+    std::string slots(settings.columns, sizeof settings.columns);
+    std::replace(slots.begin(), slots.end(), '\0', ';');
+    const CString text(slots.c_str());
     CStringArray pieces;
     SplitString(text, ";", pieces);
     std::vector<int> ids;

@@ -8,10 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "blocks/TukTabManageSet.h"
 #include "core/FolderTable.h"
@@ -35,28 +36,33 @@ void WriteFile(const CString& path, const std::string& bytes)
     std::ofstream(ToNativePath(path.GetString()), std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string ReadFile(const CString& path)
+// The table as its contracts' names and rates.
+std::vector<std::string> Contracts(FuturesSettings& settings)
 {
-    std::ifstream in(ToNativePath(path.GetString()), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::string> rows;
+    for (int i = 0; i < settings.Count(); ++i) {
+        const FuturesContract* c = settings.Get(i);
+        char row[160];
+        std::snprintf(row, sizeof row, "%.3f;%.3f;%f;%d;%.3f;%d", c->marginRate, c->fee, c->unit, c->feeKind,
+                      c->t0Fee, c->t0FeeKind);
+        rows.push_back(std::string(c->name.GetString()) + "=" + row);
+    }
+    return rows;
 }
 
-// Saved once, the table reads back to itself: saving again writes the same file.
+// Saved once, the table reads back to itself: saved again, the same contracts.
 void FuturesTable(const std::string& bytes)
 {
     const CString path = Setting("FuturesCalc.ini");
     WriteFile(path, bytes);
-    int count = 0;
+    { FuturesSettings settings(path); }
+    std::vector<std::string> once;
     {
         FuturesSettings settings(path);
-        count = settings.Count();
+        once = Contracts(settings);
     }
-    const std::string once = ReadFile(path);
-    {
-        FuturesSettings settings(path);
-        FUZZ_CHECK(settings.Count() == count);
-    }
-    FUZZ_CHECK(ReadFile(path) == once);
+    FuturesSettings settings(path);
+    FUZZ_CHECK(Contracts(settings) == once);
 }
 
 void MemoBody(const std::string& bytes)
