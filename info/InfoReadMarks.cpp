@@ -21,11 +21,10 @@ std::string ReadAll(const CString& path)
     return bytes;
 }
 
-void ReadKeys(const CString& path, int category, InfoReadMarks& marks)
+// Each line is decoded on its own: a damaged character never takes the
+// line break after it, and with it the next key.
+void ReadKeys(const std::string& bytes, int category, InfoReadMarks& marks)
 {
-    // Each line is decoded on its own: a damaged character never takes the
-    // line break after it, and with it the next key.
-    const std::string bytes = ReadAll(path);
     size_t start = 0;
     while (start < bytes.size()) {
         const size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
@@ -51,7 +50,7 @@ CString InfoReadMarkPath(int category, const CString& user)
 int LoadReadMarks(InfoReadMarks& marks, int category, const CString& user)
 {
     marks.clear();
-    ReadKeys(InfoReadMarkPath(category, user), category, marks);
+    ReadKeys(ReadAll(InfoReadMarkPath(category, user)), category, marks);
     return static_cast<int>(marks.size());
 }
 
@@ -62,8 +61,9 @@ int MarkItemRead(const CString& key, int category, const CString& user)
     const CString path = InfoReadMarkPath(category, user);
     if (path.IsEmpty())
         return -1;
+    const std::string existing = ReadAll(path);
     InfoReadMarks marks;
-    ReadKeys(path, category, marks);
+    ReadKeys(existing, category, marks);
     if (marks.count(key))
         return 1;
     CFile file;
@@ -71,7 +71,6 @@ int MarkItemRead(const CString& key, int category, const CString& user)
                              CFile::shareDenyNone))
         return 0;
     // A last line without its break would run into the new key and lose both.
-    const std::string existing = ReadAll(path);
     const bool broken = !existing.empty() && existing.back() != '\n' && existing.back() != '\r';
     const std::string line = (broken ? "\r\n" : "") + Utf8ToGbk(key.GetString()) + "\r\n";
     file.SeekToEnd();
