@@ -104,11 +104,14 @@ BOOL CDlgUniteAnalysis::OnInitDialog()
     // are looked for again until they are there.
     if (ResolveMissingShares() == 0 && MissingShares())
         SetTimer(kResolveTimer, kResolveInterval, nullptr);
-    // Every new window starts from the default columns; what the user
-    // changes is written back when the window closes.
-    m_columns = DefaultColumns();
-    SaveColumns();
-    LoadColumns();
+    // The columns the user chose last time; the default ones while the
+    // column file is missing or empty. What the user changes is written
+    // back when the window closes.
+    if (!LoadColumns()) {
+        m_columns = DefaultColumns();
+        SaveColumns();
+        LoadColumns();
+    }
     RebuildListColumns();
     for (size_t c = 0; c < m_columns.size(); ++c)
         FillColumn(c);
