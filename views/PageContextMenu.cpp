@@ -29,7 +29,7 @@ void FillPageMenu(CMenu& popup, bool reportPage)
     static constexpr Item items[] = {
         {30219, "返回\tEsc"},          {30223, "分时走势\tF5"},        {30222, "技术分析\tF5"},
         {30224, "个股资料\tF10"},      {30014, "备忘录..."},           {30255, "所属板块...\tCtrl+R"},
-        {30208, "加入到板块...\tCtrl+Z"}, {30249, "批量加入板块..."}, {kAddToAlarmCommand, "加入预警..."},
+        {30208, "加入到板块...\tCtrl+Z"}, {30249, "批量加入板块..."},
     };
     for (const Item& item : items)
         popup.AppendMenu(MF_STRING, item.first, item.second);
@@ -38,6 +38,19 @@ void FillPageMenu(CMenu& popup, bool reportPage)
         popup.AppendMenu(MF_STRING, 30243, "设置显示字段...");
         popup.AppendMenu(MF_STRING, 30206, "全屏显示\tALT+ENTER");
     }
+}
+
+void AddAlarmEntry(CMenu& popup)
+{
+    // After the block entries of a stock's row; a menu without them (the
+    // block report's) is not about a stock.
+    const int count = static_cast<int>(popup.GetMenuItemCount());
+    for (UINT after : {30249u, 30208u})
+        for (int at = 0; at < count; ++at)
+            if (popup.GetMenuItemID(at) == after) {
+                popup.InsertMenu(static_cast<UINT>(at + 1), MF_BYPOSITION | MF_STRING, kAddToAlarmCommand, "加入预警...");
+                return;
+            }
 }
 
 ReportGridKind ReportGridKindOfClass(const char* className)

@@ -24,5 +24,7 @@ void FillPageMenu(CMenu& popup, bool reportPage);
 // grid (the day's order grid needs its day as well, and its page says so).
 ReportGridKind ReportGridKindOfClass(const char* className);
 void AdaptPageMenuForGrid(CMenu& popup, int request, ReportGridKind grid, bool canSwitchTabGroup, bool laterDay);
+// 加入预警... after the adapted menu's block entries of the row's stock.
+void AddAlarmEntry(CMenu& popup);
 
 }  // namespace views

@@ -433,6 +433,7 @@ void CViewCutPage::BuildContextMenu(int request, int x, int y)
                                                : views::ReportGridKind::Plain;
     const auto* days = dynamic_cast<const CGridHisBuySellOrder*>(grid);
     views::AdaptPageMenuForGrid(popup, request, kind, report, days && days->HasLaterDay());
+    views::AddAlarmEntry(popup);
     TrackPageMenu(popup, x, y);
 }
 

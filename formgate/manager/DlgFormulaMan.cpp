@@ -8,6 +8,7 @@
 #include "formgate/editor/DlgFormulaEdit.h"
 #include "formgate/editor/EditorMessages.h"
 #include "formgate/entry/FormgateGlobals.h"
+#include "platform/window/WinThread.h"
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/keyboard/WndKeyboard.h"
 #include "formgate/manager/DlgFormulaFind.h"
@@ -36,6 +37,9 @@
 #include "ui/controls/PymTabCtrl.h"
 
 namespace {
+
+// "Compile Data" the manager passes on to the host.
+constexpr WPARAM kHostManagerData = 38;
 
 // The manager's tabs: caption and formula type, in tab order.
 struct ManagerTab {
@@ -652,8 +656,22 @@ LRESULT CDlgFormulaMan::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_FORMULA_OPEN)
         return OnFormulaOpen(wParam, lParam);
-    if (message == GetFormulaMessages().compileDragData)
+    const FormulaMessages& messages = GetFormulaMessages();
+    if (message == messages.compileDragData)
         return OnCompileDragData(wParam, lParam);
+    // What the manager's own windows ask of it goes to the host, which
+    // learns the asker from the manager it is handed.
+    if (message == messages.compileData) {
+        HWND host = GetFormgateHostWindow();
+        return host && ::IsWindow(host)
+                   ? ::SendMessageA(host, messages.compileData, kHostManagerData, reinterpret_cast<LPARAM>(this))
+                   : 0;
+    }
+    // A host without a loop of its own has the library's thread run one.
+    if (message == messages.allMsgData) {
+        CWinThread* thread = AfxGetThread();
+        return thread ? thread->Run() : 0;
+    }
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
@@ -718,6 +736,15 @@ BOOL CDlgFormulaMan::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_NEW: OpenNewFormula(false); return TRUE;
     case IDC_MODIFY: ModifySelectedFormula(); return TRUE;
     case kCloseId:
+        // Opened as the host's whole tool (open mode 1), closing the manager
+        // ends the library's thread. The program's own hidden manager (mode
+        // 2) only hides: ending the thread there would end the program.
+        if (GetOpenMode() == 1) {
+            ShowWindow(SW_HIDE);
+            DestroyWindow();  // saves the trees and tears the library down
+            ::PostQuitMessage(0);
+            return TRUE;
+        }
         ShowWindow(SW_HIDE);
         SaveTrees();
         if (HWND host = GetFormgateHostWindow(); host && ::IsWindow(host))

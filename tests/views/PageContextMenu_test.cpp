@@ -8,6 +8,7 @@
 #include "platform/controls/Menu.h"
 #include "tests/views/ViewsTestSupport.h"
 #include "views/PageContextMenu.h"
+#include "views/PageMenus.h"
 
 using namespace views_test;
 
@@ -85,6 +86,31 @@ TEST(PageContextMenuTest, HistoricalOrderGridOffersTheDays)
         std::vector<UINT> days(ids.begin() + 3, ids.begin() + (laterDay ? 7 : 6));
         EXPECT_EQ(days, laterDay ? (std::vector<UINT>{0, 26217, 26235, 26234}) : (std::vector<UINT>{0, 26217, 26234}))
             << "later day " << laterDay;
+    }
+}
+
+// 加入预警... follows the row's block entries; the block report's menu,
+// which has none, gets no alarm entry.
+TEST(PageContextMenuTest, TheAlarmEntryFollowsTheBlockEntriesOfAStocksRow)
+{
+    EnsureGui();
+    const struct {
+        const char* name;
+        views::ReportGridKind grid;
+        bool offered;
+    } cases[] = {{"plain grid", views::ReportGridKind::Plain, true},
+                 {"block report", views::ReportGridKind::Block, false}};
+    for (const auto& c : cases) {
+        CMenu popup;
+        popup.CreatePopupMenu();
+        views::FillPageMenu(popup, true);
+        views::AdaptPageMenuForGrid(popup, 0, c.grid, true, false);
+        views::AddAlarmEntry(popup);
+        const std::vector<UINT> ids = Ids(popup);
+        const auto alarm = std::find(ids.begin(), ids.end(), views::kAddToAlarmCommand);
+        EXPECT_EQ(alarm != ids.end(), c.offered) << c.name;
+        if (alarm != ids.end() && alarm != ids.begin())
+            EXPECT_EQ(*(alarm - 1), 30249u) << c.name << ": after 批量加入板块";
     }
 }
 
