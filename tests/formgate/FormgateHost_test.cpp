@@ -314,7 +314,7 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
     EXPECT_NE(lib.openExpress(0, &newFormula), 0) << "0xF00 answers the editor on a new formula";
     const std::string log = RunLogText();
     EXPECT_NE(log.find("PymOpenExpress 0x1: unknown request type"), std::string::npos);
-    EXPECT_NE(log.find("PymOpenExpress 0xC00: this request has no window"), std::string::npos);
+    EXPECT_EQ(log.find("PymOpenExpress 0xC00"), std::string::npos) << "0xC00 asks the host for its linked analysis";
     EXPECT_EQ(log.find("PymOpenExpress 0x901"), std::string::npos) << "documented no-ops are quiet";
 }
 

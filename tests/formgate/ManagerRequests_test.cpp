@@ -20,6 +20,7 @@
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/editor/DlgFormulaEdit.h"
 #include "formgate/manager/DlgFormulaMan.h"
+#include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/base/PathMap.h"
 #include "platform/testing/Dialogs.h"
@@ -164,6 +165,27 @@ TEST_F(ManagerRequestsTest, TheLinkedAnalysisRequestAsksTheHostForItsWindow)
     EXPECT_EQ(DispatchExpress(*manager, 0, request), 0);
     EXPECT_EQ(DispatchExpress(*manager, 0, request), 0);
     EXPECT_EQ(host.commands, (std::vector<WPARAM>{30019, 30019}));
+    SetFormgateHostWindow(nullptr);
+    host.DestroyWindow();
+}
+
+// "Compile Data" to the manager reaches the host as code 38 with the
+// manager, whatever its code; the host's answer comes back.
+TEST_F(ManagerRequestsTest, CompileDataToTheManagerReachesTheHostAsCode38)
+{
+    CTestHostWnd host;
+    ASSERT_TRUE(host.CreateHost());
+    LPARAM asker = 0;
+    host.onCompileData = [&asker](WPARAM code, LPARAM data) -> LRESULT {
+        if (code != 38)
+            return 0;
+        asker = data;
+        return 7;
+    };
+    SetFormgateHostWindow(host.m_hWnd);
+    EXPECT_EQ(manager->SendMessage(GetFormulaMessages().compileData, 5, 99), 7);
+    EXPECT_EQ(host.dataRequests, (std::vector<WPARAM>{38}));
+    EXPECT_EQ(asker, reinterpret_cast<LPARAM>(manager));
     SetFormgateHostWindow(nullptr);
     host.DestroyWindow();
 }
