@@ -25,7 +25,8 @@ public:
 
 // Writes what bursts hold back, of every file; false when a file could not
 // be written (its keys stay held back for the next try). Writing all three
-// of section, key and value as NULL does the same for the file named.
+// of section, key and value as NULL does the same for the file named; a
+// program is started only after it (it may read the settings).
 bool FlushProfileWrites();
 
 // The same for one file by its native path: the platform's file functions
