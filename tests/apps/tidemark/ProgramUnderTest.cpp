@@ -33,8 +33,10 @@ namespace e2e {
 
 namespace {
 
-// The least time between the end of one screen grab and the next.
+// The least time between the end of one screen grab and the next, and when
+// this thread's last grab ended.
 constexpr auto kGrabPause = 25ms;
+thread_local std::chrono::steady_clock::time_point lastGrab;
 
 // The child's environment: this one's, on the real X server and without
 // the data root of the test program.
@@ -556,13 +558,9 @@ QImage XSession::GrabScreen()
     // waits for, on a small machine most of them. A grab comes a short
     // breath after the last one ended: still far quicker than any change a
     // test looks for takes to paint.
-    const auto next = m_lastGrab + kGrabPause;
+    const auto next = lastGrab + kGrabPause;
     if (std::chrono::steady_clock::now() < next)
         std::this_thread::sleep_until(next);
-    struct StampEnd {
-        std::chrono::steady_clock::time_point& last;
-        ~StampEnd() { last = std::chrono::steady_clock::now(); }
-    } stamp{m_lastGrab};
     const int w = screenWidth(), h = screenHeight();
     XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), 0, 0, static_cast<unsigned>(w),
                               static_cast<unsigned>(h), AllPlanes, ZPixmap);
@@ -578,7 +576,8 @@ QImage XSession::GrabScreen()
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         if (samePixels) {
-            const auto* source = reinterpret_cast<const uint32_t*>(image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line);
+            const char* row = image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line;
+            const auto* source = reinterpret_cast<const uint32_t*>(row);
             for (int x = 0; x < w; ++x)
                 line[x] = (source[x] & 0xFFFFFF) | 0xFF000000u;
         } else {
@@ -587,6 +586,7 @@ QImage XSession::GrabScreen()
         }
     }
     XDestroyImage(image);
+    lastGrab = std::chrono::steady_clock::now();
     return out;
 }
 

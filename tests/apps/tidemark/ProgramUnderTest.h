@@ -109,7 +109,6 @@ public:
 
 private:
     _XDisplay* m_display = nullptr;
-    std::chrono::steady_clock::time_point m_lastGrab{};
 };
 
 // A keyboard on the X server: keys pressed through the XTEST extension go
