@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -35,8 +36,16 @@ namespace {
 
 // The least time between the end of one screen grab and the next, and when
 // this thread's last grab ended.
-constexpr auto kGrabPause = 25ms;
+constexpr auto kGrabPause = 50ms;
 thread_local std::chrono::steady_clock::time_point lastGrab;
+// Each grab allocates and frees two screens' worth of memory (the X
+// server's image and ours). Kept in the heap rather than mapped and unmapped
+// at every grab, those blocks keep their pages, and a grab costs a tenth.
+[[maybe_unused]] const bool keepLargeBlocks = [] {
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+}();
 
 // The child's environment: this one's, on the real X server and without
 // the data root of the test program.
