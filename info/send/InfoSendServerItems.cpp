@@ -356,7 +356,11 @@ int CInfoSend::OpenAttachment(int row)
         request.SetFilePath(id);
         request.offset = 0;
         request.length = 0;
-        return SendItemRequest(0x0507, request, m_selected->serviceNumber) ? 1 : 0;
+        if (!SendItemRequest(0x0507, request, m_selected->serviceNumber))
+            return 0;
+        // The answer belongs to this row, whichever row is selected when it comes.
+        m_requestedRow = row;
+        return 1;
     }
     CString path;
     const CString name = attachment.Name();
@@ -411,8 +415,10 @@ LRESULT CInfoSend::TakeAttachment(const uint8_t* packet, int length)
     const std::optional<std::span<const uint8_t>> data = InfoAnswerData(packet, length);
     if (!data)
         return 1;
-    // The attachment asked for is the one of the selected row.
-    const int row = m_attachmentList.GetSafeHwnd() ? m_attachmentList.GetNextItem(-1, LVNI_SELECTED) : -1;
+    // The data are the attachment of the row that asked for them: the user
+    // may have selected another row while they travelled.
+    const int row = m_requestedRow;
+    m_requestedRow = -1;
     if (row < 0 || row >= static_cast<int>(m_attachments.size()))
         return 1;
     InfoAttachment& attachment = m_attachments[static_cast<size_t>(row)];
