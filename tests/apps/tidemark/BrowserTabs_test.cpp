@@ -240,6 +240,51 @@ TEST_F(BrowserTabsTest, TheFavouritesPaneShowsAFavouriteAndThePageIsAdded)
     EXPECT_NE(text.str().find("URL=" + second), std::string::npos) << text.str();
 }
 
+// The favourites label at the right end of the address row adds the page
+// shown; the pane's 整理收藏 opens the Favorites folder on the desktop.
+TEST_F(BrowserTabsTest, TheFavouritesLabelAddsThePageAndOrganisingOpensTheFolder)
+{
+    testing_support::HttpServer site([&](const std::string& request) {
+        if (request.find("GET /f10/600000.html") == 0)
+            return testing_support::HttpServer::Reply(200, LinkPage("#", "#ff00ff"));
+        return testing_support::HttpServer::Reply(404, "");
+    });
+    const std::filesystem::path log = m_root.path() / "opened.txt";
+    // What the desktop would open goes to the log; nothing is launched.
+    ::setenv("TIDEMARK_SHELL_OPEN_LOG", log.c_str(), 1);
+    OpenBrowserPage(site);
+    ::unsetenv("TIDEMARK_SHELL_OPEN_LOG");
+    if (HasFatalFailure())
+        return;
+
+    m_x->Click(m_window->id, m_window->width - 32, ToolButton(0).y() - m_window->y);
+    const std::filesystem::path added = m_root.path() / "Favorites" / "#ff00ff.url";
+    const auto deadline = testing_support::DeadlineAfter(20s);
+    while (!std::filesystem::exists(added) && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    Save(m_x->GrabScreen(), "browser-favourites-label.png");
+    ASSERT_TRUE(std::filesystem::exists(added)) << "the label did not add the page";
+
+    const QPoint pane = ToolButton(8);
+    m_x->Click(m_window->id, pane.x() - m_window->x, pane.y() - m_window->y);
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "收藏夹", 10s);
+    ASSERT_TRUE(dialog) << "no favourites pane";
+    Save(m_x->GrabScreen(), "browser-favourites-organise.png");
+    // 整理收藏: the button from 82 to 126 of the pane's 166 dialog units,
+    // from 2 to 16 of its 263.
+    m_x->Click(dialog->id, dialog->width * 104 / 166, dialog->height * 9 / 263);
+    auto opened = [&] {
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const auto until = testing_support::DeadlineAfter(20s);
+    while (opened().find("/Favorites") == std::string::npos && std::chrono::steady_clock::now() < until)
+        m_x->GrabScreen();
+    EXPECT_NE(opened().find("/Favorites"), std::string::npos) << "the desktop was asked to open: " << opened();
+}
+
 TEST_F(BrowserTabsTest, AnUnreachablePageShowsTheLocalErrorPage)
 {
     const std::string unreachable = "http://127.0.0.1:" + std::to_string(testing_support::ClosedPort()) + "/x.htm";

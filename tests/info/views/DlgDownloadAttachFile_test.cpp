@@ -227,7 +227,32 @@ TEST(AttachmentFile, TheExtensionIsTakenOnlyWhenItKeepsTheFileInItsFolder)
     EXPECT_EQ(std::filesystem::path(ToNativePath(path.GetString())).parent_path(), temp.path());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 1)
         << "only the attachment stays, not the name's reservation";
+    RemoveTemporaryInfoFiles();
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "the opened attachment outlives the program";
     ::unsetenv("TMPDIR");
+}
+
+TEST(AttachmentFile, ServicePagesNeverReplaceAFileOfTheFolderAndGoAtTheEnd)
+{
+    testing_support::TempDir folder;
+    // A page of an earlier run, and one of the user's.
+    folder.write("1.htm", "earlier");
+    folder.write("zx0001.tmp.htm", "kept");
+    const CString at = (folder.str()).c_str();
+    const CString first = WriteTemporaryInfoPage(at, "zx", ".htm", "one", 3);
+    const CString second = WriteTemporaryInfoPage(at, "zx", ".htm", "two", 3);
+    ASSERT_FALSE(first.IsEmpty());
+    ASSERT_FALSE(second.IsEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(ReadFile(first), "one");
+    EXPECT_EQ(ReadFile(second), "two");
+    EXPECT_TRUE(WriteTemporaryInfoPage(at, "zx", ".h/../x", "x", 1).IsEmpty()) << "an extension that leaves the folder";
+    RemoveTemporaryInfoFiles();
+    EXPECT_FALSE(std::filesystem::exists(ToNativePath(first.GetString())));
+    EXPECT_FALSE(std::filesystem::exists(ToNativePath(second.GetString())));
+    EXPECT_EQ(ReadFile((folder.str() + "1.htm").c_str()), "earlier");
+    EXPECT_EQ(ReadFile((folder.str() + "zx0001.tmp.htm").c_str()), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "the pages' reservations stay";
 }
 
 TEST(AttachmentViewer, AnOpenVerbNeedsACommand)
