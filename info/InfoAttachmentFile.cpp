@@ -118,6 +118,23 @@ CString WriteTemporaryInfoPage(const CString& folder, const char* prefix, const 
     return target;
 }
 
+CString NewTemporaryInfoFile(const char* prefix, const CString& extension)
+{
+    if (!IsPlainExtension(extension))
+        return CString();
+    char folder[MAX_PATH + 1] = {};
+    const DWORD size = GetTempPathA(sizeof folder, folder);
+    if (size == 0 || size > MAX_PATH)
+        return CString();
+    char reserved[MAX_PATH + 1] = {};
+    if (GetTempFileNameA(folder, prefix, 0, reserved) == 0)
+        return CString();
+    KeepForRemoval(reserved);
+    const CString target = CString(reserved) + extension;
+    KeepForRemoval(target);
+    return target;
+}
+
 void RemoveTemporaryInfoFiles()
 {
     std::vector<CString> written;

@@ -31,6 +31,11 @@ CString OpenInfoAttachment(CString& path, const void* data, uint32_t length, con
 CString WriteTemporaryInfoPage(const CString& folder, const char* prefix, const CString& extension, const void* data,
                                size_t length);
 
+// A new file name in the system's temporary folder (prefix, a number no file
+// there has, the extension), removed at program end with its reservation;
+// empty when none can be had or the extension is not a plain one.
+CString NewTemporaryInfoFile(const char* prefix, const CString& extension);
+
 // Deletes the files OpenInfoAttachment and WriteTemporaryInfoPage wrote in
 // this run (the program calls it as it ends).
 void RemoveTemporaryInfoFiles();

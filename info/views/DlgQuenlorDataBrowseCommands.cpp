@@ -33,8 +33,8 @@ constexpr UINT kDeleteSelected = 1;
 constexpr UINT kDeleteAll = 2;
 constexpr const char* kUpgradeFallback = "<DIV>KRVHTML_Replace_Name_List</DIV>";
 
-// The program's one attachment download dialog.
-CDlgDownloadAttachFile* g_download = nullptr;
+// The program's one download dialog.
+CDlgDownloadAttachFile*& g_download = CDlgDownloadAttachFile::ProgramDialog();
 
 CDlgQuenlorDataBrowse::AppointmentRunner g_appointmentRunner = nullptr;
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -270,9 +272,12 @@ TEST_F(BrowserTabsTest, TheFavouritesLabelAddsThePageAndOrganisingOpensTheFolder
     const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "收藏夹", 10s);
     ASSERT_TRUE(dialog) << "no favourites pane";
     Save(m_x->GrabScreen(), "browser-favourites-organise.png");
-    // 整理收藏: the button from 82 to 126 of the pane's 166 dialog units,
-    // from 2 to 16 of its 263.
-    m_x->Click(dialog->id, dialog->width * 104 / 166, dialog->height * 9 / 263);
+    // 整理收藏: the button from 82 to 126 of the pane's 166 dialog units
+    // across, from 2 to 16 of its 263 down below the caption (a dialog unit
+    // is as high as it is wide in the pane's font).
+    const double unit = dialog->width / 166.0;
+    const int caption = dialog->height - static_cast<int>(263 * unit);
+    m_x->Click(dialog->id, static_cast<int>(104 * unit), caption + static_cast<int>(9 * unit));
     auto opened = [&] {
         std::ifstream in(log);
         std::stringstream text;
@@ -282,7 +287,79 @@ TEST_F(BrowserTabsTest, TheFavouritesLabelAddsThePageAndOrganisingOpensTheFolder
     const auto until = testing_support::DeadlineAfter(20s);
     while (opened().find("/Favorites") == std::string::npos && std::chrono::steady_clock::now() < until)
         m_x->GrabScreen();
-    EXPECT_NE(opened().find("/Favorites"), std::string::npos) << "the desktop was asked to open: " << opened();
+    EXPECT_NE(opened().find("/Favorites"), std::string::npos)
+        << "the desktop was asked to open: " << opened() << KeepPicture(m_x->GrabScreen(), "browser-organise-missed.png");
+}
+
+// A file link of a page ("<address>&QUENLORQKURL&<name>&<kind>") opens
+// the download dialog, which fetches the file over HTTP into a new file of
+// the temporary folder and has the desktop open it; the program removes the
+// file when it ends.
+TEST_F(BrowserTabsTest, AFileLinkDownloadsTheFileOpensItAndTheFileGoesWithTheProgram)
+{
+    std::mutex mutex;
+    std::condition_variable shown;
+    bool dialogSeen = false;
+    testing_support::HttpServer site([&](const std::string& request) {
+        if (request.find("GET /report.bin") == 0) {
+            // The file comes once the test has seen the dialog waiting for it.
+            std::unique_lock<std::mutex> lock(mutex);
+            shown.wait_for(lock, 30s, [&] { return dialogSeen; });
+            return testing_support::HttpServer::Reply(200, "report body", "", "application/octet-stream");
+        }
+        return testing_support::HttpServer::Reply(404, "");
+    });
+    const std::string link = site.url("/report.bin") + "&QUENLORQKURL&研究报告&0";
+    testing_support::HttpServer page([&](const std::string& request) {
+        if (request.find("GET /f10/600000.html") == 0)
+            return testing_support::HttpServer::Reply(200, LinkPage(link, "#ff00ff"));
+        return testing_support::HttpServer::Reply(404, "");
+    });
+    const std::filesystem::path log = m_root.path() / "opened.txt";
+    const std::filesystem::path temp = m_root.path() / "temp";
+    std::filesystem::create_directories(temp);
+    ::setenv("TIDEMARK_SHELL_OPEN_LOG", log.c_str(), 1);
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    OpenBrowserPage(page);
+    ::unsetenv("TIDEMARK_SHELL_OPEN_LOG");
+    ::unsetenv("TMPDIR");
+    if (HasFatalFailure())
+        return;
+
+    ClickOn(m_magenta, IsMagenta);
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "下载...", 30s);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        dialogSeen = true;
+    }
+    shown.notify_all();
+    ASSERT_TRUE(dialog) << "no download dialog: " << KeepPicture(m_x->GrabScreen(), "browser-download-none.png");
+    Save(m_x->GrabScreen(), "browser-download-dialog.png");
+
+    auto opened = [&] {
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (opened().find(".TXT") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    const std::string url = opened();
+    ASSERT_NE(url.find(".TXT"), std::string::npos) << "the desktop was not asked to open the file: " << url;
+    const std::string prefix = "file://";
+    ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+    const std::filesystem::path file = url.substr(prefix.size(), url.find('\n') - prefix.size());
+    EXPECT_EQ(file.parent_path(), temp) << "the file is not in the temporary folder";
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream body;
+    body << in.rdbuf();
+    EXPECT_EQ(body.str(), "report body");
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+    m_program.reset();
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the downloaded file outlives the program";
 }
 
 TEST_F(BrowserTabsTest, AnUnreachablePageShowsTheLocalErrorPage)

@@ -270,3 +270,32 @@ TEST(AttachmentViewer, AnOpenVerbNeedsACommand)
 }
 
 }  // namespace
+
+TEST(AttachmentFile, AFileLinkNamesItsAddressNameAndAKindOfFile)
+{
+    const struct {
+        const char* link;
+        const char* address;  // nullptr: not a file link
+        const char* name;
+        const char* extension;
+    } cases[] = {
+        {"http://h/r.aspx?wjs=7&QUENLORQKURL&7&2", "http://h/r.aspx?wjs=7", "7", ".PDF"},
+        {"http://h/a&quenlorqkurl&b&0&more", "http://h/a", "b", ".TXT"},
+        {"http://h/a&QUENLORQKURL&b&4", "http://h/a", "b", ".XLS"},
+        {"http://h/a&QUENLORQKURL&b&5", nullptr, "", ""},
+        {"http://h/a&QUENLORQKURL&b&", nullptr, "", ""},
+        {"http://h/a&QUENLORQKURL&&1", nullptr, "", ""},
+        {"http://h/a&QUENLORQKURL&b", nullptr, "", ""},
+        {"QUENLORQKURL&b&1", nullptr, "", ""},
+    };
+    for (const auto& c : cases) {
+        CString address, name, extension;
+        const BOOL taken = CDlgDownloadAttachFile::ParseFileLink(c.link, &address, &name, &extension);
+        EXPECT_EQ(taken != FALSE, c.address != nullptr) << c.link;
+        if (!taken || !c.address)
+            continue;
+        EXPECT_EQ(address, CString(c.address)) << c.link;
+        EXPECT_EQ(name, CString(c.name)) << c.link;
+        EXPECT_EQ(extension, CString(c.extension)) << c.link;
+    }
+}
