@@ -272,12 +272,9 @@ TEST_F(BrowserTabsTest, TheFavouritesLabelAddsThePageAndOrganisingOpensTheFolder
     const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "收藏夹", 10s);
     ASSERT_TRUE(dialog) << "no favourites pane";
     Save(m_x->GrabScreen(), "browser-favourites-organise.png");
-    // 整理收藏: the button from 82 to 126 of the pane's 166 dialog units
-    // across, from 2 to 16 of its 263 down below the caption (a dialog unit
-    // is as high as it is wide in the pane's font).
-    const double unit = dialog->width / 166.0;
-    const int caption = dialog->height - static_cast<int>(263 * unit);
-    m_x->Click(dialog->id, static_cast<int>(104 * unit), caption + static_cast<int>(9 * unit));
+    // 整理收藏: the third button of the row below the caption, from 82 to
+    // 126 dialog units across (a unit is 1.5 pixels in the pane's font).
+    m_x->Click(dialog->id, 104 * 3 / 2, 34);
     auto opened = [&] {
         std::ifstream in(log);
         std::stringstream text;
@@ -328,13 +325,25 @@ TEST_F(BrowserTabsTest, AFileLinkDownloadsTheFileOpensItAndTheFileGoesWithThePro
 
     ClickOn(m_magenta, IsMagenta);
     const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "下载...", 30s);
+    // The dialog stands painted over the page while the file is awaited:
+    // its light face where the page's magenta and black were ...
+    auto painted = [&](const QImage& s) {
+        if (!dialog)
+            return false;
+        const QRect area(dialog->x, dialog->y, dialog->width, dialog->height);
+        // ... with its texts (文件名 and the file's name) written on it.
+        return CountIn(s, area, [](QRgb c) { return qGray(c) > 200; }) > area.width() * area.height() / 2 &&
+               CountIn(s, area, [](QRgb c) { return qGray(c) < 90 || (qBlue(c) > 200 && qRed(c) < 60); }) > 60;
+    };
+    const QImage waiting = dialog ? GrabUntil(*m_program, painted, 30s) : QImage();
     {
         const std::lock_guard<std::mutex> lock(mutex);
         dialogSeen = true;
     }
     shown.notify_all();
     ASSERT_TRUE(dialog) << "no download dialog: " << KeepPicture(m_x->GrabScreen(), "browser-download-none.png");
-    Save(m_x->GrabScreen(), "browser-download-dialog.png");
+    Save(waiting, "browser-download-dialog.png");
+    EXPECT_TRUE(painted(waiting)) << "the download dialog is not shown";
 
     auto opened = [&] {
         std::ifstream in(log);
