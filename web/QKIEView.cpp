@@ -7,6 +7,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "frames/FunctionCommands.h"
 #include "info/views/DlgDownloadAttachFile.h"
+#include "info/views/DlgQuenlorDataBrowse.h"
 #include "platform/base/DataRoot.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/OleVariant.h"
@@ -187,7 +188,7 @@ void CQKIEView::OnBeforeNavigate2(LPCSTR lpszURL, DWORD nFlags, LPCSTR lpszTarge
         // The information-mine browser that holds this page takes its words;
         // without one the address loads.
         CWnd* owner = GetParent();
-        while (owner && !IsKindOfClassName(owner, "CDlgQuenlorDataBrowse"))
+        while (owner && !dynamic_cast<CDlgQuenlorDataBrowse*>(owner))
             owner = owner->GetParent();
         if (owner && owner->SendMessage(RWM_HTML_MSG_CLICKURL, 0, reinterpret_cast<LPARAM>(address.GetString())))
             rule.kind = IEAddressRule::Blocked;

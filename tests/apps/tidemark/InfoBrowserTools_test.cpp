@@ -263,3 +263,94 @@ INSTANTIATE_TEST_SUITE_P(Files, InfoBrowserFavouriteTest,
                          testing::Values(FavouriteCase{"written", false, "成功加入资讯收藏夹!"},
                                          FavouriteCase{"refused", true, "加入资讯收藏夹失败!"}),
                          [](const testing::TestParamInfo<FavouriteCase>& info) { return std::string(info.param.name); });
+
+// A page of the information service (an item of kind 127 whose content is
+// HTML) is shown from a file of its own in the program's html folder, which
+// goes when the program ends; its appointment link (QUENLORRESERVATION&7)
+// opens the appointment dialog.
+TEST_F(InfoBrowserToolsTest, AServicePagesAppointmentLinkOpensTheAppointmentDialog)
+{
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    {
+        std::ofstream paths(root.str() + "Setting/infopath.ini", std::ios::binary | std::ios::app);
+        paths << "\r\n[SEARCHP]\r\nSEARCHK=news.lst;SEARCHK\\%s;htm\r\n";
+    }
+    const std::string page =
+        "<html><body style='margin:0;background:#000'><a href='QUENLORRESERVATION&7' "
+        "style='display:block;width:300px;height:150px;background:#00ff00'>appointment</a></body></html>";
+    root.write("InfoData/SEARCHP/SEARCHK/page.htm", page);
+    std::string record = TitleRecord(20240301, 93000, "ABC service XYZ");
+    record[0] = static_cast<char>(127);  // an item of the information service, HTML content
+    std::memcpy(record.data() + 75, "page.htm", 8);
+    const int32_t length = static_cast<int32_t>(page.size());
+    std::memcpy(record.data() + 159, &length, 4);
+    root.write("InfoData/SEARCHP/SEARCHK/day1.lst", record);
+    const std::filesystem::path html = root.path() / "html";
+    auto pages = [&] {
+        std::vector<std::filesystem::path> found;
+        std::error_code error;
+        for (auto it = std::filesystem::directory_iterator(html, error); !error && it != std::filesystem::directory_iterator();
+             it.increment(error))
+            if (it->path().extension() == ".htm")
+                found.push_back(it->path());
+        return found;
+    };
+    const size_t before = pages().size();
+
+    window = Start(program, root.str(), +[](const QImage& s) { return MenuTitleCentre(s, 2).has_value(); });
+    ASSERT_TRUE(window);
+    SetGlyphDisplay(m_xvfb->name());
+    std::optional<XSession::Window> menu;
+    std::optional<int> line;
+    for (int attempt = 0; attempt < 3 && !line && !program->Ended(); ++attempt) {
+        menu = OpenMenu(*program, *window, 2);
+        ASSERT_TRUE(menu) << "资讯 did not open";
+        const QImage listed =
+            GrabUntil(*program, [&](const QImage& s) { return LineOf(s, *menu, "资讯检索").has_value(); }, 20s);
+        line = LineOf(listed, *menu, "资讯检索");
+    }
+    ASSERT_TRUE(line) << "资讯 lists no 资讯检索";
+    Click(*menu, menu->width / 2, *line - menu->y);
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*program, "资讯检索", 30s);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(m_x->WaitForFocus(*program, dialog->id, 30s));
+    XTestKeyboard keys(m_xvfb->name());
+    keys.Type("ABC+XYZ");
+    keys.Press(XK_Return);
+    browser = m_x->WaitForWindowTitled(*program, "资讯浏览", 60s);
+    ASSERT_TRUE(browser) << KeepPicture(m_x->GrabScreen(), "service-page-no-browser.png");
+
+    // The page shows in the browser's content: its green link block.
+    auto green = [](QRgb c) { return qRed(c) < 40 && qGreen(c) > 220 && qBlue(c) < 40; };
+    const QRect area(browser->x, browser->y, browser->width, browser->height);
+    const QImage shown = GrabUntil(*program, [&](const QImage& s) { return CountIn(s, area, green) > 5000; }, 60s);
+    Save(shown, "service-page-shown.png");
+    ASSERT_GT(CountIn(shown, area, green), 5000) << "the service page is not shown";
+    EXPECT_EQ(pages().size(), before + 1) << "the page is not a new file of the html folder";
+    long sx = 0, sy = 0, n = 0;
+    for (int y = area.top(); y < area.bottom() && y < shown.height(); y += 2)
+        for (int x = area.left(); x < area.right() && x < shown.width(); x += 2)
+            if (green(shown.pixel(x, y))) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    ASSERT_GT(n, 0);
+    Click(*browser, static_cast<int>(sx / n) - browser->x, static_cast<int>(sy / n) - browser->y);
+    const std::optional<XSession::Window> appointment = m_x->WaitForWindowTitled(*program, "预约功能申请", 30s);
+    ASSERT_TRUE(appointment) << "the link opened no appointment dialog: "
+                             << KeepPicture(m_x->GrabScreen(), "service-page-no-appointment.png");
+    // It stands painted with its face over the browser and the board.
+    const QRect box(appointment->x, appointment->y, appointment->width, appointment->height);
+    auto painted = [&](const QImage& s) {
+        return CountIn(s, box, [](QRgb c) { return qGray(c) > 180; }) > box.width() * box.height() / 2;
+    };
+    const QImage asked = GrabUntil(*program, painted, 30s);
+    Save(asked, "service-page-appointment.png");
+    EXPECT_TRUE(painted(asked)) << "the appointment dialog is not shown";
+    m_x->PressKey(appointment->id, XK_Escape);
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+    EXPECT_EQ(pages().size(), before) << "the service page outlives the program";
+}
