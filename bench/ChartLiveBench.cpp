@@ -40,6 +40,9 @@ struct FormulaTables {
     FormulaTables()
     {
         SetHostHooks(HostAllocHook, ReleaseTyped);
+        // The built-ins go into a table of their own, which the engine is
+        // given: without it the formulas would find no functions.
+        builtins = new CSymbolMap;
         SetEngineTables(&formulas, &shared, builtins);
         RegisterBuiltinFunctions(&builtins);
         for (FormulaPackageRecord& record : SystemFormulaRecords()) {
