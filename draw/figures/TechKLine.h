@@ -97,7 +97,11 @@ public:
     // A named output line the figure computes again from its bars whenever
     // they change (a block of bars, a pushed quote), so it never goes stale
     // beside the bars; the title writes "name:value" in the line's colour.
-    using LineSource = std::function<std::vector<CalcValue>(std::span<const KLineRecord> bars)>;
+    // The source writes the values from bar `from` on into values (already
+    // as long as the bars); those before it are its own of the last
+    // computation, so a pushed quote costs the bars it changed.
+    using LineSource =
+        std::function<void(std::span<const KLineRecord> bars, int from, std::vector<CalcValue>& values)>;
     void AddComputedLine(const CString& name, LineSource source, uint32_t flags, const CColorItem& color);
     // The parameters the title writes after the name: "(12,26,9)".
     void SetParamText(const CString& text) { m_line.m_strParamText = text; }
@@ -467,8 +471,9 @@ private:
     bool SharesValueAxis() const;
     // The chart image before a following title: by the kind of figure.
     int TitleSeparatorIcon() const;
-    void ComputeAverages();
-    void ComputeIndicator();
+    // The lines' values from bar `from` on; those before it stay.
+    void ComputeAverages(int from = 0);
+    void ComputeIndicator(int from = 0);
     std::unique_ptr<CTechAnalysisObj> m_indicator;
     void ComputeValueRange();
     // The range over the shown window of every figure of the group.

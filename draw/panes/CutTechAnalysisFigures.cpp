@@ -196,11 +196,11 @@ const ExRightsEvent* CCutTechAnalysis::ExRights(int bar) const
     return nullptr;
 }
 
-void CCutTechAnalysis::MarkExRightsBars(KLineDataHolder* holder) const
+void CCutTechAnalysis::MarkExRightsBars(KLineDataHolder* holder, size_t from) const
 {
     constexpr uint16_t kMarkExRights = 0x80;
     std::vector<KLineRecord>& bars = holder->MutableBars();
-    for (size_t i = 0; i < bars.size(); ++i)
+    for (size_t i = from; i < bars.size(); ++i)
         if (ExRights(static_cast<int>(i)) != nullptr)
             bars[i].m_wFlags |= kMarkExRights;
 }
