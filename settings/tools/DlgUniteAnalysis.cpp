@@ -49,6 +49,23 @@ CString ProfileValue(const CString& section, const CString& key, const CString& 
     return text;
 }
 
+// Each column at least as wide as its longest text, so that no name is cut
+// to "..."; the first column's cells stand after the row's image.
+void WidenToText(CListCtrl& list, const std::vector<UniteColumn>& columns, const std::vector<UniteRow>& rows)
+{
+    constexpr int kMargin = 12;
+    constexpr int kImagePlace = 16;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        int widest = list.GetStringWidth(columns[c].caption.GetString());
+        for (const UniteRow& row : rows)
+            if (c < row.cells.size())
+                widest = std::max(widest, list.GetStringWidth(row.cells[c].GetString()));
+        widest += kMargin + (c == 0 ? kImagePlace : 0);
+        if (widest > kColumnWidth)
+            list.SetColumnWidth(static_cast<int>(c), widest);
+    }
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgUniteAnalysis, CPymBaseDialog)
@@ -253,6 +270,7 @@ void CDlgUniteAnalysis::RebuildListRows()
         for (size_t c = 1; c < row.cells.size(); ++c)
             m_list.SetItemText(item, static_cast<int>(c), row.cells[c]);
     }
+    WidenToText(m_list, m_columns, m_rows);
 }
 
 void CDlgUniteAnalysis::OnColumnCommand(UINT id)

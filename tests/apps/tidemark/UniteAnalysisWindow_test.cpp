@@ -222,10 +222,12 @@ TEST_F(UniteAnalysisWindowTest, TheHSharesOfTheServersHongKongBoardShowTheirName
 
     const std::optional<XSession::Window> dialog = OpenUnite(*program, *window);
     ASSERT_TRUE(dialog) << "联动分析 opened no window; see " << KeepPicture(m_x->GrabScreen(), "unite-hk-none.png");
-    // The default columns: A股名称 first, H股名称 seventh, 70 pixels each.
+    // The default columns: A股名称 first (its names after the rows' image),
+    // H股名称 seventh, 70 pixels each or as wide as their names.
     const QRect aNames(dialog->x, dialog->y + 20, 90, dialog->height - 20);
-    const QRect hNames(dialog->x + 6 * 70, dialog->y + 20, 90, dialog->height - 20);
-    static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"中国", "中國", "..."});
+    const QRect hNames(dialog->x + 6 * 70, dialog->y + 20, 100, dialog->height - 20);
+    static const std::vector<Glyph> glyphs =
+        Glyphs(Face("AR PL UMing CN", 12), {"中国平安", "中國平安", "中国", "中國", "..."});
     const auto dark = [](QRgb c) { return Luminance(c) < 100; };
     const auto rowOf = [&](const QImage& s, const QRect& area, const std::string& name) {
         for (int y = area.top(); y + kGlyphCellHeight <= area.bottom() && y + kGlyphCellHeight < s.height(); ++y)
@@ -240,6 +242,9 @@ TEST_F(UniteAnalysisWindowTest, TheHSharesOfTheServersHongKongBoardShowTheirName
     const int hRow = rowOf(shown, hNames, "中國");
     ASSERT_GE(hRow, 0) << "no H share's name in " << picture;
     EXPECT_EQ(hRow, rowOf(shown, aNames, "中国")) << "中國平安 is not in 中国平安's row in " << picture;
+    // Whole names, not their first characters and "...".
+    EXPECT_EQ(rowOf(shown, aNames, "中国平安"), hRow) << "the A share's name is cut in " << picture;
+    EXPECT_EQ(rowOf(shown, hNames, "中國平安"), hRow) << "the H share's name is cut in " << picture;
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
