@@ -126,7 +126,8 @@ TEST_F(AnalysisReportTest, TheRankingReportsMenuPicksAnIndicatorInTheLibrarysPic
             return 0;
         return static_cast<int>(std::count_if(code + 2, row.end(), [](const std::string& f) { return Number(f).has_value(); }));
     };
-    const QPoint firstRow(window->x + 600, window->y + 138);
+    // Under the page's control bar and the report's header.
+    const QPoint firstRow(window->x + 600, window->y + 162);
 
     // The report stands empty until an indicator is chosen. 更改分析指标 in
     // the empty grid's menu: 返回, a rule, 时间股票设置, then 更改分析指标.
