@@ -221,7 +221,7 @@ protected:
         std::string text;
         const auto deadline = testing_support::DeadlineAfter(180s);
         while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
-            text = CopyBoardRow(*m_program, *m_window, m_window->x + 600, m_window->y + 138);
+            text = CopyBoardRow(*m_program, *m_window, m_window->x + 600, m_window->y + 162);  // under the control bar and the header
             if (complete(figures(SplitTabs(text)).second))
                 break;
         }
