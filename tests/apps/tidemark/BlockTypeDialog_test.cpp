@@ -63,9 +63,10 @@ std::optional<QPoint> Find(const QImage& s, const QRect& area, const std::string
 
 QRect Area(const XSession::Window& w) { return QRect(w.x, w.y, w.width, w.height); }
 
-// The report's first two rows under its header, in their name column.
-const QRect kFirstRow(30, 130, 200, 14);
-const QRect kSecondRow(30, 151, 200, 14);
+// The report's first two rows under the page's control bar and the report's
+// header, in their name column.
+const QRect kFirstRow(30, 154, 200, 14);
+const QRect kSecondRow(30, 175, 200, 14);
 
 class BlockTypeDialogTest : public ProgramScreenTest {
 protected:
