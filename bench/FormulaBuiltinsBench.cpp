@@ -220,6 +220,25 @@ void HandStd(const std::vector<double>& x, int n, std::vector<double>& out) { Ha
 
 void HandVar(const std::vector<double>& x, int n, std::vector<double>& out) { HandSpread<false>(x, n, out); }
 
+// The mean absolute deviation of each window of n from its mean; none for a
+// window summing to 0 or without deviation.
+void HandAveDev(const std::vector<double>& x, int n, std::vector<double>& out)
+{
+    out.assign(x.size(), kInvalid);
+    for (size_t i = static_cast<size_t>(n) - 1; i < x.size(); ++i) {
+        const double* w = x.data() + i + 1 - n;
+        double sum = 0.0;
+        for (int k = 0; k < n; ++k)
+            sum += w[k];
+        const double mean = sum / n;
+        double d = 0.0;
+        for (int k = 0; k < n; ++k)
+            d += std::fabs(w[k] - mean);
+        if (sum != 0.0 && d != 0.0)
+            out[i] = d / n;
+    }
+}
+
 void HandCross(const std::vector<double>& a, const std::vector<double>& b, std::vector<double>& out)
 {
     out.assign(a.size(), kInvalid);
@@ -282,6 +301,7 @@ const auto kHhv = [](const World& w, std::vector<double>& out) {
 const auto kStd = [](const World& w, std::vector<double>& out) { HandStd(w.close, 20, out); };
 const auto kVar = [](const World& w, std::vector<double>& out) { HandVar(w.close, 20, out); };
 const auto kCross = [](const World& w, std::vector<double>& out) { HandCross(w.close, w.open, out); };
+const auto kAveDev = [](const World& w, std::vector<double>& out) { HandAveDev(w.close, 5, out); };
 const auto kMacd = [](const World& w, std::vector<double>& out) {
     static MacdBuffers buffers;
     HandMacd(w.close, buffers);
@@ -367,5 +387,7 @@ BENCHMARK_CAPTURE(BM_Walk_Formula, STD, "STD(C,20)", kStd);
 BENCHMARK_CAPTURE(BM_Walk_Hand, STD, "STD(C,20)", kStd);
 BENCHMARK_CAPTURE(BM_Walk_Formula, VAR, "VAR(C,20)", kVar);
 BENCHMARK_CAPTURE(BM_Walk_Hand, VAR, "VAR(C,20)", kVar);
+BENCHMARK_CAPTURE(BM_Walk_Formula, AVEDEV, "AVEDEV(C,5)", kAveDev);
+BENCHMARK_CAPTURE(BM_Walk_Hand, AVEDEV, "AVEDEV(C,5)", kAveDev);
 
 BENCHMARK_MAIN();

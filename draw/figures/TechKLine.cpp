@@ -579,6 +579,9 @@ void CDrawTechKLine::DrawChartCostDistribution(CDC* dc)
     constexpr uint32_t kCostOverChart = 0x200000;
     const bool priceChart = m_indicator ? m_indicator->IsMainChart() == TRUE : m_bShowBars;
     CPublicData* data = GetPublicData();
+    if (priceChart && m_pPane && !m_pPane->ShowsCostDistribution())
+        if (CDrawTechKLine* panel = m_pPane->CostPanel())
+            panel->DropCostPanelChart();
     if (!priceChart || !m_pPane || m_pPane->IsDataSuspended() || !m_pPane->ShowsCostDistribution() ||
         !data->TestOption(kCostInPanel))
         return;

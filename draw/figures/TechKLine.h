@@ -331,6 +331,9 @@ public:
     virtual int PrepareCostPanel(const RECT*) { return 0; }
     // The chart hands its cost panel its value scale, bars and cursor bar.
     void PrepareCostPanelFrom(const CDrawTechKLine& chart);
+    // The chart no longer shows the distribution (another period): the
+    // panel lets go of its bars and says where it is shown.
+    void DropCostPanelChart();
     // The moving cost distribution of the cursor bar (the last bar without
     // one) over this figure's plot; the legend and statistics in legend
     // (empty: the plot). 0 when nothing could be drawn.
@@ -533,6 +536,9 @@ private:
     // The cost panel's chart, set by PrepareCostPanelFrom: the scale of its
     // engine and its cursor bar.
     int m_nCostCursor = -1;
+    // The panel's chart shows the distribution: the panel has no pane of
+    // its own to ask, the chart's pane answered when it handed its bars.
+    bool m_bCostChartShows = false;
     void DrawCostPanel(CDC* dc);
     // The chart's part in the moving cost distribution while it paints.
     void DrawChartCostDistribution(CDC* dc);

@@ -271,6 +271,9 @@ public:
     // with its legend in the pane.
     bool ShowsCostDistribution() const override;
     CDrawTechKLine* CostPanel() const override;
+    // Hands the view's cost panel the main chart's bars, scale and cursor
+    // bar when the chart shows the distribution, else lets it go of them.
+    void UpdateCostDistribution();
     bool MainObjectRect(RECT* out) const override;
     // The figure whose value axis was pressed last (a main-group press makes
     // the bottom figure active); its title frames its value strip.

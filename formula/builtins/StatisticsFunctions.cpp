@@ -27,6 +27,10 @@ using window::RegressionSums;
 
 enum class Statistic { Std, StdP, Var, VarP, DevSq, AveDev };
 
+// Up to this many members, a window's mean deviation is worked out from its
+// members directly.
+constexpr int64_t kShortDeviationWindow = 16;
+
 // N * S2 - S1^2 of a window; rounding can take it a hair below 0 for a
 // window of equal values, which would make the root not a number.
 inline double Spread(double n, double s1, double s2) { return std::max(n * s2 - s1 * s1, 0.0); }
@@ -298,6 +302,13 @@ CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* r
     }
     WriteValues(out, count, X);
     const bool deviations = kind == Statistic::AveDev;
+    if (deviations && n <= kShortDeviationWindow) {
+        // A few members a bar: going over them costs less than keeping
+        // them ranked, and the deviations are as the definition reads.
+        for (int64_t i = start; i < count; ++i)
+            DirectStatistic(in, i - n + 1, i, nd, kind, out[i]);
+        return kSeriesMarker;
+    }
     ForwardWindow<MomentSums> sums(in, count, !deviations);
     std::optional<DeviationWindow> ranked;
     if (deviations)

@@ -11,6 +11,7 @@
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
 #include "platform/window/WinUser.h"
+#include "reports/calc/CalcRowRelay.h"
 #include "reports/calc/ConditionScreening.h"
 #include "reports/calc/IntelligentSelection.h"
 #include "reports/calc/SectorStatistics.h"
@@ -102,8 +103,29 @@ bool TargetExists()
 
 LRESULT SendToTarget(WPARAM code, LPARAM data)
 {
-    return TargetExists() ? ::SendMessage(CalcContext().target, RWM_COMPILE_DATA, code, data) : 0;
+    if (!TargetExists())
+        return 0;
+    BatchCalcContext& context = CalcContext();
+    if (context.relayRows && context.relay)
+        return context.relay->Send(context.target, code, data, &context.status);
+    return ::SendMessage(context.target, RWM_COMPILE_DATA, code, data);
 }
+
+namespace {
+
+// The scan's rows go through a relay of the target's thread when the scan
+// is started there, as the program's are.
+void PrepareRelay(BatchCalcContext& context)
+{
+    const DWORD here = ::GetCurrentThreadId();
+    context.relayRows = context.target && ::GetWindowThreadProcessId(context.target, nullptr) == here;
+    if (!context.relayRows)
+        return;
+    context.relay = &CalcRowRelay::ForThisThread();
+    context.relayRows = context.relay->Ready();
+}
+
+}  // namespace
 
 int64_t DateToTime(int32_t date)
 {
@@ -183,6 +205,10 @@ void ClearConditionGroups()
 void EndScan()
 {
     BatchCalcContext& context = CalcContext();
+    // Every row the scan sent is with its target before the scan counts as
+    // ended.
+    if (context.relayRows && context.relay && !context.closing.load())
+        context.relay->Flush();
     HWND owner = nullptr;
     {
         std::lock_guard<std::mutex> guard(context.endLock);
@@ -197,6 +223,8 @@ bool EndBatchCalcForExit(DWORD limitMs)
 {
     BatchCalcContext& context = CalcContext();
     context.closing = true;
+    if (context.relay && context.relayRows)
+        context.relay->Drop();
     StopBatchCalc();
     for (DWORD waited = 0; context.status.load() != kCalcIdle && waited < limitMs; waited += kStartPoll) {
         // A send the worker began before the stop is answered, so it can end.
@@ -243,6 +271,7 @@ int RunBatchCalc()
     if (!request)
         return -1;
     const uint16_t flags = request->flags;
+    PrepareRelay(context);
     // The other scans returned 1 even when their thread did not start; the
     // requester now hears the failure as for a screening.
     if (flags & kScreenIntelligent)

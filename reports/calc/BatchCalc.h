@@ -19,6 +19,7 @@
 #include "platform/base/WinTypes.h"
 
 class CExpression;
+class CalcRowRelay;
 class CQKDataSource;
 class CQKDisk;
 class CStockInfo;
@@ -90,6 +91,10 @@ struct BatchCalcContext {
     std::mutex endLock;
     std::atomic<bool> closing{false};
     HWND progressOwner = nullptr;
+    // Carries the scan's messages to the target's thread, rows in batches;
+    // used while the target belongs to the thread that made it.
+    CalcRowRelay* relay = nullptr;
+    bool relayRows = false;
     // How threads are made; a test may put a failing one in.
     std::function<HANDLE(LPTHREAD_START_ROUTINE, LPVOID)> createThread;
 };
