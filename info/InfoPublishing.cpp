@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "info/InfoRequests.h"
 #include "info/ServiceGradeTables.h"
 #include "platform/base/Profile.h"
 #include "platform/base/TextEncoding.h"
@@ -254,4 +255,19 @@ void WriteServiceTreeFile(const CMapIntToTextItem& categories, const CString& pa
         value.Format("%d\\%d;%d\\%%s", id, id, id);
         WritePrivateProfileStringA(kSection, key, value, path);
     }
+}
+
+uint32_t AttachmentAnswerId(const uint8_t* packet, int length)
+{
+    if (!packet || length < kInfoRequestSize)
+        return 0;
+    const char* field = reinterpret_cast<const char*>(packet + kInfoRequestPath);
+    const std::string path(field, strnlen(field, 192));
+    const size_t slash = path.find_last_of("\\/");
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.empty() || last.size() > 10 ||
+        !std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const unsigned long long id = std::stoull(last);
+    return id <= 0xFFFFFFFFull ? static_cast<uint32_t>(id) : 0;
 }

@@ -72,6 +72,11 @@ struct ServerItemEntry {
     int32_t index = 0;          // the record's place in the answer it came from
 };
 
+// The attachment id an attachment answer (0x0507) names: the answer
+// repeats its request, whose item path ends in the id in decimal. 0 when the
+// path ends in anything else.
+uint32_t AttachmentAnswerId(const uint8_t* packet, int length);
+
 // The publisher's own items of an item-list body (a 16-byte head, then
 // 256-byte records): items of the service (kind 127) with content state 0
 // or 2 whose user and department are his. None when the length is not

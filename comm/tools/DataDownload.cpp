@@ -21,6 +21,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/window/WinApp.h"
 
 namespace {
 
@@ -45,6 +46,11 @@ DownloadDialogHooks Hooks()
     return g_hooks;
 }
 
+// The bar kinds the server data correction dialog edits.
+constexpr int kFirstBarEditItem = 109;
+constexpr int kLastBarEditItem = 111;
+std::atomic<BarEditorOpener> g_barEditorOpener{nullptr};
+
 bool IsBarItem(int item) { return item >= DOWNLOAD_ITEM_ONE_MINUTE && item <= DOWNLOAD_ITEM_DAY; }
 
 int32_t PickedDate(const CDateTimeCtrl& picker)
@@ -61,6 +67,14 @@ bool IsEmptyCode(const StockCode& code)
 }
 
 }  // namespace
+
+bool DownloadServerMode()
+{
+    CWinApp* app = AfxGetApp();
+    return app && app->GetProfileInt("DataDownload", "ServerMode", 0) != 0;
+}
+
+void SetBarEditorOpener(BarEditorOpener opener) { g_barEditorOpener = opener; }
 
 BEGIN_MESSAGE_MAP(CDataDownload, CPymBaseDialog)
     ON_BN_CLICKED(IDC_DOWNLOAD_START, OnStart)
@@ -112,14 +126,14 @@ BOOL CDataDownload::OnInitDialog()
 {
     CPymBaseDialog::OnInitDialog();
     InitLocalDataRoots();
-    for (const DownloadKindItem& kind : DownloadKindList(kDownloadServerMode)) {
+    for (const DownloadKindItem& kind : DownloadKindList(DownloadServerMode())) {
         const int index = m_kindList.AddString(kind.text);
         m_kindList.SetItemData(index, static_cast<DWORD_PTR>(kind.data));
         if (kind.data == DOWNLOAD_ITEM_DAY)
             m_kindList.SetCurSel(index);
     }
     if (CWnd* folder = GetDlgItem(IDC_DOWNLOAD_DATA_FOLDER))
-        folder->ShowWindow(kDownloadServerMode ? SW_SHOW : SW_HIDE);
+        folder->ShowWindow(DownloadServerMode() ? SW_SHOW : SW_HIDE);
     const BOOL fillAll = IsDlgButtonChecked(IDC_DOWNLOAD_FILL_ALL);
     m_from.EnableWindow(!fillAll);
     m_to.EnableWindow(!fillAll);
@@ -203,7 +217,42 @@ void CDataDownload::OnFillAll()
 
 void CDataDownload::OnCloseProgramFlag() { g_closeProgram = IsDlgButtonChecked(IDC_DOWNLOAD_CLOSE_PROGRAM) != 0; }
 
-void CDataDownload::OnKindChange() { EnableControls(TRUE); }
+void CDataDownload::OnKindChange()
+{
+    const int item = SelectedKind();
+    if (item >= kFirstBarEditItem && item <= kLastBarEditItem && g_barEditorOpener) {
+        if (m_barEditor && ::IsWindow(m_barEditor->GetSafeHwnd()))
+            m_barEditor->ShowWindow(SW_SHOW);
+        else
+            g_barEditorOpener(this, item, &m_barEditor);
+    }
+    EnableControls(TRUE);
+}
+
+int CDataDownload::SendBarsToServer(int operation, const StockCode& code, const KLineRecord* bars, int count)
+{
+    CCommChannel* channel = m_comm.GetChannel(GetEnabledChannelCount());
+    if (!channel || !channel->IsConnected()) {
+        SetStatus("没有连接服务器，请关闭重新打开!");
+        return 0;
+    }
+    if (MessageBox("您执行了修改服务器数据的操作，确认是否继续?", "提示",
+                   MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2) != IDYES)
+        return 0;
+    uint32_t period = 0;
+    switch (operation) {
+    case 109: period = 0xC0; break;
+    case 110: period = 0x30; break;
+    case 111: period = 0x10; break;
+    default: return 0;
+    }
+    if (!bars || count <= 0)
+        return 0;
+    const std::vector<KLineRecord> records(bars, bars + count);
+    const std::vector<uint8_t> request = BuildReplaceBarsRequest(m_ownerKey, period, code, records);
+    channel->Send(request.data(), static_cast<int>(request.size()));
+    return 1;
+}
 
 void CDataDownload::OnSettings()
 {

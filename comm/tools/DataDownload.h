@@ -43,8 +43,18 @@ constexpr int IDC_DOWNLOAD_HIDE_MAIN = 10068;
 constexpr int IDC_DOWNLOAD_DATA_FOLDER = 10070;
 constexpr int IDC_DOWNLOAD_PASSWORD = 10363;
 
-// The program-wide switch of the server maintenance mode: a constant, off.
-constexpr bool kDownloadServerMode = false;
+// The program-wide switch of the server maintenance mode, off unless the
+// program profile's [DataDownload] ServerMode is not 0 (an operator's
+// setting; nothing in the program writes it).
+bool DownloadServerMode();
+
+class CDataDownload;
+struct KLineRecord;
+// Opens the server data correction dialog for the operation (109 to 111)
+// over the download dialog; the settings install it. The dialog it made,
+// which keeps the dialog's pointer up to date until its window is gone.
+using BarEditorOpener = void (*)(CDataDownload* creator, int operation, CPymBaseDialog** slot);
+void SetBarEditorOpener(BarEditorOpener opener);
 
 class CDataDownload : public CPymBaseDialog, public CCommDataNotify {
 public:
@@ -64,6 +74,10 @@ public:
     static int InstanceCount();
     // The close-program-when-all-done flag.
     static bool CloseProgramWhenDone();
+
+    // Replaces count bars of the stock on the server (operation 109, 110 or
+    // 111: 1-minute, 5-minute or day bars) once the user confirms; 1 when sent.
+    int SendBarsToServer(int operation, const StockCode& code, const KLineRecord* bars, int count);
 
     // CCommDataNotify: the dialog's channel events (its manager routes them here).
     LRESULT OnChannelEvent(WPARAM wParam, CommEvent* event) override;
@@ -115,6 +129,7 @@ private:
     CCommDataManager m_comm;
     ServerChoice m_site{};
     void* m_toServer = nullptr;  // the server mode's forwarding tool; null with the mode off
+    CPymBaseDialog* m_barEditor = nullptr;  // the server data correction dialog while it stands
     std::vector<std::unique_ptr<StockCode>> m_entries;  // item data of the tree
     HTREEITEM m_root = nullptr;  // "所有品种"; null until the list arrived
     uint16_t m_kind = 0;

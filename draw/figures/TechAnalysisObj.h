@@ -233,9 +233,15 @@ public:
     CDrawTechKLine* m_pOwner = nullptr;
     int m_lineCounter = 0;
 
+    // The first bar whose values can change when the bars from `from` on
+    // change: `from` itself when every function of the bound formula reads
+    // only its own bar and the bars before it, else 0 (a function that looks
+    // ahead, at the last bar or at other data).
+    int EarliestChangeableBar(int from) const;
+
 protected:
     // Evaluates the bound formula over bars [0, m_dataCount) and keeps the
-    // values of [from, to) in the lines; see Calculate.
+    // values from EarliestChangeableBar(from) to `to` in the lines; see Calculate.
     int CalculateFormula(const KLineRecord* bars, int from, int to, int* status);
     double GroupEnd(const std::vector<const CTechAnalysisObj*>& group, bool maximum) const;
     std::vector<double> m_referenceLevels;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/RunLog.h"
 #include "draw/base/PublicData.h"
@@ -14,6 +17,7 @@
 #include "formula/engine/CompileError.h"
 #include "formula/engine/DataSource.h"
 #include "formula/engine/ExpValue.h"
+#include "formula/engine/ExprNode.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/FunExpresion.h"
 #include "formula/engine/HostLink.h"
@@ -247,6 +251,69 @@ BOOL CTechAnalysisObj::BindFormula(const char* name, int type)
     return TRUE;
 }
 
+namespace {
+
+// Functions (and bar fields and style words) whose value at a bar follows
+// from that bar and the bars before it alone: a change of the newest bars
+// changes none of their values before it.
+bool ReadsOnlyBarsBefore(const CString& name)
+{
+    static const std::set<std::string> causal{
+        "AMOUNT", "CLOSE", "C", "HIGH", "H", "LOW", "L", "OPEN", "O", "VOL", "V", "DATE", "DAY", "HOUR", "MINUTE",
+        "MONTH", "TIME", "WEEKDAY", "YEAR", "BARSCOUNT", "BARSLAST", "BARSSINCE", "COUNT", "DMA", "EMA", "HHV",
+        "HHVBARS", "LLV", "LLVBARS", "MA", "REF", "SMA", "SUM", "SUMBARS", "TMA", "WMA", "ANY", "ALL", "EXIST",
+        "EVERY", "LONGCROSS", "IF", "ISDOWN", "ISEQUAL", "ISUP", "IFX", "BETWEEN", "RANGE", "ABS", "CROSS", "MAX",
+        "MIN", "MOD", "NOT", "REVERSE", "SGN", "INTPART", "ROUND", "ACOS", "ASIN", "ATAN", "COS", "EXP", "LN", "LOG",
+        "POW", "SIN", "SQRT", "TAN", "TG", "CTG", "ATG", "AVEDEV", "DEVSQ", "FORCAST", "SLOPE", "STD", "STDP", "VAR",
+        "VARP", "BARPOS", "FILTER", "CAPITAL", "VOLUNIT", "STICK", "COLORSTICK", "VOLSTICK", "LINESTICK", "CROSSDOT",
+        "CIRCLEDOT", "POINTDOT", "DRAW3D", "LINEDRAW3D", "NOTDRAWLINE", "NOTDRAWTEXT", "NOTDRAWLINETEXT", "NOTDRAW",
+        "NOTTABLE", "NOTMAXMIN", "COLORRED", "COLORGREEN", "COLORBLUE", "COLORBLACK", "COLORWHITE", "COLORGRAY",
+        "COLORYELLOW", "COLORCYAN", "COLORMAGENTA", "COLORBROWN", "RGB", "SOLID", "DASH", "DOT", "DASHDOT",
+        "DASHDOTDOT"};
+    return causal.contains(std::string(name.GetString()));
+}
+
+// Every call of the tree is to such a function; another formula's line or
+// another stock's or period's data is taken as not.
+bool TreeReadsOnlyBarsBefore(const ExprNode* root)
+{
+    std::vector<const ExprNode*> pending{root};
+    while (!pending.empty()) {
+        const ExprNode* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr)
+            continue;
+        if (node->type == kNodeReference || node->type == kNodeSwitch)
+            return false;
+        if (const BuiltinCallRecord* call = node->GetCall(); call != nullptr) {
+            if (call->function == nullptr || !ReadsOnlyBarsBefore(call->function->GetName()))
+                return false;
+            for (int32_t i = 0; i < call->args.GetSize(); ++i)
+                pending.push_back(call->args.GetAt(i));
+        }
+        pending.push_back(node->left);
+        pending.push_back(node->right);
+    }
+    return true;
+}
+
+}  // namespace
+
+int CTechAnalysisObj::EarliestChangeableBar(int from) const
+{
+    const CExpression* formula = GetFormula();
+    CSymbolMap* locals = formula ? formula->GetLocals() : nullptr;
+    if (locals == nullptr)
+        return from;
+    for (int32_t i = 0; i < locals->GetOrderSize(); ++i) {
+        auto* statement = CExpValue::FromValue(locals->GetOrderAt(i));
+        const CExpression* expression = statement ? statement->GetFormula() : nullptr;
+        if (expression == nullptr || !TreeReadsOnlyBarsBefore(expression->GetRoot()))
+            return 0;
+    }
+    return from;
+}
+
 int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to, int* status)
 {
     if (status)
@@ -292,6 +359,9 @@ int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to
         if (CValue* entry = locals->GetOrderAt(i))
             entry->CalculateLine(results.back().get(), 0, 0, nullptr, nullptr);
     }
+    // The engine evaluates every bar; the lines take the values that can
+    // have changed.
+    from = EarliestChangeableBar(from);
     for (size_t i = 0; i < m_lines.size() && i < results.size(); ++i) {
         TechOutputLine& line = *m_lines[i];
         const IndicatorLine& result = *results[i];

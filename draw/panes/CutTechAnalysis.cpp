@@ -415,7 +415,8 @@ bool CCutTechAnalysis::AddFormulaAverages(CDrawTechKLine* figure) const
                     averages->Calculate(bars.data(), from, count, nullptr);
             }
             const TechOutputLine* line = averages->GetLine(index);
-            for (size_t i = static_cast<size_t>(from); line != nullptr && i < values.size() && i < line->series.size(); ++i)
+            const auto start = static_cast<size_t>(averages->EarliestChangeableBar(from));
+            for (size_t i = start; line != nullptr && i < values.size() && i < line->series.size(); ++i)
                 values[i] = line->series[i];
         };
         const CString name = averages->TitleNameOf(averages->GetLine(index)->name);

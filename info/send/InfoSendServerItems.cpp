@@ -51,22 +51,6 @@ CString NoBlanks(const uint8_t* field, int width)
     return GbkToUtf8(text).c_str();
 }
 
-// The attachment id an attachment answer names: the answer repeats its
-// request, whose item path ends in the id in decimal. 0 when it names none.
-uint32_t AnsweredAttachmentId(const uint8_t* packet, int length)
-{
-    if (length < kInfoRequestSize)
-        return 0;
-    const char* field = reinterpret_cast<const char*>(packet + kInfoRequestPath);
-    const std::string path(field, strnlen(field, 192));
-    const size_t slash = path.find_last_of("\\/");
-    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (last.empty() || last.size() > 10 || !std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return 0;
-    const unsigned long long id = std::stoull(last);
-    return id <= 0xFFFFFFFFull ? static_cast<uint32_t>(id) : 0;
-}
-
 }  // namespace
 
 void CInfoSend::SetupServerList()
@@ -436,7 +420,7 @@ LRESULT CInfoSend::TakeAttachment(const uint8_t* packet, int length)
     // while they travelled.
     int row = m_requestedRow;
     m_requestedRow = -1;
-    if (const uint32_t id = AnsweredAttachmentId(packet, length); id != 0) {
+    if (const uint32_t id = AttachmentAnswerId(packet, length); id != 0) {
         const auto named = std::find_if(m_attachments.begin(), m_attachments.end(),
                                         [id](const InfoAttachment& a) { return a.timeId == id; });
         row = named != m_attachments.end() ? static_cast<int>(named - m_attachments.begin()) : -1;

@@ -1,5 +1,8 @@
 #include "settings/tools/ToolCommands.h"
 
+#include <memory>
+
+#include "comm/tools/DataDownload.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/FunctionCommandUpdate.h"
 #include "frames/FunctionCommands.h"
@@ -22,6 +25,7 @@
 #include "settings/tools/ReplayDlg.h"
 #include "settings/tools/Stock2HKDlg.h"
 #include "settings/tools/TLFXdlg.h"
+#include "settings/tools/UpdatePanHouData.h"
 #include "settings/tools/WexQZReportDlg.h"
 
 namespace {
@@ -130,6 +134,14 @@ void InstallToolCommands()
     RegisterFunctionCommand(kFloatProfitCalculator, [](CQKChildFrame&, UINT) { CDlgFloatProfitCalc().DoModal(); });
     // 时间股票设置 of the analysis reports.
     InstallReportPeriodSettings();
+    // 修改服务器端日线数据 of the download dialog's server mode: the bar editor,
+    // modeless over the download dialog, gone with its window.
+    SetBarEditorOpener([](CDataDownload* creator, int operation, CPymBaseDialog** slot) {
+        auto editor = std::make_unique<CUpdatePanHouData>(creator, operation);
+        editor->SetOwnerLink(slot);
+        if (editor->CreateModeless())
+            *slot = editor.release();
+    });
     // The page frame's notice of an automatic grade update asks in the
     // closing prompt, over the main window; 下次不再提示。 is the state kept.
     FrameNotifyHooks hooks = GetFrameNotifyHooks();

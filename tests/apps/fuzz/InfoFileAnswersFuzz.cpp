@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     (void)InfoAnswerText(&event);
     (void)ReadInfoServiceStatus(packet.data(), static_cast<int>(packet.size()));
+    // The attachment a publisher's attachment answer names, by its repeated request.
+    (void)AttachmentAnswerId(packet.data(), static_cast<int>(packet.size()));
     if (const auto body = InfoAnswerData(packet.data(), static_cast<int>(packet.size()))) {
         std::map<CString, int> lines;
         LoadReportInfoLines(reinterpret_cast<const char*>(body->data()), static_cast<int>(body->size()), &lines);

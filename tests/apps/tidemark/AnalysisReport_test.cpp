@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/KLineRecord.h"
@@ -54,6 +55,34 @@ std::optional<double> Number(std::string field)
     char* end = nullptr;
     const double value = std::strtod(field.c_str(), &end);
     return end != field.c_str() && *end == '\0' ? std::optional<double>(value) : std::nullopt;
+}
+
+// A copied figure with its unit (亿, 万, 千) applied.
+std::optional<double> Figure(std::string field)
+{
+    double unit = 1;
+    for (const auto& [text, factor] : {std::pair{"亿", 1e8}, std::pair{"万", 1e4}, std::pair{"千", 1e3}})
+        if (const auto at = field.find(text); at != std::string::npos) {
+            field.erase(at);
+            unit = factor;
+        }
+    const std::optional<double> value = Number(field);
+    return value ? std::optional<double>(*value * unit) : std::nullopt;
+}
+
+// A member's newest day bar and the one before it, from the root's day file
+// (40-byte records: date, open, high, low, close in thousandths of a yuan,
+// amount in thousands of yuan, lots).
+std::vector<KLineRecord> NewestTwoBars(const fs::path& root, const std::string& code)
+{
+    const char* market = code[0] == '6' ? "国内股票-上证证券" : "国内股票-深证证券";
+    std::ifstream in(root / "data" / market / "day" / (code + ".day"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<KLineRecord> bars(bytes.size() / sizeof(KLineRecord));
+    std::memcpy(bars.data(), bytes.data(), bars.size() * sizeof(KLineRecord));
+    if (bars.size() > 2)
+        bars.erase(bars.begin(), bars.end() - 2);
+    return bars;
 }
 
 TEST_F(AnalysisReportTest, TheRankingLinkOpensTheIndicatorRankingReport)
@@ -340,7 +369,9 @@ void AnalysisReportTest::ShowsEachHotBlocksStatistics(SectorRoad road, const std
                 return row;
         return {};
     };
-    for (const char* name : {"银行板块", "白酒板块"}) {
+    const std::pair<const char*, std::vector<std::string>> blocksWithMembers[] = {
+        {"银行板块", {"600000", "000001", "600036"}}, {"白酒板块", {"600519", "000858", "000568"}}};
+    for (const auto& [name, members] : blocksWithMembers) {
         SCOPED_TRACE(name);
         const std::string row = rowOf(name);
         ASSERT_FALSE(row.empty()) << "not among the rows: " << rows[0] << " | " << rows[1] << " | " << rows[2]
@@ -352,6 +383,31 @@ void AnalysisReportTest::ShowsEachHotBlocksStatistics(SectorRoad road, const std
         EXPECT_GE(numbers, 8) << "too few figures in the row: " << row << " (" << picture << ")";
         EXPECT_NE(std::find(fields.begin(), fields.end(), "+3"), fields.end())
             << "no stock count of 3 in the row: " << row << " (" << picture << ")";
+        // The figures the statistics define, worked out from the members'
+        // day files (the server's quotes at the day's end are the newest
+        // bars): 涨幅 the mean of the members' changes over their previous
+        // close, 成交量 the sum of their lots, 成交金额 of their amounts.
+        double change = 0, lots = 0, amount = 0;
+        for (const std::string& code : members) {
+            const std::vector<KLineRecord> bars = NewestTwoBars(root.path(), code);
+            ASSERT_EQ(bars.size(), 2u) << code << " has no day bars";
+            change += (bars[1].m_nClose - bars[0].m_nClose) * 100.0 / bars[0].m_nClose;
+            lots += bars[1].m_nVolume;
+            amount += bars[1].m_nAmount * 1000.0;
+        }
+        change /= static_cast<double>(members.size());
+        ASSERT_GE(fields.size(), 6u) << row;
+        const struct {
+            const char* caption;
+            std::string field;
+            double expected;
+        } checks[] = {{"涨幅(%)", fields[2], change}, {"成交量", fields[4], lots}, {"成交金额", fields[5], amount}};
+        for (const auto& check : checks) {
+            const std::optional<double> shown = Figure(check.field);
+            ASSERT_TRUE(shown) << check.caption << " reads \"" << check.field << "\" in " << row;
+            EXPECT_NEAR(*shown, check.expected, std::max(0.0101, std::fabs(check.expected) * 0.001))
+                << check.caption << " in " << row << " (" << picture << ")";
+        }
     }
     EXPECT_FALSE(rowOf("自选板块").empty()) << "the user's own block has a row too (" << picture << ")";
     EXPECT_TRUE(fs::exists(fs::path(root.str()) / "Setting" / "BlockReport.dat")) << "the run was not saved";

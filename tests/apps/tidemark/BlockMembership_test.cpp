@@ -15,6 +15,7 @@
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
@@ -40,6 +41,7 @@ protected:
         }
         ProgramScreenTest::TearDown();
     }
+    std::optional<XSession::Window> NewBlockFromFirstRow(const std::string& typed);
     std::string Block(const std::string& name) { return ReadFile(m_root.path() / "Block" / (name + ".blk")); }
     // A window of the program whose title holds the text, waited for.
     std::optional<XSession::Window> WaitForTitleWith(const std::string& text)
@@ -69,38 +71,56 @@ protected:
     std::optional<XSession::Window> m_window;
 };
 
-TEST_F(BlockMembershipTest, ABlockMadeFromABoardRowIsAmongTheRowsBlocksAndShowsAsABoard)
+// The block manager opened on the board's first row with Ctrl+Z, 新建板块
+// pressed and the name typed and taken; the manager.
+std::optional<XSession::Window> BlockMembershipTest::NewBlockFromFirstRow(const std::string& typed)
 {
-    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
-    m_window = Start(m_program, m_root.str(), &ShowsBoard);
-    ASSERT_TRUE(m_window) << "the program did not show its board";
     Click(*m_window, kFirstRowX - m_window->x, kFirstRowY - m_window->y);
-
     std::optional<XSession::Window> manager =
         ControlKey(XK_z, [&] { return m_x->WaitForWindowTitled(*m_program, "添加到板块...", 30s); });
-    ASSERT_TRUE(manager) << "Ctrl+Z opened no block manager; see "
+    EXPECT_TRUE(manager) << "Ctrl+Z opened no block manager; see "
                          << KeepPicture(m_x->GrabScreen(), "membership-no-manager.png");
+    if (!manager)
+        return std::nullopt;
     // 新建板块: the first button of the column right of the lists (template
     // units 233..295 of 370 across, 42..56 of 209 down, under the caption).
     const double unit = manager->width / 370.0;
     Click(*manager, static_cast<int>(264 * unit), manager->height - static_cast<int>((209 - 49) * unit));
     const std::optional<XSession::Window> name = m_x->WaitForWindowTitled(*m_program, "新建板块", 30s);
-    ASSERT_TRUE(name) << "新建板块 asked for no name; see " << KeepPicture(m_x->GrabScreen(), "membership-no-name.png");
+    EXPECT_TRUE(name) << "新建板块 asked for no name; see " << KeepPicture(m_x->GrabScreen(), "membership-no-name.png");
+    if (!name)
+        return std::nullopt;
     // The offered text stands selected: typing replaces it.
-    Type(name->id, "mine");
+    Type(name->id, typed);
     m_x->PressKey(name->id, XK_Return);
+    return manager;
+}
+
+// A block named with a dot ("ST.概念" is one the servers send) is a block
+// like any other: its extension is what follows the last dot.
+class BlockMembershipNames : public BlockMembershipTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BlockMembershipNames, ABlockMadeFromABoardRowIsAmongTheRowsBlocksAndShowsAsABoard)
+{
+    const std::string blockName = GetParam();
+    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
+    m_window = Start(m_program, m_root.str(), &ShowsBoard);
+    ASSERT_TRUE(m_window) << "the program did not show its board";
+    const std::optional<XSession::Window> manager = NewBlockFromFirstRow(blockName);
+    ASSERT_TRUE(manager);
+    const std::filesystem::path file = m_root.path() / "Block" / (blockName + ".blk");
     auto deadline = testing_support::DeadlineAfter(30s);
-    while (!std::filesystem::exists(m_root.path() / "Block" / "mine.blk") && std::chrono::steady_clock::now() < deadline)
+    while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
         m_x->GrabScreen();
-    ASSERT_TRUE(std::filesystem::exists(m_root.path() / "Block" / "mine.blk")) << "no block file for the new block";
+    ASSERT_TRUE(std::filesystem::exists(file)) << "no block file for the new block";
     Save(m_x->GrabScreen(), "membership-new-block.png");
     // OK puts the board row's stock into the new block, which is selected.
     m_x->PressKey(manager->id, XK_Return);
     deadline = testing_support::DeadlineAfter(30s);
-    while (Block("mine").size() != 12 && std::chrono::steady_clock::now() < deadline)
+    while (Block(blockName).size() != 12 && std::chrono::steady_clock::now() < deadline)
         m_x->GrabScreen();
-    ASSERT_EQ(Block("mine").size(), 12u) << "888 and the row's stock";
-    const std::string code = Block("mine").substr(6, 6);
+    ASSERT_EQ(Block(blockName).size(), 12u) << "888 and the row's stock";
+    const std::string code = Block(blockName).substr(6, 6);
 
     const std::optional<XSession::Window> membership =
         ControlKey(XK_r, [&] { return WaitForTitleWith("(" + code + ")所属板块"); });
@@ -127,6 +147,33 @@ TEST_F(BlockMembershipTest, ABlockMadeFromABoardRowIsAmongTheRowsBlocksAndShowsA
     const QImage board = GrabUntil(*m_program, oneRow, 30s);
     Save(board, "membership-block-board.png");
     EXPECT_TRUE(oneRow(board)) << "the block of one stock is not shown as a board";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BlockMembershipNames, ::testing::Values("mine", "st.gn"));
+
+// A name the file system refuses makes no block: the user is told, and no
+// file is written anywhere, least of all outside the block folder.
+TEST_F(BlockMembershipTest, ABlockWhoseFileCannotBeMadeIsRefusedWithAMessage)
+{
+    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
+    m_window = Start(m_program, m_root.str(), &ShowsBoard);
+    ASSERT_TRUE(m_window) << "the program did not show its board";
+    ASSERT_TRUE(NewBlockFromFirstRow("../out"));
+    const std::optional<XSession::Window> message = m_x->WaitForWindowTitled(*m_program, "提示", 30s);
+    ASSERT_TRUE(message) << "the refused block went by without a word; see "
+                         << KeepPicture(m_x->GrabScreen(), "membership-refused-name.png");
+    const QRect box(message->x, message->y, message->width, message->height);
+    SetGlyphDisplay(m_xvfb->name());
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"板块文件无法建立"});
+    const auto dark = [](QRgb c) { return Luminance(c) < 90; };
+    const auto told = [&](const QImage& s) { return !FindLineWith(s, box, "板块文件无法建立", dark, glyphs).empty(); };
+    const QImage shown = GrabUntil(*m_program, told, 30s);
+    EXPECT_TRUE(told(shown)) << "the message does not say why; see " << KeepPicture(shown, "membership-refused-name.png");
+    Save(shown, "membership-refused-name.png");
+    m_x->PressKey(message->id, XK_Return);
+    EXPECT_FALSE(std::filesystem::exists(m_root.path() / "out.blk")) << "a block file was written outside its folder";
+    EXPECT_EQ(ReadFile(m_root.path() / "Block" / "UsrDefblock.def").find("out"), std::string::npos)
+        << "the refused block was catalogued";
 }
 
 }  // namespace

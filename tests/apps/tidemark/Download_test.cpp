@@ -386,6 +386,63 @@ TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
 }
 
+// With the server mode switched on in the program profile, the kind list
+// ends with 修改服务器端日线数据, which opens the server data correction
+// dialog over the download dialog.
+TEST_F(DownloadTest, TheServerModesLastKindOpensTheBarEditor)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    LoopbackServerProcess server(root.str());
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+    std::filesystem::create_directories(root / "Setting");
+    std::ofstream(root / "Setting" / "LumoStar.ini", std::ios::app) << "\r\n[DataDownload]\r\nServerMode=1\r\n";
+
+    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s);
+    ASSERT_TRUE(window) << "no main window; exit status " << program.Wait(0ms).value_or(-1);
+    if (auto tip = m_x->WaitForWindowTitled(program, "每日提示", 10s))
+        m_x->PressKey(tip->id, XK_Escape);
+    const std::optional<XSession::Window> dialog = OpenDownloadDialog(program, *window);
+    ASSERT_TRUE(dialog) << "the tools menu did not open the download dialog";
+
+    // The kind list (template units 188..293 across, 7..19 down of 300 by
+    // 206, counted from the bottom): its last entry.
+    const double unit = dialog->width / 300.0;
+    std::optional<XSession::Window> editor;
+    for (int attempt = 0; attempt < 3 && !editor && !program.Ended(); ++attempt) {
+        const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+        ClickAt(m_xvfb->name(), *dialog, static_cast<int>(240 * unit), dialog->height - static_cast<int>((206 - 13) * unit));
+        std::optional<XSession::Window> list;
+        const auto listDeadline = testing_support::DeadlineAfter(10s);
+        while (!list && std::chrono::steady_clock::now() < listDeadline) {
+            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+                if (std::none_of(before.begin(), before.end(), [&](const XSession::Window& b) { return b.id == w.id; }))
+                    list = w;
+            if (!list)
+                m_x->WaitForWindowTitled(program, "no such window", 100ms);
+        }
+        const unsigned long target = list ? list->id : dialog->id;
+        m_x->PressKey(target, XK_End);
+        m_x->PressKey(target, XK_Return);
+        editor = m_x->WaitForWindowTitled(program, "修改服务器数据", 10s);
+    }
+    ASSERT_TRUE(editor) << "修改服务器端日线数据 opened no editor; see "
+                        << KeepPicture(m_x->GrabScreen(), "bar-editor-none.png");
+    // Its labels read on the screen (the download dialog has none of them).
+    SetGlyphDisplay(m_xvfb->name());
+    const std::vector<Glyph> labels = Glyphs(Face("AR PL UMing CN", 12), {"代码", "日期", "开盘", "："});
+    const QRect left(editor->x, editor->y, editor->width / 2, editor->height);
+    const auto drawn = [&](const QImage& s) { return !FindLineWith(s, left, "代码", &IsDarkText, labels).empty(); };
+    const QImage shown = GrabUntil(program, drawn, 30s);
+    const std::string picture = KeepPicture(shown, "bar-editor.png");
+    EXPECT_TRUE(drawn(shown)) << "the editor shows no 代码 field in " << picture;
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
 TEST_F(DownloadTest, TheServersNoticeOnTheDownloadConnectionIsShownOverTheDialog)
 {
     // The server tells the dialog's connection a notice before its market list.

@@ -14,7 +14,6 @@ namespace {
 
 TEST(ServerModeTest, SwitchedOffTheListHoldsTheThreeBarKinds)
 {
-    static_assert(!kDownloadServerMode, "the server mode is off in this system");
     const auto off = DownloadKindList(false);
     ASSERT_EQ(off.size(), 3u);
     EXPECT_STREQ(off[0].text, "1分钟数据");

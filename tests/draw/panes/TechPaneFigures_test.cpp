@@ -299,7 +299,7 @@ std::vector<std::vector<CalcValue>> AllLines(CCutTechAnalysis& pane, int groups)
 // changed, from the state of the bar before: a quote that changes the last
 // bar, one that opens a new bar and one that changes that bar leave every
 // value as a pane given the same bars at once computes it, with the bars
-// adjusted for ex-rights or not.
+// adjusted for ex-rights or not, also a formula's that looks ahead.
 TEST_F(TechPaneFiguresTest, PushedQuotesLeaveTheLinesAsAFullComputation)
 {
     const std::vector<KLineRecord> bars = DayBars(400);
@@ -307,7 +307,10 @@ TEST_F(TechPaneFiguresTest, PushedQuotesLeaveTheLinesAsAFullComputation)
     CPtrArray events;
     events.Add(new ExRightsEvent(MakeExRightsEvent(bars[200].m_nDate, 0.3f, 0, 0, 0.12f)));
     ASSERT_TRUE(AddExRightsList("600000", events));
-    const std::vector<std::vector<std::string>> set{{"KLINE", "MA"}, {"VOL"}, {"MACD"}, {"KDJ"}, {"PRSI"}};
+    // A formula that marks bars before its signal: a change of the last
+    // bar changes its values of the bars before.
+    AddFormula("PBK", "BK:BACKSET(CLOSE>REF(CLOSE,1),3);", {});
+    const std::vector<std::vector<std::string>> set{{"KLINE", "MA"}, {"VOL"}, {"MACD"}, {"KDJ"}, {"PRSI"}, {"PBK"}};
     // The main chart's averages from the formula table, computed by the engine.
     AddFormula("MA", "MA1:MA(CLOSE,5);MA2:MA(CLOSE,P2);", {{"P2", 10}});
     for (const int exRights : {0, EXRIGHTS_MODE_FORWARD}) {
@@ -348,7 +351,7 @@ TEST_F(TechPaneFiguresTest, PushedQuotesLeaveTheLinesAsAFullComputation)
         const auto pushed = AllLines(*pane, static_cast<int>(set.size()));
         const auto expected = AllLines(*whole, static_cast<int>(set.size()));
         ASSERT_EQ(pushed.size(), expected.size());
-        ASSERT_GE(expected.size(), 12u) << "MA, VOL, MACD, KDJ and the formula's lines";
+        ASSERT_GE(expected.size(), 13u) << "MA, VOL, MACD, KDJ and the formulas' lines";
         for (size_t l = 0; l < expected.size(); ++l) {
             ASSERT_EQ(pushed[l].size(), 401u) << "line " << l;
             for (size_t i = 0; i < expected[l].size(); ++i) {
