@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "apps/datagen/SystemFormulas.h"
@@ -39,6 +40,9 @@ struct FormulaTables {
     FormulaTables()
     {
         SetHostHooks(HostAllocHook, ReleaseTyped);
+        // The built-ins go into a table of their own, which the engine is
+        // given: without it the formulas would find no functions.
+        builtins = new CSymbolMap;
         SetEngineTables(&formulas, &shared, builtins);
         RegisterBuiltinFunctions(&builtins);
         for (FormulaPackageRecord& record : SystemFormulaRecords()) {
@@ -58,13 +62,17 @@ struct FormulaTables {
 
 // The day chart of 600000 (KLINE with MA, VOL, MACD) with its history answered.
 struct LivePane {
-    FormulaTables tables;
+    std::optional<FormulaTables> tables;
     CStockInfo stock;
-    std::vector<KLineRecord> bars = pane_fixtures::DayBars(kBars, 2016, 1, 4);
+    std::vector<KLineRecord> bars;
     std::unique_ptr<CCutTechAnalysis> pane;
 
-    LivePane()
+    // Without the formula tables the pane draws MA, VOL and MACD from the
+    // lines it computes itself.
+    explicit LivePane(int count = kBars, bool formulas = true) : bars(pane_fixtures::DayBars(count, count > kBars ? 1940 : 2016, 1, 4))
     {
+        if (formulas)
+            tables.emplace();
         GetPublicData()->InitDefaults();
         SetRequestPacketSender([](const uint8_t*, int, UINT, int) {});
         stock.m_code = pane_fixtures::Code600000();
@@ -102,6 +110,29 @@ void BM_PushedQuoteApplied(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PushedQuoteApplied)->Unit(benchmark::kMillisecond);
+
+// A pushed quote alone (no repaint) at 2,000 and 20,000 bars: the figures
+// compute their lines again only from the changed bar, so the cost follows
+// the bars a quote changes, not the bars on the chart. Argument 1: the
+// lines are the system formulas (1) or the pane's own (0).
+void BM_PushAtBars(benchmark::State& state)
+{
+    LivePane live(static_cast<int>(state.range(0)), state.range(1) != 0);
+    const KLineRecord last = live.bars.back();
+    bar_time::LiveQuote quote;
+    quote.open = last.m_nOpen;
+    quote.high = last.m_nHigh;
+    quote.low = last.m_nLow;
+    quote.lotSize = 100;
+    int step = 0;
+    for (auto _ : state) {
+        quote.price = last.m_nLow + (step % 7) * 10;
+        quote.volume = last.m_nVolume * 100 + ++step * 100;
+        quote.amount = 0;
+        live.pane->ApplyQuote(quote, last.m_nDate, 14 * 60);
+    }
+}
+BENCHMARK(BM_PushAtBars)->ArgsProduct({{2000, 20000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // The floor: the last bar changed by hand and only its MA, VOL and MACD
 // values computed again (from the values of the bar before), then the

@@ -5,6 +5,9 @@
 // that a power cut cannot leave an empty file. BM_SweepFolders is the
 // start's sweep for temporaries of killed saves over a tree of folders
 // (TIDEMARK_SWEEP_ROOT names a real data root to sweep instead).
+// BM_ProfileKeys writes 200 keys of an ini as a settings dialog's OK does:
+// one synced replacement per key (range 0), or in one burst (range 1), as
+// the message dispatch holds one around every handler.
 //
 // The files go below TIDEMARK_BENCH_FOLDER, else the system's temporary
 // folder: run it on the disk the data root lies on.
@@ -17,9 +20,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/base/FileReplace.h"
+#include "platform/base/Profile.h"
+#include "platform/base/ProfileBurst.h"
 
 namespace {
 
@@ -95,6 +101,30 @@ void BM_SweepFolders(benchmark::State& state)
         fs::remove_all(root);
 }
 BENCHMARK(BM_SweepFolders)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ProfileKeys(benchmark::State& state)
+{
+    const fs::path folder = BenchFolder("profile-keys");
+    const std::string file = (folder / "Formgate.INI").string();
+    std::ofstream(file) << "[Keys]\r\n";
+    const bool burst = state.range(0) != 0;
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        std::optional<tidemark::ProfileWriteBurst> scope;
+        if (burst)
+            scope.emplace();
+        for (int k = 0; k < 200; ++k) {
+            const std::string key = "Key" + std::to_string(k);
+            const std::string value = std::to_string(round * 1000 + k);
+            if (!WritePrivateProfileStringA("Keys", key.c_str(), value.c_str(), file.c_str()))
+                std::abort();
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 200);
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_ProfileKeys)->ArgName("burst")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -415,6 +415,13 @@ void CBlockManageDlg::OnNewBlock()
             if (SameNoCase(m_categories.GetItemText(k, 0), wanted))
                 SelectItem(m_categories, k);
     };
+    CPublicData* data = GetPublicData();
+    // The file first: a block the file system refuses is neither listed,
+    // catalogued nor announced.
+    if (!data->SaveBlockFile(name, 2, nullptr)) {
+        Warn(this, "板块文件无法建立，请换一个板块名!", "提示", MB_OK | MB_ICONWARNING);
+        return;
+    }
     if (name.Left(2 * 3) == "自选" && SameNoCase(category, kAllSystemBlocks))
         selectCategory(kAllUserBlocks);
     else if (name.Left(2 * 3) != "自选" && SameNoCase(category, kAllUserBlocks))
@@ -425,8 +432,6 @@ void CBlockManageDlg::OnNewBlock()
     const CString section = SameNoCase(category, kAllUserBlocks) || SameNoCase(category, kAllSystemBlocks)
                                 ? CString()
                                 : category;
-    CPublicData* data = GetPublicData();
-    data->SaveBlockFile(name, 2, nullptr);
     if (!section.IsEmpty())
         data->ModifyBlockEntry(BLOCK_ADD, name, section);
     NotifyBlocksChanged();
@@ -559,7 +564,7 @@ void CBlockManageDlg::AddStockToBlock(const StockCode& code)
     if (item < 0) {
         item = m_stocks.InsertItem(m_stocks.GetItemCount(), stock->GetName(), 0);
         m_stocks.SetItemData(item, reinterpret_cast<DWORD_PTR>(stock));
-        AppendBlockCodes(block, {stock->m_code}, true);
+        GetPublicData()->AddBlockCodes(block, {stock->m_code}, true);
         ShowCount(block, m_stocks.GetItemCount());
     }
     SelectItem(m_stocks, item);
@@ -579,7 +584,7 @@ void CBlockManageDlg::OnAddStocks()
     std::vector<StockCode> codes;
     for (const CStockInfo* stock : picked)
         codes.push_back(stock->m_code);
-    AppendBlockCodes(block, codes, true);
+    GetPublicData()->AddBlockCodes(block, codes, true);
     for (CStockInfo* stock : picked) {
         LVFINDINFO find{};
         find.flags = LVFI_STRING;
@@ -737,7 +742,7 @@ void CBlockManageDlg::AddActivePageStock(const CString& block)
     CStockInfo* stock = view && ::IsWindow(view->m_hWnd) ? view->GetCurStockInfo(0) : nullptr;
     if (!stock)
         return;
-    AppendBlockCodes(block, {stock->m_code}, true);
+    GetPublicData()->AddBlockCodes(block, {stock->m_code}, true);
 }
 
 void CBlockManageDlg::OnDestroy()

@@ -64,7 +64,9 @@ CString GetBlockFilePath(const char* blockName)
 {
     CString name = blockName ? blockName : "";
     name.Trim();
-    if (name.IsEmpty())
+    // A separator would put the file outside the block folder; no file
+    // system this program came from takes one in a name.
+    if (name.IsEmpty() || name.FindOneOf("\\/") >= 0)
         return CString();
     return GetFolderPath(FOLDER_MARKET_BLOCK, 0) + name + ".blk";
 }

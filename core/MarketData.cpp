@@ -13,6 +13,18 @@ std::string Lower(std::string s)
     return s;
 }
 
+uint64_t CodeKey(const StockCode& code)
+{
+    uint64_t key;
+    std::memcpy(&key, &code, sizeof(key));
+    return key;
+}
+
+// The retired records stay in the order of their codes' keys, so a stock
+// that comes back finds its record by a binary search: a reload that
+// retires thousands of stocks and takes them back costs no quadratic scan.
+bool RetiredBefore(const std::unique_ptr<CStockInfo>& stock, uint64_t key) { return CodeKey(stock->m_code) < key; }
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // Bytes of the text to take, at most maxBytes, cut before a partial UTF-8 character.
@@ -38,15 +50,17 @@ CMarketData::~CMarketData()
 
 void CMarketData::Retire(CStockInfo* stock)
 {
-    if (stock)
-        m_retired.emplace_back(stock);
+    if (!stock)
+        return;
+    const uint64_t key = CodeKey(stock->m_code);
+    m_retired.emplace(std::lower_bound(m_retired.begin(), m_retired.end(), key, &RetiredBefore), stock);
 }
 
 CStockInfo* CMarketData::TakeRetiredStock(const StockCode& code)
 {
-    auto found = std::find_if(m_retired.begin(), m_retired.end(),
-                              [&](const std::unique_ptr<CStockInfo>& s) { return s->m_code == code; });
-    if (found == m_retired.end())
+    const uint64_t key = CodeKey(code);
+    const auto found = std::lower_bound(m_retired.begin(), m_retired.end(), key, &RetiredBefore);
+    if (found == m_retired.end() || CodeKey((*found)->m_code) != key)
         return nullptr;
     CStockInfo* stock = found->release();
     m_retired.erase(found);

@@ -83,7 +83,7 @@ BOOL ImportBlockTextFile(const CString& path, const CString& block)
         if (CStockInfo* stock = FindStockOrDefault(&code, FALSE))
             codes.push_back(stock->m_code);
     // What the block held stays, unknown codes included.
-    return codes.empty() || AppendBlockCodes(block, codes, true) > 0;
+    return codes.empty() || GetPublicData()->AddBlockCodes(block, codes, true) > 0;
 }
 
 namespace {

@@ -74,7 +74,7 @@ void AddStockToBlock(CQKBaseView* page, const CString& block)
     CStockInfo* stock = page ? page->GetCurStockInfo(0) : nullptr;
     if (!stock || block.IsEmpty())
         return;
-    AppendBlockCodes(block, {stock->m_code}, true);
+    GetPublicData()->AddBlockCodes(block, {stock->m_code}, true);
 }
 
 // The system stock pool: the server is asked for its present file and the

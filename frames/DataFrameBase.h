@@ -54,7 +54,6 @@ public:
     virtual PageStockRecord* GetCurrentContext();
     PageStockRecord* GetOwnContext() { return &m_context; }
     virtual BOOL IsChannelOffline(const CommEvent*) { return FALSE; }
-    virtual HWND GetFrameHwnd() { return nullptr; }
     virtual CWnd* GetFrameWnd() { return nullptr; }
 
 private:

@@ -577,6 +577,8 @@ Table BuildTable()
             GetCalcHooks().intervalSettings(frame);
     };
     table[30276] = [](CQKChildFrame& frame, UINT) { ImportBlockFromText(ImportTargetBlock(LiveView(frame))); };
+    // The main menu page, on its start page.
+    table[30331] = [](CQKChildFrame&, UINT) { OpenPageByTemplateId(30331, TRUE); };
     ForEachSharedWindowCommand([&table](UINT id, SharedWindowCommand action) { table[id] = std::move(action); });
     return table;
 }

@@ -12,6 +12,7 @@
 #include "comm/CommDataManager.h"
 #include "comm/CommThreadData.h"
 #include "comm/PacketTypes.h"
+#include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/DrawHelpers.h"
@@ -598,9 +599,15 @@ PageStockRecord* CQKChildFrame::GetCurrentContext()
 
 CStockInfo* CQKChildFrame::GetCurrentStock()
 {
-    if (CQKBaseView* view = GetActiveBaseView())
-        m_pCachedStock = view->GetCurStockInfo(0);
-    return m_pCachedStock;
+    CQKBaseView* view = GetActiveBaseView();
+    if (!view)
+        return m_pCachedStock;
+    CStockInfo* stock = view->GetCurStockInfo(0);
+    // What is kept for a frame without a view is the market's record of the
+    // stock, which lives as long as the program: the view's may be a copy of
+    // its pane's, gone with the view.
+    m_pCachedStock = stock ? FindStockByCode(&stock->m_code, FALSE) : nullptr;
+    return stock;
 }
 
 LRESULT CQKChildFrame::OnCompileUpdateData(WPARAM wParam, LPARAM lParam)

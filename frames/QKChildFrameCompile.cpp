@@ -493,6 +493,8 @@ LRESULT CQKChildFrame::OnCompileData(WPARAM code, LPARAM data)
         return count;
     }
     case kCodeWatchedRequestsMulti:
+        // The block store announces every block change with this code.
+        GetPublicData()->m_bBlockChanged = TRUE;
         if (!IsMultiViewFrame())
             return 0;
         [[fallthrough]];

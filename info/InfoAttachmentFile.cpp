@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <mutex>
+#include <vector>
 
 #include "core/RunLog.h"
 #include "platform/base/DataRoot.h"
@@ -37,6 +39,17 @@ bool IsDocumentExtension(CString extension)
                                                  ".jpg", ".jpeg", ".png", ".gif", ".bmp"};
     return std::any_of(std::begin(kDocuments), std::end(kDocuments),
                        [&](const char* document) { return extension == document; });
+}
+
+// The files written for the viewer in this run; the viewer may still hold
+// them while the program runs, so they go when it ends.
+std::mutex g_writtenMutex;
+std::vector<CString> g_written;
+
+void KeepForRemoval(const CString& path)
+{
+    const std::lock_guard<std::mutex> lock(g_writtenMutex);
+    g_written.push_back(path);
 }
 
 }  // namespace
@@ -76,8 +89,59 @@ CString OpenInfoAttachment(CString& path, const void* data, uint32_t length, con
         WriteRunLog("无法写入附件文件: " + ShownPath(target));
         return CString();
     }
+    KeepForRemoval(target);
     CWnd* main = AfxGetMainWnd();
     ShellExecuteA(main ? main->GetSafeHwnd() : nullptr, nullptr, target, nullptr, nullptr, SW_SHOWNORMAL);
     path = target;
     return path;
+}
+
+CString WriteTemporaryInfoPage(const CString& folder, const char* prefix, const CString& extension, const void* data,
+                               size_t length)
+{
+    if (folder.IsEmpty() || !IsPlainExtension(extension))
+        return CString();
+    CreateDirectoryA(folder, nullptr);
+    // The system reserves a name no file of the folder has; the page takes
+    // that name with its extension, and the reservation stays beside it
+    // until both go, so no later page can be given the same name.
+    char reserved[MAX_PATH + 1] = {};
+    if (GetTempFileNameA(folder, prefix, 0, reserved) == 0)
+        return CString();
+    KeepForRemoval(reserved);
+    const CString target = CString(reserved) + extension;
+    if (!ReplaceFileContent(target, data, length)) {
+        WriteRunLog("无法写入资讯页面文件: " + ShownPath(target));
+        return CString();
+    }
+    KeepForRemoval(target);
+    return target;
+}
+
+CString NewTemporaryInfoFile(const char* prefix, const CString& extension)
+{
+    if (!IsPlainExtension(extension))
+        return CString();
+    char folder[MAX_PATH + 1] = {};
+    const DWORD size = GetTempPathA(sizeof folder, folder);
+    if (size == 0 || size > MAX_PATH)
+        return CString();
+    char reserved[MAX_PATH + 1] = {};
+    if (GetTempFileNameA(folder, prefix, 0, reserved) == 0)
+        return CString();
+    KeepForRemoval(reserved);
+    const CString target = CString(reserved) + extension;
+    KeepForRemoval(target);
+    return target;
+}
+
+void RemoveTemporaryInfoFiles()
+{
+    std::vector<CString> written;
+    {
+        const std::lock_guard<std::mutex> lock(g_writtenMutex);
+        written.swap(g_written);
+    }
+    for (const CString& path : written)
+        DeleteFileA(path);
 }

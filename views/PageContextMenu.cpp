@@ -29,7 +29,7 @@ void FillPageMenu(CMenu& popup, bool reportPage)
     static constexpr Item items[] = {
         {30219, "返回\tEsc"},          {30223, "分时走势\tF5"},        {30222, "技术分析\tF5"},
         {30224, "个股资料\tF10"},      {30014, "备忘录..."},           {30255, "所属板块...\tCtrl+R"},
-        {30208, "加入到板块...\tCtrl+Z"}, {30249, "批量加入板块..."},
+        {30208, "加入到板块...\tCtrl+Z"}, {30249, "批量加入板块..."}, {kAddToAlarmCommand, "加入预警..."},
     };
     for (const Item& item : items)
         popup.AppendMenu(MF_STRING, item.first, item.second);

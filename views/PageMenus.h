@@ -22,6 +22,9 @@ inline constexpr int kFavoriteFirst = 29068;
 // The default entry of the indicator combinations.
 inline constexpr const char* kDefaultFavorite = "缺省";
 inline constexpr const char* kDefaultFavoriteValue = "VOL;MACD";
+// 加入预警 of the board's and the charts' stock menus: the formula
+// library's add-stock-to-alarm dialog on the page's stock.
+inline constexpr unsigned kAddToAlarmCommand = 30590;
 // "ma" (index 0) or "ma1" .. "ma9".
 CString MaGroupFormulaName(int index);
 

@@ -23,6 +23,7 @@
 #include "ui/pages/QKSplitterWnd.h"
 #include "ui/pages/TableBaseWnd.h"
 #include "views/GridRowStock.h"
+#include "views/PageMenus.h"
 #include "views/PageKinds.h"
 
 namespace {
@@ -103,6 +104,7 @@ BEGIN_MESSAGE_MAP(CViewCutPage, CQKBaseView)
     ON_MESSAGE(WM_USER + 100, OnBlockMenuByNumber)
     ON_MESSAGE(WM_USER + 101, OnObjectActionMessage)
     ON_COMMAND(30228, ToggleTradingWindow)
+    ON_COMMAND(views::kAddToAlarmCommand, OnAddToAlarm)
     ON_MESSAGE(WM_USER + 102, OnRootPaneCommandUpdate)
     ON_MESSAGE(WM_USER + 103, OnRemoveCellsMessage)
     ON_MESSAGE(WM_USER + 104, OnRequestDataMessage)

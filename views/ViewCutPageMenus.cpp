@@ -446,3 +446,11 @@ void CViewCutPage::TrackPageMenu(CMenu& popup, int x, int y)
     popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y,
                          main && ::IsWindow(main->m_hWnd) ? main : this);
 }
+
+void CViewCutPage::OnAddToAlarm()
+{
+    // The library asks the page for its stock (code 32) and says so when
+    // there is none.
+    CWnd* frame = GetParentFrame();
+    OpenFormulaRequest(EXPRESS_ADD_TO_ALARM, nullptr, nullptr, 0, frame ? frame->m_hWnd : nullptr);
+}

@@ -12,6 +12,7 @@
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/CutRBottom.h"
 #include "draw/panes/CutRMainManager.h"
+#include "draw/panes/CutTechAnalysis.h"
 #include "platform/base/Archive.h"
 
 IMPLEMENT_DYNCREATE(CViewRight, CViewCutPage)
@@ -208,6 +209,10 @@ void CViewRight::ShowPanelWindow(UINT id)
     }
 }
 
+namespace {
+constexpr UINT kCostPanelPage = 40008;
+}
+
 void CViewRight::SwitchMainPane(UINT id)
 {
     auto* manager = dynamic_cast<CCutRMainManager*>(m_pRightManager);
@@ -215,6 +220,14 @@ void CViewRight::SwitchMainPane(UINT id)
         return;
     const UINT before = manager->GetRightBottomPane() ? manager->GetRightBottomPane()->CurrentPage() : 0;
     manager->SwitchPage(id);
+    // 成: the chart beside the bar hands the new panel its cursor bar's
+    // distribution now, not at its next paint.
+    if (id == kCostPanelPage && m_pPartner && m_pPartner != this) {
+        CPtrList* objects = m_pPartner->GetDrawObjList();
+        for (POSITION pos = objects->GetHeadPosition(); pos != nullptr;)
+            if (auto* chart = dynamic_cast<CCutTechAnalysis*>(static_cast<CQKBase*>(objects->GetNext(pos))))
+                chart->UpdateCostDistribution();
+    }
     // A page shown for the first time has nothing yet: it asks for its data.
     const UINT after = manager->GetRightBottomPane() ? manager->GetRightBottomPane()->CurrentPage() : 0;
     if (after != before && ::IsWindow(GetSafeHwnd()))

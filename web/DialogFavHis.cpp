@@ -3,10 +3,13 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
 #include "formula/engine/SharedRecords.h"
+#include "platform/base/DataRoot.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinUser.h"
 #include "ui/pages/PageFrameBase.h"
+#include "web/QKHtmlManView.h"
 #include "web/QKIEView.h"
 
 namespace {
@@ -75,6 +78,52 @@ CString CQKDirTreeCtrl::GetFullPath(HTREEITEM item) const
     return GetItemData(item) == kFileItem ? path + ".url" : path + "\\";
 }
 
+BOOL CQKDirTreeCtrl::SetSelPath(const CString& path)
+{
+    if (path.IsEmpty() || ::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+        return FALSE;
+    auto upper = [](CString text) {
+        text.Replace('/', '\\');
+        text.MakeUpper();
+        return text;
+    };
+    CString rest = upper(path);
+    const CString root = upper(m_strRoot);
+    if (root.IsEmpty() || rest.Find(root) != 0)
+        return FALSE;
+    rest = rest.Mid(root.GetLength());
+    CStringArray parts;
+    for (int at = 0; at < rest.GetLength();) {
+        int end = rest.Find('\\', at);
+        if (end < 0)
+            end = rest.GetLength();
+        if (end > at)
+            parts.Add(rest.Mid(at, end - at));
+        at = end + 1;
+    }
+    if (parts.GetSize() == 0)
+        return FALSE;
+    if (parts[parts.GetSize() - 1].Right(4) == ".URL")
+        parts[parts.GetSize() - 1] = parts[parts.GetSize() - 1].Left(parts[parts.GetSize() - 1].GetLength() - 4);
+    HTREEITEM found = nullptr;
+    HTREEITEM level = GetRootItem();
+    for (INT_PTR i = 0; i < parts.GetSize(); ++i) {
+        found = nullptr;
+        for (HTREEITEM item = level; item; item = GetNextSiblingItem(item))
+            if (upper(GetItemText(item)) == parts[i]) {
+                found = item;
+                break;
+            }
+        if (!found)
+            return FALSE;
+        if (i + 1 < parts.GetSize())
+            Expand(found, TVE_EXPAND);
+        level = GetChildItem(found);
+    }
+    SelectItem(found);
+    return TRUE;
+}
+
 const HistoryEntry* CQKDirTreeCtrl::HistoryOf(HTREEITEM item) const
 {
     const DWORD_PTR data = item ? GetItemData(item) : 0;
@@ -133,6 +182,9 @@ BOOL CQKDialogFavHis::OnInitDialog()
     m_wndTree.SubclassDlgItem(kTree, this);
     m_nMode = -1;
     m_wndTree.DisplayTree(m_strFolder, TRUE);
+    char current[MAX_PATH + 1] = {};
+    if (::GetCurrentDirectoryA(MAX_PATH, current) > 0)
+        m_wndTree.SetSelPath(current);
     m_nMode = 0;
     const char* profile = GetProgramProfilePath();
     const int left = static_cast<int>(GetPrivateProfileIntA(kSection, "NormalLeft", 400, profile));
@@ -188,9 +240,14 @@ void CQKDialogFavHis::OnHistory()
     m_nMode = 1;
 }
 
-// The favourites are plain files of the Favorites folder: the tree shows
-// them again as they are now.
-void CQKDialogFavHis::OnOrganize() { OnFavorites(); }
+// The browser page opens the Favorites folder for the user to arrange; the
+// tree then shows the folder as it is now.
+void CQKDialogFavHis::OnOrganize()
+{
+    if (auto* page = dynamic_cast<CQKHtmlManView*>(m_pOpener); page && ::IsWindow(page->m_hWnd))
+        page->OrganizeFavorites();
+    OnFavorites();
+}
 
 // The browser has no settings of its own to show.
 void CQKDialogFavHis::OnInternetOptions() {}

@@ -26,6 +26,10 @@ public:
     // texts from the top down; a shortcut ends in ".url".
     CString GetFullPath(HTREEITEM item) const;
     const HistoryEntry* HistoryOf(HTREEITEM item) const;
+    // Expands the tree along the path's folders below the root (names
+    // compared without case; a shortcut's ".url" may be given) and selects
+    // the last; FALSE when the path does not exist or the tree lacks it.
+    BOOL SetSelPath(const CString& path);
 
     CString m_strError;
 

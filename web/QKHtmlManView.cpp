@@ -19,6 +19,7 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/Menu.h"
+#include "platform/frame/Shell.h"
 #include "platform/frame/ToolBar.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
@@ -44,6 +45,9 @@ constexpr int kSplitPageTemplate = 26043;
 constexpr DWORD kViewStyleBrowserMenu = 0x20000;
 constexpr UINT kFavoritesFirstCommand = 1;
 constexpr UINT kToolBarId = 7111;
+constexpr UINT kFavLabelId = 30879;
+constexpr const char* kFavLabelText = "加入收藏";
+constexpr int kFavLabelWidth = 64;
 
 // A form value as a browser posts it: unreserved bytes as they are, blanks
 // as "+", every other byte percent-encoded.
@@ -171,6 +175,8 @@ int CQKHtmlManView::OnCreate(LPCREATESTRUCT lpCreateStruct)
             m_pToolBar->SetOwner(this);
         else
             m_pToolBar.reset();
+        m_wndFavLabel.Create(kFavLabelText, WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE | SS_NOTIFY,
+                             CRect(0, 0, 0, 0), this, kFavLabelId);
     }
     return 0;
 }
@@ -449,6 +455,8 @@ void CQKHtmlManView::SetDisplayMode(int mode)
             m_pToolBar->DestroyWindow();
         m_pToolBar.reset();
     }
+    if (mode == 0 && ::IsWindow(m_wndFavLabel.m_hWnd))
+        m_wndFavLabel.DestroyWindow();
     if (::IsWindow(m_hWnd))
         Layout();
 }
@@ -468,7 +476,13 @@ void CQKHtmlManView::Layout()
             m_pToolBar->MoveWindow(left, rect.top + (kAddressBarHeight - height) / 2, size.cx, height);
             left += size.cx;
         }
-        m_pAddressBar->MoveWindow(left, rect.top, rect.right - left, kAddressBarHeight);
+        // The favourites label at the right end of the row.
+        int right = rect.right;
+        if (::IsWindow(m_wndFavLabel.m_hWnd)) {
+            right = std::max(left, right - kFavLabelWidth);
+            m_wndFavLabel.MoveWindow(right, rect.top, rect.right - right, kAddressBarHeight);
+        }
+        m_pAddressBar->MoveWindow(left, rect.top, right - left, kAddressBarHeight);
         rect.top += kAddressBarHeight;
     }
     CPymCoolTab* strip = GetStrip();
@@ -508,6 +522,11 @@ void CQKHtmlManView::HandleEscape()
 
 BOOL CQKHtmlManView::PreTranslateMessage(MSG* pMsg)
 {
+    if (pMsg->message == WM_LBUTTONUP && m_nDisplayMode != 0 && ::IsWindow(m_wndFavLabel.m_hWnd) &&
+        pMsg->hwnd == m_wndFavLabel.m_hWnd) {
+        AddToFavorites();
+        return TRUE;
+    }
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE && pMsg->hwnd != m_hWnd &&
         !(m_pAddressBar && ::IsChild(m_pAddressBar->m_hWnd, pMsg->hwnd))) {
         HandleEscape();
@@ -715,6 +734,14 @@ void CQKHtmlManView::AddToFavorites()
 }
 
 void CQKHtmlManView::ShowFavoritesPane() { CQKDialogFavHis::Open(this, FavoritesFolder()); }
+
+void CQKHtmlManView::OrganizeFavorites()
+{
+    const CString folder = FavoritesFolder();
+    if (folder.IsEmpty())
+        return;
+    ShellExecuteA(m_hWnd, "open", folder, nullptr, nullptr, SW_SHOWNORMAL);
+}
 
 void CQKHtmlManView::EditAssociation()
 {

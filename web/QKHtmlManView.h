@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/controls/Static.h"
 #include "ui/pages/AddressBar.h"
 #include "ui/pages/QKTabManagerView.h"
 #include "web/BrowserPane.h"
@@ -90,6 +91,9 @@ public:
     void AddToFavorites();
     // The favourites and history pane (command 4096).
     void ShowFavoritesPane();
+    // The Favorites folder (made when missing) opened in the desktop's file
+    // manager, where the user moves, renames and deletes the shortcuts.
+    void OrganizeFavorites();
     // The association dialog on the page's association.
     void EditAssociation();
 
@@ -143,6 +147,7 @@ protected:
 
     std::unique_ptr<CAddressBar> m_pAddressBar;
     std::unique_ptr<CToolBar> m_pToolBar;
+    CStatic m_wndFavLabel;  // a click adds the page to the favourites
     int m_nDisplayMode = 1;
     CString m_strAssocName;
     CString m_strAssocString;

@@ -6,6 +6,8 @@
 #include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/FunctionCommands.h"
+#include "info/views/DlgDownloadAttachFile.h"
+#include "info/views/DlgQuenlorDataBrowse.h"
 #include "platform/base/DataRoot.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/OleVariant.h"
@@ -18,6 +20,7 @@
 #include "web/FavoritesStore.h"
 #include "web/QKHtmlManView.h"
 #include "web/QKHtmlView.h"
+#include "web/TukReplaceText.h"
 
 namespace {
 
@@ -40,6 +43,21 @@ void KeepingKeyboardState(F action)
     action();
     ::SetKeyboardState(state);
 }
+
+}  // namespace
+
+namespace {
+
+// The web pages' file links are fetched with the program's HTTP transfer.
+int FetchLinkedFile(const CString& url, const CString& path, HWND progress, const std::atomic<bool>* stop)
+{
+    return GetFromWeb(url, path, FALSE, progress, FALSE, stop) == "1" ? 1 : 0;
+}
+
+const bool g_linkedFileFetcher = [] {
+    CDlgDownloadAttachFile::SetHttpFileFetcher(&FetchLinkedFile);
+    return true;
+}();
 
 }  // namespace
 
@@ -170,7 +188,7 @@ void CQKIEView::OnBeforeNavigate2(LPCSTR lpszURL, DWORD nFlags, LPCSTR lpszTarge
         // The information-mine browser that holds this page takes its words;
         // without one the address loads.
         CWnd* owner = GetParent();
-        while (owner && !IsKindOfClassName(owner, "CDlgQuenlorDataBrowse"))
+        while (owner && !dynamic_cast<CDlgQuenlorDataBrowse*>(owner))
             owner = owner->GetParent();
         if (owner && owner->SendMessage(RWM_HTML_MSG_CLICKURL, 0, reinterpret_cast<LPARAM>(address.GetString())))
             rule.kind = IEAddressRule::Blocked;
@@ -223,9 +241,12 @@ void CQKIEView::RunRule(const IEAddressRule& rule, const CString& address)
             manager->PostMessage(RWM_HTML_MSG_CLICKURL, RWM_HTML_MSG_CLICKURL, 0);
         break;
     case IEAddressRule::InfoText:
-        // The manager fetches the service's text file and shows it; the
-        // address is never loaded as it stands.
-        if (CQKHtmlManView* manager = GetManager())
+        // A link that names a file kind downloads the file and opens it;
+        // any other the manager fetches as the service's text file and
+        // shows. The address is never loaded as it stands.
+        if (CDlgDownloadAttachFile::ParseFileLink(address, nullptr, nullptr, nullptr))
+            CDlgDownloadAttachFile::OpenForLink(address);
+        else if (CQKHtmlManView* manager = GetManager())
             manager->SendMessage(RWM_HTML_MSG_CLICKURL, 0, reinterpret_cast<LPARAM>(address.GetString()));
         break;
     case IEAddressRule::InfoCommand:

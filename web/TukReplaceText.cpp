@@ -61,7 +61,8 @@ struct Transfer {
 
 }  // namespace
 
-CString GetFromWeb(CString address, CString filePath, BOOL bShowErrors, HWND progressWnd, BOOL bReturnText)
+CString GetFromWeb(CString address, CString filePath, BOOL bShowErrors, HWND progressWnd, BOOL bReturnText,
+                   const std::atomic<bool>* stop)
 {
     if (address.GetLength() < 5) {
         ShowError(bShowErrors, "URL格式错误！");
@@ -131,6 +132,8 @@ CString GetFromWeb(CString address, CString filePath, BOOL bShowErrors, HWND pro
         // Read to the announced length and no further: a server that sends
         // more gets no room for it.
         while (received < total) {
+            if (stop && stop->load())
+                return CString();  // stopped: what came so far is not kept
             const UINT want = static_cast<UINT>(std::min<long long>(kBlock, total - received));
             const UINT got = t.request->Read(block, want);
             if (got == 0)

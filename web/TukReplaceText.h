@@ -4,6 +4,7 @@
 // followed; only a successful answer (2xx) with a Content-Length counts, and
 // at most the announced length is kept.
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/base/CString.h"
@@ -22,4 +23,7 @@ inline constexpr uint64_t kWebFetchMaxText = 64ull * 1024 * 1024;
 // The body when bReturnText, else "1" on success; empty on every failure
 // (messages only with bShowErrors). A file given is replaced only once the
 // whole body has arrived.
-CString GetFromWeb(CString address, CString filePath, BOOL bShowErrors, HWND progressWnd, BOOL bReturnText);
+// With a stop flag the transfer ends, as a failure, at the first block read
+// after the flag was raised.
+CString GetFromWeb(CString address, CString filePath, BOOL bShowErrors, HWND progressWnd, BOOL bReturnText,
+                   const std::atomic<bool>* stop = nullptr);

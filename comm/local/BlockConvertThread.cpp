@@ -86,8 +86,12 @@ void ConvertBlocks(const CString& iniPath, const CString& dataPath, const CStrin
             Log(138, "Open File : " + dataPath + " Fail ...");
             return;
         }
-        if (bytes.size() % kCodeRecordSize != 0)
+        // A code file of broken length cannot be cut into records; the
+        // catalogue is in already, the old block files stay.
+        if (bytes.size() % kCodeRecordSize != 0) {
+            Log(275, "Block data file read fail...");
             return;
+        }
         std::vector<StockCode> table(bytes.size() / kCodeRecordSize);
         for (size_t i = 0; i < table.size(); ++i)
             std::memcpy(&table[i], bytes.data() + i * kCodeRecordSize, sizeof(StockCode));

@@ -26,6 +26,8 @@ public:
     // command and its request record); 0 when nothing ran. Page frames
     // carry these out.
     virtual int OpenFormulaExpress(int, void*) { return 0; }
+    // The window of the page frame behind the context; NULL when none.
+    virtual HWND GetFrameHwnd() { return nullptr; }
 };
 
 // With a view: the context the view holds. Otherwise what the main window

@@ -236,6 +236,11 @@ public:
     // Mode 1 writes the stocks (CStockInfo pointers) as the block, mode 2
     // empties it.
     BOOL SaveBlockFile(const char* blockName, int mode, const CPtrArray* stocks);
+    // Adds the codes the block does not hold yet (see AppendBlockCodes); the
+    // number offered, 0 when nothing could be written.
+    int AddBlockCodes(const char* blockName, const std::vector<StockCode>& codes, bool create);
+    // Set when a block file changed (the page frames set it when told).
+    BOOL m_bBlockChanged = FALSE;
     // Catalogue actions: BLOCK_ADD puts the block under the category,
     // BLOCK_DELETE takes its name out of every section of "UsrDefblock.def"
     // and deletes its file. FALSE for an unknown action or empty name.
@@ -320,6 +325,9 @@ private:
     void BuildFontItems();
     void BuildOptionItems();
     void LoadCursors();
+    // Tells the current page frame a block is about to change, so pages
+    // watching a block ask for their data again.
+    static void AnnounceBlockChange();
 
     std::array<CColorItem, PUBLIC_COLOR_MAX_ID + 1> m_colors;  // by id; 97-119 live in the indicator list
     std::array<CFontItem, PUBLIC_FONT_COUNT> m_fonts;

@@ -21,6 +21,8 @@
 #include "core/PinyinTable.h"
 #include "core/RunLog.h"
 #include "core/StockInfo.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/MainContext.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
 #include "platform/base/FileSystem.h"
@@ -28,6 +30,7 @@
 #include "platform/base/Profile.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/ListCtrl.h"
+#include "platform/window/WinUser.h"
 
 namespace {
 
@@ -66,6 +69,9 @@ bool FileTimes(const CString& path, struct stat* st)
 {
     return ::stat(ToNativePath(path.GetString()).c_str(), st) == 0;
 }
+
+// "Compile Data" code with which a page frame learns a block is changing.
+constexpr WPARAM kBlockChangeCode = 45;
 
 void LogFileError(const CString& file, int cause)
 {
@@ -112,7 +118,8 @@ int CPublicData::LoadBlockDefinitions(UINT mode, CStringArray* names, CListCtrl*
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 continue;
             std::string name = found.cFileName;
-            size_t dot = name.find('.');
+            // A block's name may hold a dot itself ("ST.概念"): the extension follows the last.
+            size_t dot = name.rfind('.');
             if (dot == std::string::npos || strcasecmp(name.c_str() + dot + 1, "blk") != 0)
                 continue;
             files.emplace_back(name.substr(0, dot).c_str());
@@ -210,10 +217,19 @@ int CPublicData::LoadCategoryStocks(const char* category, CPtrArray* stocks, con
     return count;
 }
 
+void CPublicData::AnnounceBlockChange()
+{
+    CMainContext* context = GetMainContext(nullptr);
+    HWND frame = context ? context->GetFrameHwnd() : nullptr;
+    if (frame && RWM_COMPILE_DATA)
+        ::SendMessage(frame, RWM_COMPILE_DATA, kBlockChangeCode, 0);
+}
+
 BOOL CPublicData::SaveBlockFile(const char* blockName, const std::vector<StockCode>& codes)
 {
     if (!blockName || !*blockName)
         return FALSE;
+    AnnounceBlockChange();
     std::vector<StockCode> unique;
     for (const StockCode& code : codes)
         if (std::none_of(unique.begin(), unique.end(),
@@ -224,6 +240,9 @@ BOOL CPublicData::SaveBlockFile(const char* blockName, const std::vector<StockCo
 
 BOOL CPublicData::SaveBlockFile(const char* blockName, int mode, const CPtrArray* stocks)
 {
+    if (!blockName || !*blockName)
+        return FALSE;
+    AnnounceBlockChange();
     if (mode == 2)
         return WriteBlockRecords(blockName, {});
     if (mode != 1)
@@ -233,6 +252,14 @@ BOOL CPublicData::SaveBlockFile(const char* blockName, int mode, const CPtrArray
         if (auto* stock = static_cast<const CStockInfo*>(stocks->GetAt(i)))
             codes.push_back(stock->m_code);
     return AppendBlockCodes(blockName, codes, true) > 0;
+}
+
+int CPublicData::AddBlockCodes(const char* blockName, const std::vector<StockCode>& codes, bool create)
+{
+    if (!blockName || !*blockName)
+        return 0;
+    AnnounceBlockChange();
+    return AppendBlockCodes(blockName, codes, create);
 }
 
 BOOL CPublicData::ModifyBlockEntry(int action, const char* blockName, const char* category)
@@ -245,10 +272,12 @@ BOOL CPublicData::ModifyBlockEntry(int action, const char* blockName, const char
         return ::WritePrivateProfileString(category && *category ? category : USER_BLOCK_SECTION, blockName, "",
                                            file);
     case BLOCK_DELETE: {
+        AnnounceBlockChange();
         CStringArray sections = Keys(nullptr, file);
         for (INT_PTR i = 0; i < sections.GetSize(); ++i)
             ::WritePrivateProfileString(sections[i], blockName, nullptr, file);
-        ::DeleteFile(BlockFolder() + blockName + ".blk");
+        if (const CString path = GetBlockFilePath(blockName); !path.IsEmpty())
+            ::DeleteFile(path);
         return TRUE;
     }
     default:

@@ -12,6 +12,7 @@
 #include "draw/figures/ChartDrawer.h"
 #include "draw/figures/FigureTypes.h"
 #include "draw/figures/IndicatorLineStyle.h"
+#include "draw/figures/MinutePoint.h"
 
 #include <vector>
 #include "formula/engine/CalcValue.h"
@@ -284,10 +285,18 @@ public:
     // plain array beside the volumes, as the minute series keep them).
     void DrawVolumeSticks2(const BarSlot* xs, const int32_t* prices, const int32_t* volumes, int n, double max,
                            double base, const CColorItem& up, const CColorItem& down);
+    // The same with the prices read from the points' records.
+    void DrawVolumeSticks(const BarSlot* xs, const MinutePoint* records, const int32_t* volumes, int n, double max,
+                          double base, const CColorItem& up, const CColorItem& down);
     // Sticks up (positive) or down (negative) from the middle of the plot (its
     // top without grid rows), max the value of the whole plot height.
     void DrawCentreSticks(const BarSlot* xs, const int32_t* values, int n, double max, const CColorItem& up,
                           const CColorItem& down);
+private:
+    template <class PriceAt>
+    void DrawSticks(const BarSlot* xs, PriceAt priceAt, bool colourByPrice, const int32_t* volumes, int n,
+                    double max, double base, const CColorItem& up, const CColorItem& down);
+public:
     // A line through the valid values between low (plot bottom) and high
     // (plot top); the no-data markers break it. With flags 0x20000000 the
     // last level runs on to the plot's right edge.

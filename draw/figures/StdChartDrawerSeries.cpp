@@ -21,8 +21,9 @@ CPen PenOf(const CColorItem& item)
 
 }  // namespace
 
-void CStdChartDrawer::DrawVolumeSticks2(const BarSlot* xs, const int32_t* prices, const int32_t* volumes, int n,
-                                        double max, double base, const CColorItem& up, const CColorItem& down)
+template <class PriceAt>
+void CStdChartDrawer::DrawSticks(const BarSlot* xs, PriceAt priceAt, bool colourByPrice, const int32_t* volumes,
+                                 int n, double max, double base, const CColorItem& up, const CColorItem& down)
 {
     if (!m_pDC || !xs || !volumes || base >= max || n <= 0)
         return;
@@ -36,8 +37,8 @@ void CStdChartDrawer::DrawVolumeSticks2(const BarSlot* xs, const int32_t* prices
         const float x = xs[i].x;
         if (!IsValidFloat(&x))
             continue;
-        if (prices != nullptr && i > 0) {
-            const bool fell = prices[i] < prices[i - 1];
+        if (colourByPrice && i > 0) {
+            const bool fell = priceAt(i) < priceAt(i - 1);
             if (fell != falling) {
                 m_pDC->SelectObject(fell ? &downPen : &upPen);
                 falling = fell;
@@ -53,6 +54,19 @@ void CStdChartDrawer::DrawVolumeSticks2(const BarSlot* xs, const int32_t* prices
         m_pDC->LineTo(to);
     }
     m_pDC->SelectObject(old);
+}
+
+void CStdChartDrawer::DrawVolumeSticks2(const BarSlot* xs, const int32_t* prices, const int32_t* volumes, int n,
+                                        double max, double base, const CColorItem& up, const CColorItem& down)
+{
+    DrawSticks(xs, [prices](int i) { return prices[i]; }, prices != nullptr, volumes, n, max, base, up, down);
+}
+
+void CStdChartDrawer::DrawVolumeSticks(const BarSlot* xs, const MinutePoint* records, const int32_t* volumes, int n,
+                                       double max, double base, const CColorItem& up, const CColorItem& down)
+{
+    DrawSticks(xs, [records](int i) { return records[i].price; }, records != nullptr, volumes, n, max, base, up,
+               down);
 }
 
 void CStdChartDrawer::DrawCentreSticks(const BarSlot* xs, const int32_t* values, int n, double max,

@@ -287,11 +287,13 @@ void CDrawTVolume::OnUpdateData(const MinuteSeriesInput& in)
         m_valueMax = CalcValue(0.0);
         m_dValueStep = 0.0;
         m_pVolumes = m_pPrices = nullptr;
+        m_pPoints = nullptr;
         return;
     }
     m_nPointCount = in.count;
     m_pVolumes = in.volumes;
     m_pPrices = in.prices;
+    m_pPoints = in.points;
     int most = in.firstChanged > 0 ? static_cast<int>(m_valueMax.value) : 0;
     for (int i = std::max(in.firstChanged, 0); i < in.count && m_pVolumes; ++i)
         if (m_pVolumes[i] != 2147483647)
@@ -321,9 +323,14 @@ void CDrawTVolume::Draw(CDC* dc, const RECT*)
     const CColorItem* up = data->GetColorItem(34);
     const CColorItem* down = data->GetColorItem(33);
     // A minute's stick falls when its price is below the one before.
-    if (m_pVolumes && n > 0 && up && down)
-        m_pEngine->DrawVolumeSticks2(m_barPositions.data(), m_pPrices, m_pVolumes, n, m_valueMax.value, 0.0, *up,
-                                     *down);
+    if (m_pVolumes && n > 0 && up && down) {
+        if (m_pPoints)
+            m_pEngine->DrawVolumeSticks(m_barPositions.data(), m_pPoints, m_pVolumes, n, m_valueMax.value, 0.0, *up,
+                                        *down);
+        else
+            m_pEngine->DrawVolumeSticks2(m_barPositions.data(), m_pPrices, m_pVolumes, n, m_valueMax.value, 0.0, *up,
+                                         *down);
+    }
     CChartDC* chart = m_pEngine->GetDC();
     if (m_pEngine->GetStyle() & CHART_TOP_STRIP) {
         const COLORREF oldColor = chart->SetTextColor(data->ColorOf(25));

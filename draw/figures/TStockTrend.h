@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "draw/figures/MinutePoint.h"
 #include "draw/figures/TechKLine.h"
 
 // An extra line of a minute figure (a fund's order-book or net-value line):
@@ -18,6 +19,9 @@ struct MinuteLine {
 
 // The series the pane hands over: one value per minute point.
 struct MinuteSeriesInput {
+    // The pane's point records: the volume sticks take their colours from
+    // their prices (the plain prices when there are none).
+    const MinutePoint* points = nullptr;
     int count = 0;
     int firstChanged = 0;
     int32_t reference = 0;  // the previous close
@@ -110,5 +114,6 @@ private:
     int m_nPointCount = 0;
     const int32_t* m_pVolumes = nullptr;
     const int32_t* m_pPrices = nullptr;
+    const MinutePoint* m_pPoints = nullptr;
     uint16_t m_wMarket = 0;
 };

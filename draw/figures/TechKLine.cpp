@@ -110,31 +110,37 @@ void CDrawTechKLine::SetFirstBar(int first)
     ComputeValueRange();
 }
 
-void CDrawTechKLine::ComputeAverages()
+void CDrawTechKLine::ComputeAverages(int from)
 {
+    const size_t n = static_cast<size_t>(m_pBars != nullptr ? m_nBarCount : 0);
+    from = std::clamp(from, 0, static_cast<int>(n));
     for (AverageLine& line : m_averages) {
+        if (from == 0 && line.period != 0)
+            line.values.assign(n, CalcValue());
+        line.values.resize(n, CalcValue());
         if (line.source) {
-            line.values = m_pBars != nullptr && m_nBarCount > 0
-                              ? line.source(std::span<const KLineRecord>(m_pBars, static_cast<size_t>(m_nBarCount)))
-                              : std::vector<CalcValue>{};
-            line.values.resize(static_cast<size_t>(m_nBarCount), CalcValue());
+            if (n > 0)
+                line.source(std::span<const KLineRecord>(m_pBars, n), from, line.values);
             continue;
         }
-        if (line.period == 0) {
-            line.values.resize(static_cast<size_t>(m_nBarCount), CalcValue());
+        if (line.period == 0 || static_cast<size_t>(from) >= n)
             continue;
-        }
-        line.values.assign(static_cast<size_t>(m_nBarCount), CalcValue());
+        // The running sum as a full pass has it before the first changed bar
+        // (the period's closes before it): closes are whole numbers, so the
+        // sum is the same whichever way it is added.
+        const auto period = static_cast<size_t>(line.period);
+        const auto start = static_cast<size_t>(from);
         double sum = 0;
-        for (int i = 0; i < m_nBarCount; ++i) {
+        for (size_t i = start >= period ? start - period : 0; i < start; ++i)
             sum += m_pBars[i].m_nClose;
-            if (i >= line.period)
-                sum -= m_pBars[i - line.period].m_nClose;
-            if (i + 1 >= line.period)
-                line.values[static_cast<size_t>(i)] = CalcValue(sum / line.period);
+        for (size_t i = start; i < n; ++i) {
+            sum += m_pBars[i].m_nClose;
+            if (i >= period)
+                sum -= m_pBars[i - period].m_nClose;
+            line.values[i] = i + 1 >= period ? CalcValue(sum / line.period) : CalcValue();
         }
     }
-    ComputeIndicator();
+    ComputeIndicator(from);
 }
 
 void CDrawTechKLine::AttachIndicator(std::unique_ptr<CTechAnalysisObj> indicator)
@@ -146,13 +152,13 @@ void CDrawTechKLine::AttachIndicator(std::unique_ptr<CTechAnalysisObj> indicator
     ComputeValueRange();
 }
 
-void CDrawTechKLine::ComputeIndicator()
+void CDrawTechKLine::ComputeIndicator(int from)
 {
     if (!m_indicator || m_indicator->IsMainChart())
         return;
     m_indicator->SetDataCount(m_nBarCount);
     if (m_pBars && m_nBarCount > 0)
-        m_indicator->Calculate(m_pBars, 0, m_nBarCount, nullptr);
+        m_indicator->Calculate(m_pBars, std::clamp(from, 0, m_nBarCount - 1), m_nBarCount, nullptr);
 }
 
 void CDrawTechKLine::RecalAxisScalePos()
@@ -573,6 +579,9 @@ void CDrawTechKLine::DrawChartCostDistribution(CDC* dc)
     constexpr uint32_t kCostOverChart = 0x200000;
     const bool priceChart = m_indicator ? m_indicator->IsMainChart() == TRUE : m_bShowBars;
     CPublicData* data = GetPublicData();
+    if (priceChart && m_pPane && !m_pPane->ShowsCostDistribution())
+        if (CDrawTechKLine* panel = m_pPane->CostPanel())
+            panel->DropCostPanelChart();
     if (!priceChart || !m_pPane || m_pPane->IsDataSuspended() || !m_pPane->ShowsCostDistribution() ||
         !data->TestOption(kCostInPanel))
         return;

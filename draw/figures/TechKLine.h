@@ -97,7 +97,11 @@ public:
     // A named output line the figure computes again from its bars whenever
     // they change (a block of bars, a pushed quote), so it never goes stale
     // beside the bars; the title writes "name:value" in the line's colour.
-    using LineSource = std::function<std::vector<CalcValue>(std::span<const KLineRecord> bars)>;
+    // The source writes the values from bar `from` on into values (already
+    // as long as the bars); those before it are its own of the last
+    // computation, so a pushed quote costs the bars it changed.
+    using LineSource =
+        std::function<void(std::span<const KLineRecord> bars, int from, std::vector<CalcValue>& values)>;
     void AddComputedLine(const CString& name, LineSource source, uint32_t flags, const CColorItem& color);
     // The parameters the title writes after the name: "(12,26,9)".
     void SetParamText(const CString& text) { m_line.m_strParamText = text; }
@@ -327,6 +331,9 @@ public:
     virtual int PrepareCostPanel(const RECT*) { return 0; }
     // The chart hands its cost panel its value scale, bars and cursor bar.
     void PrepareCostPanelFrom(const CDrawTechKLine& chart);
+    // The chart no longer shows the distribution (another period): the
+    // panel lets go of its bars and says where it is shown.
+    void DropCostPanelChart();
     // The moving cost distribution of the cursor bar (the last bar without
     // one) over this figure's plot; the legend and statistics in legend
     // (empty: the plot). 0 when nothing could be drawn.
@@ -464,8 +471,9 @@ private:
     bool SharesValueAxis() const;
     // The chart image before a following title: by the kind of figure.
     int TitleSeparatorIcon() const;
-    void ComputeAverages();
-    void ComputeIndicator();
+    // The lines' values from bar `from` on; those before it stay.
+    void ComputeAverages(int from = 0);
+    void ComputeIndicator(int from = 0);
     std::unique_ptr<CTechAnalysisObj> m_indicator;
     void ComputeValueRange();
     // The range over the shown window of every figure of the group.
@@ -528,6 +536,9 @@ private:
     // The cost panel's chart, set by PrepareCostPanelFrom: the scale of its
     // engine and its cursor bar.
     int m_nCostCursor = -1;
+    // The panel's chart shows the distribution: the panel has no pane of
+    // its own to ask, the chart's pane answered when it handed its bars.
+    bool m_bCostChartShows = false;
     void DrawCostPanel(CDC* dc);
     // The chart's part in the moving cost distribution while it paints.
     void DrawChartCostDistribution(CDC* dc);

@@ -84,6 +84,7 @@ void CDrawTechKLine::PrepareCostPanelFrom(const CDrawTechKLine& chart)
     m_nBarCount = chart.m_nBarCount;
     m_nBarSlots = chart.m_nBarCount;
     m_nCostCursor = chart.m_nCursorBar;
+    m_bCostChartShows = true;
     m_nPriceDivisor = chart.m_nPriceDivisor;
     m_nPriceDecimals = chart.m_nPriceDecimals;
     m_valueMin = chart.m_valueMin;
@@ -91,6 +92,13 @@ void CDrawTechKLine::PrepareCostPanelFrom(const CDrawTechKLine& chart)
     // The same prices on the same rows as the chart beside it.
     m_pEngine->SetValueScale(chart.m_pEngine->GetValueMin(), chart.m_pEngine->GetValueMax(), -1.0, -1.0,
                              chart.m_nPriceDivisor, chart.m_nPriceDecimals, -1);
+}
+
+void CDrawTechKLine::DropCostPanelChart()
+{
+    m_bCostChartShows = false;
+    m_pBars = nullptr;
+    m_nBarCount = 0;
 }
 
 int CDrawTechKLine::DrawCostDistribution(CDC* dc, const RECT& legend)
@@ -122,10 +130,13 @@ void CDrawTechKLine::DrawCornerIcons(CDC* dc)
     CImageList* images = GetPublicData()->m_pImageList;
     if (!dc || !images)
         return;
-    // Right to left from the plot's right edge.
+    // Right to left from the plot's right edge, along its top: the bar's
+    // title above it keeps the stock's name clear.
+    RECT plot{};
+    m_pEngine->GetPlotRect(&plot);
     int x = m_pEngine->PlotRight() - 16;
     for (int image : {27, 59, 58, 57}) {
-        DrawImageListIcon(images, dc, image, x, 0, ILD_TRANSPARENT, RECT{});
+        DrawImageListIcon(images, dc, image, x, plot.top, ILD_TRANSPARENT, RECT{});
         x -= 16;
     }
 }
@@ -135,7 +146,10 @@ void CDrawTechKLine::DrawCostPanel(CDC* dc)
     RECT area = m_rect;
     if (m_pPane)
         m_pPane->MainObjectRect(&area);
-    if (m_pPane && m_pPane->ShowsCostDistribution() && m_pBars) {
+    // The holder's pane decides: the chart's, which the panel in the right
+    // bar does not share.
+    const bool shows = m_pPane ? m_pPane->ShowsCostDistribution() : m_bCostChartShows;
+    if (shows && m_pBars) {
         if (!m_pEngine->BeginDraw(dc))
             return;
         m_pEngine->DrawFrame();

@@ -32,16 +32,19 @@ void CDrawTechKLine::OnKLineData(const KLineDataBlock& block, bool incremental)
     m_pBars = block.bars;
     if (m_nCursorBar >= block.count)
         m_nCursorBar = -1;
+    // The bars before the block's first new one are those the lines were
+    // computed from: only the tail is computed again, so a pushed quote
+    // costs the bars it changed, not the bars on the chart.
+    const int from = incremental && oldCount > 0 ? std::clamp(block.start, 0, std::min(oldCount, block.count)) : 0;
     if (block.count != oldCount) {
         m_nBarCount = block.count;
         m_nBarSlots = block.count;
-        ComputeAverages();
+        ComputeAverages(from);
         RecalAxisScalePos();
     } else {
         // Same count: the bars changed in place (a live answer's newest bar).
-        ComputeAverages();
+        ComputeAverages(from);
     }
-    (void)incremental;  // the averages are cheap enough to recompute whole
     m_repaint = FigureRepaint::None;
     m_dirty = RECT{};
 

@@ -247,6 +247,8 @@ private:
     minute_series::MinuteSeries m_series;
     std::vector<InfoMineGroup> m_infoMines;
     std::vector<int> m_mineGroups;  // per point: the group of its items, -1 none
+    // The points as records: price, info-mine flag and group.
+    std::vector<MinutePoint> m_pricePoints;
     bool m_bInfoMinesUpdated = false;
     bool m_bInfoMinesShown = false;
     minute_series::StockFacts m_facts;

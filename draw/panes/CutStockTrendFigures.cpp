@@ -259,7 +259,17 @@ void CCutStockTrend::FeedFigures(int firstChanged)
         o->figure->OnUpdateData(own, &m_percentScale);
         o->figure->SetShared(&m_percentScale);
     }
-    m_volume->OnUpdateData(in);
+    // The volume sticks read the points' records, which carry each minute's
+    // info-mine group beside its price.
+    const std::span<const int32_t> prices = m_series.Prices();
+    m_pricePoints.resize(static_cast<size_t>(std::max(count, 0)));
+    for (size_t i = 0; i < m_pricePoints.size() && i < prices.size(); ++i) {
+        const int group = i < m_mineGroups.size() ? m_mineGroups[i] : -1;
+        m_pricePoints[i] = MinutePoint{prices[i], static_cast<uint16_t>(group >= 0 ? kMinutePointHasMines : 0), group};
+    }
+    MinuteSeriesInput volumes = in;
+    volumes.points = m_pricePoints.data();
+    m_volume->OnUpdateData(volumes);
     m_volume->RecalAxisScalePos();
 
     // The fund-line figure: the lines shown, on the day's price range.

@@ -10,6 +10,7 @@
 #include "draw/panes/CutStarField.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -88,65 +89,106 @@ constexpr int kColorAxisText = 23;
 constexpr int kFontTimeAxis = 2010;
 constexpr int kFontTip = 2015;
 
-std::vector<CalcValue> MovingAverage(const std::vector<double>& values, int period)
+using Bars = std::span<const KLineRecord>;
+
+// The volume's moving average from bar `from` on; the running sum starts
+// from the period's volumes before it, whole numbers, so it equals a full pass.
+void VolumeAverage(Bars bars, int from, int period, std::vector<CalcValue>& out)
 {
-    std::vector<CalcValue> out(values.size());
+    const auto p = static_cast<size_t>(period);
+    const auto start = static_cast<size_t>(from);
     double sum = 0;
-    for (size_t i = 0; i < values.size(); ++i) {
-        sum += values[i];
-        if (i >= static_cast<size_t>(period))
-            sum -= values[i - static_cast<size_t>(period)];
-        if (i + 1 >= static_cast<size_t>(period))
-            out[i] = CalcValue(sum / period);
+    for (size_t i = start >= p ? start - p : 0; i < start; ++i)
+        sum += bars[i].m_nVolume;
+    for (size_t i = start; i < bars.size(); ++i) {
+        sum += bars[i].m_nVolume;
+        if (i >= p)
+            sum -= bars[i - p].m_nVolume;
+        out[i] = i + 1 >= p ? CalcValue(sum / period) : CalcValue();
     }
-    return out;
 }
 
-struct MacdLines {
-    std::vector<CalcValue> dif, dea, macd;
+// Lines that share one pass over the bars (MACD's, KDJ's): the first line
+// asked computes the tail for all of them, keeping the running states of
+// every bar so the next tail resumes from the bar before it.
+template <size_t Lines, size_t States>
+struct SharedPass {
+    std::array<std::vector<CalcValue>, Lines> lines;
+    std::array<std::vector<double>, States> states;
+
+    void Resize(size_t n)
+    {
+        for (auto& l : lines)
+            l.resize(n);
+        for (auto& s : states)
+            s.resize(n);
+    }
 };
 
-MacdLines Macd(std::span<const KLineRecord> bars)
+// MACD(12, 26, 9): DIF the difference of the two averages of the close,
+// DEA its average, MACD twice their difference.
+void MacdTail(Bars bars, size_t from, SharedPass<3, 3>& m)
 {
-    MacdLines m;
+    m.Resize(bars.size());
     double e12 = 0, e26 = 0, dea = 0;
-    for (size_t i = 0; i < bars.size(); ++i) {
+    if (from > 0) {
+        e12 = m.states[0][from - 1];
+        e26 = m.states[1][from - 1];
+        dea = m.states[2][from - 1];
+    }
+    for (size_t i = from; i < bars.size(); ++i) {
         const double c = bars[i].m_nClose;
         e12 = i == 0 ? c : (2 * c + 11 * e12) / 13;
         e26 = i == 0 ? c : (2 * c + 25 * e26) / 27;
         const double dif = e12 - e26;
         dea = i == 0 ? dif : (2 * dif + 8 * dea) / 10;
-        m.dif.emplace_back(dif);
-        m.dea.emplace_back(dea);
-        m.macd.emplace_back(2 * (dif - dea));
+        m.states[0][i] = e12;
+        m.states[1][i] = e26;
+        m.states[2][i] = dea;
+        m.lines[0][i] = CalcValue(dif);
+        m.lines[1][i] = CalcValue(dea);
+        m.lines[2][i] = CalcValue(2 * (dif - dea));
     }
-    return m;
 }
 
-struct KdjLines {
-    std::vector<CalcValue> k, d, j;
-};
-
 // KDJ(9, 3, 3): RSV over nine bars, K and D its smoothed averages, J = 3K - 2D.
-KdjLines Kdj(std::span<const KLineRecord> bars)
+void KdjTail(Bars bars, size_t from, SharedPass<3, 2>& out)
 {
-    KdjLines out;
-    double k = 50, d = 50;
-    for (size_t i = 0; i < bars.size(); ++i) {
-        const size_t from = i >= 8 ? i - 8 : 0;
-        int32_t hi = bars[from].m_nHigh, lo = bars[from].m_nLow;
-        for (size_t t = from; t <= i; ++t) {
+    out.Resize(bars.size());
+    double k = from > 0 ? out.states[0][from - 1] : 50;
+    double d = from > 0 ? out.states[1][from - 1] : 50;
+    for (size_t i = from; i < bars.size(); ++i) {
+        const size_t first = i >= 8 ? i - 8 : 0;
+        int32_t hi = bars[first].m_nHigh, lo = bars[first].m_nLow;
+        for (size_t t = first; t <= i; ++t) {
             hi = std::max(hi, bars[t].m_nHigh);
             lo = std::min(lo, bars[t].m_nLow);
         }
         const double rsv = hi > lo ? (bars[i].m_nClose - lo) * 100.0 / (hi - lo) : 50.0;
         k = (2 * k + rsv) / 3;
         d = (2 * d + k) / 3;
-        out.k.emplace_back(k);
-        out.d.emplace_back(d);
-        out.j.emplace_back(3 * k - 2 * d);
+        out.states[0][i] = k;
+        out.states[1][i] = d;
+        out.lines[0][i] = CalcValue(k);
+        out.lines[1][i] = CalcValue(d);
+        out.lines[2][i] = CalcValue(3 * k - 2 * d);
     }
-    return out;
+}
+
+// The figure's sources for the lines of one shared pass: line 0 runs the
+// pass, every line copies its tail.
+template <size_t Lines, size_t States>
+CDrawTechKLine::LineSource SharedLine(std::shared_ptr<SharedPass<Lines, States>> pass, size_t index,
+                                      void (*run)(Bars, size_t, SharedPass<Lines, States>&))
+{
+    return [pass, index, run](Bars bars, int from, std::vector<CalcValue>& values) {
+        const auto start = static_cast<size_t>(from);
+        if (index == 0)
+            run(bars, start, *pass);
+        const std::vector<CalcValue>& line = pass->lines[index];
+        for (size_t i = start; i < values.size() && i < line.size(); ++i)
+            values[i] = line[i];
+    };
 }
 
 CColorItem LineColor(int index, int width = 1)
@@ -365,14 +407,16 @@ bool CCutTechAnalysis::AddFormulaAverages(CDrawTechKLine* figure) const
         const int index = drawn[k];
         // The figure asks its lines in order: the first computes the formula
         // over the bars once, the others take their series from it.
-        auto source = [averages, index, first](std::span<const KLineRecord> bars) {
+        auto source = [averages, index, first](Bars bars, int from, std::vector<CalcValue>& values) {
+            const int count = static_cast<int>(bars.size());
             if (index == first) {
-                averages->SetDataCount(static_cast<int>(bars.size()));
-                if (!bars.empty())
-                    averages->Calculate(bars.data(), 0, static_cast<int>(bars.size()), nullptr);
+                averages->SetDataCount(count);
+                if (from < count)
+                    averages->Calculate(bars.data(), from, count, nullptr);
             }
             const TechOutputLine* line = averages->GetLine(index);
-            return line ? line->series : std::vector<CalcValue>{};
+            for (size_t i = static_cast<size_t>(from); line != nullptr && i < values.size() && i < line->series.size(); ++i)
+                values[i] = line->series[i];
         };
         const CString name = averages->TitleNameOf(averages->GetLine(index)->name);
         figure->AddComputedLine(name, std::move(source), 0, LineColor(static_cast<int>(k)));
@@ -382,44 +426,37 @@ bool CCutTechAnalysis::AddFormulaAverages(CDrawTechKLine* figure) const
 
 bool CCutTechAnalysis::AddStandardLines(CDrawTechKLine* figure, const std::string& name) const
 {
-    using Bars = std::span<const KLineRecord>;
     if (name == "VOL") {
         figure->SetPriceScale(m_nVolumeDivisor, 0, FALSE);
         figure->SetParamText("(5,10)");
-        const auto volumes = [](Bars bars) {
-            std::vector<double> v;
-            v.reserve(bars.size());
-            for (const KLineRecord& b : bars)
-                v.push_back(b.m_nVolume);
-            return v;
-        };
         figure->AddComputedLine("VOLUME",
-            [volumes](Bars bars) {
-                const std::vector<double> v = volumes(bars);
-                return std::vector<CalcValue>(v.begin(), v.end());
+            [](Bars bars, int from, std::vector<CalcValue>& values) {
+                for (size_t i = static_cast<size_t>(from); i < bars.size(); ++i)
+                    values[i] = CalcValue(static_cast<double>(bars[i].m_nVolume));
             },
             LINE_VOLSTICK, LineColor(2));
-        figure->AddComputedLine("MA1", [volumes](Bars bars) { return MovingAverage(volumes(bars), 5); }, 0,
-                                LineColor(0));
-        figure->AddComputedLine("MA2", [volumes](Bars bars) { return MovingAverage(volumes(bars), 10); }, 0,
-                                LineColor(1));
+        figure->AddComputedLine("MA1", [](Bars bars, int from, std::vector<CalcValue>& v) { VolumeAverage(bars, from, 5, v); },
+                                0, LineColor(0));
+        figure->AddComputedLine("MA2", [](Bars bars, int from, std::vector<CalcValue>& v) { VolumeAverage(bars, from, 10, v); },
+                                0, LineColor(1));
         return true;
     }
     if (name == "MACD") {
         figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
         figure->SetParamText("(12,26,9)");
-        figure->AddComputedLine("DIF", [](Bars bars) { return Macd(bars).dif; }, 0, LineColor(0));
-        figure->AddComputedLine("DEA", [](Bars bars) { return Macd(bars).dea; }, 0, LineColor(1));
-        figure->AddComputedLine("MACD", [](Bars bars) { return Macd(bars).macd; }, LINE_COLORSTICK | LINE_ZERO,
-                                LineColor(2));
+        auto pass = std::make_shared<SharedPass<3, 3>>();
+        figure->AddComputedLine("DIF", SharedLine(pass, 0, MacdTail), 0, LineColor(0));
+        figure->AddComputedLine("DEA", SharedLine(pass, 1, MacdTail), 0, LineColor(1));
+        figure->AddComputedLine("MACD", SharedLine(pass, 2, MacdTail), LINE_COLORSTICK | LINE_ZERO, LineColor(2));
         return true;
     }
     if (name == "KDJ") {
         figure->SetPriceScale(1, 2, FALSE);
         figure->SetParamText("(9,3,3)");
-        figure->AddComputedLine("K", [](Bars bars) { return Kdj(bars).k; }, 0, LineColor(0));
-        figure->AddComputedLine("D", [](Bars bars) { return Kdj(bars).d; }, 0, LineColor(1));
-        figure->AddComputedLine("J", [](Bars bars) { return Kdj(bars).j; }, 0, LineColor(2));
+        auto pass = std::make_shared<SharedPass<3, 2>>();
+        figure->AddComputedLine("K", SharedLine(pass, 0, KdjTail), 0, LineColor(0));
+        figure->AddComputedLine("D", SharedLine(pass, 1, KdjTail), 0, LineColor(1));
+        figure->AddComputedLine("J", SharedLine(pass, 2, KdjTail), 0, LineColor(2));
         return true;
     }
     return false;
@@ -1382,7 +1419,9 @@ bar_time::MergeResult CCutTechAnalysis::ApplyQuote(const bar_time::LiveQuote& qu
         holder->m_live.lastQuoteVolume = quote.volume;
         holder->m_live.lastQuoteAmount = quote.amount;
     }
-    std::vector<KLineRecord> raw(holder->RawBars().begin(), holder->RawBars().end());
+    // The quote changes the newest bar or adds one: the raw bars change in
+    // place and everything after follows from the first changed bar only.
+    std::vector<KLineRecord>& raw = holder->MutableRawBars();
     KLineRecord bar = raw.empty() ? KLineRecord{} : raw.back();
     bar.m_wFlags = 0;
     bar.m_nExtra = 0;
@@ -1392,36 +1431,51 @@ bar_time::MergeResult CCutTechAnalysis::ApplyQuote(const bar_time::LiveQuote& qu
     else if (!raw.empty())
         raw.back() = bar;
     const int firstChanged = std::max(0, static_cast<int>(raw.size()) - (result == bar_time::MergeResult::NewBar ? 2 : 1));
-    holder->SetRawBars(std::move(raw));
-    PrepareBars(holder);
+    PrepareBars(holder, firstChanged);
     FeedLiveBars(firstChanged);
     ScrollToNewest();
     return result;
 }
 
-void CCutTechAnalysis::PrepareBars(KLineDataHolder* holder)
+void CCutTechAnalysis::PrepareBars(KLineDataHolder* holder, int from)
 {
-    // Every transform starts again from the raw bars, so they combine in one
-    // order whatever was switched last.
-    holder->RestoreRawBars();
+    const std::span<const KLineRecord> raw = holder->RawBars();
     std::vector<KLineRecord>& bars = holder->MutableBars();
-    if (m_nExRights != 0 && m_nPeriod >= bar_time::kDay && m_nPeriod <= bar_time::kMultiDay && !bars.empty())
-        AdjustBarsForExRights(bars.data(), static_cast<int>(bars.size()), &holder->m_stock, m_nExRights);
+    // Ex-rights adjust each bar by its own date and the marks go by date, so
+    // only the changed raw bars need them again; compression regroups runs
+    // and inversion is never live, so those start again from the start.
+    const bool tailOnly = from > 0 && !raw.empty() && m_nBarMode != kBarModeCompressed && !m_bInverseRate &&
+                          static_cast<size_t>(from) <= bars.size() && static_cast<size_t>(from) <= raw.size();
+    if (!tailOnly) {
+        // Every transform starts again from the raw bars, so they combine in
+        // one order whatever was switched last.
+        from = 0;
+        holder->RestoreRawBars();
+    } else {
+        bars.resize(raw.size());
+        std::copy(raw.begin() + from, raw.end(), bars.begin() + from);
+    }
+    const auto start = static_cast<size_t>(from);
+    if (m_nExRights != 0 && m_nPeriod >= bar_time::kDay && m_nPeriod <= bar_time::kMultiDay && bars.size() > start)
+        AdjustBarsForExRights(bars.data() + start, static_cast<int>(bars.size() - start), &holder->m_stock,
+                              m_nExRights);
     if (m_nBarMode == kBarModeCompressed)
         holder->CompressBarsByDirection();
     if (m_bInverseRate)
         holder->InvertPrices(m_nPriceDivisor);
     if (holder == MainData()) {
-        MarkExRightsBars(holder);
-        MarkInfoRowBars(holder);
+        MarkExRightsBars(holder, start);
+        MarkInfoRowBars(holder, start);
     }
 }
 
-void CCutTechAnalysis::MarkInfoRowBars(KLineDataHolder* holder) const
+void CCutTechAnalysis::MarkInfoRowBars(KLineDataHolder* holder, size_t from) const
 {
     constexpr uint16_t kHasRow = 0x0001;
     constexpr uint16_t kRowMarks = 0x2001;
-    for (KLineRecord& bar : holder->MutableBars()) {
+    std::vector<KLineRecord>& bars = holder->MutableBars();
+    for (size_t i = from; i < bars.size(); ++i) {
+        KLineRecord& bar = bars[i];
         const auto row = std::lower_bound(m_infoRows.begin(), m_infoRows.end(), bar.m_nDate,
                                           [](const BarInfoRow& r, int32_t date) { return r.date < date; });
         if (row != m_infoRows.end() && row->date == bar.m_nDate)

@@ -271,6 +271,9 @@ public:
     // with its legend in the pane.
     bool ShowsCostDistribution() const override;
     CDrawTechKLine* CostPanel() const override;
+    // Hands the view's cost panel the main chart's bars, scale and cursor
+    // bar when the chart shows the distribution, else lets it go of them.
+    void UpdateCostDistribution();
     bool MainObjectRect(RECT* out) const override;
     // The figure whose value axis was pressed last (a main-group press makes
     // the bottom figure active); its title frames its value strip.
@@ -412,14 +415,16 @@ private:
     void DrawCrossLines(CDC* dc);
     void DrawPeriodBox(CDC* dc);
     void ScrollToNewest();
-    // The working bars of a holder from its raw bars: ex-rights, compression, inversion.
-    void PrepareBars(KLineDataHolder* holder);
+    // The working bars of a holder from its raw bars: ex-rights, compression,
+    // inversion. From a bar on when only the raw bars from there changed and
+    // every transform works bar by bar.
+    void PrepareBars(KLineDataHolder* holder, int from = 0);
     void PrepareAllBars();
     void ShowValueTip(int x, int y);
     // Marks the bars that have an ex-rights event, for the mines.
-    void MarkExRightsBars(KLineDataHolder* holder) const;
+    void MarkExRightsBars(KLineDataHolder* holder, size_t from = 0) const;
     // Flags 0x2001 on the bars that have information rows, bit 0x0001 off on the others.
-    void MarkInfoRowBars(KLineDataHolder* holder) const;
+    void MarkInfoRowBars(KLineDataHolder* holder, size_t from = 0) const;
     std::vector<uint8_t> BuildHistoryRequest(BYTE serial, const StockCode& stock);
     // Sends the history request of the stock alone, at once.
     bool SendHistoryRequest(const StockCode& stock);

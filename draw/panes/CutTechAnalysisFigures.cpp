@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/ExRightsTable.h"
+#include "draw/base/PublicData.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "platform/base/Geometry.h"
 #include "platform/window/WinUser.h"
@@ -195,11 +196,11 @@ const ExRightsEvent* CCutTechAnalysis::ExRights(int bar) const
     return nullptr;
 }
 
-void CCutTechAnalysis::MarkExRightsBars(KLineDataHolder* holder) const
+void CCutTechAnalysis::MarkExRightsBars(KLineDataHolder* holder, size_t from) const
 {
     constexpr uint16_t kMarkExRights = 0x80;
     std::vector<KLineRecord>& bars = holder->MutableBars();
-    for (size_t i = 0; i < bars.size(); ++i)
+    for (size_t i = from; i < bars.size(); ++i)
         if (ExRights(static_cast<int>(i)) != nullptr)
             bars[i].m_wFlags |= kMarkExRights;
 }
@@ -228,20 +229,42 @@ CDrawTechKLine* CCutTechAnalysis::CostPanel() const
         auto* figure = dynamic_cast<CDrawTechKLine*>(object);
         return figure != nullptr && figure->IsCostPanel() ? figure : nullptr;
     };
-    CPtrList* objects = m_pView->GetDrawObjList();
-    for (POSITION pos = objects->GetHeadPosition(); pos != nullptr;) {
-        auto* object = static_cast<CQKBase*>(objects->GetNext(pos));
-        if (object == this)
+    // The page's own objects, then those of the right bar linked to it,
+    // whose 成 tab holds the panel.
+    for (CQKView* view : {m_pView, m_pView->GetLinkedViewObj()}) {
+        if (view == nullptr)
             continue;
-        if (CDrawTechKLine* panel = asPanel(object))
-            return panel;
-        // A pane of the page holds it among its figures.
-        CObArray& children = object->GetChildren();
-        for (INT_PTR i = 0; i < children.GetSize(); ++i)
-            if (CDrawTechKLine* panel = asPanel(children[i]))
+        CPtrList* objects = view->GetDrawObjList();
+        for (POSITION pos = objects->GetHeadPosition(); pos != nullptr;) {
+            auto* object = static_cast<CQKBase*>(objects->GetNext(pos));
+            if (object == this)
+                continue;
+            if (CDrawTechKLine* panel = asPanel(object))
                 return panel;
+            // A pane of the page holds it among its figures.
+            CObArray& children = object->GetChildren();
+            for (INT_PTR i = 0; i < children.GetSize(); ++i)
+                if (CDrawTechKLine* panel = asPanel(children[i]))
+                    return panel;
+        }
     }
     return nullptr;
+}
+
+void CCutTechAnalysis::UpdateCostDistribution()
+{
+    CDrawTechKLine* panel = CostPanel();
+    if (panel == nullptr)
+        return;
+    constexpr uint32_t kCostInPanel = 0x400000;
+    constexpr uint32_t kCostOverChart = 0x200000;
+    const CPublicData* data = GetPublicData();
+    const CDrawTechKLine* main = MainFigure();
+    if (main != nullptr && ShowsCostDistribution() && !IsDataSuspended() && data->TestOption(kCostInPanel) &&
+        !data->TestOption(kCostOverChart))
+        panel->PrepareCostPanelFrom(*main);
+    else
+        panel->DropCostPanelChart();
 }
 
 bool CCutTechAnalysis::MainObjectRect(RECT* out) const

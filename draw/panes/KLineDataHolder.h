@@ -50,6 +50,8 @@ public:
     std::span<const KLineRecord> Bars() const { return m_bars; }
     std::span<const KLineRecord> RawBars() const { return m_rawBars; }
     std::vector<KLineRecord>& MutableBars() { return m_bars; }
+    // A pushed quote changes the newest raw bars in place.
+    std::vector<KLineRecord>& MutableRawBars() { return m_rawBars; }
     void SetBars(std::vector<KLineRecord> bars) { m_bars = std::move(bars); }
     void SetRawBars(std::vector<KLineRecord> bars) { m_rawBars = std::move(bars); }
 

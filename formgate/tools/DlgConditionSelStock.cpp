@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
+#include "comm/Packet.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/manager/DlgFormulaFind.h"
 #include "formgate/manager/DlgFormulaMan.h"
@@ -550,6 +552,25 @@ void CDlgConditionSelStock::OnUpdateQuotes()
         m_progress.ShowWindow(SW_HIDE);
 }
 
+void CDlgConditionSelStock::OnQuoteAnswer(const CommEvent* event)
+{
+    // While a run goes the bar shows the run, not the answers of the pages.
+    if (m_running || !event || event->m_nEvent != COMM_EVENT_DATA || !event->m_pData || event->m_nTotal <= 0 ||
+        event->m_nReceived < 8)
+        return;
+    uint16_t type = 0;
+    uint32_t owner = 0;
+    std::memcpy(&type, event->m_pData, 2);
+    std::memcpy(&owner, event->m_pData + 4, 4);
+    const auto self = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_hWnd));
+    if (type != 0x8001 && !(type == 0x0201 && owner == self))
+        return;
+    const int received = std::min(event->m_nReceived, event->m_nTotal);
+    m_progress.SetPos(static_cast<int>(static_cast<int64_t>(received) * 1000 / event->m_nTotal));
+    if (event->m_nState == COMM_DATA_COMPLETE || received >= event->m_nTotal)
+        m_progress.ShowWindow(SW_HIDE);
+}
+
 void CDlgConditionSelStock::OnEditFormula()
 {
     if (CFormulaTreeCtrl* tree = m_tabs.GetTree())
@@ -602,6 +623,11 @@ LRESULT CDlgConditionSelStock::WindowProc(UINT message, WPARAM wParam, LPARAM lP
                 tree->SelectFormula(formula);
             SetupFormula(formula);
         }
+        return 0;
+    }
+    if (message == messages.commData) {
+        if (wParam == 0)
+            OnQuoteAnswer(reinterpret_cast<const CommEvent*>(lParam));
         return 0;
     }
     if (message == WM_FORMULA_OPEN)

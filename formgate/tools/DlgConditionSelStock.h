@@ -18,6 +18,7 @@
 #include "ui/controls/PymBaseDialog.h"
 
 class CExpression;
+struct CommEvent;
 struct FormulaTreeItem;
 
 class CDlgConditionSelStock : public CPymBaseDialog {
@@ -94,6 +95,8 @@ private:
     bool StartRun();
     void SetRunning(bool running);
     void OnHit(const ScreeningProgress* progress);
+    // "PYM Comm Data" while quotes are updated: the bar follows the answers.
+    void OnQuoteAnswer(const CommEvent* event);
     void OnDone();
     // The result blocks; true when one was written.
     bool WriteResults();

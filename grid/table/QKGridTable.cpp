@@ -173,18 +173,24 @@ void CQKGridTable::AutoSizeAllColumns()
         if (ReportColumn* d = GetColumnDescriptor(0, c))
             sum += d->m_measuredWidth ? d->m_measuredWidth : d->GetColumnWidthChars();
     int zero = 0;
+    int unit = 0;
     {
         CClientDC dc(m_hWnd ? this : nullptr);
         CFont* old = dc.SelectObject(GetFont(1));
         zero = dc.GetTextExtent("0", 1).cx;
+        dc.SelectObject(GetFont(2));
+        unit = std::max(zero, static_cast<int>(dc.GetTextExtent("0", 1).cx));
         dc.SelectObject(old);
     }
     int spare = 0;
     if (zero > 0 && m_hWnd) {
         // The room of one panel: side-by-side panels each show all columns.
+        // Counted in the wider of the two fonts' characters, and less the
+        // pixel each applied width adds, so the spare handed out never
+        // pushes the last column past the edge.
         CRect client;
         GetGridClientRect(&client);
-        spare = (client.Width() - zero - zero / 2) / zero - sum;
+        spare = (client.Width() - columns - zero - zero / 2) / unit - sum;
     }
     int oneEach = 0, share = 0;
     if (spare > 0 && spare < columns)

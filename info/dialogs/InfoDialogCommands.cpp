@@ -4,6 +4,7 @@
 #include "frames/QKChildFrame.h"
 #include "info/dialogs/DlgKYZiXunInfo.h"
 #include "info/dialogs/QKDlgZiXunSetting.h"
+#include "info/views/DlgQuenlorDataBrowse.h"
 #include "info/views/ViewInfo.h"
 
 namespace {
@@ -15,6 +16,8 @@ const bool g_infoDialogCommands = [] {
     CViewInfo::SetProviderSettingsRunner(&ShowInfoProviderSettings);
     // The appointment of the information service's offers.
     RegisterFunctionCommand(INFO_APPOINTMENT_COMMAND, [](CQKChildFrame&, UINT) { RunAppointmentDialog(-1); });
+    // ... and for an appointment link of an item in the information browser.
+    CDlgQuenlorDataBrowse::SetAppointmentRunner(&RunAppointmentDialog);
     return true;
 }();
 

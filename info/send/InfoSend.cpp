@@ -355,14 +355,21 @@ void CInfoSend::OnDeleteAttachments()
         return;
     for (int row = m_attachmentList.GetItemCount() - 1; row >= 0; --row)
         if (m_attachmentList.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED)
-            if (row < static_cast<int>(m_attachments.size()))
+            if (row < static_cast<int>(m_attachments.size())) {
                 m_attachments.erase(m_attachments.begin() + row);
+                // Rows move up: the row that asked for data moves with them, or goes.
+                if (m_requestedRow == row)
+                    m_requestedRow = -1;
+                else if (m_requestedRow > row)
+                    --m_requestedRow;
+            }
     RefillAttachmentList();
 }
 
 void CInfoSend::ClearAttachments()
 {
     m_attachments.clear();
+    m_requestedRow = -1;
     RefillAttachmentList();
 }
 

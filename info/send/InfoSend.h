@@ -147,6 +147,7 @@ private:
     std::optional<InfoTitleRecord> m_currentItem;  // kept only when it has attachments
     bool m_downloadAll = false;
     int m_downloadIndex = 0;
+    int m_requestedRow = -1;  // the attachment row whose data were asked for last
     InfoRequestHeader m_blockA{};
     InfoRequestHeader m_blockB{};
     UINT_PTR m_timerId = 0;

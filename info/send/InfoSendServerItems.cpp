@@ -51,6 +51,22 @@ CString NoBlanks(const uint8_t* field, int width)
     return GbkToUtf8(text).c_str();
 }
 
+// The attachment id an attachment answer names: the answer repeats its
+// request, whose item path ends in the id in decimal. 0 when it names none.
+uint32_t AnsweredAttachmentId(const uint8_t* packet, int length)
+{
+    if (length < kInfoRequestSize)
+        return 0;
+    const char* field = reinterpret_cast<const char*>(packet + kInfoRequestPath);
+    const std::string path(field, strnlen(field, 192));
+    const size_t slash = path.find_last_of("\\/");
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.empty() || last.size() > 10 || !std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const unsigned long long id = std::stoull(last);
+    return id <= 0xFFFFFFFFull ? static_cast<uint32_t>(id) : 0;
+}
+
 }  // namespace
 
 void CInfoSend::SetupServerList()
@@ -356,7 +372,11 @@ int CInfoSend::OpenAttachment(int row)
         request.SetFilePath(id);
         request.offset = 0;
         request.length = 0;
-        return SendItemRequest(0x0507, request, m_selected->serviceNumber) ? 1 : 0;
+        if (!SendItemRequest(0x0507, request, m_selected->serviceNumber))
+            return 0;
+        // The answer belongs to this row, whichever row is selected when it comes.
+        m_requestedRow = row;
+        return 1;
     }
     CString path;
     const CString name = attachment.Name();
@@ -411,8 +431,16 @@ LRESULT CInfoSend::TakeAttachment(const uint8_t* packet, int length)
     const std::optional<std::span<const uint8_t>> data = InfoAnswerData(packet, length);
     if (!data)
         return 1;
-    // The attachment asked for is the one of the selected row.
-    const int row = m_attachmentList.GetSafeHwnd() ? m_attachmentList.GetNextItem(-1, LVNI_SELECTED) : -1;
+    // The data are the attachment of the row that asked for them, named by
+    // the id the answer repeats: the user may have selected another row
+    // while they travelled.
+    int row = m_requestedRow;
+    m_requestedRow = -1;
+    if (const uint32_t id = AnsweredAttachmentId(packet, length); id != 0) {
+        const auto named = std::find_if(m_attachments.begin(), m_attachments.end(),
+                                        [id](const InfoAttachment& a) { return a.timeId == id; });
+        row = named != m_attachments.end() ? static_cast<int>(named - m_attachments.begin()) : -1;
+    }
     if (row < 0 || row >= static_cast<int>(m_attachments.size()))
         return 1;
     InfoAttachment& attachment = m_attachments[static_cast<size_t>(row)];

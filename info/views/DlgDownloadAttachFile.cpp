@@ -10,6 +10,7 @@
 #include "comm/Packet.h"
 #include "comm/PacketUnpack.h"
 #include "core/RunLog.h"
+#include "core/SplitString.h"
 #include "core/startup/RegisteredMessages.h"
 #include "info/InfoAttachmentFile.h"
 #include "info/InfoPaths.h"
@@ -18,6 +19,7 @@
 #include "platform/base/Registry.h"
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/DialogTemplate.h"
+#include "platform/frame/Shell.h"
 #include "platform/window/WinApp.h"
 
 namespace {
@@ -30,6 +32,16 @@ constexpr COLORREF kFace = RGB(247, 247, 255);
 constexpr intptr_t kDataStarted = 16;
 constexpr intptr_t kDataMore = 2;
 constexpr int kEventReserved = 1024;
+// A web link's file download: the keyword, and the progress the transfer
+// reports ("PYM Comm Data" 144, the record by pointer).
+constexpr const char* kFileLinkWord = "QUENLORQKURL";
+constexpr WPARAM kHttpProgressCode = 144;
+struct HttpProgress {
+    int32_t total;
+    int32_t received;
+};
+
+CDlgDownloadAttachFile::HttpFileFetcher g_fetcher = nullptr;
 
 constexpr const char* kAttachmentTemplate = R"dlg(
 DIALOG 10289 0 0 236 112
@@ -149,6 +161,8 @@ BEGIN_MESSAGE_MAP(CDlgDownloadAttachFile, CPymBaseDialog)
     ON_WM_TIMER()
     ON_BN_CLICKED(IDC_ATTACH_OPEN, OnOpen)
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
+    ON_REGISTERED_MESSAGE(RWM_HTML_MSG_CLICKURL, OnClickUrl)
+    ON_REGISTERED_MESSAGE(RWM_INTER_MSG_DOWNLOADFILE, OnDownloadFile)
 END_MESSAGE_MAP()
 
 CDlgDownloadAttachFile::CDlgDownloadAttachFile(CWnd* parent, CDlgDownloadAttachFile** ownerSlot, int templateId)
@@ -156,7 +170,13 @@ CDlgDownloadAttachFile::CDlgDownloadAttachFile(CWnd* parent, CDlgDownloadAttachF
 {
 }
 
-CDlgDownloadAttachFile::~CDlgDownloadAttachFile() { m_comm.CloseAll(); }
+CDlgDownloadAttachFile::~CDlgDownloadAttachFile()
+{
+    m_stop = true;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_comm.CloseAll();
+}
 
 void CDlgDownloadAttachFile::SetCaptionTexts(const CString& caption, const CString& nameLabel)
 {
@@ -264,6 +284,11 @@ void CDlgDownloadAttachFile::StopTimer()
 
 LRESULT CDlgDownloadAttachFile::OnCommData(WPARAM wParam, LPARAM lParam)
 {
+    if (wParam == kHttpProgressCode) {
+        if (const auto* progress = reinterpret_cast<const HttpProgress*>(lParam))
+            ShowDownloadProgress(progress->total, progress->received);
+        return 1;
+    }
     // The manager takes its relay commands, then hands the channel's events
     // to OnChannelEvent.
     return m_comm.OnCommEvent(this, wParam, lParam);
@@ -460,11 +485,161 @@ void CDlgDownloadAttachFile::OnCancel()
 {
     if (!m_hWnd)
         return;
+    // A download stops first; the close comes again until the worker has
+    // seen the flag, and a whole file is opened.
+    m_stop = true;
+    if (m_worker.joinable()) {
+        if (!WorkerEnded()) {
+            PostClose();
+            return;
+        }
+        if (m_workerResult != 0 && !m_targetPath.IsEmpty()) {
+            CWnd* main = AfxGetMainWnd();
+            ShellExecuteA(main ? main->GetSafeHwnd() : nullptr, nullptr, m_targetPath, nullptr, nullptr, SW_SHOWNORMAL);
+        }
+    }
+    m_progressSet = false;
     StopTimer();
     if (m_connected)
         m_comm.ToggleChannel(-1, nullptr);
     m_connected = false;
     DestroyWindow();
+}
+
+// --- files behind web links ------------------------------------------------------------
+
+CDlgDownloadAttachFile*& CDlgDownloadAttachFile::ProgramDialog()
+{
+    static CDlgDownloadAttachFile* dialog = nullptr;
+    return dialog;
+}
+
+void CDlgDownloadAttachFile::SetHttpFileFetcher(HttpFileFetcher fetcher) { g_fetcher = fetcher; }
+
+BOOL CDlgDownloadAttachFile::ParseFileLink(const CString& link, CString* address, CString* name, CString* extension)
+{
+    static constexpr const char* kExtensions[] = {".TXT", ".HTM", ".PDF", ".DOC", ".XLS"};
+    CString upper = link;
+    upper.MakeUpper();
+    const int keyword = upper.Find(kFileLinkWord);
+    if (keyword < 1)
+        return FALSE;
+    CStringArray pieces;
+    SplitString(link.Mid(keyword), "&", pieces);
+    if (pieces.GetSize() <= 2 || pieces[1].IsEmpty() || pieces[2].GetLength() != 1 || pieces[2][0] < '0' ||
+        pieces[2][0] > '4')
+        return FALSE;
+    if (address)
+        *address = link.Left(keyword - 1);
+    if (name)
+        *name = pieces[1];
+    if (extension)
+        *extension = kExtensions[pieces[2][0] - '0'];
+    return TRUE;
+}
+
+CDlgDownloadAttachFile* CDlgDownloadAttachFile::OpenForLink(const CString& address)
+{
+    CDlgDownloadAttachFile*& slot = ProgramDialog();
+    if (slot && ::IsWindow(slot->m_hWnd))
+        slot->DestroyWindow();
+    // Deletes itself when its window goes, clearing the slot.
+    auto* dialog = new CDlgDownloadAttachFile(CWnd::GetDesktopWindow(), &slot, IDD_DOWNLOAD_TITLE_LIST);
+    slot = dialog;
+    CStringArray pieces;
+    SplitString(address, "&", pieces);
+    if (pieces.GetSize() < 2) {
+        slot = nullptr;
+        delete dialog;
+        return nullptr;
+    }
+    dialog->SetCaptionTexts("下载...", "文件名");
+    dialog->SetRequest(pieces[pieces.GetSize() - 2], {});
+    if (!dialog->CreateModeless()) {
+        if (slot == dialog) {
+            slot = nullptr;
+            delete dialog;
+        }
+        return nullptr;
+    }
+    dialog->SendMessage(RWM_HTML_MSG_CLICKURL, 0, reinterpret_cast<LPARAM>(address.GetString()));
+    return dialog;
+}
+
+LRESULT CDlgDownloadAttachFile::OnClickUrl(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == RWM_HTML_MSG_CLICKURL && static_cast<UINT>(lParam) == RWM_HTML_MSG_CLICKURL)
+        return 1;  // asked whether the dialog is there
+    const auto* text = reinterpret_cast<const char*>(lParam);
+    if (!text)
+        return 0;
+    // Taken once the sender has returned, from a copy of its own.
+    PostMessage(RWM_INTER_MSG_DOWNLOADFILE, 1, reinterpret_cast<LPARAM>(new CString(text)));
+    return 1;
+}
+
+LRESULT CDlgDownloadAttachFile::OnDownloadFile(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != 1)
+        return 0;
+    std::unique_ptr<CString> link(reinterpret_cast<CString*>(lParam));
+    if (!link)
+        return 0;
+    if (m_worker.joinable()) {
+        m_stop = true;
+        if (!WorkerEnded()) {
+            // The running download ends first; this link comes again.
+            PostMessage(RWM_INTER_MSG_DOWNLOADFILE, 1, reinterpret_cast<LPARAM>(link.release()));
+            return 0;
+        }
+    }
+    CString address;
+    CString extension;
+    if (!g_fetcher || !ParseFileLink(*link, &address, nullptr, &extension))
+        return 0;
+    // The server names the file only for the user: it is written to a new
+    // file of the temporary folder whose name the program chooses.
+    const CString target = NewTemporaryInfoFile("attach", extension);
+    if (target.IsEmpty())
+        return 0;
+    m_targetPath = target;
+    m_progressSet = false;
+    m_stop = false;
+    m_workerDone = false;
+    m_workerResult = 0;
+    const HWND window = m_hWnd;
+    const HttpFileFetcher fetcher = g_fetcher;
+    m_worker = std::thread([this, fetcher, address, target, window] {
+        m_workerResult = fetcher(address, target, window, &m_stop);
+        m_workerDone = true;
+        ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    });
+    return 1;
+}
+
+bool CDlgDownloadAttachFile::WorkerEnded()
+{
+    if (!m_worker.joinable())
+        return true;
+    if (!m_workerDone)
+        return false;
+    m_worker.join();
+    return true;
+}
+
+void CDlgDownloadAttachFile::ShowDownloadProgress(int32_t total, int32_t received)
+{
+    if (!::IsWindow(m_progress.m_hWnd))
+        return;
+    if (!m_progressSet) {
+        SetStatus("");
+        m_progress.SetBkColor(kFace);
+        m_progress.SetRange32(0, total);
+        m_progressSet = true;
+    }
+    m_progress.SetPos(received);
+    if (received == total)
+        m_progressSet = false;
 }
 
 void CDlgDownloadAttachFile::PostNcDestroy()

@@ -7,7 +7,9 @@
 // received data to a temporary file that it opens at once (自动打开文件) or
 // on 打开. It closes itself after 30 s without an answer.
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "comm/CommDataManager.h"
@@ -49,6 +51,27 @@ public:
 
     LRESULT OnChannelEvent(WPARAM wParam, CommEvent* event) override;
 
+    // The program's one download dialog (the browser's attachments and the
+    // web pages' file links share it): the slot every opener passes.
+    static CDlgDownloadAttachFile*& ProgramDialog();
+    // A web page's file link ("<address>&QUENLORQKURL&<name>&<kind>"): the
+    // program's download dialog is made anew (template 30873) and handed the
+    // link, whose file it fetches over HTTP and opens. NULL when the link
+    // has no "&" (nothing is fetched then).
+    static CDlgDownloadAttachFile* OpenForLink(const CString& address);
+    // The HTTP transfer the download runs on its worker thread (the browser
+    // library installs it): 1 when the whole body was written to the path;
+    // progress goes to the window as "PYM Comm Data" 144; a raised stop flag
+    // ends it.
+    using HttpFileFetcher = int (*)(const CString& url, const CString& path, HWND progress,
+                                    const std::atomic<bool>* stop);
+    static void SetHttpFileFetcher(HttpFileFetcher fetcher);
+    // A file link's address, file name and extension (by its kind digit 0
+    // to 4: .TXT .HTM .PDF .DOC .XLS); FALSE when the link names none.
+    static BOOL ParseFileLink(const CString& link, CString* address, CString* name, CString* extension);
+    // The file the last HTTP download went to.
+    const CString& TargetPath() const { return m_targetPath; }
+
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
@@ -58,6 +81,8 @@ protected:
     afx_msg void OnOpen();     // 打开
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnClickUrl(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDownloadFile(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -69,6 +94,9 @@ private:
     void StopTimer();
     void SetStatus(const char* text);
     void EnableItem(int id, BOOL enable);
+    void ShowDownloadProgress(int32_t total, int32_t received);
+    // Whether the worker has ended (joined then); false while it runs.
+    bool WorkerEnded();
 
     int m_templateId;
     CDlgDownloadAttachFile** m_ownerSlot;
@@ -86,6 +114,13 @@ private:
     CTextStatic m_fileNameText;
     CTextStatic m_detection;
     CProgressCtrl m_progress;
+    // The HTTP download: one worker at a time, stopped by the flag.
+    std::thread m_worker;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_workerDone{false};
+    std::atomic<int> m_workerResult{0};
+    CString m_targetPath;
+    bool m_progressSet = false;
 };
 
 // Whether the desktop registers a program that opens files of the name's

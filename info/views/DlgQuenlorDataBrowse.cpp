@@ -489,13 +489,13 @@ void CDlgQuenlorDataBrowse::TakeContent(const uint8_t* data, uint32_t length)
     const InfoMineRecord* listed = RecordAt(SelectedIndex());
     if (listed && InfoItem::IsServicePage(listed->Title())) {
         // A page of the information service goes to a file of its own that
-        // the browser pane shows.
-        static int counter = 0;
-        CString name;
-        name.Format(InfoItem::Byte(listed->Title(), InfoItem::kContentKind) == 2 ? "%d.mht" : "%d.htm", ++counter);
-        const CString path = GetFolderPath(FOLDER_HTML) + name;
+        // the browser pane shows; a new name each time, so no page the user
+        // or an earlier run left in the folder is replaced.
+        const char* extension = InfoItem::Byte(listed->Title(), InfoItem::kContentKind) == 2 ? ".mht" : ".htm";
         const std::string bytes = Utf8ToGbk(text.GetString());
-        if (ReplaceFileContent(path.GetString(), bytes.data(), bytes.size()))
+        const CString path =
+            WriteTemporaryInfoPage(GetFolderPath(FOLDER_HTML), "zx", extension, bytes.data(), bytes.size());
+        if (!path.IsEmpty())
             m_pContent->ShowInfoText(path, 0);
         return;
     }

@@ -108,6 +108,10 @@ public:
     void ShowUpgradePage(int show);
     // A link of the content: 0 when a keyword link lacks its number, else 1.
     LRESULT OnClickUrl(WPARAM wParam, LPARAM lParam);
+    // The appointment dialog of the information service, run for an
+    // appointment link with the offer's number (its library installs it).
+    using AppointmentRunner = void (*)(int number);
+    static void SetAppointmentRunner(AppointmentRunner runner);
 
     // What the windows that embed the browser set directly.
     void SetContentShown(int shown) { m_contentShown = shown; }

@@ -22,6 +22,7 @@
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"
+#include "ui/shell/DlgToolBarInfoTree.h"
 
 namespace {
 
@@ -32,8 +33,19 @@ constexpr UINT kDeleteSelected = 1;
 constexpr UINT kDeleteAll = 2;
 constexpr const char* kUpgradeFallback = "<DIV>KRVHTML_Replace_Name_List</DIV>";
 
-// The program's one attachment download dialog.
-CDlgDownloadAttachFile* g_download = nullptr;
+// The program's one download dialog.
+CDlgDownloadAttachFile*& g_download = CDlgDownloadAttachFile::ProgramDialog();
+
+CDlgQuenlorDataBrowse::AppointmentRunner g_appointmentRunner = nullptr;
+
+// The name a list file has in the information tree: its name without
+// folder and extension.
+CString FileStem(const CString& path)
+{
+    CString file = path.Mid(std::max(path.ReverseFind('\\'), path.ReverseFind('/')) + 1);
+    const int dot = file.ReverseFind('.');
+    return dot > 0 ? file.Left(dot) : file;
+}
 
 CQKChildFrame* ActiveFrame() { return dynamic_cast<CQKChildFrame*>(GetActivePageFrame()); }
 
@@ -179,23 +191,38 @@ void CDlgQuenlorDataBrowse::OnToolCommand(UINT id)
 void CDlgQuenlorDataBrowse::AddToFavorites()
 {
     const CString path = GetFavoritesFolder() + kRecentFavorites;
-    CString file = path.Mid(std::max(path.ReverseFind('\\'), path.ReverseFind('/')) + 1);
-    file = file.Left(file.ReverseFind('.'));
+    const CString file = FileStem(path);
+    int chosen = 0;
+    int kept = 0;
     for (int i = 0; i < m_list.GetItemCount(); ++i) {
         if (!(m_list.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED))
             continue;
         const InfoMineRecord* listed = RecordAt(i);
         if (!listed)
             continue;
+        ++chosen;
         std::array<CString, 4> texts = m_texts;
         StockCode stock = m_stockCode;
         if (listed->favourite) {
             texts = SplitInfoTreeField(listed->record.treeLine, sizeof listed->record.treeLine);
             stock = listed->record.stock;
         }
-        AppendInfoRecord(&listed->Title(), &stock, texts[0], texts[1], texts[2], texts[3], path);
+        // Kept when written now or already among the favourites.
+        if (AppendInfoRecord(&listed->Title(), &stock, texts[0], texts[1], texts[2], texts[3], path) ||
+            IsInfoRecordInFile(listed->Title(), path))
+            ++kept;
     }
-    AfxMessageBox("成功加入资讯收藏夹!");
+    if (chosen == 0)
+        return;
+    if (kept < chosen) {
+        // The user must not believe an item is kept that the disk refused.
+        AfxMessageBox("加入资讯收藏夹失败!");
+        if (kept == 0)
+            return;
+    } else {
+        AfxMessageBox("成功加入资讯收藏夹!");
+    }
+    AddInfoTreeBarItem("我的收藏", file, 5, path, TRUE);
     // The page frame's information views hear of the new entry.
     const InfoModuleEntry entry{"我的收藏", file, 5, path};
     if (CQKChildFrame* frame = ActiveFrame()) {
@@ -267,6 +294,9 @@ void CDlgQuenlorDataBrowse::ClearData()
     if (chosen == kDeleteAll) {
         if (AfxMessageBox("是否清空所有数据?", MB_YESNO | MB_DEFBUTTON2) != IDYES)
             return;
+        // The tree names the list by its file: the entry goes with the file.
+        if (!path.IsEmpty())
+            RemoveInfoTreeBarItem(INFO_TREE_ROOT, FileStem(path));
         ClearInfoFile(path, true);
         m_list.DeleteAllItems();
         if (m_pContent) {
@@ -308,11 +338,14 @@ LRESULT CDlgQuenlorDataBrowse::OnClickUrl(WPARAM, LPARAM lParam)
     if (text.Find("QUENLORRESERVATION") >= 0) {
         if (!numberAfter("QUENLORRESERVATION", &number))
             return 0;
-        // The information-service columns dialog is not part of this program yet.
+        if (g_appointmentRunner)
+            g_appointmentRunner(number);
         return 1;
     }
     return 1;
 }
+
+void CDlgQuenlorDataBrowse::SetAppointmentRunner(AppointmentRunner runner) { g_appointmentRunner = runner; }
 
 int CDlgQuenlorDataBrowse::RequestAttachment(int, int n)
 {

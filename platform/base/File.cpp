@@ -2,6 +2,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/ProfileBurst.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/base/detail/FileChangeHub.h"
 
@@ -197,6 +198,9 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error)
         return fail(ERROR_PATH_NOT_FOUND);
 
     std::string native = ToNativePath(fileName);
+    // Keys a burst holds back for the file are in it before it is read or
+    // written whole.
+    tidemark::FlushProfileWritesOf(native);
     UINT access = openFlags & 3;
     bool reading = access == modeRead;
     bool truncate = (openFlags & modeCreate) && !(openFlags & modeNoTruncate);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/PathMap.h"
+#include "platform/base/ProfileBurst.h"
 #include "platform/base/detail/FileChangeHub.h"
 
 namespace {
@@ -229,6 +230,8 @@ BOOL ReplaceFileContent(const char* path, const void* data, size_t size)
         return FALSE;
     }
     const std::string native = ToNativePath(path);
+    // Keys held back for the file would otherwise land over the new content.
+    tidemark::FlushProfileWritesOf(native);
     std::string replaced;
     if (!tidemark::ReplaceNativeFile(native, std::string_view(static_cast<const char*>(data), size), replaced))
         return FALSE;

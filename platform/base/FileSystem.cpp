@@ -2,6 +2,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/ProfileBurst.h"
 #include "platform/base/Time.h"
 #include "platform/base/detail/FileChangeHub.h"
 
@@ -417,6 +418,7 @@ BOOL DeleteFileA(LPCSTR path)
     if (!path || !*path)
         return Fail(ERROR_PATH_NOT_FOUND);
     std::string native = Native(path);
+    tidemark::FlushProfileWritesOf(native);  // a later flush would bring it back
     struct stat st;
     if (::lstat(native.c_str(), &st) != 0)
         return FailErrno(errno, native);
@@ -435,7 +437,11 @@ BOOL CopyFileA(LPCSTR existingFile, LPCSTR newFile, BOOL failIfExists)
 {
     if (!existingFile || !newFile || !*existingFile || !*newFile)
         return Fail(ERROR_INVALID_PARAMETER);
-    return CopyNative(Native(existingFile), Native(newFile), failIfExists != FALSE);
+    const std::string from = Native(existingFile);
+    const std::string to = Native(newFile);
+    tidemark::FlushProfileWritesOf(from);
+    tidemark::FlushProfileWritesOf(to);
+    return CopyNative(from, to, failIfExists != FALSE);
 }
 
 BOOL MoveFileExA(LPCSTR existingFile, LPCSTR newFile, DWORD flags)
@@ -444,6 +450,8 @@ BOOL MoveFileExA(LPCSTR existingFile, LPCSTR newFile, DWORD flags)
         return Fail(ERROR_INVALID_PARAMETER);
     std::string from = Native(existingFile);
     std::string to = Native(newFile);
+    tidemark::FlushProfileWritesOf(from);
+    tidemark::FlushProfileWritesOf(to);
     struct stat src;
     if (::lstat(from.c_str(), &src) != 0)
         return FailErrno(errno, from);

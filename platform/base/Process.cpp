@@ -26,6 +26,7 @@
 #include "platform/base/DataRoot.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/ProfileBurst.h"
 #include "platform/base/Thread.h"
 
 extern char** environ;
@@ -481,6 +482,8 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
     std::vector<char*> argv = Pointers(words);
     std::vector<char*> envp = Pointers(environmentEntries);
 
+    // A program started from a handler reads the settings it just wrote.
+    tidemark::FlushProfileWrites();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!folder.empty())

@@ -20,6 +20,7 @@
 
 #include "platform/base/FileReplace.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/ProfileBurst.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/base/detail/FileChangeHub.h"
 
@@ -497,6 +498,39 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, FileStamp& stamp
 
 using tidemark::detail::FileChange;
 
+// One change a writer asked for, kept with its own copies of the texts while
+// a burst holds it back (see ProfileWriteBurst): a file that changed on disk
+// meanwhile is read again and the held-back changes are made over it.
+struct ProfileEdit {
+    enum class Kind : uint8_t { SetKey, DeleteKey, DeleteSection, ReplaceKeys };
+    Kind kind = Kind::SetKey;
+    std::string section;
+    std::string key;
+    std::string value;
+    std::vector<std::string> lines;
+
+    // True when the text changed.
+    bool Apply(IniDocument& doc) const
+    {
+        switch (kind) {
+        case Kind::SetKey: return doc.SetValue(section, key, value);
+        case Kind::DeleteKey: return doc.DeleteKey(section, key);
+        case Kind::DeleteSection: return doc.DeleteSection(section);
+        case Kind::ReplaceKeys: {
+            const std::vector<std::string_view> views(lines.begin(), lines.end());
+            return doc.ReplaceKeys(section, views);
+        }
+        }
+        return false;
+    }
+};
+
+// Bursts standing on this thread: its writes are held back while one stands.
+thread_local int t_burstDepth = 0;
+// Files with held-back changes: the file functions' check before they touch
+// a file costs one load while there are none.
+std::atomic<size_t> g_heldFiles{0};
+
 class ProfileStore {
 public:
     ProfileStore()
@@ -520,41 +554,69 @@ public:
         return read(file.exists ? &file.doc : nullptr);
     }
 
-    // Applies edit(IniDocument&) -> changed to the file's current content and
-    // writes the result when it changed. A missing file starts empty and is
-    // created only when the edit changes something.
-    template <class Fn>
-    BOOL Edit(LPCSTR fileName, Fn&& edit)
+    // Makes the change to the file's current content and writes the result
+    // when it changed; inside a burst the parsed copy takes it at once and
+    // the file is written when the burst ends. A missing file starts empty
+    // and is created only when the change changes something.
+    BOOL Edit(LPCSTR fileName, ProfileEdit edit)
     {
-        std::string written;
-        std::string replaced;
+        std::vector<std::string> written;
         {
             std::lock_guard lock(mutex_);
             // Checked against the disk even when trusted: an outside change
             // whose news is still on its way must not be written over.
             CachedFile& file = Refresh(Entry(fileName), fileName);
-            IniDocument doc = file.exists ? file.doc : IniDocument();
-            if (!edit(doc))
+            // Held back only for a file already there that can be written:
+            // a write that is to fail fails now, to its caller.
+            if (t_burstDepth > 0 && file.onDisk && ::access(file.native.c_str(), W_OK) == 0) {
+                if (!edit.Apply(file.doc))
+                    return TRUE;
+                HoldBack(file, std::move(edit));
+                SetLastError(ERROR_SUCCESS);
                 return TRUE;
-            if (!tidemark::ReplaceNativeFile(file.native, doc.ToText(), replaced))
-                return FALSE;
-            struct stat st {};
-            if (::stat(file.native.c_str(), &st) == 0) {
-                file.stamp = FileStamp::Of(st);
-                file.doc = std::move(doc);
-                file.exists = true;
-            } else {
-                file.stale = true;
             }
-            written = file.native;
+            IniDocument doc = file.exists ? file.doc : IniDocument();
+            if (!edit.Apply(doc))
+                return TRUE;
+            if (!WriteLocked(file, std::move(doc), written))
+                return FALSE;
         }
-        // Tells the entries of other spellings of the name; outside the lock,
-        // as the news comes back to this store.
-        tidemark::detail::NotifyFileChanged(written);
-        if (replaced != written)
-            tidemark::detail::NotifyFileChanged(replaced);
+        Announce(written);
         SetLastError(ERROR_SUCCESS);
         return TRUE;
+    }
+
+    // Writes the held-back changes of every file (of the one native path
+    // when given); false when a file could not be written, whose changes
+    // stay held back for the next flush.
+    bool Flush(const std::string* nativePath)
+    {
+        if (g_heldFiles.load(std::memory_order_acquire) == 0)
+            return true;
+        bool ok = true;
+        std::vector<std::string> written;
+        {
+            std::lock_guard lock(mutex_);
+            std::vector<std::string> keys;
+            if (nativePath) {
+                if (held_.count(IndexKey(*nativePath)))
+                    keys.push_back(IndexKey(*nativePath));
+            } else {
+                for (const auto& [key, held] : held_)
+                    keys.push_back(key);
+            }
+            for (const std::string& key : keys) {
+                const auto it = held_.find(key);
+                if (it == held_.end())
+                    continue;
+                CachedFile& file = Refresh(*it->second.writer, it->second.writerName);
+                if (WriteLocked(file, IniDocument(file.doc), written))
+                    continue;
+                ok = false;
+            }
+        }
+        Announce(written);
+        return ok;
     }
 
 private:
@@ -564,10 +626,98 @@ private:
         std::string indexKey;  // IndexKey of the native path; empty when not watched
         bool watched = false;  // news of changes arrives; otherwise the status is checked on each read
         bool stale = true;
-        bool exists = false;
+        bool exists = false;   // on disk, or made by held-back changes
+        bool onDisk = false;   // stamp and doc are the disk's (before held-back changes)
         FileStamp stamp;
         IniDocument doc;
+        uint64_t heldSeen = 0; // the held-back generation doc includes; 0: none
     };
+
+    // The changes held back for one file, by IndexKey of its native path, so
+    // every spelling of the file's name reads them.
+    struct HeldFile {
+        std::vector<ProfileEdit> edits;
+        uint64_t generation = 0;      // of the last change; unique in the process
+        CachedFile* writer = nullptr; // the entry whose doc holds them all
+        std::string writerName;
+    };
+
+    static std::string HeldKeyOf(const CachedFile& file) { return IndexKey(file.native); }
+
+    uint64_t HeldGeneration(const CachedFile& file) const
+    {
+        if (held_.empty())
+            return 0;
+        const auto it = held_.find(HeldKeyOf(file));
+        return it == held_.end() ? 0 : it->second.generation;
+    }
+
+    void HoldBack(CachedFile& file, ProfileEdit edit)
+    {
+        const std::string key = HeldKeyOf(file);
+        auto [it, added] = held_.try_emplace(key);
+        if (added)
+            g_heldFiles.fetch_add(1, std::memory_order_release);
+        // A program that ends from inside a handler still writes them.
+        static const bool flushAtExit = (std::atexit([] { tidemark::FlushProfileWrites(); }), true);
+        (void)flushAtExit;
+        HeldFile& held = it->second;
+        held.edits.push_back(std::move(edit));
+        held.generation = ++heldGeneration_;
+        held.writer = &file;
+        held.writerName = NameOf(file);
+        file.exists = true;
+        file.heldSeen = held.generation;
+        // Other spellings of the name read the file again, with the change.
+        const auto [first, last] = byKey_.equal_range(key);
+        for (auto other = first; other != last; ++other)
+            if (other->second != &file)
+                other->second->stale = true;
+    }
+
+    // Writes doc as the file's content; the held-back changes of the file
+    // are then on disk. The paths to announce go to written.
+    bool WriteLocked(CachedFile& file, IniDocument doc, std::vector<std::string>& written)
+    {
+        std::string replaced;
+        if (!tidemark::ReplaceNativeFile(file.native, doc.ToText(), replaced))
+            return false;
+        struct stat st {};
+        if (::stat(file.native.c_str(), &st) == 0) {
+            file.stamp = FileStamp::Of(st);
+            file.doc = std::move(doc);
+            file.exists = true;
+            file.onDisk = true;
+        } else {
+            file.stale = true;
+            file.onDisk = false;
+        }
+        if (const auto it = held_.find(HeldKeyOf(file)); it != held_.end()) {
+            held_.erase(it);
+            g_heldFiles.fetch_sub(1, std::memory_order_release);
+        }
+        file.heldSeen = 0;
+        written.push_back(file.native);
+        if (replaced != file.native)
+            written.push_back(replaced);
+        return true;
+    }
+
+    // Tells the entries of other spellings of the name; outside the lock,
+    // as the news comes back to this store.
+    static void Announce(const std::vector<std::string>& written)
+    {
+        for (const std::string& path : written)
+            tidemark::detail::NotifyFileChanged(path);
+    }
+
+    std::string NameOf(const CachedFile& file) const
+    {
+        for (const auto& [name, entry] : byName_)
+            if (entry.get() == &file)
+                return name;
+        return file.native;
+    }
 
     static constexpr size_t kMaxFiles = 256;
 
@@ -601,7 +751,7 @@ private:
 
     CachedFile& Add(std::string_view name)
     {
-        if (byName_.size() >= kMaxFiles) {
+        if (byName_.size() >= kMaxFiles && held_.empty()) {
             byName_.clear();
             byKey_.clear();
         }
@@ -662,9 +812,10 @@ private:
         file.indexKey.clear();
     }
 
-    // Re-reads the file when its status differs from the parsed copy's;
-    // false when it is missing.
-    static bool Load(CachedFile& file)
+    // Re-reads the file when its status differs from the parsed copy's, and
+    // makes the changes held back for it over what it read; false when it is
+    // missing and no held-back change makes it.
+    bool Load(CachedFile& file)
     {
         struct stat st {};
         bool found = ::lstat(file.native.c_str(), &st) == 0;
@@ -673,20 +824,32 @@ private:
             file.watched = false;
             found = ::stat(file.native.c_str(), &st) == 0;
         }
-        if (found && S_ISREG(st.st_mode) && file.exists && file.stamp == FileStamp::Of(st))
-            return true;
+        const uint64_t held = HeldGeneration(file);
+        if (file.heldSeen == held) {
+            if (found && S_ISREG(st.st_mode) && file.onDisk && file.stamp == FileStamp::Of(st))
+                return true;
+            if (!found && !file.onDisk && held != 0)
+                return true;  // still only what the held-back changes made
+        }
         std::string bytes;
         FileStamp stamp;
         if (!found || !S_ISREG(st.st_mode) || !ReadWholeFile(file.native, bytes, stamp)) {
-            file.exists = false;
+            file.onDisk = false;
             file.stamp = FileStamp{};
             file.doc = IniDocument();
-            return false;
+        } else {
+            file.stamp = stamp;
+            file.doc = IniDocument::FromText(DecodeFileText(bytes));
+            file.onDisk = true;
         }
-        file.stamp = stamp;
-        file.doc = IniDocument::FromText(DecodeFileText(bytes));
-        file.exists = true;
-        return true;
+        file.heldSeen = 0;
+        if (held != 0) {
+            for (const ProfileEdit& edit : held_.find(HeldKeyOf(file))->second.edits)
+                edit.Apply(file.doc);
+            file.heldSeen = held;
+        }
+        file.exists = file.onDisk || held != 0;
+        return file.exists;
     }
 
     void OnFileChange(FileChange what, std::string_view path)
@@ -704,6 +867,8 @@ private:
     }
 
     std::mutex mutex_;
+    std::unordered_map<std::string, HeldFile> held_;
+    uint64_t heldGeneration_ = 0;
     std::unordered_map<std::string, std::unique_ptr<CachedFile>, StringHash, std::equal_to<>> byName_;
     std::unordered_multimap<std::string, CachedFile*> byKey_;  // IndexKey -> entries, for news of changes
 };
@@ -846,19 +1011,29 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
 {
-    if (!section && !key && !value)
-        return TRUE;  // a request to flush: nothing is ever held back
+    if (!section && !key && !value) {
+        // A request to flush: what a burst holds back for the file goes now.
+        if (!fileName)
+            return Store().Flush(nullptr) ? TRUE : FALSE;
+        const std::string native = ToNativePath(fileName);
+        return Store().Flush(&native) ? TRUE : FALSE;
+    }
     if (!section || !fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::string_view sec = Trim(FirstLine(section));
-    if (!key)
-        return Store().Edit(fileName, [&](IniDocument& doc) { return doc.DeleteSection(sec); });
-    const std::string_view k = Trim(FirstLine(key));
-    if (!value)
-        return Store().Edit(fileName, [&](IniDocument& doc) { return doc.DeleteKey(sec, k); });
-    return Store().Edit(fileName, [&](IniDocument& doc) { return doc.SetValue(sec, k, FirstLine(value)); });
+    ProfileEdit edit;
+    edit.section.assign(Trim(FirstLine(section)));
+    if (!key) {
+        edit.kind = ProfileEdit::Kind::DeleteSection;
+    } else if (!value) {
+        edit.kind = ProfileEdit::Kind::DeleteKey;
+        edit.key.assign(Trim(FirstLine(key)));
+    } else {
+        edit.key.assign(Trim(FirstLine(key)));
+        edit.value.assign(FirstLine(value));
+    }
+    return Store().Edit(fileName, std::move(edit));
 }
 
 BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR data, LPCSTR fileName)
@@ -867,9 +1042,37 @@ BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR data, LPCSTR fileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::string_view sec = Trim(FirstLine(section));
-    if (!data)
-        return Store().Edit(fileName, [&](IniDocument& doc) { return doc.DeleteSection(sec); });
-    const std::vector<std::string_view> lines = SplitZeroList(data);
-    return Store().Edit(fileName, [&](IniDocument& doc) { return doc.ReplaceKeys(sec, lines); });
+    ProfileEdit edit;
+    edit.section.assign(Trim(FirstLine(section)));
+    if (!data) {
+        edit.kind = ProfileEdit::Kind::DeleteSection;
+    } else {
+        edit.kind = ProfileEdit::Kind::ReplaceKeys;
+        for (std::string_view line : SplitZeroList(data))
+            edit.lines.emplace_back(line);
+    }
+    return Store().Edit(fileName, std::move(edit));
 }
+
+namespace tidemark {
+
+ProfileWriteBurst::ProfileWriteBurst() { ++t_burstDepth; }
+
+ProfileWriteBurst::~ProfileWriteBurst()
+{
+    // Every burst's end writes what is held back, a nested one's too: the
+    // writes of a dialog run inside a handler reach the disk as the dialog's
+    // own messages end, not when the handler that opened it returns.
+    --t_burstDepth;
+    Store().Flush(nullptr);
+}
+
+bool FlushProfileWrites() { return Store().Flush(nullptr); }
+
+void FlushProfileWritesOf(const std::string& nativePath)
+{
+    if (g_heldFiles.load(std::memory_order_acquire) != 0)
+        Store().Flush(&nativePath);
+}
+
+}  // namespace tidemark

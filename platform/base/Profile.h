@@ -13,8 +13,8 @@
 // (one non-blocking system call). Where a folder cannot be watched
 // (and for files behind a link, or named by a relative path) each read checks
 // the file's size, modification time and identity instead. Writes go to disk
-// at once through a temporary file and a rename, so a failed write never
-// leaves a half-written file behind.
+// through a synced temporary file and a rename, at once or at the end of a
+// burst (ProfileBurst.h), so a failed write never leaves half a file behind.
 //
 // File format as read:
 //   [section]      text behind the closing ']' is ignored; a line without ']'

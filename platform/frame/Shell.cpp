@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/base/PathMap.h"
+#include "platform/base/ProfileBurst.h"
 #include "platform/frame/detail/GlobalHotKeyGrab.h"
 
 extern char** environ;
@@ -84,6 +85,8 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args, con
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
+    // A program started from a handler reads the settings it just wrote.
+    tidemark::FlushProfileWrites();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!directory.empty())

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "platform/base/ProfileBurst.h"
 #include "platform/base/Time.h"
 #include "platform/window/NestedLoops.h"
 #include "platform/window/WinUser.h"
@@ -319,6 +320,9 @@ LRESULT DispatchMessageA(const MSG* msg)
     if (!msg)
         return 0;
     const tidemark::window::DispatchScope dispatching;
+    // The keys a handler writes reach each file in one synced replacement
+    // as it returns, however many it writes.
+    const tidemark::ProfileWriteBurst profileWrites;
     ThreadQueue& queue = CurrentQueue();
     queue.lastMessageTime = msg->time;
     if (msg->message == WM_TIMER && msg->lParam != 0) {

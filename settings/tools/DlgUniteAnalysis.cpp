@@ -11,6 +11,9 @@
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "formula/engine/SharedRecords.h"
+#include "grid/columns/ColumnCatalogue.h"
+#include "grid/detail/ReportHeaderCtrl.h"
+#include "platform/controls/Menu.h"
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
@@ -44,6 +47,23 @@ CString ProfileValue(const CString& section, const CString& key, const CString& 
     CString text(value);
     text.Trim();
     return text;
+}
+
+// Each column at least as wide as its longest text, so that no name is cut
+// to "..."; the first column's cells stand after the row's image.
+void WidenToText(CListCtrl& list, const std::vector<UniteColumn>& columns, const std::vector<UniteRow>& rows)
+{
+    constexpr int kMargin = 12;
+    constexpr int kImagePlace = 16;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        int widest = list.GetStringWidth(columns[c].caption.GetString());
+        for (const UniteRow& row : rows)
+            if (c < row.cells.size())
+                widest = std::max(widest, list.GetStringWidth(row.cells[c].GetString()));
+        widest += kMargin + (c == 0 ? kImagePlace : 0);
+        if (widest > kColumnWidth)
+            list.SetColumnWidth(static_cast<int>(c), widest);
+    }
 }
 
 }  // namespace
@@ -91,6 +111,8 @@ BOOL CDlgUniteAnalysis::OnInitDialog()
     CPymBaseDialog::OnInitDialog();
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
     m_list.SubclassHeader();
+    if (CReportHeaderCtrl* header = m_list.GetReportHeader())
+        header->SetColumnMenu([this](int column, CPoint screen) { ShowColumnMenu(column, screen); });
     CRect client;
     GetClientRect(&client);
     m_list.MoveWindow(&client);
@@ -99,11 +121,14 @@ BOOL CDlgUniteAnalysis::OnInitDialog()
     // are looked for again until they are there.
     if (ResolveMissingShares() == 0 && MissingShares())
         SetTimer(kResolveTimer, kResolveInterval, nullptr);
-    // Every new window starts from the default columns; what the user
-    // changes is written back when the window closes.
-    m_columns = DefaultColumns();
-    SaveColumns();
-    LoadColumns();
+    // The columns the user chose last time; the default ones while the
+    // column file is missing or empty. What the user changes is written
+    // back when the window closes.
+    if (!LoadColumns()) {
+        m_columns = DefaultColumns();
+        SaveColumns();
+        LoadColumns();
+    }
     RebuildListColumns();
     for (size_t c = 0; c < m_columns.size(); ++c)
         FillColumn(c);
@@ -245,6 +270,7 @@ void CDlgUniteAnalysis::RebuildListRows()
         for (size_t c = 1; c < row.cells.size(); ++c)
             m_list.SetItemText(item, static_cast<int>(c), row.cells[c]);
     }
+    WidenToText(m_list, m_columns, m_rows);
 }
 
 void CDlgUniteAnalysis::OnColumnCommand(UINT id)
@@ -264,7 +290,7 @@ void CDlgUniteAnalysis::OnColumnCommand(UINT id)
     }
     UniteColumn column;
     column.id = static_cast<uint16_t>(id);
-    column.caption.Format("%d", static_cast<int>(id));
+    column.caption = GetColumnCaption(static_cast<int>(id));
     size_t filled = at;
     if (inside) {
         m_columns[at] = column;
@@ -277,6 +303,46 @@ void CDlgUniteAnalysis::OnColumnCommand(UINT id)
     FillColumn(filled);
     RebuildListColumns();
     RebuildListRows();
+}
+
+bool CDlgUniteAnalysis::BuildColumnMenu(CMenu& popup)
+{
+    struct Range {
+        UINT first;
+        UINT last;
+        const char* title;
+    };
+    static constexpr Range kRanges[] = {
+        {11223, 11236, "A股"}, {11237, 11250, "B股"}, {11251, 11264, "H股"}, {11265, 11270, "其他"}};
+    bool any = false;
+    if (const CString remove = GetColumnCaption(kDeleteColumnCommand); !remove.IsEmpty()) {
+        popup.AppendMenu(MF_STRING, kDeleteColumnCommand, remove);
+        any = true;
+    }
+    for (const Range& range : kRanges) {
+        CMenu sub;
+        for (UINT id = range.first; id <= range.last; ++id) {
+            const CString caption = GetColumnCaption(static_cast<int>(id));
+            if (caption.IsEmpty() || (!sub.GetSafeHmenu() && !sub.CreatePopupMenu()))
+                continue;
+            sub.AppendMenu(MF_STRING, id, caption);
+        }
+        if (sub.GetSafeHmenu()) {
+            popup.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sub.Detach()), range.title);
+            any = true;
+        }
+    }
+    return any;
+}
+
+void CDlgUniteAnalysis::ShowColumnMenu(int column, CPoint screen)
+{
+    CMenu popup;
+    if (!popup.CreatePopupMenu() || !BuildColumnMenu(popup))
+        return;
+    // The column the next command acts on, as the list tells its parent.
+    SendMessage(RWM_COMPILE_DATA, kSetColumnPosition, column);
+    popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, screen.x, screen.y, this);
 }
 
 LRESULT CDlgUniteAnalysis::OnCompileData(WPARAM code, LPARAM value)

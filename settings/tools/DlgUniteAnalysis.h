@@ -15,6 +15,7 @@
 #include "settings/tools/UniteListCtrl.h"
 #include "ui/controls/PymBaseDialog.h"
 
+class CMenu;
 class CStockInfo;
 
 // One company. A share named in the file keeps its code even when the
@@ -72,6 +73,9 @@ public:
     // Shows the company of the list item, as a double click on it does.
     void ShowRowShares(int item);
     void FreeAll();
+    // The column menu of the header: 删除... for the column, then the
+    // catalogue's columns of the A, B and H shares and of the company.
+    static bool BuildColumnMenu(CMenu& popup);
 
 protected:
     BOOL OnInitDialog() override;
@@ -87,6 +91,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void ShowColumnMenu(int column, CPoint screen);
     void LoadPairs();
     // Looks up the named shares the market tables did not know yet; how
     // many it found now.

@@ -213,6 +213,11 @@ TEST_F(AlarmManagerTest, AHitIsNamedByItsRunRecordedOnceAndStopsAnAlarmThatDoesN
     AlarmHit unknown = HitFor(runs, 0, "600000");
     unknown.run = &stranger;
     EXPECT_EQ(manager->SendMessage(GetFormulaMessages().compileData, 0, reinterpret_cast<LPARAM>(&unknown)), 0);
+    // Nor does a hit that names neither a run nor a started alarm.
+    AlarmHit nameless = HitFor(runs, 0, "600000");
+    nameless.run = nullptr;
+    nameless.alarmIndex = 7;
+    EXPECT_EQ(manager->SendMessage(GetFormulaMessages().compileData, 0, reinterpret_cast<LPARAM>(&nameless)), 0);
     EXPECT_EQ(manager->Hits().size(), 2u);
 }
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/FolderTable.h"
 #include "core/RunLog.h"
@@ -138,6 +139,33 @@ TEST_F(ManagerRequestsTest, TheDeleteButtonMovesTheSelectedFormulaToTheBin)
     tidemark::testing::DrainMessages();
     EXPECT_EQ(asked.text, "您真的确定删除公式\"KDJ-随机指标\"？(将删除到公式回收站里)");
     EXPECT_EQ(TreeText(*tree, tree->FindRootItem(CString("回收站"))), "KDJ-随机指标");
+}
+
+// The linked-analysis request shows the program's one 联动分析 window: its
+// command goes to the host, once per request, and no window of the
+// library's own opens.
+TEST_F(ManagerRequestsTest, TheLinkedAnalysisRequestAsksTheHostForItsWindow)
+{
+    class CCommandHost : public CTestHostWnd {
+    public:
+        std::vector<WPARAM> commands;
+
+    protected:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_COMMAND)
+                commands.push_back(wParam);
+            return CTestHostWnd::WindowProc(message, wParam, lParam);
+        }
+    } host;
+    ASSERT_TRUE(host.CreateHost());
+    SetFormgateHostWindow(host.m_hWnd);
+    ExpressRequest request(EXPRESS_UNITE_ANALYSIS);
+    EXPECT_EQ(DispatchExpress(*manager, 0, request), 0);
+    EXPECT_EQ(DispatchExpress(*manager, 0, request), 0);
+    EXPECT_EQ(host.commands, (std::vector<WPARAM>{30019, 30019}));
+    SetFormgateHostWindow(nullptr);
+    host.DestroyWindow();
 }
 
 }  // namespace

@@ -36,7 +36,13 @@ public:
         selections.emplace_back(code, reinterpret_cast<DragDataRecord*>(record)->GetText().GetString());
         return 1;
     }
+    LRESULT OnCompileData(WPARAM code, LPARAM record) override
+    {
+        compileCodes.push_back(code);
+        return CChildFrame::OnCompileData(code, record);
+    }
     std::vector<std::pair<WPARAM, std::string>> selections;
+    std::vector<WPARAM> compileCodes;
 };
 IMPLEMENT_DYNCREATE(CBlockMenuFrame, CChildFrame)
 
@@ -154,7 +160,12 @@ TEST_F(BlockMenuTest, ACommonBlockGetsThePagesStockOnce)
     ASSERT_EQ(names.GetSize(), 2) << folder.GetString();
     Command(26257);
     EXPECT_TRUE(blockBytes("重点").empty()) << "26257 only reads the list";
+    GetPublicData()->m_bBlockChanged = FALSE;
     Command(26259);
+    // The page frame hears of the change first, so pages watching blocks ask again.
+    EXPECT_NE(std::find(frame->compileCodes.begin(), frame->compileCodes.end(), 45u), frame->compileCodes.end())
+        << "the frame was not told of the block change";
+    EXPECT_TRUE(GetPublicData()->m_bBlockChanged);
     Command(26259);
     const std::string bytes = blockBytes("观察");
     ASSERT_EQ(bytes.size(), 12u) << "888 and the stock, once";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "grid/columns/ColumnCatalogue.h"
 #include "platform/base/File.h"
 #include "platform/base/PathMap.h"
 #include "platform/testing/Dialogs.h"
@@ -50,6 +52,10 @@ protected:
     void SetUp() override
     {
         grid_test::InstallMarketStocks(4);  // 600000 股票0 ... 600003 股票3
+        BuildColumnCatalogue();              // the columns' captions
+        // Each test's window starts from the default columns.
+        std::error_code gone;
+        std::filesystem::remove(ToNativePath(CDlgUniteAnalysis::ColumnFilePath().GetString()), gone);
         ResetFinanceTable();
         // Sections 0, 1 and 3: the gap at 2 ends the list. Section 1 names
         // only its H share; 600002's H share is not in the market tables.
@@ -169,18 +175,23 @@ TEST_F(DlgUniteAnalysisTest, TheColumnFileHoldsTheDefaultsAndTheColumnsInUseAfte
     const std::string kept = ReadBytes(CDlgUniteAnalysis::ColumnFilePath());
     EXPECT_EQ(kept.substr(0, 4), std::string("\x0b\0\0\0", 4));
     EXPECT_EQ(kept.substr(4, 2), std::string("\xd9\x2b", 2)) << "11225 first now";
+    // A new window takes the columns the file keeps.
+    window.DestroyWindow();
+    CDlgUniteAnalysis& again = Open();
+    ASSERT_EQ(again.Columns().size(), 11u);
+    EXPECT_EQ(again.Columns()[0].id, 11225);
 }
 
 TEST_F(DlgUniteAnalysisTest, ColumnCommandsReplaceAppendAndDeleteColumnsInEveryRow)
 {
     CDlgUniteAnalysis& window = Open();
-    // Past the end: appended, captioned with its id, cells "0" where no
+    // Past the end: appended, captioned from the catalogue, cells "0" where no
     // filler writes; the code column fills from the pair's shares.
     window.SendMessage(RWM_COMPILE_DATA, CDlgUniteAnalysis::kSetColumnPosition, 99);
     window.SendMessage(WM_COMMAND, 11229, 0);
     window.SendMessage(WM_COMMAND, 11251, 0);
     ASSERT_EQ(window.Columns().size(), 14u);
-    EXPECT_EQ(window.Columns()[12].caption, "11229");
+    EXPECT_EQ(window.Columns()[12].caption, "A股涨幅");
     auto rows = Shown();
     EXPECT_EQ(rows[0][12], "0");
     EXPECT_EQ(rows[1][12], "0");

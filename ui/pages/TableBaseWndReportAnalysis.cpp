@@ -8,6 +8,8 @@
 namespace {
 
 constexpr UINT kGridMessage = WM_USER + 10;
+// The report page's message for a text of its control bar.
+constexpr UINT kShowBarTextMessage = WM_USER + 11;
 
 const char* AnalysisGridClass(int32_t kind)
 {
@@ -105,6 +107,10 @@ LRESULT CTableBaseWndReportAnalysis::OnReportCommData(WPARAM wParam, LPARAM lPar
 void CTableBaseWndReportAnalysis::SetBarText(UINT id, const CString& text)
 {
     m_barTexts[id] = text;
+    // The page that holds this window shows it in its control bar.
+    for (CWnd* up = m_hWnd ? GetParent() : nullptr; up && ::IsWindow(up->m_hWnd); up = up->GetParent())
+        if (up->SendMessage(kShowBarTextMessage, id, reinterpret_cast<LPARAM>(&text)) != 0)
+            break;
 }
 
 CString CTableBaseWndReportAnalysis::GetBarText(UINT id) const

@@ -287,6 +287,18 @@ HTREEITEM CDlgToolBarInfoTree::InsertInfoItems(const CString& parentText, const 
     return item;
 }
 
+BOOL CDlgToolBarInfoTree::RemoveInfoItem(const CString& folderText, const CString& itemText)
+{
+    if (!m_tree.m_hWnd)
+        return FALSE;
+    HTREEITEM folder = FindText(m_tree.GetRootItem(), folderText);
+    HTREEITEM item = FindText(folder ? m_tree.GetChildItem(folder) : m_tree.GetRootItem(), itemText);
+    if (!item)
+        return FALSE;
+    DeleteItemRecords(item);
+    return m_tree.DeleteItem(item);
+}
+
 void CDlgToolBarInfoTree::FillTreeFromDefinitions(CTreeCtrl* tree, const CString& fileName)
 {
     if (!tree || tree != &m_tree || !m_tree.m_hWnd)
@@ -525,6 +537,13 @@ BOOL AddInfoTreeBarItem(const CString& parentText, const CString& itemText, uint
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     CDlgToolBarInfoTree* bar = frame ? FindInfoTreeBar(*frame) : nullptr;
     return bar && bar->InsertInfoItems(parentText, itemText, kind, section, expand) ? TRUE : FALSE;
+}
+
+BOOL RemoveInfoTreeBarItem(const CString& folderText, const CString& itemText)
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    CDlgToolBarInfoTree* bar = frame ? FindInfoTreeBar(*frame) : nullptr;
+    return bar && bar->RemoveInfoItem(folderText, itemText) ? TRUE : FALSE;
 }
 
 BOOL IsInfoTreeBarVisible()

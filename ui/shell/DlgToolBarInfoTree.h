@@ -76,6 +76,10 @@ public:
     // item is expanded and selected. The new item, or NULL.
     HTREEITEM InsertInfoItems(const CString& parentText, const CString& itemText, uint8_t kind,
                               const CString& section, BOOL expand);
+    // Removes the first item of the text found below the item whose text is
+    // folderText (the whole tree when none has it), with its records; FALSE
+    // when there is none.
+    BOOL RemoveInfoItem(const CString& folderText, const CString& itemText);
     CNewsTreeCtrl* InfoTree() { return m_tree.m_hWnd ? &m_tree : nullptr; }
     // The information service's favourites and search folders, whose files
     // the tree lists under "我的收藏" and "我的检索" (the service installs them).
@@ -142,3 +146,6 @@ BOOL ReloadInfoTreeBar();
 // InsertInfoItems); FALSE when the bar is not there.
 BOOL AddInfoTreeBarItem(const CString& parentText, const CString& itemText, uint8_t kind, const CString& section,
                         BOOL expand);
+// Removes an item from the main window's information tree bar (as the bar's
+// RemoveInfoItem); FALSE when the bar or the item is not there.
+BOOL RemoveInfoTreeBarItem(const CString& folderText, const CString& itemText);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/FolderTable.h"
-#include "core/IniAccess.h"
+#include "settings/tools/IniEnumeration.h"
 #include "frames/InfoTreeCommands.h"
 #include "platform/base/Array.h"
 #include "platform/controls/Menu.h"
@@ -74,17 +74,16 @@ std::vector<Section> ReadSections()
 {
     const CString path = InfoTreeMenuPath();
     CStringArray names;
-    ReadIniSectionKeys(nullptr, names, path.GetString());
+    ListIniFileSections(path, &names);
     std::vector<Section> sections;
     int next = 0;
     for (int s = 0; s < names.GetSize(); ++s) {
         Section& section = sections.emplace_back();
         section.name = names[s];
-        ReadIniSectionKeys(names[s].GetString(), section.keys, path.GetString());
-        for (int k = 0; k < section.keys.GetSize(); ++k) {
-            const bool hasValue = !ReadIniStringOr(names[s], section.keys[k], "", path).IsEmpty();
-            section.items.push_back(hasValue ? next++ : -1);
-        }
+        CStringArray values;
+        ListIniSectionEntries(path, names[s], &section.keys, &values);
+        for (int k = 0; k < section.keys.GetSize(); ++k)
+            section.items.push_back(values[k].IsEmpty() ? -1 : next++);
     }
     return sections;
 }

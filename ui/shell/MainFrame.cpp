@@ -43,6 +43,8 @@
 #include "ui/shell/SchemeMenu.h"
 #include "ui/shell/SkinPaintManager.h"
 #include "ui/shell/TopToolButton.h"
+#include "ui/shell/SuperTitle.h"
+#include "views/ViewDetail.h"
 #include "views/ViewCutPage.h"
 
 namespace {
@@ -147,6 +149,17 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (CMDIFrameWnd::OnCreate(lpCreateStruct) == -1)
         return -1;
     InstallShellBars();
+    // The report analysis page's control bar: the shell's title strip.
+    CViewReportAnalysis::SetTitleStripMaker([](CWnd* view, UINT templateId, WORD flags, CWnd** slot) -> CWnd* {
+        auto* strip = new CSuperTitle(view, templateId, flags);
+        if (!::IsWindow(strip->m_hWnd)) {
+            delete strip;
+            return nullptr;
+        }
+        *slot = strip;
+        strip->SetOwnerLink(slot);
+        return strip;
+    });
     static bool startupTimerSet = false;
     if (!startupTimerSet) {
         startupTimerSet = true;

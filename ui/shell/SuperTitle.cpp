@@ -392,6 +392,12 @@ BOOL CSuperTitle::OnCommand(WPARAM wParam, LPARAM lParam)
     const UINT id = LOWORD(wParam);
     // The menu buttons are the message map's; the rest hide the strip and
     // run for the active page.
+    // The plain strip's buttons act for the page it stands on.
+    if (!m_autoHide && HIWORD(wParam) == BN_CLICKED && id != IDOK && id != IDCANCEL && lParam && m_owner &&
+        ::IsWindow(m_owner->m_hWnd)) {
+        m_owner->SendMessage(WM_COMMAND, wParam, lParam);
+        return TRUE;
+    }
     if (!m_autoHide || (id >= 1200 && id <= 1210))
         return CPymBaseDialog::OnCommand(wParam, lParam);
     ShowWindow(SW_HIDE);

@@ -14,6 +14,7 @@
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/RunLog.h"
+#include "info/InfoAttachmentFile.h"
 #include "info/InfoPaths.h"
 #include "platform/frame/Shell.h"
 #include "platform/gdi/Gdiplus.h"
@@ -178,6 +179,9 @@ int CTidemarkApp::ExitInstance()
     // the application still stands.
     StopInitPacketWorker();
     FreePackruneLib();
+    // Attachments and service pages written for viewing are the user's
+    // only while the program runs.
+    RemoveTemporaryInfoFiles();
     return CQKControlApp::ExitInstance();
 }
 

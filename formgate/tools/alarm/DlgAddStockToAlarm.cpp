@@ -1,11 +1,13 @@
 #include "formgate/tools/alarm/DlgAddStockToAlarm.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/StockInfo.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/tools/alarm/DlgAlarmMan.h"
 #include "formula/engine/LibraryGlobals.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/window/WinUser.h"
 
 namespace {
@@ -52,7 +54,10 @@ BOOL CDlgAddStockToAlarm::OnInitDialog()
     const auto* stock = static_cast<const CStockInfo*>(m_stocks[0]);
     if (stock) {
         CString title;
-        title.Format("将股票%s(%s)加入预警", stock->GetName().Left(8).GetString(), stock->GetCode().GetString());
+        // The name's first 8 bytes as the stored name has them (GBK), on
+        // whole characters.
+        const std::string name = TruncateUtf8ToGbkBytes(stock->GetName().GetString(), 8);
+        title.Format("将股票%s(%s)加入预警", name.c_str(), stock->GetCode().GetString());
         SetWindowText(title);
     }
     SetButtons(false);
@@ -112,6 +117,14 @@ int CDlgAddStockToAlarm::AddCurrentStock()
     return static_cast<int>(SendManager(ALARM_NOTIFY_ADD_STOCK, reinterpret_cast<LPARAM>(stock)));
 }
 
+// The dialog ends while the handler still runs: it goes from the screen
+// before the message or the definition that follows it comes up.
+void CDlgAddStockToAlarm::CloseBeforeNews()
+{
+    EndDialog(IDOK);
+    ShowWindow(SW_HIDE);
+}
+
 void CDlgAddStockToAlarm::AddAndClose(bool start)
 {
     const int result = AddCurrentStock();
@@ -122,7 +135,7 @@ void CDlgAddStockToAlarm::AddAndClose(bool start)
         ::MessageBoxA(m_hWnd, "所选择的预警已包含股票" + code + tail, "提示...", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    EndDialog(IDOK);
+    CloseBeforeNews();
     HWND owner = GetParent() ? GetParent()->m_hWnd : nullptr;
     if (start) {
         if (result == 0) {
@@ -148,7 +161,7 @@ BOOL CDlgAddStockToAlarm::OnCommand(WPARAM wParam, LPARAM lParam)
         AddAndClose(true);
         return TRUE;
     case IDC_NEW: {
-        EndDialog(IDOK);
+        CloseBeforeNews();
         if (m_stocks.GetSize() > 0 && m_stocks[0])
             SendManager(ALARM_NOTIFY_NEW_WITH_STOCK, reinterpret_cast<LPARAM>(m_stocks[0]));
         return TRUE;

@@ -23,6 +23,7 @@ public:
     // 0 added, 1 already held, 2 no stock to add.
     int AddCurrentStock();
     // "加入" / double click, and "加入并启动": the result and its message.
+    void CloseBeforeNews();
     void AddAndClose(bool start);
     // The row's alarm becomes the manager's current one.
     void ChooseRow(int row);

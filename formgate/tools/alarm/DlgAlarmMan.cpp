@@ -480,8 +480,9 @@ LRESULT CDlgAlarmMan::RecordHit(AlarmHit* hit)
     } else if (hit->alarmIndex >= 0 && hit->alarmIndex < static_cast<int32_t>(m_startedAlarms.size())) {
         alarm = m_startedAlarms[static_cast<size_t>(hit->alarmIndex)];
     }
+    // -1 would read as every flag; a hit that names no alarm gets none.
     if (!alarm)
-        return -1;
+        return 0;
     const std::string code = CodeKey(hit->stock);
     const std::string name = NameKey(alarm->name);
     const bool known = std::any_of(m_hitKeys.begin(), m_hitKeys.end(),

@@ -5,6 +5,12 @@
 #include "formgate/tools/analysis/DlgBlockAnalysis.h"
 #include "platform/window/WinUser.h"
 
+namespace {
+
+constexpr WPARAM kHostUniteAnalysisCommand = 30019;
+
+}  // namespace
+
 void RegisterAnalysisTools()
 {
     // Owned by the program's window, as the alarm manager is: a window owned
@@ -13,6 +19,14 @@ void RegisterAnalysisTools()
         HWND host = GetFormgateHostWindow();
         return reinterpret_cast<LRESULT>(
             CDlgBlockAnalysis::Open(host && ::IsWindow(host) ? CWnd::FromHandle(host) : nullptr));
+    });
+    // The program keeps one linked-analysis window of its own (its 联动分析
+    // command); the request shows that one rather than a second table.
+    RegisterExpressHandler(ExpressService::UniteAnalysis, [](int, ExpressRequest&) -> LRESULT {
+        HWND host = GetFormgateHostWindow();
+        if (host && ::IsWindow(host))
+            ::SendMessageA(host, WM_COMMAND, kHostUniteAnalysisCommand, 0);
+        return 0;
     });
 }
 

@@ -166,6 +166,63 @@ TEST_F(AnalysisReportTest, TheRankingReportsMenuPicksAnIndicatorInTheLibrarysPic
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
+// The report page's control bar stands over the report: its 更改指标
+// opens the formula library's indicator picker for the report, and once
+// the report has ranked by the indicator chosen, the bar names the stocks
+// (股票:...) and the dates (时间：...) it covers.
+TEST_F(AnalysisReportTest, TheControlBarsButtonPicksTheIndicatorAndItsTextsNameTheReportsStocksAndDates)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20, {"--top-page"}));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    const QImage board =
+        GrabUntil(*program, [&](const QImage& s) { return DemoPageLinkCentre(s, *window, 3007).has_value(); }, 60s);
+    const std::optional<QPoint> link = DemoPageLinkCentre(board, *window, 3007);
+    ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "bar-no-link.png");
+    const std::vector<int> page = PageRows(board, *window);
+    ASSERT_FALSE(page.empty());
+    Click(*window, link->x() - window->x, link->y() - window->y);
+
+    // The bar: a strip of the window face under the page in the bar under
+    // the menu, its buttons and texts dark on it. Template units of the
+    // strip are 1.5 pixels across.
+    const int top = page.back() + 12;
+    const auto face = [](QRgb c) { return Luminance(c) > 180; };
+    const QRect strip(window->x + 4, top, 900, 16);
+    const QImage shown = GrabUntil(*program, [&](const QImage& s) { return CountIn(s, strip, face) > 900 * 16 / 2; }, 60s);
+    Save(shown, "bar-shown.png");
+    ASSERT_GT(CountIn(shown, strip, face), 900 * 16 / 2) << "no control bar over the report; see "
+                                                          << KeepPicture(shown, "bar-none.png");
+    const int middle = top + 8;
+    const auto atUnits = [&](double x) { return static_cast<int>(window->x + 2 + x * 1.5); };
+    std::optional<XSession::Window> picker;
+    const auto deadline = testing_support::DeadlineAfter(60s);
+    while (!picker && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
+        Click(*window, atUnits(394 + 19) - window->x, middle - window->y);  // 更改指标
+        picker = m_x->WaitForWindowTitled(*program, "请选择技术指标", 10s);
+    }
+    ASSERT_TRUE(picker) << "更改指标 opened no indicator picker; see " << KeepPicture(m_x->GrabScreen(), "bar-no-picker.png");
+    const QRect area(picker->x, picker->y, picker->width, picker->height);
+    GrabUntil(*program, [&](const QImage& s) { return CountIn(s, area, face) > area.width() * area.height() / 3; }, 30s);
+    for (unsigned long key : {XK_Down, XK_Down})
+        m_x->PressKey(picker->id, key);
+    m_x->PressKey(picker->id, XK_Return);
+
+    // The texts: 10221 between 市场 and 日期, 10223 after 日期.
+    const auto ink = [](QRgb c) { return Luminance(c) < 90; };
+    const QRect ranges(atUnits(30), top + 2, atUnits(186) - atUnits(30), 12);
+    const QRect dates(atUnits(218), top + 2, atUnits(364) - atUnits(218), 12);
+    const QImage texts = GrabUntil(
+        *program, [&](const QImage& s) { return CountIn(s, ranges, ink) > 30 && CountIn(s, dates, ink) > 30; }, 120s);
+    Save(texts, "bar-texts.png");
+    EXPECT_GT(CountIn(texts, ranges, ink), 30) << "the bar names no stocks; see " << KeepPicture(texts, "bar-no-ranges.png");
+    EXPECT_GT(CountIn(texts, dates, ink), 30) << "the bar names no dates; see " << KeepPicture(texts, "bar-no-dates.png");
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
 // The line of an open menu that reads the text, by its glyphs; its middle.
 std::optional<int> MenuLineOf(const QImage& s, const XSession::Window& popup, const char* text)
 {

@@ -308,6 +308,27 @@ TEST_F(BoardListsTest, F10OnABoardRowOpensItsCompanyPage)
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
+// The columns of bare black header between the header's last caption and
+// the grid's right edge (its scroll bar, then the frame): 0 when a caption
+// runs into the edge.
+int HeaderGapAtRight(const QImage& s)
+{
+    const int top = 103, bottom = 125;
+    auto bare = [&](int x) {
+        for (int y = top; y <= bottom; ++y)
+            if (qGray(s.pixel(x, y)) > 20)
+                return false;
+        return true;
+    };
+    int x = s.width() - 1;
+    while (x > s.width() / 2 && !bare(x))
+        --x;  // the frame and the scroll bar
+    int gap = 0;
+    for (; x > s.width() / 2 && bare(x); --x)
+        ++gap;
+    return gap;
+}
+
 // After F6 (the self-chosen block's board, one row), a click on 深证A股
 // lists the Shenzhen A shares from their first stock, and 上证A股 then the
 // Shanghai ones: the tab's own list, not the block's row kept under the
@@ -325,6 +346,9 @@ TEST_F(BoardListsTest, AMarketTabAfterF6ListsThatMarketFromItsFirstStock)
         *program, [](const QImage& s) { return PriceInk(s) > 20 && PriceInk(s, 152) == 0; }, 30s);
     ASSERT_EQ(PriceInk(block, 152), 0) << "F6 did not show the one-row block in "
                                        << KeepPicture(block, "board-tabs-f6.png");
+    // The widths the few rows leave room for still keep the last column's
+    // caption clear of the right edge.
+    EXPECT_GE(HeaderGapAtRight(block), 4) << "the last column is cut off: " << KeepPicture(block, "board-tabs-f6-cut.png");
 
     const std::vector<std::string> shenzhen =
         ClickTabForMoreRows(*program, *window, root, kShenzhenTabX, "board-tabs-shenzhen.png");

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +240,135 @@ TEST_F(BrowserTabsTest, TheFavouritesPaneShowsAFavouriteAndThePageIsAdded)
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_NE(text.str().find("URL=" + second), std::string::npos) << text.str();
+}
+
+// The favourites label at the right end of the address row adds the page
+// shown; the pane's 整理收藏 opens the Favorites folder on the desktop.
+TEST_F(BrowserTabsTest, TheFavouritesLabelAddsThePageAndOrganisingOpensTheFolder)
+{
+    testing_support::HttpServer site([&](const std::string& request) {
+        if (request.find("GET /f10/600000.html") == 0)
+            return testing_support::HttpServer::Reply(200, LinkPage("#", "#ff00ff"));
+        return testing_support::HttpServer::Reply(404, "");
+    });
+    const std::filesystem::path log = m_root.path() / "opened.txt";
+    // What the desktop would open goes to the log; nothing is launched.
+    ::setenv("TIDEMARK_SHELL_OPEN_LOG", log.c_str(), 1);
+    OpenBrowserPage(site);
+    ::unsetenv("TIDEMARK_SHELL_OPEN_LOG");
+    if (HasFatalFailure())
+        return;
+
+    m_x->Click(m_window->id, m_window->width - 32, ToolButton(0).y() - m_window->y);
+    const std::filesystem::path added = m_root.path() / "Favorites" / "#ff00ff.url";
+    const auto deadline = testing_support::DeadlineAfter(20s);
+    while (!std::filesystem::exists(added) && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    Save(m_x->GrabScreen(), "browser-favourites-label.png");
+    ASSERT_TRUE(std::filesystem::exists(added)) << "the label did not add the page";
+
+    const QPoint pane = ToolButton(8);
+    m_x->Click(m_window->id, pane.x() - m_window->x, pane.y() - m_window->y);
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "收藏夹", 10s);
+    ASSERT_TRUE(dialog) << "no favourites pane";
+    Save(m_x->GrabScreen(), "browser-favourites-organise.png");
+    // 整理收藏: the third button of the row below the caption, from 82 to
+    // 126 dialog units across (a unit is 1.5 pixels in the pane's font).
+    m_x->Click(dialog->id, 104 * 3 / 2, 34);
+    auto opened = [&] {
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const auto until = testing_support::DeadlineAfter(20s);
+    while (opened().find("/Favorites") == std::string::npos && std::chrono::steady_clock::now() < until)
+        m_x->GrabScreen();
+    EXPECT_NE(opened().find("/Favorites"), std::string::npos)
+        << "the desktop was asked to open: " << opened() << KeepPicture(m_x->GrabScreen(), "browser-organise-missed.png");
+}
+
+// A file link of a page ("<address>&QUENLORQKURL&<name>&<kind>") opens
+// the download dialog, which fetches the file over HTTP into a new file of
+// the temporary folder and has the desktop open it; the program removes the
+// file when it ends.
+TEST_F(BrowserTabsTest, AFileLinkDownloadsTheFileOpensItAndTheFileGoesWithTheProgram)
+{
+    std::mutex mutex;
+    std::condition_variable shown;
+    bool dialogSeen = false;
+    testing_support::HttpServer site([&](const std::string& request) {
+        if (request.find("GET /report.bin") == 0) {
+            // The file comes once the test has seen the dialog waiting for it.
+            std::unique_lock<std::mutex> lock(mutex);
+            shown.wait_for(lock, 30s, [&] { return dialogSeen; });
+            return testing_support::HttpServer::Reply(200, "report body", "", "application/octet-stream");
+        }
+        return testing_support::HttpServer::Reply(404, "");
+    });
+    const std::string link = site.url("/report.bin") + "&QUENLORQKURL&研究报告&0";
+    testing_support::HttpServer page([&](const std::string& request) {
+        if (request.find("GET /f10/600000.html") == 0)
+            return testing_support::HttpServer::Reply(200, LinkPage(link, "#ff00ff"));
+        return testing_support::HttpServer::Reply(404, "");
+    });
+    const std::filesystem::path log = m_root.path() / "opened.txt";
+    const std::filesystem::path temp = m_root.path() / "temp";
+    std::filesystem::create_directories(temp);
+    ::setenv("TIDEMARK_SHELL_OPEN_LOG", log.c_str(), 1);
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    OpenBrowserPage(page);
+    ::unsetenv("TIDEMARK_SHELL_OPEN_LOG");
+    ::unsetenv("TMPDIR");
+    if (HasFatalFailure())
+        return;
+
+    ClickOn(m_magenta, IsMagenta);
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "下载...", 30s);
+    // The dialog stands painted over the page while the file is awaited:
+    // its light face where the page's magenta and black were ...
+    auto painted = [&](const QImage& s) {
+        if (!dialog)
+            return false;
+        const QRect area(dialog->x, dialog->y, dialog->width, dialog->height);
+        // ... with its texts (文件名 and the file's name) written on it.
+        return CountIn(s, area, [](QRgb c) { return qGray(c) > 200; }) > area.width() * area.height() / 2 &&
+               CountIn(s, area, [](QRgb c) { return qGray(c) < 90 || (qBlue(c) > 200 && qRed(c) < 60); }) > 60;
+    };
+    const QImage waiting = dialog ? GrabUntil(*m_program, painted, 30s) : QImage();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        dialogSeen = true;
+    }
+    shown.notify_all();
+    ASSERT_TRUE(dialog) << "no download dialog: " << KeepPicture(m_x->GrabScreen(), "browser-download-none.png");
+    Save(waiting, "browser-download-dialog.png");
+    EXPECT_TRUE(painted(waiting)) << "the download dialog is not shown";
+
+    auto opened = [&] {
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (opened().find(".TXT") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    const std::string url = opened();
+    ASSERT_NE(url.find(".TXT"), std::string::npos) << "the desktop was not asked to open the file: " << url;
+    const std::string prefix = "file://";
+    ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+    const std::filesystem::path file = url.substr(prefix.size(), url.find('\n') - prefix.size());
+    EXPECT_EQ(file.parent_path(), temp) << "the file is not in the temporary folder";
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream body;
+    body << in.rdbuf();
+    EXPECT_EQ(body.str(), "report body");
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+    m_program.reset();
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the downloaded file outlives the program";
 }
 
 TEST_F(BrowserTabsTest, AnUnreachablePageShowsTheLocalErrorPage)

@@ -435,6 +435,54 @@ TEST_F(ChartLiveBarsTest, TheLastBarIsTheDaySoFarAlsoAfterF5AndAZoom)
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+// The main chart and the MACD sub-chart under the volume: their candles
+// and lines follow the closes alone, which the pushed quotes and the
+// history's record of the day so far agree on.
+const QRect kMacdFigure(8, 760, 970, 150);
+
+// Quotes pushed into an open day chart compute its lines again only from
+// the bars they change: the chart draws the averages and MACD as the same
+// chart opened afresh on the day so far draws them from all its bars.
+TEST_F(ChartLiveBarsTest, PushedQuotesDrawTheLinesAChartOpenedAfreshDraws)
+{
+    // A screen the program keeps: the next grab is the same.
+    const auto settled = [this] {
+        QImage last = m_x->GrabScreen();
+        return GrabUntil(*m_program, [&](const QImage& s) {
+            const bool same = Differing(last, s, QRect(0, 0, s.width(), s.height())) == 0;
+            last = s;
+            return same;
+        }, 30s);
+    };
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
+    ASSERT_TRUE(chart && ShowsDayChart(*chart))
+        << "no day chart; see " << KeepPicture(m_x->GrabScreen(), "live-no-chart.png");
+    ASSERT_TRUE(m_server->Command("replay 40"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 40 ", 30s));
+    GrabUntil(*m_program, [&](const QImage& s) { return Differing(*chart, s, kRightTable) > 100; }, 30s);
+    const QImage pushed = settled();
+    const std::string pushedPicture = KeepPicture(pushed, "live-lines-pushed.png");
+    ASSERT_GT(Differing(*chart, pushed, kMainPlot), 0) << "the quotes left the chart as it was: " << pushedPicture;
+
+    // F5 to the minute chart and back: the day chart is built again from
+    // the history, the day so far its last bar.
+    m_x->PressKey(m_window->id, XK_F5);
+    GrabUntil(*m_program, [](const QImage& s) { return !ShowsDayChart(s); }, 30s);
+    m_x->PressKey(m_window->id, XK_F5);
+    GrabUntil(*m_program, [](const QImage& s) { return ShowsDayChart(s); }, 30s);
+    const QImage fresh = settled();
+    const std::string freshPicture = KeepPicture(fresh, "live-lines-fresh.png");
+    EXPECT_EQ(Differing(pushed, fresh, kMainPlot), 0)
+        << "the main chart differs (rows " << DifferingRows(pushed, fresh, kMainPlot) << "): " << pushedPicture
+        << " and " << freshPicture;
+    EXPECT_EQ(Differing(pushed, fresh, kMacdFigure), 0)
+        << "MACD differs (rows " << DifferingRows(pushed, fresh, kMacdFigure) << "): " << pushedPicture << " and "
+        << freshPicture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 // Items of the value-axis menu act on the main chart, each chosen once on a
 // freshly opened chart: 黄金分割K线 labels five levels at the golden
 // sections, 对数K线 lays the labels out anew, 百分比线 labels changes against the reference in the rise and

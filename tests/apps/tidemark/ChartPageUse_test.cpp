@@ -6,8 +6,9 @@
 // the right area; Ctrl+F5 opens the stock's financial chart; the chart
 // menu's 叠加股票 overlays the market index over the candles, Delete takes it
 // away, and it stays over the next stock PgDn goes to; the right bar
-// follows the chart's PgDn and PgUp; Ctrl+S opens the
-// stock picker, whose pick the page switches to.
+// follows the chart's PgDn and PgUp and a code typed on the self-chosen
+// block's board; Ctrl+S opens the stock picker, whose pick the page
+// switches to.
 
 #include <gtest/gtest.h>
 
@@ -473,6 +474,49 @@ TEST_F(ChartPageUseTest, TheRightBarFollowsTheDayChartsPgDnAndPgUp)
     const QImage again = GrabUntil(*program, back, 30s);
     EXPECT_TRUE(back(again)) << "PgUp did not bring chart and right bar back: "
                              << KeepPicture(again, "right-follows-back.png");
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// A code typed on the self-chosen block's board, its first row another
+// stock and chosen, opens that code's day chart with the right bar on the
+// same stock, and F5 keeps both on it: the right bar's title is the one the
+// code's chart shows when opened from the market's board.
+TEST_F(ChartPageUseTest, ACodeTypedOnTheBlocksBoardOpensItsChartWithTheRightBarOnIt)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    WriteBlockFile(root.path() / "Block" / "自选板块.blk", {{0x1101, "601318"}, {0x1101, "600036"}});
+    std::optional<Process> program;
+    program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root.str(), "-nologo"},
+                    m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
+    ASSERT_TRUE(window && ShowsBoard(GrabUntil(*program, &ShowsBoard, 30s))) << "no board";
+    auto titled = [](const QImage& s) { return InkCount(RightTitleInk(s)) > 40; };
+    const auto titleOf = [&](const std::string& code) {
+        const std::optional<QImage> chart = OpenDayChart(*program, *window, code);
+        const QImage s = chart ? GrabUntil(*program, titled, 30s) : m_x->GrabScreen();
+        return titled(s) ? RightTitleInk(s) : std::vector<bool>{};
+    };
+    const std::vector<bool> pingAn = titleOf("601318");
+    const std::vector<bool> merchants = titleOf("600036");
+    ASSERT_FALSE(merchants.empty()) << "no chart of 600036: " << KeepPicture(m_x->GrabScreen(), "typed-block-ref.png");
+    ASSERT_NE(pingAn, merchants) << "the two stocks' titles cannot be told apart";
+
+    m_x->PressKey(window->id, XK_F6);
+    const QImage block = GrabUntil(
+        *program, [](const QImage& s) { return ShowsBoard(s) && PriceInk(s) > 20 && PriceInk(s, 170) == 0; }, 30s);
+    ASSERT_EQ(PriceInk(block, 170), 0) << "F6 did not show the two-row block: " << KeepPicture(block, "typed-block-f6.png");
+    m_x->Click(window->id, 200 - window->x, 130 - window->y);
+    ASSERT_TRUE(ChooseInWizard(*program, *window, "600036")) << "no keyboard wizard on the block's board";
+    auto onMerchants = [&](const QImage& s) { return ShowsDayChart(s) && RightTitleInk(s) == merchants; };
+    const QImage day = GrabUntil(*program, onMerchants, 30s);
+    EXPECT_TRUE(onMerchants(day)) << "the right bar is not on 600036: " << KeepPicture(day, "typed-block-day.png");
+
+    m_x->PressKey(window->id, XK_F5);
+    auto minute = [&](const QImage& s) { return ShowsMinuteChart(s) && RightTitleInk(s) == merchants; };
+    const QImage trend = GrabUntil(*program, minute, 30s);
+    EXPECT_TRUE(minute(trend)) << "F5 left 600036: " << KeepPicture(trend, "typed-block-minute.png");
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

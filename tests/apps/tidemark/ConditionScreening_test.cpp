@@ -8,7 +8,8 @@
 // the program's block manager. Started unattended (Formgate.INI's
 // 自动选股), the program hides its main window behind the automatic
 // screening, which runs the saved combined conditions in turn while
-// 自动执行 stays ticked.
+// 自动执行 stays ticked. Connected to the server, 更新行情数据 shows its bar
+// until the quotes it asked for have arrived.
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,53 @@ TEST_F(ConditionScreeningTest, AnUnattendedStartRunsTheSavedCombinedConditionsIn
         Save(GrabUntil(*program, &ShowsBoard, 30s), "automatic-back.png");
 
     ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// 更新行情数据 asks the server for the quotes of the range's stocks; the
+// dialog's bar stands while the answer is held back and goes once the
+// answer has arrived in full.
+TEST_F(ConditionScreeningTest, UpdatingQuotesShowsTheBarUntilTheServersAnswerHasArrived)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    QuoteServerProcess server(root.str(), {"--speed", "0"});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
+    ASSERT_TRUE(ChooseMenuEntry(*program, *window, 4, 3)) << "no 公式 menu";  // 选股系统
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*program, "综合选股", 30s);
+    ASSERT_TRUE(dialog) << "选股系统 opened no screening dialog";
+    const DialogScale units{*dialog, 363, 237};
+    const QRect face(dialog->x, dialog->y, dialog->width, dialog->height);
+    const QImage idle = GrabUntil(
+        *program,
+        [&](const QImage& s) {
+            return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 3;
+        },
+        30s);
+    // The bar's place (template 5,210 to 358,218), hidden at first.
+    const QRect bar = units.OnScreen(5, 210, 358, 218);
+    const int area = bar.width() * bar.height();
+
+    ASSERT_TRUE(server.Command("stall"));
+    m_x->PressKeyWith(dialog->id, XK_Alt_L, 'u');
+    m_x->ReleaseModifier(dialog->id, XK_Alt_L);
+    const QImage waiting = GrabUntil(*program, [&](const QImage& s) { return Differing(idle, s, bar) > area / 20; }, 30s);
+    Save(waiting, "update-quotes-waiting.png");
+    ASSERT_GT(Differing(idle, waiting, bar), area / 20) << "no bar while the quotes are asked for; see "
+                                                        << KeepPicture(waiting, "update-quotes-no-bar.png");
+
+    ASSERT_TRUE(server.Command("resume"));
+    const QImage done = GrabUntil(*program, [&](const QImage& s) { return Differing(idle, s, bar) == 0; }, 60s);
+    Save(done, "update-quotes-done.png");
+    EXPECT_EQ(Differing(idle, done, bar), 0) << "the bar stands after the answer; see "
+                                             << KeepPicture(done, "update-quotes-bar-stays.png");
+    m_x->PressKey(dialog->id, XK_Escape);
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

@@ -241,14 +241,17 @@ protected:
         return shown;
     }
 
-    // The right end of the white caption text of the window (screen x); the
-    // close box at the right is left out.
+    // The right end of the caption text of the window (screen x); the close
+    // box at the right is left out. The text is white on an active caption
+    // and light grey on an inactive one (a late window, such as the daily
+    // tip on a loaded machine, can take the activation); both are lighter
+    // than either caption's gradient.
     static int CaptionTextEnd(const QImage& s, const XSession::Window& w)
     {
         int end = 0;
         for (int y = std::max(w.y + 4, 0); y < w.y + 20 && y < s.height(); ++y)
             for (int x = std::max(w.x + 18, 0); x < w.x + w.width - 30 && x < s.width(); ++x)
-                if (qRed(s.pixel(x, y)) > 230 && qGreen(s.pixel(x, y)) > 230 && qBlue(s.pixel(x, y)) > 230)
+                if (std::min({qRed(s.pixel(x, y)), qGreen(s.pixel(x, y)), qBlue(s.pixel(x, y))}) > 196)
                     end = std::max(end, x);
         return end;
     }

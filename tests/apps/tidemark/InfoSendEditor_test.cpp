@@ -105,6 +105,30 @@ int LongestDarkRun(const QImage& s, const QRect& area)
     return longest;
 }
 
+// The lowest row of the area holding ink (the area's top when none does).
+int LowestInkRow(const QImage& s, const QRect& area)
+{
+    int lowest = area.top();
+    for (int y = std::max(area.top(), 0); y <= area.bottom() && y < s.height(); ++y)
+        for (int x = std::max(area.left(), 0); x <= area.right() && x < s.width(); ++x)
+            if (IsInk(s.pixel(x, y)))
+                lowest = y;
+    return lowest;
+}
+
+// The columns of the area holding ink: a letter spans several, the caret one.
+int InkColumns(const QImage& s, const QRect& area)
+{
+    int columns = 0;
+    for (int x = std::max(area.left(), 0); x <= area.right() && x < s.width(); ++x)
+        for (int y = std::max(area.top(), 0); y <= area.bottom() && y < s.height(); ++y)
+            if (IsInk(s.pixel(x, y))) {
+                ++columns;
+                break;
+            }
+    return columns;
+}
+
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -242,12 +266,17 @@ TEST_F(InfoSendEditorTest, TheUserWritesBoldTextAndATableSeesTheSourceAndSavesIt
     Click(*dialog, inEditor.x() + 200 - dialog->x, inEditor.y() - dialog->y);
     const QImage deselected = GrabUntil(*program, [&](const QImage& s) { return CountIn(s, editor, isSelection) == 0; }, 20s);
     ASSERT_EQ(CountIn(deselected, editor, isSelection), 0) << "still selected: " << KeepPicture(deselected, "infosend-selected.png");
-    const int oneLine = ink(deselected);
+    // The "x" is looked for below the first line by the columns it spans:
+    // the caret blinking alone on the new line spans one and must not count,
+    // or the table could be put in before the "x" arrives.
+    const QRect belowFirstLine(editor.left(), LowestInkRow(deselected, editor) + 2, editor.width(),
+                               editor.bottom() - LowestInkRow(deselected, editor) - 2);
     keys.Press(XK_End);
     keys.Press(XK_Return);
     keys.Type("x");
-    const QImage secondLine = GrabUntil(*program, [&](const QImage& s) { return ink(s) > oneLine + 8; }, 20s);
-    ASSERT_GT(ink(secondLine), oneLine + 8) << "no second line: " << KeepPicture(secondLine, "infosend-no-line.png");
+    const auto hasX = [&](const QImage& s) { return InkColumns(s, belowFirstLine) >= 4; };
+    const QImage secondLine = GrabUntil(*program, hasX, 20s);
+    ASSERT_TRUE(hasX(secondLine)) << "no second line: " << KeepPicture(secondLine, "infosend-no-line.png");
     keys.Chord(XK_Control_L, XK_t);
     const QImage table = GrabUntil(*program, [&](const QImage& s) { return LongestDarkRun(s, editor) > kTableLine; }, 20s);
     ASSERT_GT(LongestDarkRun(table, editor), kTableLine) << "no table: " << KeepPicture(table, "infosend-no-table.png");

@@ -16,8 +16,10 @@
 #include <string>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -194,6 +196,64 @@ TEST_F(MainMenuWebPageTest, APageItemShowsItsPageOfTheUserMenuFolder)
     ASSERT_NO_FATAL_FAILURE(StartAndClickStripItem("菜单=82;0;1101;;40000000;菜单;page,third.htm"));
     const QImage third = WaitFor(&IsThirdPage, "main-menu-web-page-item.png");
     EXPECT_GT(CountIn(third, third.rect(), IsThirdPage), kShown) << "the page command shows third.htm";
+}
+
+// The main menu's own road to the page: 报价 → 主菜单 (its third entry)
+// opens the menu page on the user menu folder's webmenu.htm, and its chart
+// link still opens the linked stock's chart.
+class MainMenuEntryTest : public ProgramScreenTest {
+protected:
+    void TearDown() override
+    {
+        if (m_program && !m_program->Ended()) {
+            m_program->Signal(SIGTERM);
+            EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+        }
+        ProgramScreenTest::TearDown();
+    }
+    testing_support::TempDir m_root;
+    std::optional<Process> m_program;
+};
+
+TEST_F(MainMenuEntryTest, TheQuoteMenusEntryOpensTheMenuPage)
+{
+    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
+    WriteText(m_root.path() / "SelfMenu" / "webmenu.htm",
+              "<html><body style=\"margin:0;background:#12AB34\">"
+              "<a href=\"menu&Tech&600036&1101\" style=\"position:absolute;left:80px;top:80px;width:360px;"
+              "height:220px;background:#3456CD\">600036</a></body></html>");
+    const std::optional<XSession::Window> window = Start(m_program, m_root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "the program did not show its board";
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> popup = OpenMenu(*m_program, *window, 0);
+    ASSERT_TRUE(popup) << "no 报价 menu";
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"主菜单"});
+    const auto dark = [](QRgb c) { return Luminance(c) < 90; };
+    const QRect area(popup->x, popup->y, popup->width, popup->height);
+    const auto entry = [&](const QImage& s) { return FindTextCentre(s, area, "主菜单", dark, glyphs); };
+    const QImage opened = GrabUntil(*m_program, [&](const QImage& s) { return entry(s).has_value(); }, 20s);
+    const std::optional<QPoint> at = entry(opened);
+    ASSERT_TRUE(at) << "报价 has no 主菜单; see " << KeepPicture(opened, "main-menu-entry-menu.png");
+    Click(*popup, at->x() - popup->x, at->y() - popup->y);
+    const auto shown = [](const QImage& s) {
+        return CountIn(s, s.rect(), IsMenuGround) > kShown && CountIn(s, s.rect(), IsChartLink) > 20000;
+    };
+    const QImage menu = GrabUntil(*m_program, shown, 60s);
+    ASSERT_TRUE(shown(menu)) << "主菜单 did not show webmenu.htm; see " << KeepPicture(menu, "main-menu-entry.png");
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 100; y < menu.height() - 100; y += 2)
+        for (int x = 0; x < menu.width(); x += 2)
+            if (IsChartLink(menu.pixel(x, y))) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    Click(*window, static_cast<int>(sx / n) - window->x, static_cast<int>(sy / n) - window->y);
+    const QImage chart = GrabUntil(
+        *m_program, [](const QImage& s) { return CountIn(s, s.rect(), IsMenuGround) < 1000 && ShowsRightBarTitle(s); },
+        60s);
+    EXPECT_TRUE(ShowsRightBarTitle(chart)) << "the link opened no chart; see "
+                                           << KeepPicture(chart, "main-menu-entry-chart.png");
 }
 
 }  // namespace

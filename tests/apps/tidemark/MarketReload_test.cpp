@@ -3,7 +3,9 @@
 // chart show, add another and list the rest in a new order. The board and
 // the chart go on with the pushed quotes and the program ends cleanly; under
 // the sanitizers a page reading a freed stock record, or a table read while
-// it is rebuilt, fails the run.
+// it is rebuilt, fails the run. The same holds for tables the server pushes
+// while the board shows: its rows keep the records they were filled with
+// and every push looks them up by code.
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,42 @@ TEST_F(MarketReloadTest, TheTablesOfANewLoginLeaveTheBoardAndTheChartOnTheirStoc
     const QImage noon = GrabUntil(*m_program, &ShowsDayChart, 30s);
     EXPECT_TRUE(ShowsDayChart(noon)) << "the chart went; see " << KeepPicture(noon, "market-reload-noon.png");
     ASSERT_FALSE(m_program->Ended()) << "the program ended with the new tables";
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(MarketReloadTest, APushedTableLeavesTheBoardMovingOnTheRowsItShows)
+{
+    StartConnected();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_server->WaitLine("MARKET-INIT ", 60s)) << "the program did not ask for the market tables";
+    ASSERT_TRUE(m_server->Command("replay 0"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 0 ", 30s));
+    const QImage opening =
+        GrabUntil(*m_program, [](const QImage& s) { return CountIn(s, kBoardPrices, IsUpOrDown) > 300; }, 30s);
+    ASSERT_GT(CountIn(opening, kBoardPrices, IsUpOrDown), 300)
+        << "no prices on the board; see " << KeepPicture(opening, "market-push-board.png");
+
+    // The board's first row is a stock the pushed tables drop.
+    ASSERT_TRUE(m_server->Command("reshape-markets"));
+    ASSERT_TRUE(m_server->WaitLine("RESHAPED ", 30s));
+    const std::vector<std::string> added = AddedCodes(m_server->line());
+    ASSERT_FALSE(added.empty()) << "the server's tables gained no stock: " << m_server->line();
+    ASSERT_TRUE(m_server->Command("push-init"));
+    const auto deadline = testing_support::DeadlineAfter(60s);
+    while (!CachedTablesList(added.front()) && std::chrono::steady_clock::now() < deadline && !m_program->Ended())
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(CachedTablesList(added.front())) << "the program did not take the pushed tables";
+
+    // Each push of noon finds its row by code among the rows shown.
+    ASSERT_TRUE(m_server->Command("replay 119"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 119 ", 30s));
+    const QImage noon = GrabUntil(
+        *m_program, [&](const QImage& s) { return Differing(opening, s, kBoardPrices) > 1500; }, 30s);
+    EXPECT_GT(Differing(opening, noon, kBoardPrices), 1500)
+        << "the board did not move with the pushes; see " << KeepPicture(noon, "market-push-noon.png");
+    ASSERT_FALSE(m_program->Ended()) << "the program ended with the pushed tables";
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

@@ -1,10 +1,12 @@
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 
+#include <QSysInfo>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <fcntl.h>
 
 #include "platform/base/DataRoot.h"
@@ -30,6 +33,19 @@ extern char** environ;
 namespace e2e {
 
 namespace {
+
+// The least time between the end of one screen grab and the next, and when
+// this thread's last grab ended.
+constexpr auto kGrabPause = 50ms;
+thread_local std::chrono::steady_clock::time_point lastGrab;
+// Each grab allocates and frees two screens' worth of memory (the X
+// server's image and ours). Kept in the heap rather than mapped and unmapped
+// at every grab, those blocks keep their pages, and a grab costs a tenth.
+[[maybe_unused]] const bool keepLargeBlocks = [] {
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+}();
 
 // The child's environment: this one's, on the real X server and without
 // the data root of the test program.
@@ -546,16 +562,40 @@ std::optional<XSession::Window> XSession::WaitForMainWindow(Process& process, st
 
 QImage XSession::GrabScreen()
 {
+    // Tests wait for a screen by grabbing it in a loop; a loop grabbing flat
+    // out keeps a processor (and the X server another) from the program it
+    // waits for, on a small machine most of them. A grab comes a short
+    // breath after the last one ended: still far quicker than any change a
+    // test looks for takes to paint.
+    const auto next = lastGrab + kGrabPause;
+    if (std::chrono::steady_clock::now() < next)
+        std::this_thread::sleep_until(next);
     const int w = screenWidth(), h = screenHeight();
     XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), 0, 0, static_cast<unsigned>(w),
                               static_cast<unsigned>(h), AllPlanes, ZPixmap);
     QImage out(w, h, QImage::Format_RGB32);
     if (!image)
         return QImage();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            out.setPixel(x, y, static_cast<QRgb>(XGetPixel(image, x, y) & 0xFFFFFF) | 0xFF000000u);
+    // The tests grab in loops while the program works: a screen laid out as
+    // the image's own pixels (the virtual screen's 24-bit depth) is copied a
+    // row at a time, not read and written pixel by pixel.
+    const bool samePixels = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                            image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
+                            QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (samePixels) {
+            const char* row = image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line;
+            const auto* source = reinterpret_cast<const uint32_t*>(row);
+            for (int x = 0; x < w; ++x)
+                line[x] = (source[x] & 0xFFFFFF) | 0xFF000000u;
+        } else {
+            for (int x = 0; x < w; ++x)
+                line[x] = static_cast<QRgb>(XGetPixel(image, x, y) & 0xFFFFFF) | 0xFF000000u;
+        }
+    }
     XDestroyImage(image);
+    lastGrab = std::chrono::steady_clock::now();
     return out;
 }
 

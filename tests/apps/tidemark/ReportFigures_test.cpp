@@ -343,4 +343,51 @@ TEST_F(ReportFiguresTest, TheIntervalReportsFiguresAreTheMonthsBars)
     }
 }
 
+// The quote board (the start page, its 上证A股 list) with the loopback
+// server's replay at the day's end: each of the first rows' figures is the
+// stock's newest bar of its day file against the bar before it, as the
+// board defines them: the change and the swing over the previous close,
+// the amount in ten thousands of yuan, the turnover over the tradable lots.
+TEST_F(ReportFiguresTest, TheBoardsFiguresAreTheNewestDayBarsFigures)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected({"--speed", "0"}));
+    if (auto tip = m_x->WaitForWindowTitled(*m_program, "每日提示", 10s))
+        m_x->PressKey(tip->id, XK_Escape);
+    GrabUntil(*m_program, &ShowsBoard, 60s);
+    const auto rows = CopyRows(4, [](const std::vector<std::string>& f) { return AllFilled(f, 13); });
+    const std::string picture = KeepPicture(m_x->GrabScreen(), "figures-board.png");
+    ASSERT_GE(rows.size(), 3u) << "too few complete rows; see " << picture;
+    for (const auto& [code, cells] : rows) {
+        SCOPED_TRACE(code);
+        const std::vector<KLineRecord> bars = DayBarsOf(m_root.path(), code);
+        ASSERT_GE(bars.size(), 2u);
+        const KLineRecord& day = bars.back();
+        const double previous = bars[bars.size() - 2].m_nClose / 1000.0;
+        const double close = day.m_nClose / 1000.0;
+        const double tradable = TradableLots(m_root.path(), code);
+        // A price's first character marks its colour against the previous
+        // close; the other figures carry their sign.
+        const struct {
+            const char* caption;
+            size_t cell;
+            std::optional<double> expected;
+            bool price = false;
+        } columns[] = {
+            {"开盘", 0, day.m_nOpen / 1000.0, true},
+            {"现价", 1, close, true},
+            {"涨跌", 2, close - previous},
+            {"总手", 3, static_cast<double>(day.m_nVolume)},
+            {"最高", 5, day.m_nHigh / 1000.0, true},
+            {"最低", 6, day.m_nLow / 1000.0, true},
+            {"涨幅%", 9, (close - previous) / previous * 100.0},
+            {"金额", 10, day.m_nAmount * 1000.0 / 1e4},
+            {"换手率", 11, tradable > 0 ? std::optional<double>(day.m_nVolume / tradable * 100.0) : std::nullopt},
+            {"振幅", 12, (day.m_nHigh - day.m_nLow) / 1000.0 / previous * 100.0},
+        };
+        for (const auto& column : columns)
+            EXPECT_TRUE(Agrees(cells[column.cell], column.expected, column.price))
+                << column.caption << " in " << testing::PrintToString(cells) << "; see " << picture;
+    }
+}
+
 }  // namespace

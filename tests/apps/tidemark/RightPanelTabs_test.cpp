@@ -107,6 +107,66 @@ TEST_F(RightPanelTabsTest, TheFinanceTabShowsTheFinanceFigures)
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+// On the day chart the 成 tab shows the moving cost distribution of the
+// chart's cursor bar (its coloured layers), not the note that it shows only
+// on a day chart; the 配 tab after it shows no such note either. Neither
+// panel writes over the bar's title (the stock's code and name).
+TEST_F(RightPanelTabsTest, TheCostTabShowsTheDistributionOnADayChart)
+{
+    StartConnected();
+    if (HasFatalFailure())
+        return;
+    const std::optional<QImage> day = OpenDayChart(*m_program, *m_window, "600000");
+    ASSERT_TRUE(day && ShowsDayChart(*day)) << "no day chart of 600000";
+    const auto chosen = [&](const QImage& s) {
+        const std::vector<QRect> tabs = Tabs(s, *m_window);
+        for (size_t i = 0; i < tabs.size(); ++i)
+            if (IsChosen(s, tabs[i]))
+                return static_cast<int>(i);
+        return -1;
+    };
+    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) >= 0; }, 30s);
+    const int first = chosen(chart);
+    ASSERT_GE(first, 0) << "no chosen tab; see " << KeepPicture(chart, "right-panel-cost-strip.png");
+    const std::vector<QRect> tabs = Tabs(chart, *m_window);
+    ASSERT_GE(tabs.size(), static_cast<size_t>(first + 8)) << "the strip lacks 成; see "
+                                                           << KeepPicture(chart, "right-panel-cost-strip.png");
+    const QRect title(m_window->x + m_window->width - 226, m_window->y + 100, 220, 22);
+    const QRect strip = StripBand(chart, *m_window);
+    const QRect panel(strip.left(), title.bottom() + 4, strip.width(), strip.top() - title.bottom() - 8);
+    const auto choose = [&](size_t index, const char* name) {
+        const QRect tab = tabs[index];
+        QImage clicked;
+        for (int attempt = 0; attempt < 3 && !IsChosen(clicked, tab); ++attempt) {
+            m_x->Click(m_window->id, tab.center().x() - m_window->x, tab.center().y() - m_window->y);
+            clicked = GrabUntil(*m_program, [&](const QImage& s) { return IsChosen(s, tab); }, 10s);
+        }
+        EXPECT_TRUE(IsChosen(clicked, tab)) << name << " is not chosen; see "
+                                            << KeepPicture(clicked, std::string("right-panel-cost-") + name + ".png");
+        return clicked;
+    };
+    // The distribution's layers: yellow to red, many times the title's ink.
+    const auto layers = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 60 && qBlue(c) < 80; };
+    const int titleInk = CountIn(chart, title, layers);
+    const QImage cost = choose(static_cast<size_t>(first + 7), "cost");
+    const auto drawn = [&](const QImage& s) { return CountIn(s, panel, layers) > 20 * std::max(titleInk, 100); };
+    const QImage distribution = GrabUntil(*m_program, drawn, 20s);
+    EXPECT_TRUE(drawn(distribution)) << "成 shows no distribution on the day chart; see "
+                                     << KeepPicture(distribution, "right-panel-cost.png");
+    // The title still reads the stock: its ink where it stood.
+    EXPECT_LT(Differing(chart, distribution, title.adjusted(0, 0, -100, -6)), 40)
+        << "the panel wrote over the title (" << Differing(chart, distribution, title.adjusted(0, 0, -100, -6)) << "); see " << KeepPicture(distribution, "right-panel-cost.png");
+    // 配 shows the stock's ex-rights lines, the layers gone.
+    choose(static_cast<size_t>(first + 4), "split");
+    const auto lines = [&](const QImage& s) {
+        return CountIn(s, panel, layers) < 200 && CountIn(s, panel, IsBoardText) > 200;
+    };
+    const QImage split = GrabUntil(*m_program, lines, 20s);
+    EXPECT_TRUE(lines(split)) << "配 shows no ex-rights lines; see " << KeepPicture(split, "right-panel-split.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 // + and - typed on the chart page step the linked right bar's panels.
 TEST_F(RightPanelTabsTest, PlusAndMinusOnTheChartStepTheRightBarsPanels)
 {

@@ -176,6 +176,20 @@ TEST_F(ToolsMenuTest, TheStockCalculatorOpensFromTheMenuWithItsFiguresWorkedOut)
     EXPECT_LT(ink(shown, field(76, 16, 48, 12)), kCaret) << "股票代码 starts empty in " << picture;
 }
 
+// 更改图标 of the 工具 menu opens the icon dialog, which stays until closed.
+TEST_F(ToolsMenuTest, TheChangeIconEntryOpensTheIconDialog)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> dialog = OpenTool("更改图标", "更改图标");
+    ASSERT_TRUE(dialog) << "更改图标 opened no window; see " << KeepPicture(m_x->GrabScreen(), "change-icon-none.png");
+    const QRect face(dialog->x + 8, dialog->y + 30, dialog->width - 16, dialog->height - 40);
+    const auto drawn = [&](const QImage& s) { return CountIn(s, face, &Dark) > 100; };
+    const QImage shown = GrabUntil(*m_program, drawn, 30s);
+    EXPECT_TRUE(drawn(shown)) << "the icon dialog shows no controls in " << KeepPicture(shown, "change-icon.png");
+    KeepPicture(shown, "change-icon.png");
+    m_x->RequestClose(dialog->id);
+}
+
 // Keys typed into the calculator's fields reach them, although the window
 // stands beside the main window and not inside it: 1000 shares bought at
 // 10 and sold at 11 at the profile's 5.5 per mille (10 yuan at least) have

@@ -3,16 +3,21 @@
 // click on the name column's header sorts the rows, and a double click on a
 // row then opens the chart of that row's company (工商银行, which the sort
 // moved to the last row). On a root with the Hong Kong board, served by
-// the loopback server, the H shares' names stand in their column.
+// the loopback server, the H shares' names stand in their column. The
+// header's column menu changes the columns, which the next window keeps.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include <csignal>
+#include <filesystem>
+#include <vector>
 #include <optional>
 
+#include "platform/base/Archive.h"
 #include "platform/base/DataRoot.h"
+#include "platform/base/File.h"
 
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -79,6 +84,47 @@ std::vector<bool> TitleInk(const QImage& s)
 
 class UniteAnalysisWindowTest : public ProgramScreenTest {
 protected:
+    // A right click on the window's header at the point; once the popup
+    // stands, the keys on it.
+    bool ChooseFromHeaderMenu(Process& program, const XSession::Window& dialog, int x, int y,
+                              const std::vector<unsigned long>& keys, const std::string& picture)
+    {
+        const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+        m_x->RightClick(dialog.id, x, y);
+        const std::optional<XSession::Window> popup = WaitForPopup(program, before, 10s);
+        if (!popup)
+            return false;
+        Save(m_x->GrabScreen(), picture);
+        for (unsigned long key : keys)
+            m_x->PressKey(popup->id, key);
+        const auto deadline = testing_support::DeadlineAfter(10s);
+        while (!NewWindows(program, before).empty() && std::chrono::steady_clock::now() < deadline)
+            m_x->GrabScreen();
+        return true;
+    }
+    // The column ids of the column file: int32 count, then per column an
+    // int16 id and the caption; empty when it cannot be read.
+    static std::vector<uint16_t> ColumnIds(const std::filesystem::path& path)
+    {
+        CFile file;
+        std::vector<uint16_t> ids;
+        if (!file.Open(CString(path.string().c_str()), CFile::modeRead))
+            return ids;
+        try {
+            CArchive ar(&file, CArchive::load);
+            int32_t count = 0;
+            ar >> count;
+            for (int32_t i = 0; i < count && i < 200; ++i) {
+                uint16_t id = 0;
+                CString caption;
+                ar >> id >> caption;
+                ids.push_back(id);
+            }
+        } catch (...) {
+            ids.clear();
+        }
+        return ids;
+    }
     // 分析, the second title: 联动分析 is its eighth entry. The window.
     std::optional<XSession::Window> OpenUnite(Process& program, const XSession::Window& window)
     {
@@ -176,10 +222,12 @@ TEST_F(UniteAnalysisWindowTest, TheHSharesOfTheServersHongKongBoardShowTheirName
 
     const std::optional<XSession::Window> dialog = OpenUnite(*program, *window);
     ASSERT_TRUE(dialog) << "联动分析 opened no window; see " << KeepPicture(m_x->GrabScreen(), "unite-hk-none.png");
-    // The default columns: A股名称 first, H股名称 seventh, 70 pixels each.
+    // The default columns: A股名称 first (its names after the rows' image),
+    // H股名称 seventh, 70 pixels each or as wide as their names.
     const QRect aNames(dialog->x, dialog->y + 20, 90, dialog->height - 20);
-    const QRect hNames(dialog->x + 6 * 70, dialog->y + 20, 90, dialog->height - 20);
-    static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"中国", "中國", "..."});
+    const QRect hNames(dialog->x + 6 * 70, dialog->y + 20, 100, dialog->height - 20);
+    static const std::vector<Glyph> glyphs =
+        Glyphs(Face("AR PL UMing CN", 12), {"中国平安", "中國平安", "中国", "中國", "..."});
     const auto dark = [](QRgb c) { return Luminance(c) < 100; };
     const auto rowOf = [&](const QImage& s, const QRect& area, const std::string& name) {
         for (int y = area.top(); y + kGlyphCellHeight <= area.bottom() && y + kGlyphCellHeight < s.height(); ++y)
@@ -194,9 +242,56 @@ TEST_F(UniteAnalysisWindowTest, TheHSharesOfTheServersHongKongBoardShowTheirName
     const int hRow = rowOf(shown, hNames, "中國");
     ASSERT_GE(hRow, 0) << "no H share's name in " << picture;
     EXPECT_EQ(hRow, rowOf(shown, aNames, "中国")) << "中國平安 is not in 中国平安's row in " << picture;
+    // Whole names, not their first characters and "...".
+    EXPECT_EQ(rowOf(shown, aNames, "中国平安"), hRow) << "the A share's name is cut in " << picture;
+    EXPECT_EQ(rowOf(shown, hNames, "中國平安"), hRow) << "the H share's name is cut in " << picture;
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// A right click on a column's header offers the column menu: 删除... takes
+// the column out; 其他's first entry put in its place (A股/B股价格) comes
+// back with a new window, from the column file the closing wrote.
+TEST_F(UniteAnalysisWindowTest, TheHeadersColumnMenuChangesTheColumnsAndTheFileKeepsThem)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(ShowsBoard(GrabUntil(program, &ShowsBoard, 30s)));
+    std::optional<XSession::Window> dialog = OpenUnite(program, *window);
+    ASSERT_TRUE(dialog) << "联动分析 opened no window; see " << KeepPicture(m_x->GrabScreen(), "unite-menu-none.png");
+    const std::filesystem::path file = root.path() / "Setting" / "UniteAnalyseColName.def";
+    const std::vector<uint16_t> defaults = ColumnIds(file);
+    ASSERT_EQ(defaults.size(), 12u) << "the default columns are not in the file";
+    const QRect face(dialog->x, dialog->y, dialog->width, dialog->height);
+    const auto painted = [&](const QImage& s) {
+        return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 3;
+    };
+    Save(GrabUntil(program, painted, 30s), "unite-columns-before.png");
+
+    // The second column's header (A股价), 删除..., then the window closed.
+    const int headerY = 20 + 9;  // the header's middle, under the caption
+    ASSERT_TRUE(ChooseFromHeaderMenu(program, *dialog, 70 + 35, headerY, {XK_Down, XK_Return}, "unite-header-menu.png"))
+        << "no menu on the header; see " << KeepPicture(m_x->GrabScreen(), "unite-no-header-menu.png");
+    // The first column's header: 其他 (the fifth entry), its first column.
+    ASSERT_TRUE(ChooseFromHeaderMenu(program, *dialog, 35, headerY,
+                                     {XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Right, XK_Return},
+                                     "unite-header-menu-other.png"));
+    Save(GrabUntil(program, painted, 30s), "unite-columns-after.png");
+    m_x->PressKey(dialog->id, XK_Escape);
+    std::vector<uint16_t> kept;
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while ((kept = ColumnIds(file)).size() != 11 && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    std::vector<uint16_t> expected(defaults.begin() + 2, defaults.end());
+    expected.insert(expected.begin(), 11265);
+    EXPECT_EQ(kept, expected) << "the file does not keep the changed columns";
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <set>
@@ -11,6 +12,7 @@
 #include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
+#include "core/RunLog.h"
 #include "core/StockCode.h"
 #include "platform/base/FileSystem.h"
 
@@ -123,9 +125,13 @@ TEST_F(BlockConversionTest, CodeFileOfBrokenLengthLeavesBlocksAlone)
     std::string text = "[行业]\r\n银行=0,1\r\n";
     ASSERT_TRUE(ReplaceFileContent(ini, text.data(), text.size()));
     ASSERT_TRUE(ReplaceFileContent(dat, Bytes(25, 0)));
+    const int64_t logBefore = GetFileLength(GetRunLogPath());
     Convert();
     EXPECT_TRUE(PathFileExistsA(blocks + "block.def"));
     EXPECT_FALSE(PathFileExistsA(blocks + "银行.blk"));
+    Bytes log = ReadAll(GetRunLogPath());
+    const std::string added(log.begin() + std::max<int64_t>(logBefore, 0), log.end());
+    EXPECT_NE(added.find("Block data file read fail..."), std::string::npos) << "the run log says nothing: " << added;
 }
 
 TEST_F(BlockConversionTest, BlockNamesThatLeaveTheFolderAreRefused)

@@ -147,4 +147,41 @@ TEST_F(TStockTrendTest, PaintedPriceAndVolume)
     EXPECT_STREQ(CDrawTVolume::TitleFor(0x1100).GetString(), "成交量   ");
 }
 
+// The volume sticks take their rise and fall colours from the points'
+// records when the pane hands them, from the plain prices otherwise.
+TEST_F(TStockTrendTest, VolumeSticksFallWhereThePointRecordsFall)
+{
+    CPublicData* data = GetPublicData();
+    MinuteSeriesInput in = Series(80);
+    for (int i = 0; i < in.count; ++i)
+        prices[static_cast<size_t>(i)] = 1000 + i;  // plain prices only rise
+    std::vector<MinutePoint> points(static_cast<size_t>(in.count));
+    for (int i = 0; i < in.count; ++i)
+        points[static_cast<size_t>(i)] = MinutePoint{1000 + i, 0, -1};
+    constexpr int kFell = 120;
+    points[kFell].price = 900;
+    struct Case {
+        const MinutePoint* records;
+        int expected;  // colour item of the stick at kFell
+    };
+    for (const Case& c : {Case{points.data(), 33}, Case{nullptr, 34}}) {
+        SCOPED_TRACE(c.expected);
+        RECT lower{0, 0, 700, 120};
+        CDrawTVolume volume(&lower, 241, 4);
+        in.points = c.records;
+        volume.OnUpdateData(in);
+        tt::ScratchDC scratch(700, 120, data->ColorOf(4));
+        volume.Draw(CDC::FromHandle(scratch.dc()), &lower);
+        const tt::PixelGrid px = scratch.Pixels();
+        const int x = static_cast<int>(volume.GetBarX(kFell));
+        int fell = 0, rose = 0;
+        for (int y = 40; y < 120; ++y) {
+            fell += px.at(x, y) == data->ColorOf(33);
+            rose += px.at(x, y) == data->ColorOf(34);
+        }
+        EXPECT_GT(c.expected == 33 ? fell : rose, 0) << "fell " << fell << " rose " << rose;
+        EXPECT_EQ(c.expected == 33 ? rose : fell, 0);
+    }
+}
+
 }  // namespace

@@ -276,6 +276,91 @@ TEST_F(TechPaneFiguresTest, APushedQuoteKeepsTheWindowAndMovesTheTails)
     EXPECT_GT(after[600].value, after[599].value) << "DIF rises with a close far above the last";
 }
 
+// Every value the figures of the pane's groups hold: their own lines and
+// their formula's, in group order.
+std::vector<std::vector<CalcValue>> AllLines(CCutTechAnalysis& pane, int groups)
+{
+    std::vector<std::vector<CalcValue>> lines;
+    for (int g = 0; g < groups; ++g) {
+        const RECT r = pane.GroupRect(g);
+        CDrawTechKLine* figure = pane.FindFigureAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        if (figure == nullptr)
+            continue;
+        for (const CDrawTechKLine::NamedLine& line : figure->NamedLines())
+            lines.push_back(*line.values);
+        if (CTechAnalysisObj* indicator = figure->GetIndicator(); indicator != nullptr && indicator->IsBound())
+            for (int i = 0; i < static_cast<int>(indicator->LineCount()); ++i)
+                lines.push_back(indicator->GetLine(i)->series);
+    }
+    return lines;
+}
+
+// Pushed quotes compute each line again only from the first bar they
+// changed, from the state of the bar before: a quote that changes the last
+// bar, one that opens a new bar and one that changes that bar leave every
+// value as a pane given the same bars at once computes it, with the bars
+// adjusted for ex-rights or not.
+TEST_F(TechPaneFiguresTest, PushedQuotesLeaveTheLinesAsAFullComputation)
+{
+    const std::vector<KLineRecord> bars = DayBars(400);
+    ResetExRightsTable();
+    CPtrArray events;
+    events.Add(new ExRightsEvent(MakeExRightsEvent(bars[200].m_nDate, 0.3f, 0, 0, 0.12f)));
+    ASSERT_TRUE(AddExRightsList("600000", events));
+    const std::vector<std::vector<std::string>> set{{"KLINE", "MA"}, {"VOL"}, {"MACD"}, {"KDJ"}, {"PRSI"}};
+    // The main chart's averages from the formula table, computed by the engine.
+    AddFormula("MA", "MA1:MA(CLOSE,5);MA2:MA(CLOSE,P2);", {{"P2", 10}});
+    for (const int exRights : {0, EXRIGHTS_MODE_FORWARD}) {
+        SCOPED_TRACE(exRights);
+        auto pane = MakePane();
+        ASSERT_EQ(pane->LoadIndicatorSet(set), 1);
+        pane->SetExRightsMode(exRights);
+        Answer(*pane, bars);
+        const KLineRecord& last = bars.back();
+        bar_time::LiveQuote quote;
+        quote.open = last.m_nOpen;
+        quote.high = last.m_nHigh + 300;
+        quote.low = last.m_nLow;
+        quote.price = last.m_nHigh + 300;
+        quote.volume = 1000000;
+        quote.lotSize = 100;
+        EXPECT_EQ(pane->ApplyQuote(quote, last.m_nDate, 14 * 60), bar_time::MergeResult::Updated);
+        const int32_t nextDate = DayBars(401).back().m_nDate;
+        quote.open = quote.high = quote.low = quote.price = last.m_nClose - 700;
+        quote.volume = 2000000;
+        EXPECT_EQ(pane->ApplyQuote(quote, nextDate, 10 * 60), bar_time::MergeResult::NewBar);
+        quote.price = quote.low = last.m_nClose - 900;
+        quote.volume = 2500000;
+        EXPECT_EQ(pane->ApplyQuote(quote, nextDate, 10 * 60 + 5), bar_time::MergeResult::Updated);
+
+        const std::span<const KLineRecord> raw = pane->MainData()->RawBars();
+        ASSERT_EQ(raw.size(), 401u);
+        auto whole = MakePane();
+        ASSERT_EQ(whole->LoadIndicatorSet(set), 1);
+        whole->SetExRightsMode(exRights);
+        Answer(*whole, std::vector<KLineRecord>(raw.begin(), raw.end()));
+
+        const std::span<const KLineRecord> pushedBars = pane->MainData()->Bars();
+        const std::span<const KLineRecord> wholeBars = whole->MainData()->Bars();
+        ASSERT_EQ(pushedBars.size(), wholeBars.size());
+        for (size_t i = 0; i < wholeBars.size(); ++i)
+            ASSERT_EQ(pushedBars[i].m_nClose, wholeBars[i].m_nClose) << "bar " << i;
+        const auto pushed = AllLines(*pane, static_cast<int>(set.size()));
+        const auto expected = AllLines(*whole, static_cast<int>(set.size()));
+        ASSERT_EQ(pushed.size(), expected.size());
+        ASSERT_GE(expected.size(), 12u) << "MA, VOL, MACD, KDJ and the formula's lines";
+        for (size_t l = 0; l < expected.size(); ++l) {
+            ASSERT_EQ(pushed[l].size(), 401u) << "line " << l;
+            for (size_t i = 0; i < expected[l].size(); ++i) {
+                ASSERT_EQ(pushed[l][i].IsValid(), expected[l][i].IsValid()) << "line " << l << " bar " << i;
+                if (expected[l][i].IsValid())
+                    ASSERT_EQ(pushed[l][i].value, expected[l][i].value) << "line " << l << " bar " << i;
+            }
+        }
+    }
+    ResetExRightsTable();
+}
+
 TEST_F(TechPaneFiguresTest, AnExRightsEventIsAMineOfItsBarWithItsTip)
 {
     const std::vector<KLineRecord> bars = DayBars(120);

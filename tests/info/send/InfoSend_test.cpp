@@ -229,6 +229,16 @@ std::vector<uint8_t> FileAnswer(uint16_t type, uint32_t owner, uint8_t serial, c
     return p;
 }
 
+// An attachment answer: it repeats its request, whose item path ends in
+// the attachment's id.
+std::vector<uint8_t> AttachmentAnswer(uint32_t owner, uint8_t serial, const std::string& id, const std::string& data)
+{
+    std::vector<uint8_t> p = FileAnswer(0x0507, owner, serial, data);
+    const std::string path = "Info\\5\\" + id;
+    std::memcpy(p.data() + 228, path.data(), path.size());
+    return p;
+}
+
 InfoTitleRecord ServerItem(int32_t user, int32_t department, int32_t date, int32_t status, const char* title,
                            int32_t attachmentId = 0)
 {
@@ -362,10 +372,47 @@ TEST_F(InfoSendTest, AnItemLoadedBackShowsItsSignatureAndItsAttachmentTakesItsDa
     ASSERT_EQ(dialog->Attachments().size(), 1u);
     EXPECT_FALSE(HasAttachmentData(dialog->Attachments()[0]));
 
-    Answer(*dialog, FileAnswer(0x0507, dialog->OwnerKey(), serial, "hello"));
+    Answer(*dialog, AttachmentAnswer(dialog->OwnerKey(), serial, "7001", "hello"));
     ASSERT_EQ(dialog->Attachments().size(), 1u);
     EXPECT_TRUE(HasAttachmentData(dialog->Attachments()[0]));
     EXPECT_EQ(dialog->Attachments()[0].length, 5u);
     auto* list = static_cast<CListCtrl*>(dialog->GetDlgItem(CInfoSend::kAttachmentList));
     EXPECT_EQ(list->GetItemText(0, 0), "a.txt    [0.005 KB]");
+}
+
+TEST_F(InfoSendTest, AnAttachmentArrivingAfterTheUserChoseAnotherRowIsStoredUnderItsOwnRow)
+{
+    GetInfoServiceUser().userId = 42;
+    GetInfoServiceUser().departmentId = 3;
+    CInfoSend* dialog = OpenInfoSendDialog(nullptr);
+    ASSERT_TRUE(dialog);
+    InfoTitleRecord item = ServerItem(42, 3, 20240301, 0x08, "[晨会纪要] 甲", 7001);
+    InfoItem::SetInt(item, InfoItem::kAttachmentIds + 4, 7002);
+    Answer(*dialog, FileAnswer(0x0502, dialog->OwnerKey(), static_cast<uint8_t>(NextRequestSerial(0)), Records({item})));
+    ASSERT_EQ(dialog->ServerItems().size(), 1u);
+    SelectRow(*dialog, 0);
+    std::string text = "<p>正文</p>\r\n";
+    for (const char* name : {"a.txt", "b.txt"}) {
+        std::string entry(80, '\0');
+        entry.replace(0, 5, name);
+        text += entry + "\r\n";
+    }
+    const uint8_t serial = static_cast<uint8_t>(NextRequestSerial(0));
+    Answer(*dialog, FileAnswer(0x0503, dialog->OwnerKey(), serial, text));
+    ASSERT_EQ(dialog->Attachments().size(), 2u);
+
+    // The user picks the second row while the first one's data travel.
+    auto* list = static_cast<CListCtrl*>(dialog->GetDlgItem(CInfoSend::kAttachmentList));
+    list->SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    list->SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    Answer(*dialog, AttachmentAnswer(dialog->OwnerKey(), serial, "7001", "first"));
+    ASSERT_EQ(dialog->Attachments().size(), 2u);
+    EXPECT_EQ(std::string(dialog->Attachments()[0].data.begin(), dialog->Attachments()[0].data.end()), "first");
+    EXPECT_FALSE(HasAttachmentData(dialog->Attachments()[1])) << "the selected row took another row's data";
+    EXPECT_EQ(list->GetItemText(0, 0), "a.txt    [0.005 KB]");
+    EXPECT_EQ(list->GetItemText(1, 0).Find("b.txt"), 0);
+
+    // An answer naming no attachment of the item is not taken.
+    Answer(*dialog, AttachmentAnswer(dialog->OwnerKey(), serial, "9999", "stray"));
+    EXPECT_FALSE(HasAttachmentData(dialog->Attachments()[1]));
 }

@@ -227,7 +227,32 @@ TEST(AttachmentFile, TheExtensionIsTakenOnlyWhenItKeepsTheFileInItsFolder)
     EXPECT_EQ(std::filesystem::path(ToNativePath(path.GetString())).parent_path(), temp.path());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 1)
         << "only the attachment stays, not the name's reservation";
+    RemoveTemporaryInfoFiles();
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "the opened attachment outlives the program";
     ::unsetenv("TMPDIR");
+}
+
+TEST(AttachmentFile, ServicePagesNeverReplaceAFileOfTheFolderAndGoAtTheEnd)
+{
+    testing_support::TempDir folder;
+    // A page of an earlier run, and one of the user's.
+    folder.write("1.htm", "earlier");
+    folder.write("zx0001.tmp.htm", "kept");
+    const CString at = (folder.str()).c_str();
+    const CString first = WriteTemporaryInfoPage(at, "zx", ".htm", "one", 3);
+    const CString second = WriteTemporaryInfoPage(at, "zx", ".htm", "two", 3);
+    ASSERT_FALSE(first.IsEmpty());
+    ASSERT_FALSE(second.IsEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(ReadFile(first), "one");
+    EXPECT_EQ(ReadFile(second), "two");
+    EXPECT_TRUE(WriteTemporaryInfoPage(at, "zx", ".h/../x", "x", 1).IsEmpty()) << "an extension that leaves the folder";
+    RemoveTemporaryInfoFiles();
+    EXPECT_FALSE(std::filesystem::exists(ToNativePath(first.GetString())));
+    EXPECT_FALSE(std::filesystem::exists(ToNativePath(second.GetString())));
+    EXPECT_EQ(ReadFile((folder.str() + "1.htm").c_str()), "earlier");
+    EXPECT_EQ(ReadFile((folder.str() + "zx0001.tmp.htm").c_str()), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "the pages' reservations stay";
 }
 
 TEST(AttachmentViewer, AnOpenVerbNeedsACommand)
@@ -245,3 +270,32 @@ TEST(AttachmentViewer, AnOpenVerbNeedsACommand)
 }
 
 }  // namespace
+
+TEST(AttachmentFile, AFileLinkNamesItsAddressNameAndAKindOfFile)
+{
+    const struct {
+        const char* link;
+        const char* address;  // nullptr: not a file link
+        const char* name;
+        const char* extension;
+    } cases[] = {
+        {"http://h/r.aspx?wjs=7&QUENLORQKURL&7&2", "http://h/r.aspx?wjs=7", "7", ".PDF"},
+        {"http://h/a&quenlorqkurl&b&0&more", "http://h/a", "b", ".TXT"},
+        {"http://h/a&QUENLORQKURL&b&4", "http://h/a", "b", ".XLS"},
+        {"http://h/a&QUENLORQKURL&b&5", nullptr, "", ""},
+        {"http://h/a&QUENLORQKURL&b&", nullptr, "", ""},
+        {"http://h/a&QUENLORQKURL&&1", nullptr, "", ""},
+        {"http://h/a&QUENLORQKURL&b", nullptr, "", ""},
+        {"QUENLORQKURL&b&1", nullptr, "", ""},
+    };
+    for (const auto& c : cases) {
+        CString address, name, extension;
+        const BOOL taken = CDlgDownloadAttachFile::ParseFileLink(c.link, &address, &name, &extension);
+        EXPECT_EQ(taken != FALSE, c.address != nullptr) << c.link;
+        if (!taken || !c.address)
+            continue;
+        EXPECT_EQ(address, CString(c.address)) << c.link;
+        EXPECT_EQ(name, CString(c.name)) << c.link;
+        EXPECT_EQ(extension, CString(c.extension)) << c.link;
+    }
+}

@@ -14,7 +14,9 @@
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
+#include "platform/base/ProfileBurst.h"
 #include "platform/base/TextEncoding.h"
+#include "tests/support/KilledSave.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -497,3 +499,109 @@ TEST_F(ProfileTest, WriteIntoMissingFolderFailsWithoutCreatingIt)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Bursts: the keys written while one stands reach the disk in one replacement
+// when it ends; every reader sees them at once.
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(ProfileTest, ABurstsKeysAreReadAtOnceAndReachTheFileInOneReplacementAtItsEnd)
+{
+    const std::string file = Put("[Keys]\r\nold=1\r\n");
+    const ino_t before = InodeOf(file);
+    {
+        tidemark::ProfileWriteBurst burst;
+        for (int k = 0; k < 50; ++k)
+            ASSERT_TRUE(WritePrivateProfileStringA("Keys", ("k" + std::to_string(k)).c_str(),
+                                                   std::to_string(k).c_str(), file.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringA("Keys", "old", nullptr, file.c_str()));
+        EXPECT_EQ(Read(file, "Keys", "k49"), "49");
+        EXPECT_EQ(Read(file, "Keys", "old"), "<default>");
+        EXPECT_EQ(GetPrivateProfileIntA("Keys", "k7", -1, file.c_str()), 7u);
+        EXPECT_EQ(InodeOf(file), before) << "the file was replaced inside the burst";
+        EXPECT_EQ(dir.read("test.ini"), "[Keys]\r\nold=1\r\n");
+    }
+    EXPECT_NE(InodeOf(file), before);
+    const std::string text = dir.read("test.ini");
+    EXPECT_EQ(text.find("old="), std::string::npos);
+    EXPECT_NE(text.find("k0=0\r\n"), std::string::npos);
+    EXPECT_NE(text.find("k49=49\r\n"), std::string::npos);
+}
+
+// What touches the file while a burst holds keys back finds them in it, and
+// a change made from outside meanwhile is kept under them.
+TEST_F(ProfileTest, HeldBackKeysAreInTheFileForEveryOtherWayToIt)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& file, TempDir& dir)> look;
+    };
+    const std::vector<Case> cases = {
+        {"a read through CFile",
+         [](const std::string& file, TempDir&) {
+             CFile f;
+             if (!f.Open(file.c_str(), CFile::modeRead))
+                 return std::string("<not opened>");
+             std::string bytes(static_cast<size_t>(f.GetLength()), '\0');
+             f.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+             return bytes;
+         }},
+        {"a copy",
+         [](const std::string& file, TempDir& dir) {
+             const std::string copy = dir.str() + "copy.ini";
+             CopyFileA(file.c_str(), copy.c_str(), FALSE);
+             return dir.read("copy.ini");
+         }},
+        {"the name in another case",
+         [](const std::string&, TempDir& dir) {
+             return Read(dir.str() + "TEST.INI", "Keys", "held");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Put("[Keys]\r\nold=1\r\n");
+        tidemark::ProfileWriteBurst burst;
+        ASSERT_TRUE(WritePrivateProfileStringA("Keys", "held", "yes", file.c_str()));
+        EXPECT_NE(c.look(file, dir).find("yes"), std::string::npos);
+    }
+
+    const std::string file = Put("[Keys]\r\nold=1\r\n");
+    {
+        tidemark::ProfileWriteBurst burst;
+        ASSERT_TRUE(WritePrivateProfileStringA("Keys", "held", "yes", file.c_str()));
+        std::ofstream(file, std::ios::app) << "outside=2\r\n";
+    }
+    const std::string text = dir.read("test.ini");
+    EXPECT_NE(text.find("outside=2"), std::string::npos) << text;
+    EXPECT_NE(text.find("held=yes"), std::string::npos) << text;
+}
+
+// A burst holds back only what can be written: a file the burst creates is
+// written at once, and a write that cannot succeed fails to its caller.
+TEST_F(ProfileTest, ABurstWritesANewFileAtOnceAndFailsAWriteThatCannotBeMade)
+{
+    tidemark::ProfileWriteBurst burst;
+    const std::string fresh = dir.str() + "fresh.ini";
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "v", fresh.c_str()));
+    EXPECT_EQ(dir.read("fresh.ini"), "[S]\r\nk=v\r\n");
+    const std::string nowhere = dir.str() + "missing/none.ini";
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", nowhere.c_str()));
+}
+
+// A kill while the burst's end replaces the file leaves it as it was.
+TEST_F(ProfileTest, AKillAsABurstIsWrittenLeavesTheFileAsItWas)
+{
+    const std::string old = "[Keys]\r\nold=1\r\n";
+    const std::string file = Put(old, "burst.ini");
+    ASSERT_TRUE(testing_support::SaveKilledHalfWay("burst.ini", [&] {
+        tidemark::ProfileWriteBurst burst;
+        for (int k = 0; k < 20; ++k)
+            WritePrivateProfileStringA("Keys", ("k" + std::to_string(k)).c_str(), "new", file.c_str());
+    }));
+    EXPECT_EQ(dir.read("burst.ini"), old);
+}

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <future>
 #include <thread>
 #include <vector>
 
+#include "platform/base/Profile.h"
+#include "platform/base/ProfileBurst.h"
 #include "platform/window/detail/ThreadQueue.h"
+#include "tests/support/TempDir.h"
 #include "tests/platform/window/WindowTestSupport.h"
 
 using namespace window_test;
@@ -303,4 +308,38 @@ TEST_F(MessageTest, PostQuitMessageComesAfterPostedMessages)
     EXPECT_FALSE(::GetMessageA(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_EQ(msg.wParam, 4u);
+}
+
+// A handler that writes many keys of a settings file replaces the file once,
+// as it returns: inside it the file is the old one and every read gives the
+// new values.
+TEST_F(MessageTest, TheKeysAHandlerWritesReachTheFileAsItReturns)
+{
+    testing_support::TempDir dir;
+    const std::string file = dir.write("Formgate.INI", "[Keys]\r\n");
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t before = inode();
+    bool handled = false;
+    CFnWnd wnd;
+    wnd.handler = [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_USER + 7)
+            return std::nullopt;
+        for (int k = 0; k < 30; ++k)
+            ::WritePrivateProfileStringA("Keys", ("k" + std::to_string(k)).c_str(), "v", file.c_str());
+        char value[8] = {};
+        ::GetPrivateProfileStringA("Keys", "k29", "", value, sizeof value, file.c_str());
+        EXPECT_STREQ(value, "v");
+        EXPECT_EQ(inode(), before) << "the file was replaced before the handler returned";
+        handled = true;
+        return 0;
+    };
+    ASSERT_TRUE(wnd.CreateMessageOnly());
+    ::PostMessageA(wnd.m_hWnd, WM_USER + 7, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return handled; }));
+    EXPECT_NE(inode(), before);
+    EXPECT_NE(dir.read("Formgate.INI").find("k29=v"), std::string::npos);
+    wnd.DestroyWindow();
 }
