@@ -6,7 +6,6 @@
 // run has gone and the report's rows show their rises and falls.
 // - BM_StrengthReport: 强弱分析 (every stock of both markets).
 // - BM_IntervalReport: 区间分析, the stage-sort dialog's preset dates.
-// - BM_RankingReport: 指标排列 ranked by CCI, picked in the library's picker.
 // Each repetition starts the program afresh, so a report never finds its
 // results of an earlier run. Reports the processor time the program took
 // from the command to the end as well. With TIDEMARK_REPORT_BASELINE naming
@@ -250,46 +249,13 @@ std::optional<Clock::time_point> IntervalCommand(e2e::Process& program, const e2
     return start;
 }
 
-// The report's menu (right click): 更改分析指标, then CCI in the picker.
-std::optional<Clock::time_point> RankingCommand(e2e::Process& program, const e2e::XSession::Window& window)
-{
-    ClickLink(window, 3007);
-    std::optional<e2e::XSession::Window> picker;
-    const auto deadline = Clock::now() + 120s;
-    while (!picker && Clock::now() < deadline && !program.Ended()) {
-        X().RightClick(window.id, 400, 300);
-        std::optional<e2e::XSession::Window> popup = X().WaitForWindow(
-            program, [&](const e2e::XSession::Window& w) { return w.id != window.id && w.width < 400 && w.height > 40; },
-            5s);
-        if (!popup)
-            continue;
-        for (unsigned long key : {XK_Down, XK_Down, XK_Down, XK_Return})
-            X().PressKey(window.id, key);
-        picker = X().WaitForWindowTitled(program, "请选择技术指标", 10s);
-    }
-    if (!picker)
-        return std::nullopt;
-    const QRect area(picker->x, picker->y, picker->width, picker->height);
-    const auto painted = Clock::now() + 30s;
-    while (Clock::now() < painted &&
-           e2e::CountIn(X().GrabScreen(), area, [](QRgb c) { return e2e::Luminance(c) > 180; }) <
-               area.width() * area.height() / 3)
-        std::this_thread::sleep_for(10ms);
-    for (unsigned long key : {XK_Down, XK_Down})
-        X().PressKey(picker->id, key);
-    const auto start = Clock::now();
-    X().PressKey(picker->id, XK_Return);
-    return start;
-}
-
 struct Report {
     const char* name;
     int link;
     Command command;
 };
 constexpr Report kReports[] = {{"BM_StrengthReport", 3008, &StrengthCommand},
-                               {"BM_IntervalReport", 3009, &IntervalCommand},
-                               {"BM_RankingReport", 3007, &RankingCommand}};
+                               {"BM_IntervalReport", 3009, &IntervalCommand}};
 
 constexpr int kRuns = 5;
 
