@@ -305,8 +305,20 @@ CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* r
     if (deviations && n <= kShortDeviationWindow) {
         // A few members a bar: going over them costs less than keeping
         // them ranked, and the deviations are as the definition reads.
-        for (int64_t i = start; i < count; ++i)
-            DirectStatistic(in, i - n + 1, i, nd, kind, out[i]);
+        for (int64_t i = start; i < count; ++i) {
+            const CalcValue* w = in + i - n + 1;
+            double s1 = 0.0;
+            for (int64_t k = 0; k < n; ++k)
+                s1 += w[k].value != kInvalidValue ? w[k].value : 0.0;
+            if (in[i].value == kInvalidValue || s1 == 0.0)
+                continue;
+            const double mean = s1 * inverse;
+            double d = 0.0;
+            for (int64_t k = 0; k < n; ++k)
+                d += w[k].value != kInvalidValue ? std::fabs(w[k].value - mean) : 0.0;
+            if (d != 0.0)
+                out[i].value = d * inverse;
+        }
         return kSeriesMarker;
     }
     ForwardWindow<MomentSums> sums(in, count, !deviations);

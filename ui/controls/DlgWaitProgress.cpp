@@ -121,6 +121,10 @@ void CDlgWaitProgress::AddText(const CString& text)
         return;
     m_pendingLog += "\r\n";
     m_pendingLog += text;
+    // Below the window's edge nobody sees it: it takes the lines when it is
+    // shown or read.
+    if (!LogShown())
+        return;
     const auto since = std::chrono::steady_clock::now() - m_lastLogFlush;
     if (since >= kLogFrame && !m_logTimer) {
         FlushLog();
@@ -132,6 +136,20 @@ void CDlgWaitProgress::AddText(const CString& text)
         if (!m_logTimer)
             FlushLog();
     }
+}
+
+bool CDlgWaitProgress::LogShown()
+{
+    CWnd* log = GetDlgItem(IDC_LOG);
+    if (!log)
+        return false;
+    CRect logRect;
+    log->GetWindowRect(&logRect);
+    CRect window;
+    GetWindowRect(&window);
+    // As the details button tells it: the log is shown when the window
+    // reaches below it.
+    return logRect.bottom <= window.bottom;
 }
 
 void CDlgWaitProgress::FlushLog()
@@ -257,6 +275,7 @@ void CDlgWaitProgress::OnDetails()
     GetWindowRect(&window);
     const int bottom = window.bottom < logRect.bottom ? logRect.bottom + 5 : logRect.top - 5;
     SetWindowPos(nullptr, 0, 0, window.Width(), bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
+    FlushLog();
 }
 
 void CDlgWaitProgress::OnDestroy()

@@ -89,11 +89,14 @@ private:
     void ReconnectActiveFrame();
     // Writes the lines waiting into the log edit and scrolls it to the last.
     void FlushLog();
+    // The log stands within the window (the details are shown).
+    bool LogShown();
 
     CLogEdit m_log;
     // A calculation adds a line per stock, thousands a second: the log
-    // takes them at most once per screen frame, as rewriting its whole text
-    // for each would make the run quadratic in its lines.
+    // takes them at most once per screen frame while it is shown, and only
+    // when it is shown or read while it is not, as laying its whole text
+    // out again for each would make the run quadratic in its lines.
     CString m_pendingLog;
     bool m_logTimer = false;
     bool m_flushing = false;

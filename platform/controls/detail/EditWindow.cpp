@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <unordered_map>
 
 #include "platform/base/TextEncoding.h"
 #include "platform/window/Clipboard.h"
@@ -414,7 +415,7 @@ private:
     int m_preferredX = -1;  // column kept while moving up and down
     HDC m_measureDC = nullptr;
     HFONT m_measureFont = nullptr;
-    std::vector<std::pair<char32_t, int>> m_widths;
+    std::unordered_map<char32_t, int> m_widths;
     // The lines shown, kept for the text, wrap width, font and tab stops they were made for.
     struct Line {
         size_t start = 0;
@@ -579,15 +580,15 @@ private:
     int CharWidth(char32_t c)
     {
         HDC hdc = MeasureDC();
-        for (const auto& [ch, w] : m_widths)
-            if (ch == c)
-                return w;
+        // Looked up for every character each time the lines are laid out.
+        if (const auto known = m_widths.find(c); known != m_widths.end())
+            return known->second;
         const std::string utf8 = ToUtf8(c);
         SIZE size{};
         ::GetTextExtentPoint32A(hdc, utf8.data(), static_cast<int>(utf8.size()), &size);
-        if (m_widths.size() > 512)
+        if (m_widths.size() > 4096)
             m_widths.clear();
-        m_widths.emplace_back(c, size.cx);
+        m_widths.emplace(c, size.cx);
         return size.cx;
     }
 
