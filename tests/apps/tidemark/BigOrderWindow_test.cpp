@@ -160,9 +160,9 @@ TEST_F(BigOrderWindowTest, TheMinuteChartsMenuOpensTheMarketsBigOrdersNewestFirs
     const QImage minute = GrabUntil(*m_program, &ShowsMinuteChart, 30s);
     ASSERT_TRUE(ShowsMinuteChart(minute)) << "no minute chart: " << KeepPicture(minute, "big-orders-minute.png");
 
-    // 大单... stands sixth from the menu's foot (加入到自选板块, 加入到板块,
-    // 所属板块, 删除叠加, 叠加股票).
-    ASSERT_TRUE(ChooseFromChartMenu(QPoint(500, 420), {XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Return}))
+    // 大单... stands seventh from the menu's foot (加入到自选板块, 加入到板块,
+    // 所属板块, 加入预警, 删除叠加, 叠加股票).
+    ASSERT_TRUE(ChooseFromChartMenu(QPoint(500, 420), {XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Return}))
         << "no chart menu: " << KeepPicture(m_x->GrabScreen(), "big-orders-menu.png");
     const std::optional<XSession::Window> window = m_x->WaitForWindowTitled(*m_program, "大单", 30s);
     ASSERT_TRUE(window) << "大单... opened no window: " << KeepPicture(m_x->GrabScreen(), "big-orders-none.png");

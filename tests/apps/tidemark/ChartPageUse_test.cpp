@@ -144,8 +144,8 @@ protected:
         const QImage s = Save(GrabUntil(program, painted, 30s), picture);
         return painted(s) ? dialog : std::nullopt;
     }
-    // The chart menu's 叠加股票 (sixth from the menu's foot: 画线工具,
-    // 加入到自选板块, 加入到板块, 所属板块, 删除叠加) opens the picker on
+    // The chart menu's 叠加股票 (seventh from the menu's foot: 画线工具,
+    // 加入到自选板块, 加入到板块, 所属板块, 加入预警, 删除叠加) opens the picker on
     // 叠加大盘 with the Shanghai index chosen for a Shanghai stock; Enter
     // overlays it. The colour of its candles over the chart; nullopt when
     // none came.
@@ -349,7 +349,8 @@ std::vector<QRgb> GainedColours(const QImage& before, const QImage& after, const
 std::optional<QRgb> ChartPageUseTest::OverlayTheIndex(Process& program, const XSession::Window& window,
                                                       const QImage& before)
 {
-    if (!ChooseFromChartMenu(program, window, QPoint(500, 420), {XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Return}))
+    if (!ChooseFromChartMenu(program, window, QPoint(500, 420),
+                             {XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Return}))
         return std::nullopt;
     std::optional<XSession::Window> picker = WaitForDialog(program, "叠加股票", "overlay-picker.png");
     if (!picker)

@@ -192,9 +192,9 @@ void MinuteChartOverlayTest::OverlayTheIndex(Overlaid& out, const std::string& c
     const std::string beforePicture = KeepPicture(out.before, "minute-overlay-before.png");
     ASSERT_TRUE(ShowsMinuteChart(out.before)) << "no minute chart: " << beforePicture;
 
-    // 叠加股票 stands fifth from the menu's foot (加入到自选板块, 加入到板块,
-    // 所属板块, 删除叠加).
-    ASSERT_TRUE(ChooseFromChartMenu(QPoint(500, 420), {XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Return}))
+    // 叠加股票 stands sixth from the menu's foot (加入到自选板块, 加入到板块,
+    // 所属板块, 加入预警, 删除叠加).
+    ASSERT_TRUE(ChooseFromChartMenu(QPoint(500, 420), {XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Return}))
         << "no chart menu: " << KeepPicture(m_x->GrabScreen(), "minute-overlay-menu.png");
     const std::optional<XSession::Window> picker = WaitForDialog("叠加股票");
     ASSERT_TRUE(picker) << "叠加股票 did not open the picker: " << KeepPicture(m_x->GrabScreen(), "minute-overlay-picker.png");
