@@ -173,49 +173,79 @@ void CQKGridTable::AutoSizeAllColumns()
         if (ReportColumn* d = GetColumnDescriptor(0, c))
             sum += d->m_measuredWidth ? d->m_measuredWidth : d->GetColumnWidthChars();
     int zero = 0;
-    int unit = 0;
     {
         CClientDC dc(m_hWnd ? this : nullptr);
         CFont* old = dc.SelectObject(GetFont(1));
         zero = dc.GetTextExtent("0", 1).cx;
-        dc.SelectObject(GetFont(2));
-        unit = std::max(zero, static_cast<int>(dc.GetTextExtent("0", 1).cx));
         dc.SelectObject(old);
     }
     int spare = 0;
+    CRect client;
     if (zero > 0 && m_hWnd) {
         // The room of one panel: side-by-side panels each show all columns.
-        // Counted in the wider of the two fonts' characters, and less the
-        // pixel each applied width adds, so the spare handed out never
-        // pushes the last column past the edge.
-        CRect client;
         GetGridClientRect(&client);
-        spare = (client.Width() - columns - zero - zero / 2) / unit - sum;
+        spare = (client.Width() - zero - zero / 2) / zero - sum;
     }
     int oneEach = 0, share = 0;
     if (spare > 0 && spare < columns)
         oneEach = spare;
     else
         share = std::max(0, spare / columns);
+    std::vector<int> given(static_cast<size_t>(columns), 0);
     for (int c = 0; c < columns; ++c) {
         ReportColumn* d = GetColumnDescriptor(0, c);
         if (!d || d->m_measuredWidth == 0)
             continue;
         int chars = d->m_measuredWidth + share;
-        if (d->Id() == 10075 || d->Id() == 10076)
+        int extra = share;
+        if (d->Id() == 10075 || d->Id() == 10076) {
             chars = 1;
-        else if (d->Id() == 10058)
+            extra = 0;
+        } else if (d->Id() == 10058) {
             chars = 9;
-        else if (oneEach > 0) {
+            extra = 0;
+        } else if (oneEach > 0) {
             ++chars;
+            ++extra;
             --oneEach;
         }
-        if (ColumnProperty* record = d->GetColumnRecord())
+        if (ColumnProperty* record = d->GetColumnRecord()) {
             record->WidthChars = static_cast<int8_t>(std::clamp(chars, 1, 127));
+            given[static_cast<size_t>(c)] = std::min(extra, record->WidthChars - 1);
+        }
         d->m_measuredWidth = 0;
         ApplyColumnWidthAt(c);
     }
+    if (spare > 0)
+        TakeBackOverflow(client.Width(), given);
     UpdateScrollBars();
+}
+
+// The spare is counted in the fixed-column font's characters while data
+// columns are drawn in the data font's, and each column adds a pixel: where
+// that pushes the last column past the panel's edge, handed-out characters
+// are taken back, from the last column leftwards, until the columns fit.
+void CQKGridTable::TakeBackOverflow(int room, std::vector<int>& given)
+{
+    const int columns = GetColumnCount();
+    auto total = [&] {
+        int width = 0;
+        for (int c = 0; c < columns; ++c)
+            width += GetColumnWidth(c);
+        return width;
+    };
+    int c = columns - 1;
+    while (total() > room && std::any_of(given.begin(), given.end(), [](int n) { return n > 0; })) {
+        if (given[static_cast<size_t>(c)] > 0) {
+            ReportColumn* d = GetColumnDescriptor(0, c);
+            if (ColumnProperty* record = d ? d->GetColumnRecord() : nullptr) {
+                --record->WidthChars;
+                ApplyColumnWidthAt(c);
+            }
+            --given[static_cast<size_t>(c)];
+        }
+        c = c == 0 ? columns - 1 : c - 1;
+    }
 }
 
 void CQKGridTable::OnSorted()

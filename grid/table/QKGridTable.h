@@ -320,6 +320,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void TakeBackOverflow(int room, std::vector<int>& given);
     // The first grid row and the number of rows a request covers (the rows
     // on screen, times the panels); false when there are none.
     bool GetRequestRows(int* top, int* count);

@@ -163,8 +163,8 @@ TEST_F(BlockManagerTest, AddCodesTakesTheStockTypedIntoThePicker)
     ASSERT_NO_FATAL_FAILURE(StartOnBoard());
     const std::optional<XSession::Window> quotes = OpenMenu(*m_program, *m_window, 0);
     ASSERT_TRUE(quotes) << "报价 did not open";
-    // 动态显示牌, 明细表, 主菜单, 系统板块, then 自定义板块....
-    for (int i = 0; i < 5; ++i)
+    // 动态显示牌, 明细表, 系统板块, then 自定义板块....
+    for (int i = 0; i < 4; ++i)
         m_x->PressKey(quotes->id, XK_Down);
     m_x->PressKey(quotes->id, XK_Return);
     const std::optional<XSession::Window> manager = WaitForManager("自定义板块", "block-manager-user-blocks.png");

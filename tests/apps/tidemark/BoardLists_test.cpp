@@ -38,7 +38,7 @@ using namespace e2e;
 // 1024 screen (as the board lays out its default columns).
 constexpr int kPercentHeaderX = 976;
 constexpr int kPercentHeaderY = 115;
-constexpr QRect kFirstPercents(955, 128, 50, 100);
+constexpr QRect kFirstPercents(928, 128, 48, 100);
 // The first data row, in its name column.
 constexpr int kFirstRowX = 200;
 constexpr int kFirstRowY = 130;

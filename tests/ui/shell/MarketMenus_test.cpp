@@ -121,7 +121,7 @@ TEST(RebuildMainMenu, EntriesOfClassesWithoutMarketsAndFilteredOnesGo)
     // No menu of its own for the class: the frame's serves.
     EXPECT_TRUE(RebuildMainMenu(frame, 24101));
     const std::string loaded = FirstPopupTexts(frame);
-    EXPECT_EQ(loaded, "动态显示牌|明细表|系统板块|自定义板块...|查看系统板块...|设置自选股|沪深排名|热门板块报价表|修改密码...|打开页面(&O)...|保存页面(&S)|页面另存为(&A)...|打印(&P)...|打印设置(&R)...|打印预览(&V)|退出(&X)|");
+    EXPECT_EQ(loaded, "动态显示牌|明细表|系统板块|自定义板块...|查看系统板块...|设置自选股|主菜单|沪深排名|热门板块报价表|修改密码...|打开页面(&O)...|保存页面(&S)|页面另存为(&A)...|打印(&P)...|打印设置(&R)...|打印预览(&V)|退出(&X)|");
 
     // Page frames ask through the shell's bars, filter file included.
     shell_test::WriteFile(FilterMenuPath().GetString(), "[主菜单]\r\n沪深排名=0\r\n");
@@ -138,8 +138,8 @@ TEST(RebuildMainMenu, EntriesOfClassesWithoutMarketsAndFilteredOnesGo)
     ::TrackPopupMenu(::GetSubMenu(::GetMenu(frame->m_hWnd), 0), TPM_RETURNCMD, 40, 40, 0, frame->m_hWnd, nullptr);
     shell_test::DestroyMainFrame(frame);
     RemoveMarket(0x1100);
-    EXPECT_EQ(filtered, "动态显示牌|明细表|系统板块|自定义板块...|查看系统板块...|设置自选股|热门板块报价表|修改密码...|打开页面(&O)...|保存页面(&S)|页面另存为(&A)...|打印(&P)...|打印设置(&R)...|打印预览(&V)|退出(&X)|");
-    // Fifteen entries and four separators: shorter than the seven market
+    EXPECT_EQ(filtered, "动态显示牌|明细表|系统板块|自定义板块...|查看系统板块...|设置自选股|主菜单|热门板块报价表|修改密码...|打开页面(&O)...|保存页面(&S)|页面另存为(&A)...|打印(&P)...|打印设置(&R)...|打印预览(&V)|退出(&X)|");
+    // Sixteen entries and four separators: shorter than the seven market
     // rows the resource holds would make it, with text on its paper
     // (greyed here: no page frame answers these commands in the test).
     EXPECT_GT(grab.height, 4 * 16);
