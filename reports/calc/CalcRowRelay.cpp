@@ -73,9 +73,10 @@ struct CalcRowRelay::Row {
 
 CalcRowRelay& CalcRowRelay::ForThisThread()
 {
-    // Per thread, so it goes before the window layer the program's
-    // statics keep.
-    thread_local std::unique_ptr<CalcRowRelay> relay = std::make_unique<CalcRowRelay>();
+    // Per thread, and never destroyed: a scan the program's end could not
+    // stop in time still sends through it while the thread's own objects
+    // are being torn down, and must find it whole. The process owns it.
+    thread_local CalcRowRelay* relay = std::make_unique<CalcRowRelay>().release();
     return *relay;
 }
 

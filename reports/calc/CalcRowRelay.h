@@ -19,7 +19,7 @@
 class CalcRowRelay {
 public:
     // The calling thread's relay, made on first use with a hidden window of
-    // that thread; it goes when the thread ends.
+    // that thread; it lasts as long as the process.
     static CalcRowRelay& ForThisThread();
 
     CalcRowRelay();
