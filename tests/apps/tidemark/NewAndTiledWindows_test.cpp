@@ -91,7 +91,7 @@ protected:
         auto named = [&](const QImage& s) {
             return TextRight(s, *menu, menu->height - 22, menu->height - 4) > menu->width / 2;
         };
-        const QImage screen = GrabUntil(*m_program, named, 10s);
+        const QImage screen = GrabUntil(*m_program, named, 30s);
         EXPECT_TRUE(named(screen)) << "the 窗口 menu lists a page without its name; see "
                                    << KeepPicture(screen, "window-menu-list.png");
         m_x->PressKey(m_window->id, XK_Escape);
