@@ -583,8 +583,18 @@ TEST_F(AnalysisReportConnectedTest, TheIntervalLinkRanksTheBoardsMarketOverTheSt
     };
     std::vector<std::string> row;
     const auto deadline = testing_support::DeadlineAfter(120s);
+    // The rows come in batches while the scan runs and are ranked again as
+    // they come: the first row is read once the please-wait window is gone.
+    const auto scanning = [&] {
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (w.title == "请等待...")
+                return true;
+        return false;
+    };
+    while (scanning() && std::chrono::steady_clock::now() < deadline && !m_program->Ended())
+        m_x->GrabScreen();
     while (!intervalRow(row) && std::chrono::steady_clock::now() < deadline && !m_program->Ended())
-        row = SplitTabs(CopyBoardRow(*m_program, *m_window, m_window->x + 600, m_window->y + 138));
+        row = SplitTabs(CopyBoardRow(*m_program, *m_window, m_window->x + 600, m_window->y + 162));
     const QImage report = GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s);
     const std::string picture = KeepPicture(report, "interval-report.png");
     ASSERT_TRUE(intervalRow(row)) << "no interval row; the first row copied: " << testing::PrintToString(row)
