@@ -1,5 +1,6 @@
 #include "ui/controls/DlgWaitProgress.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/controls/MessageBox.h"
@@ -10,6 +11,8 @@
 namespace {
 
 constexpr UINT kReconnectCommand = 30256;
+constexpr UINT_PTR kLogTimer = 0x4C47;
+constexpr std::chrono::milliseconds kLogFrame{16};
 constexpr uint16_t kQuoteAnswer = 0x0201;
 
 std::function<void()>& BatchCalcStopper()
@@ -45,6 +48,7 @@ HWND MainWindowOfThread()
 BEGIN_MESSAGE_MAP(CDlgWaitProgress, CPymBaseDialog)
     ON_BN_CLICKED(IDC_DETAILS, OnDetails)
     ON_WM_DESTROY()
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 int& CDlgWaitProgress::BusyFlag()
@@ -74,6 +78,8 @@ BOOL CDlgWaitProgress::OnInitDialog()
 {
     CPymBaseDialog::OnInitDialog();
     m_progress.SubclassDlgItem(IDC_PROGRESS, this);
+    m_log.m_owner = this;
+    m_log.SubclassDlgItem(IDC_LOG, this);
     CWnd* details = GetDlgItem(IDC_DETAILS);
     if (details)
         details->ShowWindow(m_bShowDetails ? SW_SHOW : SW_HIDE);
@@ -111,15 +117,84 @@ void CDlgWaitProgress::AddText(const CString& text)
     if (!m_hWnd || !::IsWindow(m_hWnd))
         return;
     SetDlgItemText(IDC_STATUS, text);
+    if (!GetDlgItem(IDC_LOG))
+        return;
+    m_pendingLog += "\r\n";
+    m_pendingLog += text;
+    // Below the window's edge nobody sees it: it takes the lines when it is
+    // shown or read.
+    if (!LogShown())
+        return;
+    const auto since = std::chrono::steady_clock::now() - m_lastLogFlush;
+    if (since >= kLogFrame && !m_logTimer) {
+        FlushLog();
+        return;
+    }
+    if (!m_logTimer) {
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLogFrame - since).count();
+        m_logTimer = SetTimer(kLogTimer, static_cast<UINT>(std::max<long long>(1, wait)), nullptr) != 0;
+        if (!m_logTimer)
+            FlushLog();
+    }
+}
+
+bool CDlgWaitProgress::LogShown()
+{
     CWnd* log = GetDlgItem(IDC_LOG);
     if (!log)
+        return false;
+    CRect logRect;
+    log->GetWindowRect(&logRect);
+    CRect window;
+    GetWindowRect(&window);
+    // As the details button tells it: the log is shown when the window
+    // reaches below it.
+    return logRect.bottom <= window.bottom;
+}
+
+void CDlgWaitProgress::FlushLog()
+{
+    CWnd* log = GetDlgItem(IDC_LOG);
+    if (m_flushing || m_pendingLog.IsEmpty() || !log)
         return;
+    m_flushing = true;
+    m_lastLogFlush = std::chrono::steady_clock::now();
     CString all;
     log->GetWindowText(all);
-    all += "\r\n";
-    all += text;
+    all += m_pendingLog;
+    m_pendingLog.Empty();
     log->SetWindowText(all);
     log->SendMessage(EM_LINESCROLL, 0, log->SendMessage(EM_GETLINECOUNT, 0, 0));
+    m_flushing = false;
+}
+
+void CDlgWaitProgress::OnTimer(UINT_PTR id)
+{
+    if (id != kLogTimer) {
+        CPymBaseDialog::OnTimer(id);
+        return;
+    }
+    KillTimer(kLogTimer);
+    m_logTimer = false;
+    FlushLog();
+}
+
+LRESULT CDlgWaitProgress::CLogEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case EM_GETLINECOUNT:
+    case EM_GETLINE:
+    case EM_LINEINDEX:
+    case EM_LINELENGTH:
+    case WM_PAINT:
+        if (m_owner)
+            m_owner->FlushLog();
+        break;
+    default: break;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
 }
 
 void CDlgWaitProgress::ShowStopButton(int show)
@@ -200,11 +275,14 @@ void CDlgWaitProgress::OnDetails()
     GetWindowRect(&window);
     const int bottom = window.bottom < logRect.bottom ? logRect.bottom + 5 : logRect.top - 5;
     SetWindowPos(nullptr, 0, 0, window.Width(), bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
+    FlushLog();
 }
 
 void CDlgWaitProgress::OnDestroy()
 {
     m_bClosed = 1;
+    if (std::exchange(m_logTimer, false))
+        KillTimer(kLogTimer);
     if (m_nKind == kAskBusy && BusyFlag())
         BusyFlag() = 0;
     CPymBaseDialog::OnDestroy();

@@ -6,6 +6,7 @@
 // creator's instance pointer. CenterWindowOnScreen places a window in the
 // middle of the screen's work area.
 
+#include <chrono>
 #include <functional>
 
 #include "platform/base/CString.h"
@@ -71,9 +72,35 @@ protected:
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
+    afx_msg void OnTimer(UINT_PTR id);
+
 private:
+    // The log edit: whoever reads its text or lines first gets the lines
+    // still waiting for the next frame.
+    class CLogEdit : public CWnd {
+    public:
+        CDlgWaitProgress* m_owner = nullptr;
+
+    protected:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    };
+
     void Close();
     void ReconnectActiveFrame();
+    // Writes the lines waiting into the log edit and scrolls it to the last.
+    void FlushLog();
+    // The log stands within the window (the details are shown).
+    bool LogShown();
+
+    CLogEdit m_log;
+    // A calculation adds a line per stock, thousands a second: the log
+    // takes them at most once per screen frame while it is shown, and only
+    // when it is shown or read while it is not, as laying its whole text
+    // out again for each would make the run quadratic in its lines.
+    CString m_pendingLog;
+    bool m_logTimer = false;
+    bool m_flushing = false;
+    std::chrono::steady_clock::time_point m_lastLogFlush{};
 };
 
 // Moves the window, keeping its size, so that its centre is the middle of
