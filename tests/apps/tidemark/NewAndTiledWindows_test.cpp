@@ -86,18 +86,27 @@ protected:
     // middle of the popup: the page's name stands there, not only its number.
     void ExpectWindowListNamesPages()
     {
-        const std::optional<XSession::Window> menu = OpenMenu(*m_program, *m_window, kWindowMenu);
-        ASSERT_TRUE(menu) << "no 窗口 menu";
-        auto named = [&](const QImage& s) {
-            return TextRight(s, *menu, menu->height - 22, menu->height - 4) > menu->width / 2;
-        };
-        const QImage screen = GrabUntil(*m_program, named, 30s);
-        EXPECT_TRUE(named(screen)) << "the 窗口 menu lists a page without its name; see "
-                                   << KeepPicture(screen, "window-menu-list.png");
-        m_x->PressKey(m_window->id, XK_Escape);
-        const auto deadline = testing_support::DeadlineAfter(10s);
-        while (!Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
-            m_x->GrabScreen();
+        // The list is made when the menu opens: a page named a moment later
+        // shows at the next opening, so the menu is opened again until it
+        // names the page (bounded).
+        QImage screen;
+        bool shown = false;
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        do {
+            const std::optional<XSession::Window> menu = OpenMenu(*m_program, *m_window, kWindowMenu);
+            ASSERT_TRUE(menu) << "no 窗口 menu";
+            auto named = [&](const QImage& s) {
+                return TextRight(s, *menu, menu->height - 22, menu->height - 4) > menu->width / 2;
+            };
+            screen = GrabUntil(*m_program, named, 3s);
+            shown = named(screen);
+            m_x->PressKey(m_window->id, XK_Escape);
+            const auto closing = testing_support::DeadlineAfter(10s);
+            while (!Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < closing)
+                m_x->GrabScreen();
+        } while (!shown && std::chrono::steady_clock::now() < deadline && !m_program->Ended());
+        EXPECT_TRUE(shown) << "the 窗口 menu lists a page without its name; see "
+                           << KeepPicture(screen, "window-menu-list.png");
     }
 
     // The 窗口 menu's rows of the open pages (the last text rows), from the
