@@ -1781,6 +1781,21 @@ int CCutTechAnalysis::OnKeyDown(UINT key, UINT low, UINT high)
         OnCrossCursorMove(m_nCursorBar, m_nCrossY, m_pView);
         return 1;
     }
+    case VK_HOME:
+    case VK_END: {
+        // With the cross cursor on: the first or last bar in sight, with
+        // Ctrl the first or last bar of all.
+        const int count = MainData() ? MainData()->BarCount() : 0;
+        if (count == 0 || MainFigure() == nullptr || m_nCursorMode == 0)
+            return 0;
+        const bool whole = ::GetKeyState(VK_CONTROL) < 0;
+        const int first = MainFigure()->FirstBar();
+        const int bar = key == VK_HOME ? (whole ? 0 : first)
+                                       : (whole ? count - 1 : first + MainFigure()->VisibleBars() - 1);
+        m_nCursorBar = std::clamp(bar, 0, count - 1);
+        OnCrossCursorMove(m_nCursorBar, m_nCrossY, m_pView);
+        return 1;
+    }
     case VK_ESCAPE:
         return EndTracking() != 0 ? 1 : 0;
     case VK_RETURN:

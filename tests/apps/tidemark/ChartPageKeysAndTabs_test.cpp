@@ -38,6 +38,17 @@ bool ShowsCursorLine(const QImage& s)
     return false;
 }
 
+// Where the cross cursor's vertical line stands (the first bar's is at the
+// chart's left edge); -1 without one.
+int CursorLineX(const QImage& s)
+{
+    // Candles drawn over it break it in places: most of its height.
+    for (int x = 2; x < 1040; ++x)
+        if (CountIn(s, QRect(x, 110, 1, 800), IsWhite) > 500)
+            return x;
+    return -1;
+}
+
 // The volume figure under the price chart draws filled cyan bars; KDJ
 // draws lines only.
 int VolumeBarInk(const QImage& s) { return CountIn(s, QRect(70, 620, 930, 110), IsCyan); }
@@ -150,6 +161,26 @@ TEST_F(ChartPageKeysAndTabsTest, EscTakesTheCursorAwayThenBringsTheBoardBack)
     screen = GrabUntil(*m_program, &ShowsBoard, 30s);
     EXPECT_TRUE(ShowsBoard(screen)) << "the second Esc does not bring the board back; see "
                                     << KeepPicture(screen, "esc-second.png");
+}
+
+// With the cross cursor on, Home puts it on the first bar in sight (the
+// chart's left) and End on the last (its right).
+TEST_F(ChartPageKeysAndTabsTest, HomeAndEndPutTheCursorOnTheFirstAndLastBarInSight)
+{
+    OpenChart();
+    m_x->PressKey(m_window->id, XK_Left);
+    QImage screen = GrabUntil(*m_program, &ShowsCursorLine, 30s);
+    ASSERT_TRUE(ShowsCursorLine(screen)) << "no cursor after Left; see " << KeepPicture(screen, "home-cursor.png");
+    m_x->PressKey(m_window->id, XK_Home);
+    const auto atLeft = [](const QImage& s) { return CursorLineX(s) >= 0 && CursorLineX(s) < 150; };
+    screen = GrabUntil(*m_program, atLeft, 30s);
+    EXPECT_TRUE(atLeft(screen)) << "Home left the cursor at " << CursorLineX(screen) << "; see "
+                                << KeepPicture(screen, "home-first.png");
+    m_x->PressKey(m_window->id, XK_End);
+    const auto atRight = [](const QImage& s) { return CursorLineX(s) > 900; };
+    screen = GrabUntil(*m_program, atRight, 30s);
+    EXPECT_TRUE(atRight(screen)) << "End left the cursor at " << CursorLineX(screen) << "; see "
+                                 << KeepPicture(screen, "end-last.png");
 }
 
 TEST_F(ChartPageKeysAndTabsTest, TheKdjTabReplacesTheVolumeFigureWithKdj)
