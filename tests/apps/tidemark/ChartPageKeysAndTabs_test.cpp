@@ -59,6 +59,8 @@ protected:
     void OpenChart()
     {
         ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+        if (!m_advanceFile.empty())
+            m_root.write("Setting/AdvanceFile.cfg", m_advanceFile);
         m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
                           m_xvfb->name());
         m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
@@ -140,6 +142,8 @@ protected:
     }
 
     testing_support::TempDir m_root;
+    // The settings' AdvanceFile.cfg, when a test gives one.
+    std::string m_advanceFile;
     std::optional<Process> m_program;
     std::optional<XSession::Window> m_window;
 };
@@ -181,6 +185,25 @@ TEST_F(ChartPageKeysAndTabsTest, HomeAndEndPutTheCursorOnTheFirstAndLastBarInSig
     screen = GrabUntil(*m_program, atRight, 30s);
     EXPECT_TRUE(atRight(screen)) << "End left the cursor at " << CursorLineX(screen) << "; see "
                                  << KeepPicture(screen, "end-last.png");
+}
+
+// Without the cross cursor End steps the first sub-chart to the next name of
+// the bottom indicator list (VOL to KDJ: the volume bars go) and Home back
+// (KDJ to VOL: they come again).
+TEST_F(ChartPageKeysAndTabsTest, EndAndHomeWithoutTheCursorStepTheFirstSubChartThroughTheBottomList)
+{
+    m_advanceFile = "[日线分析]\r\n底部技术指标列表=VOL;KDJ;RSI;\r\n";
+    OpenChart();
+    QImage screen = GrabUntil(*m_program, [](const QImage& s) { return VolumeBarInk(s) > 1500; }, 30s);
+    ASSERT_GT(VolumeBarInk(screen), 1500) << "no volume bars; see " << KeepPicture(screen, "end-home-before.png");
+    m_x->PressKey(m_window->id, XK_End);
+    screen = GrabUntil(*m_program, [](const QImage& s) { return VolumeBarInk(s) < 100; }, 30s);
+    EXPECT_LT(VolumeBarInk(screen), 100) << "End left the volume bars; see " << KeepPicture(screen, "end-kdj.png");
+    EXPECT_FALSE(ShowsCursorLine(screen)) << "End put a cursor up; see " << KeepPicture(screen, "end-kdj.png");
+    m_x->PressKey(m_window->id, XK_Home);
+    screen = GrabUntil(*m_program, [](const QImage& s) { return VolumeBarInk(s) > 1500; }, 30s);
+    EXPECT_GT(VolumeBarInk(screen), 1500) << "Home did not bring the volume back; see "
+                                          << KeepPicture(screen, "home-vol.png");
 }
 
 TEST_F(ChartPageKeysAndTabsTest, TheKdjTabReplacesTheVolumeFigureWithKdj)
