@@ -4,6 +4,7 @@
 #include <string>
 
 #include "comm/TextTableCodec.h"
+#include "platform/base/TextEncoding.h"
 
 namespace loopback {
 
@@ -82,6 +83,19 @@ int ServiceRequestFunction(const uint8_t* request, int length)
     uint16_t function = 0;
     std::memcpy(&function, request + kEnvelope + 4, 2);
     return function;
+}
+
+std::string ServiceRequestText(const uint8_t* request, int length)
+{
+    if (ServiceRequestFunction(request, length) == 0)
+        return {};
+    uint32_t payload = 0;
+    std::memcpy(&payload, request + 20, 4);
+    std::string text(reinterpret_cast<const char*>(request) + kEnvelope + kBodyHead, payload - kBodyHead);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '|';
+    return GbkToUtf8(text);
 }
 
 std::vector<uint8_t> AnswerServiceRequest(const uint8_t* request, int length)

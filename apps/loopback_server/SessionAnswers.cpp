@@ -199,6 +199,12 @@ std::string InfoPathSettingsText()
     return text;
 }
 
+std::string InfoUserSettingsText()
+{
+    return "[资讯用户]\r\n用户编号=demo01\r\n用户名称=演示用户\r\n营业部=10000\r\n当前等级编号=0\r\n"
+           "当前等级名称=普通\r\n日均资产申请=1\r\n会员申请=1\r\n阅读报告=1\r\n";
+}
+
 std::vector<uint8_t> BuildTickerAnswer(const std::vector<StockCode>& codes)
 {
     std::vector<uint8_t> answer(kAnswerHeader, 0);
