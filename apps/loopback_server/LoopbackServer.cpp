@@ -399,7 +399,7 @@ bool LoopbackServer::ServeDataRoot()
     // A client takes its information paths from the login answer: the
     // root's own, unless the options name a text of their own.
     if (m_options.settingsText == ServerOptions{}.settingsText)
-        m_options.settingsText = InfoPathSettingsText() + InfoUserSettingsText();
+        m_options.settingsText = InfoPathSettingsText() + InfoUserSettingsText(m_options.researchServer);
     m_replay = std::make_unique<QuoteReplay>();
     m_replay->Load();
     if (m_options.speed > 0 && m_replay->Minutes() > 0) {
