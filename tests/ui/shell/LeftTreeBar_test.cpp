@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/FolderTable.h"
-#include "info/FavoriteStore.h"
 #include "core/MarketTable.h"
+#include "info/FavoriteStore.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/TextEncoding.h"
