@@ -450,13 +450,14 @@ void AnalysisReportTest::ShowsEachHotBlocksStatistics(SectorRoad road, const std
         // day files (the server's quotes at the day's end are the newest
         // bars): 涨幅 the mean of the members' changes over their previous
         // close, 成交量 the sum of their lots, 成交金额 of their amounts.
-        // The ratios as the sector statistics define them over each member's
+        // 权涨幅 the members' changes weighted by their tradable capital, and
+        // the ratios as the sector statistics define them over each member's
         // tradable capital (流通A股 of the finance file, in 100 shares) and
         // volume in shares: 成交比率 the members' summed volume over their
         // summed capital, 换手率 the mean of each member's volume over its
         // capital, 市盈率 the mean of each member's price over its earnings
         // per share.
-        double change = 0, lots = 0, amount = 0, capital = 0, turnover = 0, earningsRatio = 0;
+        double change = 0, weightedChange = 0, lots = 0, amount = 0, capital = 0, turnover = 0, earningsRatio = 0;
         for (const std::string& code : members) {
             const std::vector<KLineRecord> bars = NewestTwoBars(root.path(), code);
             ASSERT_EQ(bars.size(), 2u) << code << " has no day bars";
@@ -467,6 +468,7 @@ void AnalysisReportTest::ShowsEachHotBlocksStatistics(SectorRoad road, const std
             ASSERT_FALSE(finance.empty()) << code << " has no finance record";
             const double shares = finance[kTradableShares] * 100.0;
             capital += shares;
+            weightedChange += shares * (bars[1].m_nClose - bars[0].m_nClose) * 100.0 / bars[0].m_nClose;
             turnover += bars[1].m_nVolume * 100.0 / shares;
             earningsRatio += bars[1].m_nClose / 1000.0 / finance[kEarningsPerShare];
         }
@@ -478,6 +480,7 @@ void AnalysisReportTest::ShowsEachHotBlocksStatistics(SectorRoad road, const std
             std::string field;
             double expected;
         } checks[] = {{"涨幅(%)", fields[2], change},
+                      {"权涨幅(%)", fields[3], weightedChange / capital},
                       {"成交量", fields[4], lots},
                       {"成交金额", fields[5], amount},
                       {"成交比率(%)", fields[6], lots * 100.0 / capital},
