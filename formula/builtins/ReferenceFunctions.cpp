@@ -12,6 +12,7 @@
 
 #include "formula/builtins/BuiltinRoutines.h"
 #include "formula/builtins/RoutineKit.h"
+#include "formula/builtins/SlideWindow.h"
 #include "formula/builtins/WindowKit.h"
 
 namespace builtin {
@@ -90,15 +91,14 @@ inline auto Members(const Operand& x)
     return [&x](int64_t k) { return x.At(k); };
 }
 
-// Writes out[start, count) from the sums of the windows [i - w + 1, i] of a
-// whole length w >= 2 (sum / divisor for a window with a valid member,
-// invalid otherwise): plain running sums where the members are clean and the error
-// stays bounded, the exact sums elsewhere. A stretch the quick sums could not
-// take goes to the exact sums for at least a window's length, so that
-// anchoring the quick sums again costs a constant per bar.
-// Kept out of line: on its own, the running loop's state stays in registers.
+}  // namespace
+
+// A stretch the quick sums could not take goes to the exact sums for at
+// least a window's length, so that anchoring the quick sums again costs a
+// constant per bar. Kept out of line: on its own, the running loop's state
+// stays in registers.
 [[gnu::noinline]] void SlideWholeWindow(const Operand& x, int64_t w, int64_t start, int64_t count, double divisor,
-                                      CalcValue* out)
+                                      CalcValue* out, SlideMarks* marks)
 {
     constexpr int64_t kBlock = window::QuickWindowSums<false>::kBlock;
     // Taken when no value of the block can be further than 1e-11 relative
@@ -108,6 +108,26 @@ inline auto Members(const Operand& x)
     // A mean's bound grows slowly against its tolerance: afresh every few blocks.
     window::QuickWindowSums<false> quick(x.Series(), w, 4 * kBlock);
     ForwardWindow<MomentSums> exact(x.Series(), count);
+    int64_t b0 = start;
+    if (marks != nullptr) {
+        // The last block at or before the changed bar starts with the state
+        // the whole pass had there; the blocks after it are run again.
+        auto& list = marks->marks;
+        auto at = std::upper_bound(list.begin(), list.end(), marks->resumeAt,
+                                   [](int64_t bar, const SlideMark& m) { return bar < m.b0; });
+        if (marks->resumeAt >= 0 && at != list.begin() && std::prev(at)->b0 >= start) {
+            --at;
+            b0 = at->b0;
+            quick = at->quick;
+            exact = at->exact;
+            quick.Rebind(x.Series());
+            exact.Rebind(x.Series(), count);
+        } else {
+            at = list.begin();
+        }
+        list.erase(at, list.end());
+        marks->wroteFrom = b0;
+    }
     // Each sum over the divisor goes straight into its element in the
     // running loop, the division alongside the running sum; the block's
     // least magnitude is kept for the acceptance. A block not accepted is
@@ -122,7 +142,9 @@ inline auto Members(const Operand& x)
         return bound <= kTolerance * divisor * std::max(quick.Least(), 1.0);
     };
     double sum = 0.0;
-    for (int64_t b0 = start; b0 < count;) {
+    while (b0 < count) {
+        if (marks != nullptr)
+            marks->marks.push_back({b0, quick, exact});
         const int64_t b1 = std::min(b0 + kBlock, count);
         block = out + b0;
         if (quick.Block(b0, b1, visit, accept)) {
@@ -135,6 +157,8 @@ inline auto Members(const Operand& x)
         b0 = e1;
     }
 }
+
+namespace {
 
 // The window length of HHV and LLV at bar i: a length of 0 or less, or one
 // longer than the bars so far, reaches back to bar 0.
