@@ -238,6 +238,8 @@ public:
     // only its own bar and the bars before it, else 0 (a function that looks
     // ahead, at the last bar or at other data).
     int EarliestChangeableBar(int from) const;
+    // The first bar whose values the last calculation of the formula wrote.
+    int LastChangedBar() const { return m_lastChangedBar; }
 
 protected:
     // Evaluates the bound formula over bars [0, m_dataCount) and keeps the
@@ -252,6 +254,7 @@ protected:
     // out of this header).
     struct FormulaTailState;
     std::shared_ptr<FormulaTailState> m_tailState;
+    int m_lastChangedBar = 0;
     double GroupEnd(const std::vector<const CTechAnalysisObj*>& group, bool maximum) const;
     std::vector<double> m_referenceLevels;
     bool m_realPriceValues = false;

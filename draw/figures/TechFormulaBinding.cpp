@@ -376,6 +376,7 @@ int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to
     // The engine evaluates every bar; the lines take the values that can
     // have changed.
     from = EarliestChangeableBar(from);
+    m_lastChangedBar = from;
     for (size_t i = 0; i < m_lines.size() && i < results.size(); ++i) {
         TechOutputLine& line = *m_lines[i];
         const IndicatorLine& result = *results[i];
@@ -416,10 +417,12 @@ bool CTechAnalysisObj::ResumeFormula(CExpression* formula, const KLineRecord* ba
     state.formula = formula;
     state.priceUnit = priceUnit;
     builtin::FormulaTail& tail = state.tail;
+    m_lastChangedBar = from;
     for (size_t i = 0; i < m_lines.size() && i < tail.Lines(); ++i) {
         TechOutputLine& line = *m_lines[i];
         if (!line.HasSeries())
             continue;
+        m_lastChangedBar = std::min(m_lastChangedBar, tail.ChangedFrom(i));
         const std::vector<CalcValue>& values = tail.Line(i);
         const int last = std::min({to, static_cast<int>(values.size()), static_cast<int>(line.series.size())});
         for (int k = tail.ChangedFrom(i); k < last; ++k)

@@ -575,10 +575,11 @@ TM_BUILTIN(FnRef)
     Operand x(result);
     Operand n(result);
     int32_t count = 0;
-    if (!BeginWindow(formula, args, result, status, 1, x, n, count))
+    if (!BeginWindow(formula, args, result, status, 1, x, n, count, true))
         return X;
     CalcValue* out = result->series;
     if (n.IsSeries()) {
+        WriteValues(out, count, X);
         for (int64_t j = 0; j < count; ++j) {
             const double back = n.At(j);
             if (!Valid(back))
@@ -589,11 +590,14 @@ TM_BUILTIN(FnRef)
         }
         return kSeriesMarker;
     }
+    // Every element written in one pass: the bars with no bar m before them
+    // invalid, the others a copy.
     const int64_t m = TruncSat(n.Value());
+    const int64_t xCount = x.Count();
+    const CalcValue* in = x.Series();
     for (int64_t t = 0; t < count; ++t) {
         const int64_t k = t - m;
-        if (k >= 0 && k < count)
-            out[t].value = x.At(k);
+        WriteValue(out[t], k >= 0 && k < xCount ? in[k].value : X);
     }
     return kSeriesMarker;
 }
@@ -644,34 +648,71 @@ bool SumsGrowGoingBack(const Operand& x, int64_t count)
 // goes on member by member.
 void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64_t count, CalcValue* out)
 {
-    std::vector<window::Exact> sums(static_cast<size_t>(count) + 1);  // sums[k]: members before k
-    std::vector<int64_t> valid(static_cast<size_t>(count) + 1);        // valid members before k
-    std::vector<int64_t> candidates;
+    // Kept by the thread for its next call: fresh arrays of a long series
+    // cost more in new pages than the pass itself. Every element used is
+    // written before it is read.
+    thread_local std::vector<window::Exact> sums;  // sums[k]: members before k
+    thread_local std::vector<int64_t> valid;       // valid members before k
+    thread_local std::vector<int64_t> candidates;
+    // The same sums added plainly, and the sums of the members' magnitudes:
+    // a plain sum of k members is within k·u of those magnitudes from the
+    // exact one, so a difference of two that clears a bound far above that
+    // decides a comparison alone; only one near its bound asks the exact sums.
+    thread_local std::vector<double> plain;
+    thread_local std::vector<double> magnitude;
+    sums.resize(static_cast<size_t>(count) + 1);
+    valid.resize(static_cast<size_t>(count) + 1);
+    plain.resize(static_cast<size_t>(count) + 1);
+    magnitude.resize(static_cast<size_t>(count) + 1);
+    sums[0] = window::Exact{};
+    valid[0] = 0;
+    plain[0] = 0.0;
+    magnitude[0] = 0.0;
+    candidates.clear();
+    // Whether the exact difference sums[b] - sums[c] (rounded once) is at
+    // least t; bound is the plain sums' error bound at the current bar.
+    double bound = 0.0;
+    const auto exact = [&](size_t k) -> const window::Exact& { return sums[k]; };
+    const auto atLeast = [&](size_t b, size_t c, double t) {
+        const double d = plain[b] - plain[c];
+        if (d - t > bound)
+            return true;
+        if (t - d > bound)
+            return false;
+        return window::Difference(exact(b), exact(c)).Value() >= t;
+    };
     int64_t wild = -1;  // the latest member that is not tame
     for (int64_t i = 0; i < count; ++i) {
         const auto at = static_cast<size_t>(i);
         const double v = x.At(i);
         sums[at + 1] = sums[at];
+        plain[at + 1] = plain[at];
+        magnitude[at + 1] = magnitude[at];
         valid[at + 1] = valid[at] + (Valid(v) ? 1 : 0);
         if (Valid(v) && !window::IsTame(v)) {
             wild = i;
             candidates.clear();
         } else {
-            if (Valid(v))
+            if (Valid(v)) {
                 sums[at + 1].Add(v);
-            while (!candidates.empty() &&
-                   window::Difference(sums[static_cast<size_t>(candidates.back())], sums[at]).Value() >= 0.0)
+                plain[at + 1] += v;
+                magnitude[at + 1] += std::fabs(v);
+            }
+            // Four times the worst case of both sums and the subtraction.
+            bound = 4.0 * static_cast<double>(i + 2) * 2.3e-16 * magnitude[at + 1];
+            while (!candidates.empty() && atLeast(static_cast<size_t>(candidates.back()), at, 0.0))
                 candidates.pop_back();
             candidates.push_back(i);
         }
         const double threshold = a.ValueAt(i);
         if (i < first || !Valid(threshold))
             continue;
-        const auto reaches = [&](int64_t k) {
-            return window::Difference(sums[at + 1], sums[static_cast<size_t>(k)]).Value() >= threshold;
-        };
-        // The last candidate that reaches: those that do come first.
-        const auto past = std::partition_point(candidates.begin(), candidates.end(), reaches);
+        const auto reaches = [&](int64_t k) { return atLeast(at + 1, static_cast<size_t>(k), threshold); };
+        // The last candidate that reaches: those that do come first. The
+        // ends are looked at first: most often none reaches, or all do.
+        const auto past = candidates.empty() || !reaches(candidates.front()) ? candidates.begin()
+                          : reaches(candidates.back())                      ? candidates.end()
+                              : std::partition_point(candidates.begin() + 1, candidates.end() - 1, reaches);
         if (past != candidates.begin()) {
             const int64_t k = *(past - 1);
             out[i].value = static_cast<double>(valid[at + 1] - valid[static_cast<size_t>(k)]);
@@ -684,7 +725,7 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
             SumBarsByWalking(x, threshold, i, out[i]);
             continue;
         }
-        const double sum = window::Difference(sums[at + 1], sums[static_cast<size_t>(wild) + 1]).Value() + member;
+        const double sum = window::Difference(exact(at + 1), exact(static_cast<size_t>(wild) + 1)).Value() + member;
         if (sum >= threshold)
             out[i].value = static_cast<double>(valid[at + 1] - valid[static_cast<size_t>(wild)]);
     }
