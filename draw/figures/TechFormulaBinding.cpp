@@ -393,11 +393,11 @@ int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to
 
 bool CTechAnalysisObj::ResumeFormula(CExpression* formula, const KLineRecord* bars, int from, int to, int32_t priceUnit)
 {
-    if (!builtin::FormulaTail::CanResume(formula))
-        return false;
     if (!m_tailState)
         m_tailState = std::make_shared<FormulaTailState>();
     FormulaTailState& state = *m_tailState;
+    if (!state.tail.CanResumeCached(formula))
+        return false;
     // The first push after a whole evaluation works every node out once;
     // the pushes after it only their tails.
     int start = from;

@@ -246,6 +246,34 @@ void FormulaTail::Forget()
     m_lastCount = 0;
 }
 
+namespace {
+
+// The trees of the formula's statements: a formula compiled again has new ones.
+std::vector<const ExprNode*> StatementRoots(const CExpression* formula)
+{
+    std::vector<const ExprNode*> roots;
+    CSymbolMap* locals = formula != nullptr ? formula->GetLocals() : nullptr;
+    for (int32_t i = 0; locals != nullptr && i < locals->GetOrderSize(); ++i) {
+        auto* statement = CExpValue::FromValue(locals->GetOrderAt(i));
+        CExpression* expression = statement != nullptr ? statement->GetFormula() : nullptr;
+        roots.push_back(expression != nullptr ? expression->GetRoot() : nullptr);
+    }
+    return roots;
+}
+
+}  // namespace
+
+bool FormulaTail::CanResumeCached(const CExpression* formula)
+{
+    std::vector<const ExprNode*> roots = StatementRoots(formula);
+    if (formula != m_checked || roots != m_checkedRoots) {
+        m_checked = formula;
+        m_checkedRoots = std::move(roots);
+        m_resumable = CanResume(formula);
+    }
+    return m_resumable;
+}
+
 bool FormulaTail::Run(CExpression* formula, CQKDataSource* source, int32_t from)
 {
     CSymbolMap* locals = formula != nullptr ? formula->GetLocals() : nullptr;
@@ -254,9 +282,12 @@ bool FormulaTail::Run(CExpression* formula, CQKDataSource* source, int32_t from)
         return false;
     }
     m_count = source->GetBarCount();
-    // Another formula, or fewer bars than the last pass: every node afresh.
-    if (formula != m_formula || m_count < m_lastCount || m_lines.empty())
+    // Another formula (or this one compiled again), or fewer bars than the
+    // last pass: every node afresh.
+    std::vector<const ExprNode*> roots = StatementRoots(formula);
+    if (formula != m_formula || roots != m_roots || m_count < m_lastCount || m_lines.empty())
         from = 0;
+    m_roots = std::move(roots);
     from = std::clamp(from, 0, m_lastCount);
     if (from == 0) {
         Forget();
@@ -381,7 +412,11 @@ FormulaTail::Value FormulaTail::Operator(const ExprNode* node)
 
 FormulaTail::Value FormulaTail::Call(const ExprNode* node)
 {
-    const NamedRoutine* routine = RoutineOf(node);
+    // The routine by the function's name, looked up at the node's first pass.
+    NodeState& named = m_nodes[node];
+    if (named.routine == nullptr)
+        named.routine = RoutineOf(node);
+    const auto* routine = static_cast<const NamedRoutine*>(named.routine);
     if (routine == nullptr)
         return Fail();
     if (routine->routine == Routine::Field) {

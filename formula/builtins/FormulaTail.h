@@ -29,6 +29,9 @@ public:
     // True when every statement of the formula is made of what a pass can
     // resume (above).
     static bool CanResume(const CExpression* formula);
+    // The same, worked out once for the formula last asked about (a
+    // formula compiled again is a new one).
+    bool CanResumeCached(const CExpression* formula);
 
     // Works out every statement of the formula over the source's bars,
     // which changed from bar `from` on since the last pass (a pass of
@@ -61,6 +64,8 @@ private:
         // MA: the moving sums before each block, and the first valid member.
         SlideMarks slide;
         int64_t firstValid = -1;
+        // A call's routine, once looked up.
+        const void* routine = nullptr;
     };
 
     Value Evaluate(const ExprNode* node);
@@ -82,6 +87,10 @@ private:
     int32_t m_count = 0;
     int32_t m_lastCount = 0;
     bool m_failed = false;
+    const CExpression* m_checked = nullptr;
+    std::vector<const ExprNode*> m_checkedRoots;
+    std::vector<const ExprNode*> m_roots;
+    bool m_resumable = false;
     std::unordered_map<const ExprNode*, NodeState> m_nodes;
     std::unordered_map<const CValue*, size_t> m_statementOf;
     std::vector<std::vector<CalcValue>> m_lines;

@@ -682,24 +682,34 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
         return window::Difference(exact(b), exact(c)).Value() >= t;
     };
     int64_t wild = -1;  // the latest member that is not tame
+    // The running sums stay in registers; the arrays only take their values.
+    window::Exact running;
+    double runningPlain = 0.0;
+    double runningMagnitude = 0.0;
+    int64_t runningValid = 0;
     for (int64_t i = 0; i < count; ++i) {
         const auto at = static_cast<size_t>(i);
         const double v = x.At(i);
-        sums[at + 1] = sums[at];
-        plain[at + 1] = plain[at];
-        magnitude[at + 1] = magnitude[at];
-        valid[at + 1] = valid[at] + (Valid(v) ? 1 : 0);
-        if (Valid(v) && !window::IsTame(v)) {
+        const bool counted = Valid(v);
+        runningValid += counted ? 1 : 0;
+        valid[at + 1] = runningValid;
+        if (counted && !window::IsTame(v)) {
+            sums[at + 1] = running;
+            plain[at + 1] = runningPlain;
+            magnitude[at + 1] = runningMagnitude;
             wild = i;
             candidates.clear();
         } else {
-            if (Valid(v)) {
-                sums[at + 1].Add(v);
-                plain[at + 1] += v;
-                magnitude[at + 1] += std::fabs(v);
+            if (counted) {
+                running.Add(v);
+                runningPlain += v;
+                runningMagnitude += std::fabs(v);
             }
+            sums[at + 1] = running;
+            plain[at + 1] = runningPlain;
+            magnitude[at + 1] = runningMagnitude;
             // Four times the worst case of both sums and the subtraction.
-            bound = 4.0 * static_cast<double>(i + 2) * 2.3e-16 * magnitude[at + 1];
+            bound = 4.0 * static_cast<double>(i + 2) * 2.3e-16 * runningMagnitude;
             while (!candidates.empty() && atLeast(static_cast<size_t>(candidates.back()), at, 0.0))
                 candidates.pop_back();
             candidates.push_back(i);
