@@ -664,17 +664,25 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
     valid.resize(static_cast<size_t>(count) + 1);
     plain.resize(static_cast<size_t>(count) + 1);
     magnitude.resize(static_cast<size_t>(count) + 1);
-    sums[0] = window::Exact{};
-    valid[0] = 0;
-    plain[0] = 0.0;
-    magnitude[0] = 0.0;
-    candidates.clear();
+    candidates.resize(static_cast<size_t>(count));
+    // Plain pointers: the loop's loads and stores then need no look at the
+    // vectors themselves.
+    window::Exact* const exactSums = sums.data();
+    int64_t* const validBefore = valid.data();
+    double* const plainSums = plain.data();
+    double* const magnitudes = magnitude.data();
+    int64_t* const stack = candidates.data();
+    size_t top = 0;  // candidates [0, top)
+    exactSums[0] = window::Exact{};
+    validBefore[0] = 0;
+    plainSums[0] = 0.0;
+    magnitudes[0] = 0.0;
     // Whether the exact difference sums[b] - sums[c] (rounded once) is at
     // least t; bound is the plain sums' error bound at the current bar.
     double bound = 0.0;
-    const auto exact = [&](size_t k) -> const window::Exact& { return sums[k]; };
+    const auto exact = [exactSums](size_t k) -> const window::Exact& { return exactSums[k]; };
     const auto atLeast = [&](size_t b, size_t c, double t) {
-        const double d = plain[b] - plain[c];
+        const double d = plainSums[b] - plainSums[c];
         if (d - t > bound)
             return true;
         if (t - d > bound)
@@ -692,27 +700,27 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
         const double v = x.At(i);
         const bool counted = Valid(v);
         runningValid += counted ? 1 : 0;
-        valid[at + 1] = runningValid;
+        validBefore[at + 1] = runningValid;
         if (counted && !window::IsTame(v)) {
-            sums[at + 1] = running;
-            plain[at + 1] = runningPlain;
-            magnitude[at + 1] = runningMagnitude;
+            exactSums[at + 1] = running;
+            plainSums[at + 1] = runningPlain;
+            magnitudes[at + 1] = runningMagnitude;
             wild = i;
-            candidates.clear();
+            top = 0;
         } else {
             if (counted) {
                 running.Add(v);
                 runningPlain += v;
                 runningMagnitude += std::fabs(v);
             }
-            sums[at + 1] = running;
-            plain[at + 1] = runningPlain;
-            magnitude[at + 1] = runningMagnitude;
+            exactSums[at + 1] = running;
+            plainSums[at + 1] = runningPlain;
+            magnitudes[at + 1] = runningMagnitude;
             // Four times the worst case of both sums and the subtraction.
             bound = 4.0 * static_cast<double>(i + 2) * 2.3e-16 * runningMagnitude;
-            while (!candidates.empty() && atLeast(static_cast<size_t>(candidates.back()), at, 0.0))
-                candidates.pop_back();
-            candidates.push_back(i);
+            while (top > 0 && atLeast(static_cast<size_t>(stack[top - 1]), at, 0.0))
+                --top;
+            stack[top++] = i;
         }
         const double threshold = a.ValueAt(i);
         if (i < first || !Valid(threshold))
@@ -720,12 +728,14 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
         const auto reaches = [&](int64_t k) { return atLeast(at + 1, static_cast<size_t>(k), threshold); };
         // The last candidate that reaches: those that do come first. The
         // ends are looked at first: most often none reaches, or all do.
-        const auto past = candidates.empty() || !reaches(candidates.front()) ? candidates.begin()
-                          : reaches(candidates.back())                      ? candidates.end()
-                              : std::partition_point(candidates.begin() + 1, candidates.end() - 1, reaches);
-        if (past != candidates.begin()) {
+        const int64_t* const begin = stack;
+        const int64_t* const end = stack + top;
+        const int64_t* const past = top == 0 || !reaches(*begin) ? begin
+                                    : reaches(*(end - 1))         ? end
+                                        : std::partition_point(begin + 1, end - 1, reaches);
+        if (past != begin) {
             const int64_t k = *(past - 1);
-            out[i].value = static_cast<double>(valid[at + 1] - valid[static_cast<size_t>(k)]);
+            out[i].value = static_cast<double>(validBefore[at + 1] - validBefore[static_cast<size_t>(k)]);
             continue;
         }
         if (wild < 0)
@@ -737,7 +747,7 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
         }
         const double sum = window::Difference(exact(at + 1), exact(static_cast<size_t>(wild) + 1)).Value() + member;
         if (sum >= threshold)
-            out[i].value = static_cast<double>(valid[at + 1] - valid[static_cast<size_t>(wild)]);
+            out[i].value = static_cast<double>(validBefore[at + 1] - validBefore[static_cast<size_t>(wild)]);
     }
 }
 
