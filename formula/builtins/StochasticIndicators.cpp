@@ -192,6 +192,11 @@ TM_BUILTIN(FnVolkX)
     const double sj = sd * (sd + 1.0) / 2.0;
     const double sjj = sd * (sd + 1.0) * (2.0 * sd + 1.0) / 6.0;
     const double spread = m * sjj - sj * sj;
+    // The line at the bar is the window's mean plus the slope times the
+    // bar's distance from the mean abscissa; no division in the loop.
+    const double perSpread = 1.0 / spread;
+    const double perPoint = 1.0 / m;
+    const double fromCentre = sd - sj / m;
     int64_t unclean = 0;  // members of [i - span, i] not valid or not tame
     const auto clean = [](double v) { return V(v) && window::IsTame(v); };
     window::RegressionSums sums;
@@ -211,12 +216,13 @@ TM_BUILTIN(FnVolkX)
                 const double* y = e.data() + start;
                 double sy = 0.0;
                 double sjy = 0.0;
-                for (int64_t j = 0; j <= span; ++j) {
+                double jd = 0.0;
+                for (int64_t j = 0; j <= span; ++j, jd += 1.0) {
                     sy += y[j];
-                    sjy += static_cast<double>(j) * y[j];
+                    sjy += jd * y[j];
                 }
-                const double slope = (m * sjy - sj * sy) / spread;
-                out[static_cast<size_t>(i)] = sd * slope + (sy / m - slope * sj / m);
+                const double slope = (m * sjy - sj * sy) * perSpread;
+                out[static_cast<size_t>(i)] = sy * perPoint + slope * fromCentre;
                 continue;
             }
             // The exact sums of this window afresh.
