@@ -59,6 +59,10 @@ int CGridScreenResult::OnCreate(LPCREATESTRUCT cs)
 void CGridScreenResult::OnDestroy()
 {
     UnregisterDataWindow(this);
+    // The object goes with its window: the frame's codes 8 and 21 must not
+    // reach it through the program-wide pointer afterwards.
+    if (ResultGrid() == this)
+        ResultGrid() = nullptr;
     CGridReportAnalysisBase::OnDestroy();
 }
 

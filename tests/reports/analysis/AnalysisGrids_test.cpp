@@ -415,4 +415,23 @@ TEST_F(ScreenResultTest, ARequestWithoutRangesOrBlockNameKeepsTheGridsRangesAndS
     EXPECT_EQ(std::string(grid->GetBarText(kBarExtraText)).substr(0, 12), "指标选股") << "the summary follows the command";
 }
 
+// The screening window closes and takes its grid with it: the frame forgets
+// the grid, so its codes 21 (show stocks) and 8 (results to a block) that
+// come later find none instead of a freed one.
+TEST_F(ScreenResultTest, AClosedScreeningWindowLeavesTheFrameNoResultGrid)
+{
+    CGridScreenResult* grid = MakeResultGrid();
+    ASSERT_NE(grid, nullptr);
+    grid->DestroyWindow();
+    EXPECT_EQ(ResultGrid(), nullptr);
+    bool managerOpened = false;
+    CalcHooks hooks = GetCalcHooks();
+    hooks.blockManager = [&](uint32_t, CWnd*) { managerOpened = true; };
+    SetCalcHooks(std::move(hooks));
+    CPtrArray stocks;
+    EXPECT_EQ(frame.OnCompileData(21, reinterpret_cast<LPARAM>(&stocks)), 0);
+    EXPECT_EQ(frame.OnCompileData(8, 0), 0);
+    EXPECT_FALSE(managerOpened) << "the block manager opened on a grid that is gone";
+}
+
 }  // namespace
