@@ -118,6 +118,10 @@ LRESULT CGridScreenResult::OnReportCommand(WPARAM code, LPARAM data)
     ClearResults(1, -1);
     InitStandardTable();
     const auto* asked = reinterpret_cast<const ScreeningRequest*>(data);
+    // Its own record handed back runs again as it stands: copying it into
+    // itself would empty its ranges and conditions on the way.
+    if (asked == &m_request)
+        asked = nullptr;
     if (asked) {
         m_request.flags = asked->flags;
         if (asked->ranges && asked->ranges->GetSize() > 0) {
