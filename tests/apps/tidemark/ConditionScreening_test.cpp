@@ -276,6 +276,21 @@ TEST_F(ConditionScreeningTest, TheReportBarsScreeningShowsItsHitsAndTheirSummary
     ASSERT_TRUE(written) << "no block 条件选股 written; see " << KeepPicture(ran, "result-page-no-block.png");
     EXPECT_EQ(std::set<std::string>(written->begin(), written->end()), expected);
 
+    // One numbered row a hit: the bands of light ink down the 序 column
+    // below the header (the summary stands from the start of the run, the
+    // rows come at its end).
+    const auto numberedRows = [&](const QImage& s) {
+        int numbered = 0;
+        bool inBand = false;
+        for (int y = top + 40; y < window->y + window->height - 100 && y < s.height(); ++y) {
+            int lit = 0;
+            for (int x = window->x + 8; x < window->x + 40; ++x)
+                lit += Luminance(s.pixel(x, y)) > 150;
+            numbered += lit > 0 && !inBand;
+            inBand = lit > 0;
+        }
+        return numbered;
+    };
     // The dialog hands its block to the board, which comes forward; the
     // report page is the last page the 窗口 menu lists.
     const auto resultPage = [&](const QImage& s) {
@@ -289,7 +304,8 @@ TEST_F(ConditionScreeningTest, TheReportBarsScreeningShowsItsHitsAndTheirSummary
                 right += ink(s.pixel(x, y));
             wide += left > 3 && right > 10;
         }
-        return CountIn(s, strip, face) > 900 * 16 / 2 && wide >= 4 && CountIn(s, summary, ink) > 30;
+        return CountIn(s, strip, face) > 900 * 16 / 2 && wide >= 4 && CountIn(s, summary, ink) > 30 &&
+               numberedRows(s) == static_cast<int>(expected.size());
     };
     QImage shown = GrabUntil(*program, resultPage, 5s);
     for (int downs = 9; downs >= 8 && !resultPage(shown); --downs) {
@@ -300,18 +316,8 @@ TEST_F(ConditionScreeningTest, TheReportBarsScreeningShowsItsHitsAndTheirSummary
     ASSERT_TRUE(resultPage(shown)) << "the page shows no screening results; see "
                                    << KeepPicture(shown, "result-page-none.png");
     EXPECT_NE(report.copy(summary), shown.copy(summary)) << "the bar's summary is the report's still";
-    // One numbered row a hit: the bands of light ink down the 序 column
-    // below the header.
-    int numbered = 0;
-    bool inBand = false;
-    for (int y = top + 40; y < window->y + window->height - 100 && y < shown.height(); ++y) {
-        int lit = 0;
-        for (int x = window->x + 8; x < window->x + 40; ++x)
-            lit += Luminance(shown.pixel(x, y)) > 150;
-        numbered += lit > 0 && !inBand;
-        inBand = lit > 0;
-    }
-    EXPECT_EQ(numbered, static_cast<int>(expected.size())) << "see " << KeepPicture(shown, "result-page-rows.png");
+    EXPECT_EQ(numberedRows(shown), static_cast<int>(expected.size()))
+        << "see " << KeepPicture(shown, "result-page-rows.png");
 
     ASSERT_FALSE(program->Ended()) << "the program ended";
     program->Signal(SIGTERM);
