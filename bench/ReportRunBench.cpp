@@ -145,25 +145,21 @@ bool ShowsFigureRows(const QImage& s, const e2e::XSession::Window& w)
     return rows >= 100;
 }
 
-// Every hot block's row (and the user's own block's) with its coloured
-// figures, and nothing coloured under them: the board's rows have gone.
+// The sector report's rows: a row per hot block with its volume and amount
+// in light figures (the user's own block may have none, the header may
+// count too), where the board filled the whole height with rows.
 bool ShowsSectorRows(const QImage& s, const e2e::XSession::Window& w)
 {
-    const auto coloured = [&](int y) {
-        return e2e::CountIn(s, QRect(w.x + 100, y, std::min(w.width, 1000) - 100, 1), &e2e::IsUpOrDown) > 3;
+    const auto figures = [&](int y) {
+        return e2e::CountIn(s, QRect(w.x + 420, y, 120, 1), [](QRgb c) { return e2e::Luminance(c) > 150; }) >= 3;
     };
-    int top = -1;
-    for (int y = std::max(w.y + 60, 0); y < w.y + 400 && y < s.height() && top < 0; ++y)
-        if (coloured(y))
-            top = y;
-    if (top < 0)
-        return false;
     int bands = 0;
     bool in = false;
-    for (int y = top; y < w.y + w.height - 60 && y < s.height(); ++y) {
-        const bool c = coloured(y);
-        bands += c && !in;
-        in = c;
+    // Below the report's control bar, above its tabs.
+    for (int y = std::max(w.y + 125, 0); y < w.y + w.height - 120 && y < s.height(); ++y) {
+        const bool f = figures(y);
+        bands += f && !in;
+        in = f;
     }
     return bands >= kHotBlocks && bands <= kHotBlocks + 2;
 }
@@ -340,9 +336,46 @@ std::optional<Started> ScreeningCommand(e2e::Process& program, const e2e::XSessi
                    }};
 }
 
+// 指标排列 stands empty until an indicator is chosen: its control bar's
+// 更改指标 opens the library's indicator picker, two down from the first is
+// CCI, and its Return is the command.
+std::optional<Started> RankingCommand(e2e::Process& program, const e2e::XSession::Window& window)
+{
+    const std::vector<int> page = e2e::PageRows(X().GrabScreen(), window);
+    if (page.empty())
+        return std::nullopt;
+    ClickLink(window, 3007);
+    // The bar's template units are 1.5 pixels across.
+    const int middle = page.back() + 20;
+    const int button = static_cast<int>(window.x + 2 + (394 + 19) * 1.5);
+    std::optional<e2e::XSession::Window> picker;
+    bench::WaitUntil(program, Clock::now() + 60s, [&] {
+        X().Click(window.id, button - window.x, middle - window.y);
+        return (picker = X().WaitForWindowTitled(program, "请选择技术指标", 5s)).has_value();
+    });
+    if (!picker)
+        return std::nullopt;
+    WaitPainted(program, *picker, 3);
+    for (unsigned long key : {XK_Down, XK_Down})
+        X().PressKey(picker->id, key);
+    WaitPainted(program, *picker, 3);
+    const auto at = Clock::now();
+    X().PressKey(picker->id, XK_Return);
+    return Started{at, [window](const QImage& s) { return ShowsFigureRows(s, window); }};
+}
+
+// 热门板块 asks the server for its stocks' quotes and computes the blocks
+// afresh: the statistics an earlier run saved would be shown instead.
+std::optional<Started> SectorCommand(e2e::Process& program, const e2e::XSession::Window& window)
+{
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(DemoRoot()) / "Setting" / "BlockReport.dat", ignored);
+    return LinkCommand<3006, &ShowsSectorRows>(program, window);
+}
+
 constexpr Report kReports[] = {
-    {"BM_SectorReport", 3006, &LinkCommand<3006, &ShowsSectorRows>, false},
-    {"BM_RankingReport", 3007, &LinkCommand<3007, &ShowsFigureRows>, true},
+    {"BM_SectorReport", 3006, &SectorCommand, false},
+    {"BM_RankingReport", 3007, &RankingCommand, true},
     {"BM_StrengthReport", 3008, &LinkCommand<3008, &ShowsFigureRows>, true},
     {"BM_IntervalReport", 3009, &IntervalCommand, true},
     {"BM_ConditionScreening", 3006, &ScreeningCommand, false},
