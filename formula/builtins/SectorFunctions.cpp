@@ -2,7 +2,9 @@
 // sector report with the members' quote snapshots in the first argument
 // node. Members count only once they have traded (a last price above 0).
 // Per-member finance figures are read through a scratch data source, so the
-// report's own source keeps the stock it was set to.
+// report's own source keeps the stock it was set to. Within a report run
+// the host's answers about a member are asked for once and kept in the
+// run's memo, so each further figure of the member costs no round trip.
 
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "formula/builtins/RoutineKit.h"
 #include "formula/builtins/SectorQuote.h"
 #include "formula/engine/HostLink.h"
+#include "formula/engine/SectorRunMemo.h"
 
 namespace builtin {
 
@@ -59,14 +62,25 @@ void ForEachTraded(const HostPointerList& list, F f)
 // when the host knows the stock, else the snapshot's own base price. The
 // host answers an unknown code with a placeholder stock; that answer is not
 // the member's and is not taken.
-int32_t BasePrice(const SectorMemberQuote& member)
+std::optional<int32_t> HostBasePrice(const SectorMemberQuote& member)
 {
     char code[7] = {};
     std::memcpy(code, member.stock.m_szCode, 6);
     const auto* info = reinterpret_cast<const CStockInfo*>(CQKDataSource::SendHostRequest(code, COMPILE_DATA_STOCK_BY_CODE));
     if (info && std::memcmp(info->m_code.m_szCode, member.stock.m_szCode, 6) == 0)
         return info->m_nRefPrice;
-    return member.basePrice;
+    return std::nullopt;
+}
+
+int32_t BasePrice(const SectorMemberQuote& member)
+{
+    SectorRunMemo* memo = SectorRunMemo::Current();
+    if (!memo)
+        return HostBasePrice(member).value_or(member.basePrice);
+    auto& known = memo->Of(member.stock).hostBasePrice;
+    if (!known)
+        known = HostBasePrice(member);
+    return known->value_or(member.basePrice);
 }
 
 // Change in percent against the reference price; nullopt for a member
@@ -99,19 +113,63 @@ public:
         m_source.LoadFinanceBlock(&member.stock);
     }
     double RawCapital() { return m_source.GetTradableCapital().value; }
-    // The tradable capital, or nullopt when it is missing or (nearly) 0.
-    std::optional<double> Capital()
-    {
-        const double c = RawCapital();
-        if (c == kNoValue || std::fabs(c) <= 0.0001)
-            return std::nullopt;
-        return c;
-    }
     double FinanceItem(int32_t id) { return m_source.GetFinanceItem(id).value; }
 
 private:
     CQKDataSource m_source;
 };
+
+// The member's figures from its finance block, read once per run when the
+// run keeps a memo.
+const SectorRunMemo::Member* MemberFinance(const SectorMemberQuote& member)
+{
+    SectorRunMemo* memo = SectorRunMemo::Current();
+    if (!memo)
+        return nullptr;
+    SectorRunMemo::Member& known = memo->Of(member.stock);
+    if (!known.financeRead) {
+        MemberSource source(member);
+        known.tradableCapital = source.RawCapital();
+        known.earningsPerShare = source.FinanceItem(kEarningsPerShare);
+        known.financeRead = true;
+    }
+    return &known;
+}
+
+double RawCapitalOf(const SectorMemberQuote& member)
+{
+    if (const SectorRunMemo::Member* known = MemberFinance(member))
+        return known->tradableCapital;
+    return MemberSource(member).RawCapital();
+}
+
+// The tradable capital, or nullopt when it is missing or (nearly) 0.
+std::optional<double> CapitalOf(const SectorMemberQuote& member)
+{
+    const double c = RawCapitalOf(member);
+    if (c == kNoValue || std::fabs(c) <= 0.0001)
+        return std::nullopt;
+    return c;
+}
+
+double EarningsOf(const SectorMemberQuote& member)
+{
+    if (const SectorRunMemo::Member* known = MemberFinance(member))
+        return known->earningsPerShare;
+    return MemberSource(member).FinanceItem(kEarningsPerShare);
+}
+
+int64_t PriceUnitOf(const SectorMemberQuote& member)
+{
+    const auto ask = [&] { return static_cast<int64_t>(CQKDataSource::SendHostRequest(&member, COMPILE_DATA_PRICE_UNIT)); };
+    SectorRunMemo* memo = SectorRunMemo::Current();
+    if (!memo)
+        return ask();
+    auto& known = memo->Of(member.stock).priceUnit;
+    if (!known)
+        known = ask();
+    return *known;
+}
 
 // Calls f(member, capital) for the traded members in order while each has
 // its tradable capital; false once one has none (no later member is read).
@@ -122,7 +180,7 @@ bool ForEachTradedCapital(const HostPointerList& list, F f)
     ForEachTraded(list, [&](int32_t, const SectorMemberQuote& member) {
         if (missing)
             return;
-        const std::optional<double> c = MemberSource(member).Capital();
+        const std::optional<double> c = CapitalOf(member);
         if (!c) {
             missing = true;
             return;
@@ -187,7 +245,7 @@ TM_BUILTIN(FnBkQZhangDieFuDu)
     int32_t taken = 0;
     ForEachTraded(*list, [&](int32_t, const SectorMemberQuote& member) {
         const double change = ChangeOrRise(member);
-        double weight = MemberSource(member).RawCapital();
+        double weight = RawCapitalOf(member);
         if (weight == 0.0 || weight == kNoValue)
             weight = 1.0;
         weighted += weight * change;
@@ -285,10 +343,10 @@ TM_BUILTIN(FnBkShiYing)
     double sum = 0.0;
     int32_t counted = 0;
     ForEachTraded(*list, [&](int32_t, const SectorMemberQuote& member) {
-        const double earnings = MemberSource(member).FinanceItem(kEarningsPerShare);
+        const double earnings = EarningsOf(member);
         if (earnings == 0.0 || earnings == kNoValue)
             return;
-        double unit = static_cast<double>(CQKDataSource::SendHostRequest(&member, COMPILE_DATA_PRICE_UNIT));
+        double unit = static_cast<double>(PriceUnitOf(member));
         if (unit == 0.0)
             unit = 1.0;
         sum += member.lastPrice / (earnings * unit);

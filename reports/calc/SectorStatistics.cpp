@@ -12,6 +12,7 @@
 #include "formula/engine/DataSource.h"
 #include "formula/engine/ExprNode.h"
 #include "formula/engine/ExprResult.h"
+#include "formula/engine/SectorRunMemo.h"
 #include "reports/calc/BlockStatTable.h"
 #include "reports/calc/TechnicalSort.h"
 
@@ -160,6 +161,8 @@ DWORD SectorStatisticsThread(LPVOID)
             // The refresh may rebuild the table meanwhile: the run reads the
             // blocks and quotes as they stood when it began.
             const CBlockStatTable::View view = table->TakeView();
+            // The members' answers from the host, asked for once in the run.
+            SectorRunMemo memo;
             RunBlocks(run, view);
         }
     } catch (const std::bad_alloc&) {

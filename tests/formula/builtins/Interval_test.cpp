@@ -9,6 +9,7 @@
 
 #include "formula/builtins/SectorQuote.h"
 #include "formula/engine/HostLink.h"
+#include "formula/engine/SectorRunMemo.h"
 #include "tests/formula/builtins/MarketHost.h"
 
 using namespace builtin_test;
@@ -275,6 +276,36 @@ TEST_F(SectorTest, FiguresFromTheMembersFinance)
     EXPECT_EQ(Call("BK_HUANSHOULV").second, X);
     EXPECT_NEAR(Call("BK_Q_ZHANGDIEFUDU").second, (10.0 * 10000 + 20.0 * 1) / 40001, 1e-9)
         << "a missing weight counts 1";
+}
+
+TEST_F(SectorTest, ARunAsksTheHostAboutEachMemberOnceAndKeepsTheFigures)
+{
+    MarketHost host;
+    host.AddStock("600001", 900);
+    host.SetFinance("600001", 10000, 0.5);
+    host.SetFinance("600002", 30000, 0.0);
+    Add("600001", 1000, 1100, 500);
+    Add("600002", 1000, 1000, 1500);
+    Add("600003", 1000, 0, 7777);
+    const char* const names[] = {"BK_HUANSHOULV", "BK_DEAL",         "BK_SHIYING",   "BK_Q_ZHANGDIEFUDU",
+                                 "BK_ZHANGDIEFUDU", "BK_LINGZHANG", "BK_LINGDIE"};
+    for (const bool withoutCapital : {false, true}) {
+        if (withoutCapital)
+            Add("600004", 1000, 1200, 100);  // traded, without a finance block: read last
+        std::vector<std::pair<int, double>> alone;
+        for (const char* name : names)
+            alone.push_back(Call(name));
+
+        SectorRunMemo memo;
+        const int before = host.financeRequests;
+        EXPECT_EQ(Call(names[0]), alone[0]) << names[0];
+        const int asked = host.financeRequests - before;
+        EXPECT_GT(asked, 0);
+        for (size_t i = 1; i < std::size(names); ++i)
+            EXPECT_EQ(Call(names[i]), alone[i]) << names[i] << (withoutCapital ? " with a member lacking capital" : "");
+        EXPECT_EQ(host.financeRequests - before, asked) << "the run's later figures ask the host nothing more";
+    }
+    EXPECT_EQ(SectorRunMemo::Current(), nullptr) << "the memo ends with its run";
 }
 
 TEST_F(SectorTest, TheReportsSourceKeepsItsStock)
