@@ -481,6 +481,13 @@ private:
     // the window ending at b0). False when not clean or not accepted.
     bool Run(int64_t b0, int64_t b1, CalcValue* out, bool anchored)
     {
+        // Each kind its own loop, with no test of which in it.
+        return m_forecast ? Run<true>(b0, b1, out, anchored) : Run<false>(b0, b1, out, anchored);
+    }
+
+    template <bool Forecast>
+    bool Run(int64_t b0, int64_t b1, CalcValue* out, bool anchored)
+    {
         const CalcValue* const y = m_y;
         const int64_t w = m_w;
         const double wd = static_cast<double>(w);
@@ -489,13 +496,17 @@ private:
         const double inverse = 12.0 / (wd * wd * (wd * wd - 1.0));
         const double half = last / 2.0;
         const double c = m_centre;
-        const bool forecast = m_forecast;
-        double s = m_state.sy, t = m_state.sty, largest = m_state.largest;
+        double s = m_state.sy, t = m_state.sty;
         double least = std::numeric_limits<double>::infinity();
-        bool clean = true;
+        // The members' extremes rather than a test of each: they give the
+        // largest deviation, and a block whose members all lie below the
+        // invalid value and above -1e150 is clean.
+        double low = c, high = c;
         auto emit = [&](int64_t i) {
             const double b = (wd * t - st * s) * inverse;
-            const double value = forecast ? c + s / wd + b * half : b;
+            double value = b;
+            if constexpr (Forecast)
+                value = c + s / wd + b * half;
             out[i].value = value;
             least = std::min(least, std::fabs(value));
         };
@@ -504,17 +515,25 @@ private:
             emit(i++);
         for (; i < b1; ++i) {
             const double vin = y[i].value;
-            clean &= Clean(vin);
+            low = std::min(low, vin);
+            high = std::max(high, vin);
             const double din = vin - c;
             const double dout = y[i - w].value - c;
-            largest = std::max(largest, std::fabs(din));
             t += last * din - (s - dout);
             s += din - dout;
             emit(i);
         }
-        m_clean = clean && std::isfinite(s) && std::isfinite(t);
-        if (!m_clean)
+        bool clean = std::isfinite(s) && std::isfinite(t) && high < kInvalidValue && low > -1e150;
+        if (!clean && std::isfinite(s) && std::isfinite(t)) {
+            clean = true;
+            for (int64_t k = b0; k < b1 && clean; ++k)
+                clean = Clean(y[k].value);
+        }
+        m_clean = clean;
+        if (!clean)
             return false;
+        // A deviation is at most D from the centre (up to its rounding).
+        const double largest = std::max({m_state.largest, high - c, c - low}) * (1.0 + 4.0 * kUnit);
         // Per bar Σd gains at most (w + 2)·D and Σt·d that of Σd besides
         // (4w + w²/2 + 1)·D, over the unit roundoff.
         const double bars = static_cast<double>(b1 - b0);
@@ -523,7 +542,7 @@ private:
         next.esty = m_state.esty + bars * (next.esy + 1.1 * (4.0 * wd + wd * wd / 2.0 + 1.0) * largest);
         const double numerator = wd * next.esty + st * next.esy + 4.0 * wd * wd * wd * largest;
         double bound = numerator * inverse;
-        if (forecast)
+        if constexpr (Forecast)
             bound = next.esy / wd + bound * half + 4.0 * (std::fabs(c) + 8.0 * largest);
         if (!(kUnit * bound <= kTolerance * std::max(least, 1.0)))
             return false;
