@@ -138,7 +138,9 @@ private:
             else if constexpr (Kind == Line::Weighted)
                 value = c + (t + s) * perWeight;
             out[i].value = value;
-            least = std::min(least, std::fabs(value));
+            // An average lies among its members: its least from theirs, after the loop.
+            if constexpr (Kind != Line::Weighted)
+                least = std::min(least, std::fabs(value));
         };
         int64_t i = b0;
         if (anchored)
@@ -164,6 +166,8 @@ private:
             return false;
         // A deviation is at most D from the centre (up to its rounding).
         const double largest = std::max({m_state.largest, high - c, c - low}) * (1.0 + 4.0 * kUnit);
+        if constexpr (Kind == Line::Weighted)
+            least = std::max(std::fabs(c) - largest, 0.0);
         // Per bar Σd gains at most (w + 2)·D and Σt·d that of Σd besides
         // (4w + w²/2 + 1)·D, over the unit roundoff.
         const double bars = static_cast<double>(b1 - b0);
