@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -240,6 +241,84 @@ TEST_F(ToolsMenuTest, TheStockCalculatorWorksOutTypedTrades)
     EXPECT_EQ(figure(shown, 198, 64), "10055.000") << "投入资金 in " << picture;
     EXPECT_EQ(figure(shown, 198, 92), "8.80%") << "盈亏比率 in " << picture;
     EXPECT_EQ(figure(shown, 76, 78), "10939.500") << "回收资金 in " << picture;
+}
+
+// 浮动盈亏计算器 with 600000 chosen in the keyboard wizard: a buy of 1000
+// shares at the newest close of the stock's day file, then a sell of 400 a
+// yuan above it. The list's row shows the average buy price and the net
+// shares, and its 盈亏 is the calculator's own definition of the realised
+// profit: sold x (sell - buy) - sold x rate x sell / 1000 - sold x rate x
+// buy / 1000, the rate its default ten per mille; with nothing sold that is
+// no money, shown "0.00", never "-0.00".
+TEST_F(ToolsMenuTest, TheProfitCalculatorsRowShowsTheTradesRealisedProfit)
+{
+    const std::string bytes = ReadFile(std::filesystem::path(m_root.str()) / "data" / "国内股票-上证证券" / "day" / "600000.day");
+    ASSERT_GE(bytes.size(), 40u);
+    int32_t close = 0;
+    std::memcpy(&close, bytes.data() + bytes.size() - 40 + 16, 4);  // date, open, high, low, close
+    const auto money = [](double value) {
+        char text[32];
+        const double cents = std::round(value * 100.0);
+        std::snprintf(text, sizeof text, "%.2f", cents == 0.0 ? 0.0 : cents / 100.0);
+        return std::string(text);
+    };
+    const float buy = static_cast<float>(close / 10 / 100.0);  // the price in cents, as typed
+    const float sell = buy + 1.0f;
+    const std::string buyText = money(buy), sellText = money(sell);
+
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> dialog = OpenTool("浮动盈亏计算器", "浮动盈亏计算器");
+    ASSERT_TRUE(dialog) << "浮动盈亏计算器 opened no window; see " << KeepPicture(m_x->GrabScreen(), "profit-none.png");
+    XSession::Window at = *dialog;
+    // A control's middle by its dialog units: 1.5 pixels a unit below the caption.
+    const auto click = [&](int x, int y) { Click(at, 3 + x * 3 / 2, 20 + y * 3 / 2); };
+    const auto typeInto = [&](int x, int y, const std::string& text) {
+        click(x, y);
+        m_x->PressKey(at.id, XK_End);
+        for (int i = 0; i < 12; ++i)
+            m_x->PressKey(at.id, XK_BackSpace);
+        Type(at.id, text);
+    };
+    // The stock: the keyboard wizard from the stock combo (Shift+Tab from the price).
+    click(184 + 22, 9 + 6);
+    m_x->PressKeyWith(at.id, XK_Shift_L, XK_Tab);
+    m_x->ReleaseModifier(at.id, XK_Shift_L);
+    ASSERT_TRUE(ChooseInWizard(*m_program, at, "600000"))
+        << "no keyboard wizard from the stock combo; see " << KeepPicture(m_x->GrabScreen(), "profit-no-wizard.png");
+    ASSERT_TRUE(m_x->WaitForWindow(*m_program, [](const XSession::Window& w) { return w.title.find("600000") != std::string::npos; }, 30s))
+        << "600000 not chosen; see " << KeepPicture(m_x->GrabScreen(), "profit-no-stock.png");
+
+    // The list's first row, under its header.
+    const QRect row(at.x + 3 + 6 * 3 / 2 + 2, at.y + 20 + 48 * 3 / 2 + 20, 390 * 3 / 2 - 4, 40);
+    const auto rowText = [&](const QImage& s, const std::string& holding) {
+        return FindLineWith(s, row, holding, &Dark, Digits());
+    };
+    typeInto(184 + 22, 9 + 6, buyText);
+    typeInto(254 + 22, 9 + 6, "1000");
+    click(6 + 23, 28 + 7);  // 加入
+    const std::string bought = buyText + " 1000";
+    QImage shown = GrabUntil(*m_program, [&](const QImage& s) { return !rowText(s, bought).empty(); }, 30s);
+    std::string line = rowText(shown, bought);
+    ASSERT_FALSE(line.empty()) << "no row of the buy; see " << KeepPicture(shown, "profit-buy.png");
+    // 盈亏 and 浮动盈亏 (no quote server: no latest price) close the row.
+    EXPECT_EQ(line.substr(line.size() - std::min<size_t>(line.size(), 9)), "0.00 0.00")
+        << "the row " << line << "; see " << KeepPicture(shown, "profit-buy.png");
+    EXPECT_EQ(line.find("-0.00"), std::string::npos) << line;
+
+    click(334 + 12, 10 + 5);  // 卖
+    typeInto(184 + 22, 9 + 6, sellText);
+    typeInto(254 + 22, 9 + 6, "400");
+    click(6 + 23, 28 + 7);
+    const double sold = 400, rate = 10;
+    const std::string realised = money(sold * (sell - buy) - sold * rate * sell * 0.001 - sold * rate * buy * 0.001);
+    const std::string after = sellText + " 400";
+    shown = GrabUntil(*m_program, [&](const QImage& s) { return !rowText(s, after).empty(); }, 30s);
+    line = rowText(shown, after);
+    const std::string picture = KeepPicture(shown, "profit-sell.png");
+    ASSERT_FALSE(line.empty()) << "no row of the sell; see " << picture;
+    EXPECT_NE(line.find(bought + " " + after), std::string::npos) << "the row " << line << "; see " << picture;
+    EXPECT_NE(line.find(" " + realised + " 0.00"), std::string::npos)
+        << "盈亏 " << realised << " in the row " << line << "; see " << picture;
 }
 
 TEST_F(ToolsMenuTest, TheHistoryReplayPlaysTheDayChartInBarByBar)
