@@ -272,12 +272,22 @@ TEST_F(ToolsMenuTest, TheProfitCalculatorsRowShowsTheTradesRealisedProfit)
     XSession::Window at = *dialog;
     // A control's middle by its dialog units: 1.5 pixels a unit below the caption.
     const auto click = [&](int x, int y) { Click(at, 3 + x * 3 / 2, 20 + y * 3 / 2); };
+    // An edit (44 units wide, 12 high, its middle given) emptied and typed
+    // into. The keys go on another connection than the clicks: the field
+    // shows them before the next click, so none can overtake them.
     const auto typeInto = [&](int x, int y, const std::string& text) {
         click(x, y);
         m_x->PressKey(at.id, XK_End);
         for (int i = 0; i < 12; ++i)
             m_x->PressKey(at.id, XK_BackSpace);
         Type(at.id, text);
+        const QRect inside =
+            QRect(at.x + 3 + (x - 22) * 3 / 2 + 4, at.y + 20 + (y - 6) * 3 / 2 + 4, 44 * 3 / 2 - 8, 12 * 3 / 2 - 8)
+                .adjusted(-2, -1, 2, 3);
+        const auto typed = [&](const QImage& s) { return FieldLine(s, inside, text) == text; };
+        const QImage shown = GrabUntil(*m_program, typed, 30s);
+        ASSERT_TRUE(typed(shown)) << text << " did not reach its field; see "
+                                  << KeepPicture(shown, "profit-typed-" + text + ".png");
     };
     // The stock: the keyboard wizard from the stock combo (Shift+Tab from the price).
     click(184 + 22, 9 + 6);
@@ -294,7 +304,9 @@ TEST_F(ToolsMenuTest, TheProfitCalculatorsRowShowsTheTradesRealisedProfit)
         return FindLineWith(s, row, holding, &Dark, Digits());
     };
     typeInto(184 + 22, 9 + 6, buyText);
+    ASSERT_FALSE(HasFatalFailure());
     typeInto(254 + 22, 9 + 6, "1000");
+    ASSERT_FALSE(HasFatalFailure());
     click(6 + 23, 28 + 7);  // 加入
     const std::string bought = buyText + " 1000";
     QImage shown = GrabUntil(*m_program, [&](const QImage& s) { return !rowText(s, bought).empty(); }, 30s);
@@ -307,7 +319,9 @@ TEST_F(ToolsMenuTest, TheProfitCalculatorsRowShowsTheTradesRealisedProfit)
 
     click(334 + 12, 10 + 5);  // 卖
     typeInto(184 + 22, 9 + 6, sellText);
+    ASSERT_FALSE(HasFatalFailure());
     typeInto(254 + 22, 9 + 6, "400");
+    ASSERT_FALSE(HasFatalFailure());
     click(6 + 23, 28 + 7);
     const double sold = 400, rate = 10;
     const std::string realised = money(sold * (sell - buy) - sold * rate * sell * 0.001 - sold * rate * buy * 0.001);
