@@ -514,6 +514,16 @@ bool LoopbackServer::ServesDownloads(const uint8_t* request, int length) const
 std::vector<std::vector<uint8_t>> LoopbackServer::Answer(const uint8_t* request, int length)
 {
     std::vector<std::vector<uint8_t>> answers;
+    // A bar the server data correction replaces (a 0x0403 block of kind 2)
+    // is taken without an answer; a test sees its period, stock and bars.
+    if (m_providers.empty() && length >= 308 && GetPacketType(request, length) == PKT_DOWNLOAD_LIST) {
+        uint16_t kind = 0;
+        std::memcpy(&kind, request + 20, 2);
+        if (kind == 2) {
+            Emit(DescribeReplacedBars(request, length));
+            return {};
+        }
+    }
     if (ServesDownloads(request, length) && GetPacketType(request, length) == PKT_DOWNLOAD_LIST)
         return AnswerDownloadRequest(request, length, m_options.dataRoot);
     if (GetPacketType(request, length) != PKT_BATCH)
