@@ -12,20 +12,25 @@
 #include "draw/base/QKView.h"
 #include "draw/panes/DrawSplitBar.h"
 #include "draw/panes/PaneTip.h"
+#include "platform/window/TypedMessage.h"
 
 class CDC;
 class CPen;
 class CStockInfo;
+class CWnd;
 
-#pragma pack(push, 1)
-// What a page hands its pane for a stock the stock picker chose (message
-// WM_USER+101): code 13 overlays the stock on the chart.
+// The record of WM_USER+101 (wParam the command word, lParam this record),
+// which the page hands on to its pane: the action's code (1 and 2 switch
+// the page to the stock, 11 to 13 act on the page named; 13 overlays the
+// stock on the chart), the page and the stock. The frame, the page and the
+// panes all read it through ObjectActionMessage.
 struct PaneStockCommand {
     int32_t code;
-    void* page;
+    CWnd* page;
     const CStockInfo* stock;
 };
-#pragma pack(pop)
+using ObjectActionMessage = tidemark::window::Payload<const PaneStockCommand>;
+constexpr UINT kObjectActionMessage = WM_USER + 101;
 constexpr int32_t kOverlayStockCommand = 13;
 // The page's command word for an overlay: the main chart is its target.
 constexpr UINT kOverlayCommandTarget = 0x20000;
