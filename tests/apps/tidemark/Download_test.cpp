@@ -482,14 +482,29 @@ TEST_F(DownloadTest, TheServersNoticeOnTheDownloadConnectionIsShownOverTheDialog
     };
     auto dark = [](int l) { return l < 100; };
     auto light = [](int l) { return l > 180; };
+    // Until the notice has drawn itself the screen shows the dialog under
+    // it there: its caption's white title on the caption's blue says it has.
+    const QRect caption(notice->x + 24, notice->y + 6, 60, 14);
+    auto captioned = [&](const QImage& s) {
+        int blue = 0, white = 0;
+        for (int y = std::max(caption.top(), 0); y <= std::min(caption.bottom(), s.height() - 1); ++y)
+            for (int x = std::max(caption.left(), 0); x <= std::min(caption.right(), s.width() - 1); ++x) {
+                const QRgb c = s.pixel(x, y);
+                blue += qBlue(c) > qRed(c) + 40;
+                white += qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240;
+            }
+        return blue > caption.width() * caption.height() / 2 && white > 40;
+    };
     const QImage screen = GrabUntil(
         program,
         [&](const QImage& s) {
-            return count(s, below, light) > below.width() * below.height() * 9 / 10 && count(s, firstLine, dark) >= 150;
+            return captioned(s) && count(s, below, light) > below.width() * below.height() * 9 / 10 &&
+                   count(s, firstLine, dark) >= 150;
         },
         30s);
     const std::string picture = KeepPicture(screen.copy(notice->x, notice->y, notice->width, notice->height),
                                             "download-notice.png");
+    ASSERT_TRUE(captioned(screen)) << "the notice was not drawn; see " << picture;
     EXPECT_GE(count(screen, firstLine, dark), 150) << "no notice text; see " << picture;
     EXPECT_GT(count(screen, below, light), below.width() * below.height() * 9 / 10) << "see " << picture;
     EXPECT_LT(count(screen, below, dark), 10) << "see " << picture;
