@@ -538,17 +538,18 @@ TEST_F(DownloadTest, TheServersNoticeOnTheDownloadConnectionIsShownOverTheDialog
     auto dark = [](int l) { return l < 100; };
     auto light = [](int l) { return l > 180; };
     // Until the notice has drawn itself the screen shows the dialog under
-    // it there: its caption's white title on the caption's blue says it has.
-    const QRect caption(notice->x + 24, notice->y + 6, 60, 14);
+    // it there: the left end of its caption, navy (active) or grey
+    // (inactive) from top to bottom, says it has.
     auto captioned = [&](const QImage& s) {
-        int blue = 0, white = 0;
-        for (int y = std::max(caption.top(), 0); y <= std::min(caption.bottom(), s.height() - 1); ++y)
-            for (int x = std::max(caption.left(), 0); x <= std::min(caption.right(), s.width() - 1); ++x) {
-                const QRgb c = s.pixel(x, y);
-                blue += qBlue(c) > qRed(c) + 40;
-                white += qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240;
+        for (int x = notice->x + 4; x <= notice->x + 5; ++x)
+            for (int y = notice->y + 4; y <= notice->y + 21; ++y) {
+                if (x < 0 || y < 0 || x >= s.width() || y >= s.height())
+                    return false;
+                const QRgb c = s.pixel(x, y) & 0xFFFFFF;
+                if (c != 0x0A246A && c != 0x808080)
+                    return false;
             }
-        return blue > caption.width() * caption.height() / 2 && white > 40;
+        return true;
     };
     const QImage screen = GrabUntil(
         program,
