@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -842,18 +843,64 @@ TEST_F(ArbitrageTest, TheSecondInstrumentPickedAmongTheFuturesOpensTheArbitrageP
     EXPECT_TRUE(empty(opened, 2)) << "instrument 2 is picked before the user picks it in " << openedPicture;
 
     // 选择品种 of instrument 2: the picker of the futures, its category
-    // 股指期货 and its contract IF2406, which Enter picks.
-    Click(at, 3 + (184 + 29) * 3 / 2, 20 + (25 + 7) * 3 / 2);
-    const std::optional<XSession::Window> picker = m_x->WaitForWindowTitled(*m_program, "选择合约", 30s);
-    ASSERT_TRUE(picker) << "no futures picker; see " << KeepPicture(m_x->GrabScreen(), "arbitrage-no-picker.png");
-    const QRect category(picker->x + 8, picker->y + 44, 140, 16);
-    const QRect contract(picker->x + 170, picker->y + 44, 200, 16);
-    const auto listed = [&](const QImage& s, const QRect& r) { return OnWhite(s, r) && CountIn(s, r, &Dark) > 20; };
-    const QImage categories = GrabUntil(*m_program, [&](const QImage& s) { return listed(s, category); }, 30s);
-    ASSERT_TRUE(listed(categories, category)) << "no futures category in " << KeepPicture(categories, "arbitrage-picker.png");
+    // 股指期货 and its contract IF2406, which Enter picks. The picker lists
+    // the markets the program has when it opens, and the futures market
+    // may come after the chart: a picker that opened empty is closed and
+    // opened again until it lists the category.
+    std::optional<XSession::Window> picker;
+    // A list's first row (icon and name, inside the list's frame) and the
+    // white of the list below it, which shows the list is drawn at all.
+    const auto listed = [&](const QImage& s, int left, int width) {
+        return OnWhite(s, QRect(picker->x + left, picker->y + 70, width, 60)) &&
+               CountIn(s, QRect(picker->x + left, picker->y + 47, width, 12), &Dark) > 20;
+    };
+    const auto categoryListed = [&](const QImage& s) { return listed(s, 12, 130); };
+    const auto contractListed = [&](const QImage& s) { return listed(s, 170, 200); };
+    // 确定 is enabled only when a list holds something; drawn on the
+    // button's face, its text is dark then and grey in an empty picker.
+    const auto okText = [&] { return QRect(picker->x + 300, picker->y + 302, 33, 11); };
+    const auto okDrawn = [&](const QImage& s) {
+        const auto face = [](QRgb c) {
+            return std::abs(qRed(c) - 212) < 8 && std::abs(qGreen(c) - 208) < 8 && std::abs(qBlue(c) - 200) < 8;
+        };
+        return CountIn(s, okText(), face) > okText().width() * okText().height() / 2;
+    };
+    const auto okEnabled = [&](const QImage& s) { return okDrawn(s) && CountIn(s, okText(), &Dark) > 20; };
+    const auto okGreyed = [&](const QImage& s) {
+        const auto grey = [](QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) > 110 && qRed(c) < 150; };
+        return okDrawn(s) && CountIn(s, okText(), grey) > 20;
+    };
+    const auto pickerGone = [&] {
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        for (;;) {
+            const std::vector<XSession::Window> open = m_x->WindowsOf(m_program->pid());
+            if (std::none_of(open.begin(), open.end(), [&](const XSession::Window& w) { return w.id == picker->id; }))
+                return true;
+            if (std::chrono::steady_clock::now() > deadline || m_program->Ended())
+                return false;
+            m_x->GrabScreen();
+        }
+    };
+    QImage pickerShown;
+    bool filled = false;
+    for (int attempt = 0; attempt < 5 && !filled; ++attempt) {
+        if (picker) {
+            m_x->PressKey(picker->id, XK_Escape);
+            ASSERT_TRUE(pickerGone()) << "Escape left the empty picker open; see "
+                                      << KeepPicture(m_x->GrabScreen(), "arbitrage-picker-open.png");
+        }
+        Click(at, 3 + (184 + 29) * 3 / 2, 20 + (25 + 7) * 3 / 2);
+        picker = m_x->WaitForWindowTitled(*m_program, "选择合约", 30s);
+        ASSERT_TRUE(picker) << "no futures picker; see " << KeepPicture(m_x->GrabScreen(), "arbitrage-no-picker.png");
+        pickerShown = GrabUntil(*m_program, [&](const QImage& s) { return okEnabled(s) || okGreyed(s); }, 30s);
+        filled = okEnabled(pickerShown);
+    }
+    ASSERT_TRUE(filled) << "the picker lists no futures in " << KeepPicture(pickerShown, "arbitrage-picker.png");
+    const QImage categories = GrabUntil(*m_program, categoryListed, 30s);
+    ASSERT_TRUE(categoryListed(categories)) << "no futures category in " << KeepPicture(categories, "arbitrage-picker.png");
     m_x->Click(picker->id, 50, 52);
-    const QImage contracts = GrabUntil(*m_program, [&](const QImage& s) { return listed(s, contract); }, 30s);
-    ASSERT_TRUE(listed(contracts, contract)) << "no contract in " << KeepPicture(contracts, "arbitrage-picker.png");
+    const QImage contracts = GrabUntil(*m_program, contractListed, 30s);
+    ASSERT_TRUE(contractListed(contracts)) << "no contract in " << KeepPicture(contracts, "arbitrage-picker.png");
     m_x->Click(picker->id, 208, 52);
     m_x->PressKey(picker->id, XK_Return);
     const QImage picked = GrabUntil(*m_program, [&](const QImage& s) { follow(); return named(s, 2); }, 30s);
