@@ -301,8 +301,9 @@ int DistributeInfoTree(const uint8_t* answer, int length, CString* homePage, CSt
         } else if (name == "外部超连接设置") {
             WriteIniString(name, nullptr, nullptr, profile);
             CopySection(original, temporary, name, profile);
-        } else if (name == "标题按钮" || name == "用户分组") {
-            // Nothing is kept of these.
+        } else if (name == "标题按钮" || name == "用户分组" || name == "资讯用户") {
+            // Nothing is kept of these (the page frame reads the information
+            // user from the login answer itself).
         } else if (name == "行情服务器地址") {
             WriteServerLists(original, temporary);
         } else if (name == "实时解盘") {

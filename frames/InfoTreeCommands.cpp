@@ -366,6 +366,8 @@ void OnInfoToolCommand(CQKChildFrame& frame, UINT id)
                 pane->OnMenuCommand(id, 0);
         return;
     default:
+        // The information client's own tools (个股研究报告 among them).
+        RunRegisteredCommand(frame, id);
         return;
     }
 }

@@ -154,17 +154,23 @@ void ShowRefusal(const uint8_t* answer, int length)
 }
 
 // The account of an accepted login names the user's folders (read marks
-// among them): the information channel's login names it; the quote
-// channel's only while no information login has.
-void TakeLoginAccount(WORD channelNumber, const CString& user)
+// among them), and its settings text the information-service user: the
+// information channel's login names them; the quote channel's only while
+// no information login has.
+void TakeLoginAccount(WORD channelNumber, const CString& user, const uint8_t* answer, int length)
 {
     static bool fromInfoChannel = false;
-    if (channelNumber == 3) {
+    if (channelNumber == 3)
         fromInfoChannel = true;
-        GetInfoServiceUser().account = user;
-    } else if (channelNumber == 1 && !fromInfoChannel) {
-        GetInfoServiceUser().account = user;
-    }
+    else if (channelNumber != 1 || fromInfoChannel)
+        return;
+    InfoServiceUser& record = GetInfoServiceUser();
+    record.account = user;
+    const int32_t textLength = Read<int32_t>(answer, LOGIN_TEXT_LENGTH);
+    const int room = length - LOGIN_TEXT;
+    if (textLength > 0 && room > 0)
+        TakeInfoLoginSettings(reinterpret_cast<const char*>(answer + LOGIN_TEXT),
+                              static_cast<size_t>(std::min<int>(textLength, room)), record);
 }
 
 }  // namespace
@@ -218,7 +224,7 @@ int CQKChildFrame::OnServerInfo(CommEvent* event)
     if (!accepted)
         ShowRefusal(answer, length);
     else if (channel)
-        TakeLoginAccount(channelNumber, channel->GetSite().GetUserId());
+        TakeLoginAccount(channelNumber, channel->GetSite().GetUserId(), answer, length);
     // The loader hands the channel back to the frame's window.
     if (!m_hWnd)
         return 0;

@@ -8,6 +8,7 @@
 #include "formula/engine/Expression.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/Profile.h"
+#include "platform/controls/TreeCtrl.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/ListBox.h"
 
@@ -126,13 +127,29 @@ int GetFavoriteNames(CStringArray& names)
     return static_cast<int>(names.GetSize());
 }
 
+namespace {
+CTreeCtrl* g_functionTree = nullptr;
+}
+
+void SetMainFunctionTree(CTreeCtrl* tree) { g_functionTree = tree; }
+CTreeCtrl* GetMainFunctionTree() { return g_functionTree; }
+
 int FillFavoriteList(CListBox* list)
 {
     CStringArray names;
     const int count = GetFavoriteNames(names);
-    if (list && ::IsWindow(list->m_hWnd))
-        for (int i = 0; i < count; ++i)
-            list->AddString(names[i]);
+    if (list) {
+        if (::IsWindow(list->m_hWnd))
+            for (int i = 0; i < count; ++i)
+                list->AddString(names[i]);
+        return count;
+    }
+    CTreeCtrl* tree = g_functionTree;
+    if (!tree || !::IsWindow(tree->m_hWnd))
+        return count;
+    const HTREEITEM root = tree->InsertItem("我的收藏夹", 0, 0, TVI_ROOT);
+    for (int i = 0; i < count; ++i)
+        tree->InsertItem(names[i], 5, 5, root);
     return count;
 }
 

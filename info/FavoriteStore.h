@@ -10,6 +10,7 @@
 
 class CComboBox;
 class CListBox;
+class CTreeCtrl;
 class CExpression;
 
 // One group of a combination: its name and its items.
@@ -38,7 +39,12 @@ int SaveFavorites(const char* key, const CPtrArray& list);
 void FreeFavorites(CPtrArray* list);
 // Every combination name; 0 when the profile is missing or empty.
 int GetFavoriteNames(CStringArray& names);
-// Adds every name to the list box; the count of names.
+// The main window's function tree (the left tree bar's), which takes the
+// names when no list box is given; nullptr when there is none.
+void SetMainFunctionTree(CTreeCtrl* tree);
+CTreeCtrl* GetMainFunctionTree();
+// Adds every name to the list box; without one, a root "我的收藏夹" with
+// every name under it to the main window's function tree. The count of names.
 int FillFavoriteList(CListBox* list);
 // Refills the combo box with every name, only when there is one.
 int FillFavoriteCombo(CComboBox* combo);

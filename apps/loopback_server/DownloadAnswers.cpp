@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,28 @@ std::vector<std::vector<uint8_t>> AnswerDownloadRequest(const uint8_t* request, 
     }
     answers.push_back(BuildDownloadEndAnswer(fields->owner));
     return answers;
+}
+
+std::string DescribeReplacedBars(const uint8_t* request, int length)
+{
+    constexpr int kPeriodAt = 22, kCodeAt = 46, kBytesAt = 304, kBarsAt = 308;
+    uint32_t period = 0, bytes = 0;
+    StockCode code{};
+    std::memcpy(&period, request + kPeriodAt, 4);
+    std::memcpy(&code, request + kCodeAt, sizeof code);
+    std::memcpy(&bytes, request + kBytesAt, 4);
+    if (bytes % sizeof(KLineRecord) != 0 || bytes > static_cast<uint32_t>(length - kBarsAt))
+        return "REPLACE-BARS BAD";
+    char head[64];
+    std::snprintf(head, sizeof head, "REPLACE-BARS %x %x ", period, code.m_wMarket);
+    std::string line = head + std::string(code.GetCode().GetString());
+    for (uint32_t at = 0; at < bytes; at += sizeof(KLineRecord)) {
+        KLineRecord bar{};
+        std::memcpy(&bar, request + kBarsAt + at, sizeof bar);
+        for (int32_t value : {bar.m_nDate, bar.m_nOpen, bar.m_nHigh, bar.m_nLow, bar.m_nClose, bar.m_nAmount, bar.m_nVolume})
+            line += " " + std::to_string(value);
+    }
+    return line;
 }
 
 std::vector<uint8_t> AnswerUpdateFileRequest(const uint8_t* request, int length, const std::string& dataRoot)

@@ -29,6 +29,12 @@ std::vector<uint8_t> AnswerUpdateFileRequest(const uint8_t* request, int length,
 // the name is not a plain file name there.
 std::vector<uint8_t> AnswerAttachmentRequest(const uint8_t* request, int length, const std::string& dataRoot);
 
+// The line a test reads for a bar replacement (a 0x0403 block of kind 2, as
+// the server data correction sends it): "REPLACE-BARS", the period code, the
+// market type and code, then date, open, high, low, close, amount and volume
+// of each bar; "REPLACE-BARS BAD" when the bars run past the block.
+std::string DescribeReplacedBars(const uint8_t* request, int length);
+
 // A server notice (0x0104): the text (UTF-8, sent in GBK) with its length
 // at +16 and its bytes from +20.
 std::vector<uint8_t> BuildServerNotice(const std::string& text);

@@ -264,7 +264,7 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
     // The information service's grade requests: a test sees each function.
     if (m_providers.empty() && m_data && GetPacketType(request, length) == PKT_SERVICE_TABLE) {
         std::vector<uint8_t> answer = AnswerServiceRequest(request, length);
-        Emit("SERVICE " + std::to_string(ServiceRequestFunction(request, length)));
+        Emit("SERVICE " + std::to_string(ServiceRequestFunction(request, length)) + " " + ServiceRequestText(request, length));
         if (answer.empty())
             return {};
         return {std::move(answer)};
@@ -398,10 +398,8 @@ bool LoopbackServer::ServeDataRoot()
     m_data = std::move(data);
     // A client takes its information paths from the login answer: the
     // root's own, unless the options name a text of their own.
-    if (m_options.settingsText == ServerOptions{}.settingsText) {
-        if (std::string paths = InfoPathSettingsText(); !paths.empty())
-            m_options.settingsText = std::move(paths);
-    }
+    if (m_options.settingsText == ServerOptions{}.settingsText)
+        m_options.settingsText = InfoPathSettingsText() + InfoUserSettingsText(m_options.researchServer);
     m_replay = std::make_unique<QuoteReplay>();
     m_replay->Load();
     if (m_options.speed > 0 && m_replay->Minutes() > 0) {
@@ -516,6 +514,16 @@ bool LoopbackServer::ServesDownloads(const uint8_t* request, int length) const
 std::vector<std::vector<uint8_t>> LoopbackServer::Answer(const uint8_t* request, int length)
 {
     std::vector<std::vector<uint8_t>> answers;
+    // A bar the server data correction replaces (a 0x0403 block of kind 2)
+    // is taken without an answer; a test sees its period, stock and bars.
+    if (m_providers.empty() && length >= 308 && GetPacketType(request, length) == PKT_DOWNLOAD_LIST) {
+        uint16_t kind = 0;
+        std::memcpy(&kind, request + 20, 2);
+        if (kind == 2) {
+            Emit(DescribeReplacedBars(request, length));
+            return {};
+        }
+    }
     if (ServesDownloads(request, length) && GetPacketType(request, length) == PKT_DOWNLOAD_LIST)
         return AnswerDownloadRequest(request, length, m_options.dataRoot);
     if (GetPacketType(request, length) != PKT_BATCH)

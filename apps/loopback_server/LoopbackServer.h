@@ -55,6 +55,9 @@ struct ServerOptions {
     // Non-zero: every so many replayed minutes a real-time commentary is
     // pushed to every client logged in, and every second time a notice too.
     int infoPushEvery = 0;
+    // Non-empty: the research server the login names for the
+    // information-service user (its base address).
+    std::string researchServer;
 };
 
 // Answers one request; false leaves it to the next provider (or unanswered).

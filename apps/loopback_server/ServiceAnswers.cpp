@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "comm/TextTableCodec.h"
+#include "platform/base/TextEncoding.h"
 
 namespace loopback {
 
@@ -67,6 +69,31 @@ std::string Offers()
                    "2", "月度投资策略会", "每月第一个周六下午，营业部现场讲解当月策略"});
 }
 
+// A business action's text ("Action=name" CR LF) after the packet head;
+// empty when the packet carries none.
+std::string ActionText(const uint8_t* request, int length)
+{
+    constexpr std::string_view kAction = "Action=";
+    if (!request || length < 20 + static_cast<int>(kAction.size()))
+        return {};
+    uint16_t type = 0;
+    uint32_t size = 0;
+    std::memcpy(&type, request, 2);
+    std::memcpy(&size, request + 16, 4);
+    if (type != PKT_SERVICE_TABLE || size > static_cast<uint32_t>(length - 20))
+        return {};
+    std::string text(reinterpret_cast<const char*>(request) + 20, size);
+    return text.rfind(kAction, 0) == 0 ? text.substr(0, text.find('\r')) : std::string();
+}
+
+// The demo broker's columns as the publishing dialog asks for them: the
+// category 资讯栏 with 晨会纪要 and 个股研究.
+std::string ServiceDetail()
+{
+    return "Action=getservicedetail\r\nerrorno=1\r\n-\r\n"
+           "ServiceList=100|资讯栏|1|晨会纪要|每日开盘前的市场要点\x02" "100|资讯栏|2|个股研究|研究员的个股报告";
+}
+
 }  // namespace
 
 int ServiceRequestFunction(const uint8_t* request, int length)
@@ -84,8 +111,33 @@ int ServiceRequestFunction(const uint8_t* request, int length)
     return function;
 }
 
+std::string ServiceRequestText(const uint8_t* request, int length)
+{
+    if (std::string action = ActionText(request, length); !action.empty())
+        return action;
+    if (ServiceRequestFunction(request, length) == 0)
+        return {};
+    uint32_t payload = 0;
+    std::memcpy(&payload, request + 20, 4);
+    std::string text(reinterpret_cast<const char*>(request) + kEnvelope + kBodyHead, payload - kBodyHead);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '|';
+    return GbkToUtf8(text);
+}
+
 std::vector<uint8_t> AnswerServiceRequest(const uint8_t* request, int length)
 {
+    if (ActionText(request, length) == "Action=getservicedetail") {
+        const std::string text = Utf8ToGbk(ServiceDetail());
+        std::vector<uint8_t> answer(20 + text.size(), 0);
+        std::memcpy(answer.data(), request, 16);  // type and owner key as asked
+        answer[2] = answer[3] = 0;
+        const auto size = static_cast<uint32_t>(text.size());
+        std::memcpy(answer.data() + 16, &size, 4);
+        std::memcpy(answer.data() + 20, text.data(), text.size());
+        return answer;
+    }
     const int function = ServiceRequestFunction(request, length);
     std::string table;
     switch (function) {

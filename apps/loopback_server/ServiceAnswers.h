@@ -8,6 +8,7 @@
 // Other functions get no answer.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace loopback {
@@ -16,8 +17,13 @@ constexpr uint16_t PKT_SERVICE_TABLE = 0x0C0A;
 
 // The function number of a 0x0C0A request, 0 when it carries no whole body.
 int ServiceRequestFunction(const uint8_t* request, int length);
+// The request's text after its body head, in UTF-8 with every control byte
+// shown as "|", for a test to read what was asked; a business action's
+// "Action=name"; empty without either.
+std::string ServiceRequestText(const uint8_t* request, int length);
 // The answer packet to a 0x0C0A request (owner key echoed), empty for a
-// function the server does not serve.
+// function the server does not serve; the action getservicedetail is
+// answered with the demo broker's columns.
 std::vector<uint8_t> AnswerServiceRequest(const uint8_t* request, int length);
 
 }  // namespace loopback

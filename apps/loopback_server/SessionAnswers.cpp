@@ -199,6 +199,15 @@ std::string InfoPathSettingsText()
     return text;
 }
 
+std::string InfoUserSettingsText(const std::string& researchServer)
+{
+    std::string text = "[资讯用户]\r\n用户编号=demo01\r\n用户名称=演示用户\r\n营业部=10000\r\n当前等级编号=0\r\n"
+                       "当前等级名称=普通\r\n日均资产申请=1\r\n会员申请=1\r\n阅读报告=1\r\n";
+    if (!researchServer.empty())
+        text += "研究服务器=" + researchServer + "\r\n";
+    return text;
+}
+
 std::vector<uint8_t> BuildTickerAnswer(const std::vector<StockCode>& codes)
 {
     std::vector<uint8_t> answer(kAnswerHeader, 0);

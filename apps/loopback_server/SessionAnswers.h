@@ -41,6 +41,12 @@ std::vector<std::vector<uint8_t>> AnswerSessionRequest(const uint8_t* request, i
 // answer); empty when the root has none.
 std::string InfoPathSettingsText();
 
+// The login answer's section "资讯用户": the demo broker's information-service
+// user, who may apply for a grade by assets or by membership and whose
+// opened items are reported as read; with a research server (UTF-8) its
+// base address.
+std::string InfoUserSettingsText(const std::string& researchServer = {});
+
 // The ticker answer for codes: type 0x0A02, count at 16, from 20 one 32-byte
 // item per code with a quote in the root's intraday files (the code, then
 // price, volume and amount, the breadth words of the market block).

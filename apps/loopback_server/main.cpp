@@ -4,6 +4,7 @@
 //                   [--settings TEXT] [--refuse TEXT] [--compress] [--quiet]
 //                   [--speed X] [--system-blocks DIR] [--express DIR]
 //                   [--download-notice TEXT] [--info-pushes N] [--screening DIR]
+//                   [--research-server URL]
 //
 // With --info-pushes N the replay pushes a real-time commentary every N
 // replayed minutes and a notice for the user's department every 2N; the
@@ -92,6 +93,8 @@ int main(int argc, char** argv)
             options.downloadNotice = next();
         else if (arg == "--info-pushes")
             options.infoPushEvery = std::atoi(next().c_str());
+        else if (arg == "--research-server")
+            options.researchServer = next();
         else if (arg == "--quiet")
             options.quiet = true;
         else if (arg == "--speed") {

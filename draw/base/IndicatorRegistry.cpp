@@ -174,3 +174,22 @@ int CPublicData::SplitTokens(const CString& text, const char* delimiters, CStrin
 int CPublicData::LookupMarketType(uint16_t marketType, int subCode) { return FindSubMarketId(marketType, subCode); }
 
 int CPublicData::LookupMarketOf(int value) { return FindSubMarketTypeById(value); }
+
+CString GetNeighbourIndicatorName(const char* name, bool forward)
+{
+    CString stored;
+    CPublicData::ReadSetting(kSection, kBottomListKey, &stored, GetAdvanceFilePath());
+    CStringArray tokens;
+    CPublicData::SplitTokens(stored, ";", tokens);
+    std::vector<CString> names;
+    for (INT_PTR i = 0; i < tokens.GetSize(); ++i)
+        if (!tokens[i].IsEmpty())
+            names.push_back(tokens[i]);
+    if (names.empty())
+        return CString();
+    const size_t n = names.size();
+    for (size_t i = 0; i < n; ++i)
+        if (name && names[i].CompareNoCase(name) == 0)
+            return forward ? names[(i + 1) % n] : names[(i + n - 1) % n];
+    return forward ? names.back() : names.front();
+}

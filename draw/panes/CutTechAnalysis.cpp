@@ -1,4 +1,6 @@
 #include "draw/panes/CutTechAnalysis.h"
+
+#include "draw/base/IndicatorRegistry.h"
 #include "draw/figures/ChartDC.h"
 #include "draw/panes/CutGannAnalysis.h"
 #include "draw/panes/CutMajorIndexADLBBI.h"
@@ -415,7 +417,8 @@ bool CCutTechAnalysis::AddFormulaAverages(CDrawTechKLine* figure) const
                     averages->Calculate(bars.data(), from, count, nullptr);
             }
             const TechOutputLine* line = averages->GetLine(index);
-            const auto start = static_cast<size_t>(averages->EarliestChangeableBar(from));
+            // A resumed moving sum may rewrite a few bars before the changed one.
+            const auto start = static_cast<size_t>(std::min(averages->EarliestChangeableBar(from), averages->LastChangedBar()));
             for (size_t i = start; line != nullptr && i < values.size() && i < line->series.size(); ++i)
                 values[i] = line->series[i];
         };
@@ -1781,6 +1784,31 @@ int CCutTechAnalysis::OnKeyDown(UINT key, UINT low, UINT high)
         OnCrossCursorMove(m_nCursorBar, m_nCrossY, m_pView);
         return 1;
     }
+    case VK_MULTIPLY:
+    case VK_OEM_PERIOD:
+        return StepFirstSubIndicator(true);
+    case VK_DIVIDE:
+    case VK_OEM_2:
+        return StepFirstSubIndicator(false);
+    case VK_HOME:
+    case VK_END: {
+        // Without the cross cursor End and Home step the first sub-chart
+        // through the bottom indicator list as * and / do.
+        if (m_nCursorMode == 0)
+            return StepFirstSubIndicator(key == VK_END);
+        // With it: the first or last bar in sight, with Ctrl the first or
+        // last bar of all.
+        const int count = MainData() ? MainData()->BarCount() : 0;
+        if (count == 0 || MainFigure() == nullptr)
+            return 0;
+        const bool whole = ::GetKeyState(VK_CONTROL) < 0;
+        const int first = MainFigure()->FirstBar();
+        const int bar = key == VK_HOME ? (whole ? 0 : first)
+                                       : (whole ? count - 1 : first + MainFigure()->VisibleBars() - 1);
+        m_nCursorBar = std::clamp(bar, 0, count - 1);
+        OnCrossCursorMove(m_nCursorBar, m_nCrossY, m_pView);
+        return 1;
+    }
     case VK_ESCAPE:
         return EndTracking() != 0 ? 1 : 0;
     case VK_RETURN:
@@ -1790,6 +1818,31 @@ int CCutTechAnalysis::OnKeyDown(UINT key, UINT low, UINT high)
     default:
         return 0;
     }
+}
+
+int CCutTechAnalysis::StepFirstSubIndicator(bool forward)
+{
+    // The first sub-chart shown, and the indicator it draws.
+    std::string current;
+    for (const auto& f : m_figures) {
+        if (f->GetObjectId() == kFigureMain || !f->IsVisible())
+            continue;
+        for (const Group& group : m_groups)
+            for (const FigureEntry& entry : group.members)
+                if (entry.id == f->GetObjectId())
+                    current = entry.name;
+        if (!current.empty())
+            break;
+    }
+    if (current.empty())
+        return 0;
+    const CString next = GetNeighbourIndicatorName(current.c_str(), forward);
+    if (next.IsEmpty() || next.CompareNoCase(current.c_str()) == 0)
+        return 0;
+    PutFormula(next.GetString(), false);
+    if (m_pView)
+        m_pView->InvalidateObject(this);
+    return 1;
 }
 
 int CCutTechAnalysis::AnnounceCursorDay()

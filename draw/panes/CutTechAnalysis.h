@@ -243,6 +243,9 @@ public:
     // the first shown; a main-group figure gives the last group's first).
     // 0 when nothing changed.
     int PutFormula(const std::string& name, bool newSubChart);
+    // The first sub-chart's indicator moved to the next or previous name of
+    // the bottom indicator list (* and /, End and Home without the cursor).
+    int StepFirstSubIndicator(bool forward);
     // 29036..29066: the common indicator of the entry id - 29037 put into
     // the pane (a new sub-chart with Ctrl). 0: the command goes no further.
     int OnCommonIndicatorCommand(UINT id);

@@ -22,7 +22,7 @@ public:
     // that gives none.
     void Load();
     void LoadFrom(const CString& shortcutFile, const CString& styleFile);
-    // The 100 built-in items, in their fixed order.
+    // The 108 built-in items, in their fixed order.
     void AddBuiltins();
 
     // Trims and upper-cases both texts; removes the first item equal to them

@@ -205,6 +205,12 @@ void CWndKeyboard::OnChar(UINT nChar, UINT, UINT) { RouteKey(nChar, m_list.get()
 
 void CWndKeyboard::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
+    // Shown over a modeless window, the wizard can hold the focus itself
+    // rather than its edit: the keys that choose a line go where the edit's go.
+    if (nChar == VK_RETURN || nChar == VK_UP || nChar == VK_DOWN || nChar == VK_PRIOR || nChar == VK_NEXT) {
+        RouteKey(nChar | kKeyboardVirtualKey, m_edit.get());
+        return;
+    }
     if (nChar != VK_ESCAPE) {
         CWnd::OnKeyDown(nChar, nRepCnt, nFlags);
         return;

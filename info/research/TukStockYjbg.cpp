@@ -11,6 +11,9 @@
 #include "core/startup/RegisteredMessages.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FrameNotifyHooks.h"
+#include "frames/FunctionCommands.h"
+#include "frames/QKChildFrame.h"
+#include "core/StockInfo.h"
 #include "info/InfoServiceUser.h"
 #include "info/ResearchReportPage.h"
 #include "platform/base/FileReplace.h"
@@ -327,4 +330,14 @@ void InstallResearchReportWindow()
         window->StartYjbgSearch(*static_cast<const ResearchSearchRecord*>(search));
     };
     SetFrameNotifyHooks(std::move(hooks));
+    // The menu hands the page's stock to the frame as its notification
+    // would come; a page without a stock searches nothing.
+    RegisterFunctionCommand(ID_RESEARCH_REPORTS, [](CQKChildFrame& frame, UINT) {
+        const CStockInfo* stock = frame.GetCurrentStock();
+        if (!stock)
+            return;
+        ResearchSearchRecord record;
+        record.stocks.push_back(stock->m_code);
+        frame.SendMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + 111, reinterpret_cast<LPARAM>(&record));
+    });
 }

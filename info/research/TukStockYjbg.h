@@ -86,4 +86,7 @@ private:
 // flag a new one, shown first in the list.
 CTukStockYjbg* CreateYjbgWindow(CWnd* parent, BOOL create);
 // The page frame's notification 111 opens a window for its record.
+// 个股研究报告 of the information menu: the active page's stock searched
+// through the page frame's research notification (111).
+inline constexpr UINT ID_RESEARCH_REPORTS = 28695;
 void InstallResearchReportWindow();

@@ -144,9 +144,28 @@ BOOL CInfoSend::OnInitDialog()
     // The service's answers come through the page frames.
     RegisterDataWindow(this);
     m_registered = true;
+    RequestServiceDetail();
     CheckDlgButton(kAutoRefresh, BST_CHECKED);
     OnAutoRefresh();
     return TRUE;
+}
+
+void CInfoSend::RequestServiceDetail()
+{
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    if (!frame)
+        return;
+    // The action's text after the head, addressed to this dialog as its
+    // answer will be.
+    const std::string text = "Action=getservicedetail\r\n";
+    std::vector<uint8_t> packet(20 + text.size(), 0);
+    const uint16_t type = 0x0C0A;
+    const auto length = static_cast<uint32_t>(text.size());
+    std::memcpy(packet.data(), &type, 2);
+    std::memcpy(packet.data() + 4, &m_ownerKey, 4);
+    std::memcpy(packet.data() + 16, &length, 4);
+    std::memcpy(packet.data() + 20, text.data(), text.size());
+    frame->Send(packet.data(), static_cast<int>(packet.size()), 1, 1);
 }
 
 void CInfoSend::SetupFields()

@@ -103,6 +103,9 @@ private:
     void OnRefresh();
     void OnAutoRefresh();
     void RequestItemLists();
+    // Asks the service for its columns ("Action=getservicedetail"), whose
+    // answer fills the category list the item lists are asked by.
+    void RequestServiceDetail();
     void OnVoidItem();
     void RefillServerList();
     void UpdateReturnedCount();

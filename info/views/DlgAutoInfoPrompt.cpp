@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "comm/LetterEncoding.h"
 #include "comm/Packet.h"
@@ -20,6 +21,7 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
+#include "ui/pages/PageFrameBase.h"
 #include "ui/shell/InfoPageLink.h"
 
 namespace {
@@ -102,6 +104,29 @@ void SplitNoticeTitle(const CString& title, CString& heading, CString& text)
     if (open >= 0 && close >= 0 && open < close)
         heading = title.Mid(open + 1, close - open - 1);
     text = close >= 0 ? title.Mid(close + 1) : title;
+}
+
+// A notice meant for this user whose column his grade does not cover is
+// the moment to offer the grade's update: the page frame asks in its
+// closing prompt, unless the user said not to be asked again (code 109).
+void OfferGradeUpdate(const NoticeRecord& notice)
+{
+    constexpr WPARAM kGradePromptNotice = 109;
+    const InfoServiceUser& user = GetInfoServiceUser();
+    const int32_t addressee = IntAt(notice, Notice::kAddressee);
+    const int32_t infoClass = IntAt(notice, Notice::kClass);
+    if ((addressee != user.userId && addressee != user.departmentId) || infoClass == 0)
+        return;
+    CPageFrameBase* frame = GetActivePageFrame();
+    if (!frame || !::IsWindow(frame->m_hWnd))
+        return;
+    CString heading, text;
+    SplitNoticeTitle(TextAt(notice, Notice::kTitle, 64).Trim(), heading, text);
+    auto message = std::make_unique<CString>(text.Trim() + "\r\n您目前的级别已经不够看该条资讯，是否马上提升你的级别？\r\n");
+    // The frame takes the text and frees it; a post that fails leaves it here.
+    if (frame->PostMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + kGradePromptNotice,
+                           reinterpret_cast<LPARAM>(message.get())))
+        message.release();
 }
 
 bool OpenNoticeColumn(const NoticeRecord& notice, int mayRead)
@@ -207,6 +232,7 @@ LRESULT CDlgAutoInfoPrompt::OnCommData(WPARAM, LPARAM lParam)
     NoticeRecord notice{};
     std::memcpy(notice.data(), event->m_pData, notice.size());
     if (!IsForThisUser(notice)) {
+        OfferGradeUpdate(notice);
         DestroyWindow();
         return 0;
     }

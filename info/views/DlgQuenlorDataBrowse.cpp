@@ -16,7 +16,9 @@
 #include "frames/QKChildFrame.h"
 #include "info/InfoAttachmentFile.h"
 #include "info/InfoPaths.h"
+#include "info/InfoServiceRequest.h"
 #include "info/InfoServiceUser.h"
+#include "info/views/InfoServiceSend.h"
 #include "info/views/ViewInfo.h"
 #include "platform/base/FileReplace.h"
 #include "platform/base/TextEncoding.h"
@@ -424,10 +426,23 @@ void CDlgQuenlorDataBrowse::ShowItem(const InfoTitleRecord* record)
         m_pCurrentItem = InfoItem::CountAttachments(item) != 0 ? record : nullptr;
     }
 
-    // Read report and read mark of an information-service item.
+    // Read report and read mark of an information-service item. An item the
+    // dialog selected itself was not chosen by the user: it is not reported.
     const bool service = InfoItem::IsServicePage(item);
-    if (service && m_recordIndex.count(listed))
+    if (service && m_recordIndex.count(listed)) {
+        if (GetInfoServiceUser().readReport == 1 && m_selectedByProgram == 0) {
+            CString date;
+            date.Format("%d", static_cast<int>(item.date));
+            const CString title = item.Title();
+            const CString text = Build20096Text(InfoItem::Int(item, InfoItem::kIndexNumber), date.GetString(),
+                                                InfoItem::Int(item, InfoItem::kServiceNumber), title.GetString());
+            DataBlock body;
+            if (BuildServiceBody(text, 20096, m_ownerKey, &body) > 0)
+                SendServiceBody(body, m_ownerKey);
+            body.Free();
+        }
         m_selectedByProgram = 0;
+    }
     if (InfoItem::Byte(item, InfoItem::kKind) == InfoItem::kServiceItem) {
         const CString key = m_list.GetItemText(mark, 0);
         const int category = InfoItem::Int(item, InfoItem::kServiceNumber);

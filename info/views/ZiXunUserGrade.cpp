@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "comm/Packet.h"
 #include "comm/TextTableCodec.h"
@@ -22,6 +23,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
 #include "ui/controls/DlgWaitProgress.h"
+#include "ui/shell/DlgToolBarInfoXiaDan.h"
 
 namespace {
 
@@ -47,6 +49,11 @@ constexpr int IDC_GRADE_NAME = 10413;
 constexpr int IDC_GRADE_TEXT = 10414;
 
 constexpr int kVerifyFunction = 0x8AD0;
+// The container's request and answer kind for the average daily assets.
+constexpr int32_t kAssetsQuery = 54;
+constexpr UINT kHighestGradeTimer = 1;
+constexpr UINT kHighestGradeWait = 30000;
+constexpr const char* kContainerLibrary = "Dealbox.dll";
 constexpr int kVerifyText = 563;
 constexpr const char* kCaption = "资讯等级申请协议";
 constexpr const char* kHighestPrefix = "您可申请最高等级：";
@@ -111,6 +118,12 @@ int& GradeWizardDepartment()
     return department;
 }
 
+int& GradeContainerQuery()
+{
+    static int query = -2;
+    return query;
+}
+
 int& GradeWizardCurrentGrade()
 {
     static int grade = 0;
@@ -118,6 +131,7 @@ int& GradeWizardCurrentGrade()
 }
 
 BEGIN_MESSAGE_MAP(CZiXunUserGrade, CPymBaseDialog)
+    ON_REGISTERED_MESSAGE(RWM_TRAMSIG, OnContainerMessage)
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_BN_CLICKED(IDC_GRADE_PREVIOUS, OnPrevious)
@@ -135,9 +149,33 @@ BEGIN_MESSAGE_MAP(CZiXunUserGrade, CPymBaseDialog)
     ON_CBN_SELCHANGE(IDC_GRADE_COMBO, OnGradeSelected)
 END_MESSAGE_MAP()
 
-CZiXunUserGrade::CZiXunUserGrade(CWnd* parent) : CPymBaseDialog(IDD_USER_GRADE, parent) {}
+CZiXunUserGrade::CZiXunUserGrade(CWnd* parent) : CPymBaseDialog(IDD_USER_GRADE, parent)
+{
+    // The business container knows the user's assets; the order-entry bar
+    // may already have made its window, else the wizard makes one.
+    CDealboxBinding& binding = GetDealboxBinding();
+    if (binding.Load(kContainerLibrary) && !::IsWindow(GetDealboxWindow())) {
+        HWND container = nullptr;
+        try {
+            container = binding.m_create(nullptr);
+        } catch (...) {
+            container = nullptr;
+        }
+        SetDealboxWindow(container);
+    }
+    if (::IsWindow(GetDealboxWindow())) {
+        m_savedPeer = binding.m_peer;
+        m_savedPeerWindow = binding.m_peerWindow;
+    }
+}
 
-CZiXunUserGrade::~CZiXunUserGrade() = default;
+CZiXunUserGrade::~CZiXunUserGrade()
+{
+    if (::IsWindow(GetDealboxWindow())) {
+        GetDealboxBinding().m_peer = m_savedPeer;
+        GetDealboxBinding().m_peerWindow = m_savedPeerWindow;
+    }
+}
 
 INT_PTR CZiXunUserGrade::DoModalFor(void*, int) { return DoModal(); }
 
@@ -256,7 +294,7 @@ LRESULT CZiXunUserGrade::OnWizardMessage(WPARAM wParam, LPARAM lParam)
         break;
     case 5:
         m_highestGradeState = 1;
-        SendHighestGradeRequest(-1.0);
+        AskForHighestGrade();
         break;
     default:
         break;
@@ -264,13 +302,53 @@ LRESULT CZiXunUserGrade::OnWizardMessage(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+// With the business container the wizard first asks it for the user's
+// average daily assets (answered by "TRAMSIG" kind 54); without an answer
+// in 30 seconds it asks the service without them.
+void CZiXunUserGrade::AskForHighestGrade()
+{
+    HWND container = GetDealboxWindow();
+    CDealboxBinding& binding = GetDealboxBinding();
+    if (GradeContainerQuery() < 1 || !::IsWindow(container)) {
+        SendHighestGradeRequest(-1.0);
+        return;
+    }
+    binding.m_peer = this;
+    binding.m_peerWindow = m_hWnd;
+    if (binding.m_flag) {
+        SendHighestGradeRequest(-1.0);
+    } else {
+        std::vector<uint8_t> block(9, 0);
+        std::memcpy(block.data(), &kAssetsQuery, 4);
+        ::SendMessageA(container, RWM_TRAMSIG, block.size(), reinterpret_cast<LPARAM>(block.data()));
+    }
+    SetTimer(kHighestGradeTimer, kHighestGradeWait, nullptr);
+    m_timerRunning = true;
+}
+
+LRESULT CZiXunUserGrade::OnContainerMessage(WPARAM wParam, LPARAM lParam)
+{
+    const auto* record = reinterpret_cast<const uint8_t*>(lParam);
+    if (!record || wParam < 16 || Read<int32_t>(record) != kAssetsQuery)
+        return 0;
+    m_highestGradeState = 1;
+    if (m_timerRunning)
+        KillTimer(kHighestGradeTimer);
+    m_timerRunning = false;
+    SendHighestGradeRequest(Read<double>(record + 8));
+    return 0;
+}
+
 void CZiXunUserGrade::OnTimer(UINT_PTR id)
 {
-    if (id != 1) {
+    if (id != kHighestGradeTimer) {
         CPymBaseDialog::OnTimer(id);
         return;
     }
-    KillTimer(1);
+    KillTimer(kHighestGradeTimer);
+    if (!m_timerRunning)
+        return;
+    m_timerRunning = false;
     m_highestGradeState = 1;
     SendHighestGradeRequest(-1.0);
 }
@@ -725,6 +803,9 @@ void InstallGradeWizard()
     FrameNotifyHooks hooks = GetFrameNotifyHooks();
     hooks.showGradeWizard = &RunGradeWizard;
     SetFrameNotifyHooks(std::move(hooks));
+    // The program asks the business container for the user's assets
+    // whenever the container is there to answer.
+    GradeContainerQuery() = 1;
 }
 
 void SetGradeAgreementPrompt(GradeAgreementPrompt prompt) { AgreementPrompt() = std::move(prompt); }

@@ -48,6 +48,7 @@ protected:
 
     afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnWizardMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnContainerMessage(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnNext();
     afx_msg void OnPrevious();
@@ -64,6 +65,7 @@ protected:
 
 private:
     void Send(const CString& text, int function);
+    void AskForHighestGrade();
     void HideWizardControls();
     int ShowStep();
     void ShowMethodPage();
@@ -104,6 +106,10 @@ private:
     MessageRecord m_message;
     CListCtrl m_feeList;
     bool m_registered = false;
+    // The business container's peer values, given back when the wizard ends.
+    void* m_savedPeer = nullptr;
+    HWND m_savedPeerWindow = nullptr;
+    bool m_timerRunning = false;
 };
 
 // A grade answer's frame after the packet head: an optional "2003" block
@@ -125,6 +131,11 @@ bool ReadGradeAnswerFrame(const uint8_t* data, int length, GradeAnswerFrame& fra
 // from the information-service user at its start.
 int& GradeWizardDepartment();
 int& GradeWizardCurrentGrade();
+
+// Whether the wizard asks the business container (when bound with a
+// window) for the user's average daily assets before it asks the service
+// for his highest grade: on (1) in the program, else -2.
+int& GradeContainerQuery();
 
 // Runs the wizard over the main window; the page frames call it for their
 // grade notices.

@@ -23,6 +23,12 @@ namespace {
 
 constexpr const char* kWindowClass = "DealboxStandInWnd";
 constexpr UINT kAskWatchList = WM_USER + 1;
+constexpr UINT kAnswerAssets = WM_USER + 2;
+// The grade wizard's question for the user's average daily assets (in ten
+// thousands), answered {int32 54, int32 0, double} to the wizard's window.
+constexpr int32_t kAssetsQuery = 54;
+constexpr double kDemoAssets = 35.5;
+constexpr const char* kWizardCaption = "用户等级申请向导";
 constexpr int32_t kFunctionFirstList = 2;
 // The watch list the stand-in asks quotes for.
 constexpr const char* kWatchList[] = {"000001", "600000", "000002"};
@@ -147,13 +153,30 @@ void Paint(HWND hWnd)
 LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == ContainerMessage() && message != 0) {
+        int32_t kind = 0;
+        if (lParam && wParam >= 4)
+            std::memcpy(&kind, reinterpret_cast<const void*>(lParam), 4);
+        if (kind == kAssetsQuery) {
+            // Answered once the asker's own send has returned.
+            ::PostMessageA(hWnd, kAnswerAssets, 0, 0);
+            return 0;
+        }
         TakeBlock(reinterpret_cast<const uint8_t*>(lParam), static_cast<size_t>(wParam));
         ::InvalidateRect(hWnd, nullptr, TRUE);
         return 0;
     }
     switch (message) {
     case kAskWatchList:
-        AskWatchList(::GetParent(hWnd));
+        if (HWND bar = ::GetParent(hWnd))
+            AskWatchList(bar);
+        return 0;
+    case kAnswerAssets:
+        if (HWND wizard = ::FindWindowA(nullptr, kWizardCaption)) {
+            uint8_t answer[16] = {};
+            std::memcpy(answer, &kAssetsQuery, 4);
+            std::memcpy(answer + 8, &kDemoAssets, 8);
+            ::SendMessageA(wizard, ContainerMessage(), sizeof answer, reinterpret_cast<LPARAM>(answer));
+        }
         return 0;
     case WM_PAINT:
         Paint(hWnd);
@@ -186,17 +209,18 @@ void RegisterWindowClass()
 
 }  // namespace
 
-// The container window as a child of the parent (the order-entry bar).
+// The container window as a child of the parent (the order-entry bar), or
+// a hidden window of its own without one.
 DEALBOX_EXPORT HWND DLLDealbox(HWND parent)
 {
-    if (!parent)
-        return nullptr;
     RegisterWindowClass();
     RECT client{};
-    ::GetClientRect(parent, &client);
-    HWND window = ::CreateWindowExA(0, kWindowClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                                    client.right - client.left, client.bottom - client.top, parent, nullptr,
-                                    nullptr, nullptr);
+    if (parent)
+        ::GetClientRect(parent, &client);
+    // Without a parent the container works unseen (it answers questions).
+    const DWORD style = parent ? WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN : WS_POPUP;
+    HWND window = ::CreateWindowExA(0, kWindowClass, "", style, 0, 0, client.right - client.left,
+                                    client.bottom - client.top, parent, nullptr, nullptr, nullptr);
     if (!window)
         return nullptr;
     {

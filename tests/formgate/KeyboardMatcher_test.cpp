@@ -35,10 +35,23 @@ KeyboardCommandItems Builtins()
     return items;
 }
 
+// The page takes 51 to 58 as the user's blocks: typing 5 lists 上债报价
+// first, then the eight block codes, so Enter on "52" sends the code itself.
+TEST(KeyboardMatcher, DigitFiveListsTheBondBoardThenTheEightUserBlockCodes)
+{
+    KeyboardCommandItems items = Builtins();
+    KeyboardStockSearch noStocks;
+    EXPECT_EQ(Codes(BuildKeyboardLines("5", items.Items(), nullptr, noStocks)),
+              (std::vector<std::string>{"5", "51", "52", "53", "54", "55", "56", "57", "58"}));
+    const auto lines = BuildKeyboardLines("52", items.Items(), nullptr, noStocks);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "    52 用户板块2");
+}
+
 TEST(KeyboardMatcher, DigitEightListsTheCompositeRankingsThenTheMinuteItemsInTableOrder)
 {
     KeyboardCommandItems items = Builtins();
-    ASSERT_EQ(items.Items().size(), 100u);
+    ASSERT_EQ(items.Items().size(), 108u);
     KeyboardStockSearch noStocks;
     const auto lines = BuildKeyboardLines("8", items.Items(), nullptr, noStocks);
     std::vector<std::string> expected = {"80", "81", "82", "83", "84", "85", "86", "89"};
@@ -208,7 +221,7 @@ TEST(KeyboardCommandItems, ShortCutFileOfTheCurrentStyleOrTheBuiltInItems)
 
     KeyboardCommandItems fallback;
     fallback.LoadFrom((dir.str() + "missing.ini").c_str(), style.c_str());
-    EXPECT_EQ(fallback.Items().size(), 100u);
+    EXPECT_EQ(fallback.Items().size(), 108u);
     EXPECT_EQ(fallback.Items()[0]->link, nullptr);
 }
 

@@ -72,6 +72,10 @@ public:
     void* m_loginEx = nullptr;
     void* m_kill = nullptr;
     BYTE m_flag = 0;
+    // The dialog the container answers besides the bar (the grade wizard
+    // while it asks for the user's assets) and its window.
+    void* m_peer = nullptr;
+    HWND m_peerWindow = nullptr;
 };
 CDealboxBinding& GetDealboxBinding();
 // The container window made by the bar; NULL before or without one.

@@ -1,5 +1,7 @@
 #include "ui/shell/LeftTreeBar.h"
 
+#include "info/FavoriteStore.h"
+
 #include <cstdlib>
 
 #include "core/FolderTable.h"
@@ -84,6 +86,8 @@ CLeftTreeBar::~CLeftTreeBar()
 {
     if (g_leftTreeBar == this)
         g_leftTreeBar = nullptr;
+    if (GetMainFunctionTree() == &m_functionTree)
+        SetMainFunctionTree(nullptr);
 }
 
 int CLeftTreeBar::OnCreate(LPCREATESTRUCT lpCreateStruct)
@@ -301,6 +305,9 @@ void CLeftTreeBar::FillFunctionTree(CTreeCtrl* tree)
         FillTreeFromMenu(menu.GetSafeHmenu(), tree, TVI_ROOT);
     HTREEITEM trade = tree->InsertItem("交易委托", kImageLeaf, kImageLeafSelected, TVI_ROOT);
     tree->SetItemData(trade, kTradeCommand);
+    // The user's indicator combinations, under "我的收藏夹".
+    SetMainFunctionTree(tree);
+    FillFavoriteList(nullptr);
 }
 
 namespace {

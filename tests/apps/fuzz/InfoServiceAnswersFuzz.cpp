@@ -3,7 +3,8 @@
 // the frame head), so one body reaches every kind, with its columns looked
 // up by name; the same bytes are also read as a whole answer frame (wrapper,
 // transport head, check word, body head) as a requester gets it. The bytes
-// are also the publisher's kept titles as the profile gives them back.
+// are also the publisher's kept titles as the profile gives them back, and
+// a login answer's settings text naming the information-service user.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "info/InfoPublishing.h"
 #include "info/InfoServiceAnswer.h"
 #include "info/InfoServiceRequest.h"
+#include "info/InfoServiceUser.h"
 
 namespace {
 
@@ -45,5 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CString kept(reinterpret_cast<const char*>(data), static_cast<int>(size));
     std::vector<CString> titles = ParseTitleHistory(kept);
     AddTitleToHistory(titles, "t");
+    InfoServiceUser user;
+    TakeInfoLoginSettings(reinterpret_cast<const char*>(body.data()), body.size(), user);
     return 0;
 }

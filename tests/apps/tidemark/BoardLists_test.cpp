@@ -367,6 +367,36 @@ TEST_F(BoardListsTest, AMarketTabAfterF6ListsThatMarketFromItsFirstStock)
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
+// The codes 51 to 58 typed on the board show the user's blocks in their
+// order: 51 the self-chosen block, 52 the first block the user defined.
+TEST_F(BoardListsTest, TypedFiftyOneAndFiftyTwoListTheUsersFirstAndSecondBlocks)
+{
+    testing_support::TempDir root;
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    WriteBlockFile(root.path() / "Block" / "自选板块.blk", {{0x1101, "600036"}});
+    root.write("Block/UsrDefblock.def", "[自定义板块]\r\n观察=1\r\n");
+    WriteBlockFile(root.path() / "Block" / "观察.blk", {{0x1201, "000002"}, {0x1101, "600000"}});
+    ASSERT_NO_FATAL_FAILURE(StartBoard(program, window, root, 0));
+    const struct {
+        const char* typed;
+        std::vector<std::string> codes;
+    } cases[] = {{"52", {"000002", "600000"}}, {"51", {"600036"}}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(ChooseInWizard(*program, *window, c.typed)) << "no keyboard wizard for " << c.typed;
+        const size_t rows = c.codes.size();
+        const QImage block = GrabUntil(
+            *program, [&](const QImage& s) { return PriceInk(s) > 20 && PriceInk(s, 128 + 24 * static_cast<int>(rows)) == 0; },
+            30s);
+        KeepPicture(block, std::string("board-lists-typed-") + c.typed + ".png");
+        const std::vector<std::vector<std::string>> lines = ExportBoard(*program, *window, root.path());
+        EXPECT_EQ(Column(lines, "代码"), c.codes) << "typed " << c.typed;
+    }
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
 // The same after a system block's board (报价 → 系统板块).
 TEST_F(BoardListsTest, AMarketTabAfterASystemBlocksBoardListsThatMarket)
 {

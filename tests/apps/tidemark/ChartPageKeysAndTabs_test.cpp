@@ -38,6 +38,17 @@ bool ShowsCursorLine(const QImage& s)
     return false;
 }
 
+// Where the cross cursor's vertical line stands (the first bar's is at the
+// chart's left edge); -1 without one.
+int CursorLineX(const QImage& s)
+{
+    // Candles drawn over it break it in places: most of its height.
+    for (int x = 2; x < 1040; ++x)
+        if (CountIn(s, QRect(x, 110, 1, 800), IsWhite) > 500)
+            return x;
+    return -1;
+}
+
 // The volume figure under the price chart draws filled cyan bars; KDJ
 // draws lines only.
 int VolumeBarInk(const QImage& s) { return CountIn(s, QRect(70, 620, 930, 110), IsCyan); }
@@ -48,6 +59,8 @@ protected:
     void OpenChart()
     {
         ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+        if (!m_advanceFile.empty())
+            m_root.write("Setting/AdvanceFile.cfg", m_advanceFile);
         m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
                           m_xvfb->name());
         m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
@@ -129,6 +142,8 @@ protected:
     }
 
     testing_support::TempDir m_root;
+    // The settings' AdvanceFile.cfg, when a test gives one.
+    std::string m_advanceFile;
     std::optional<Process> m_program;
     std::optional<XSession::Window> m_window;
 };
@@ -150,6 +165,45 @@ TEST_F(ChartPageKeysAndTabsTest, EscTakesTheCursorAwayThenBringsTheBoardBack)
     screen = GrabUntil(*m_program, &ShowsBoard, 30s);
     EXPECT_TRUE(ShowsBoard(screen)) << "the second Esc does not bring the board back; see "
                                     << KeepPicture(screen, "esc-second.png");
+}
+
+// With the cross cursor on, Home puts it on the first bar in sight (the
+// chart's left) and End on the last (its right).
+TEST_F(ChartPageKeysAndTabsTest, HomeAndEndPutTheCursorOnTheFirstAndLastBarInSight)
+{
+    OpenChart();
+    m_x->PressKey(m_window->id, XK_Left);
+    QImage screen = GrabUntil(*m_program, &ShowsCursorLine, 30s);
+    ASSERT_TRUE(ShowsCursorLine(screen)) << "no cursor after Left; see " << KeepPicture(screen, "home-cursor.png");
+    m_x->PressKey(m_window->id, XK_Home);
+    const auto atLeft = [](const QImage& s) { return CursorLineX(s) >= 0 && CursorLineX(s) < 150; };
+    screen = GrabUntil(*m_program, atLeft, 30s);
+    EXPECT_TRUE(atLeft(screen)) << "Home left the cursor at " << CursorLineX(screen) << "; see "
+                                << KeepPicture(screen, "home-first.png");
+    m_x->PressKey(m_window->id, XK_End);
+    const auto atRight = [](const QImage& s) { return CursorLineX(s) > 900; };
+    screen = GrabUntil(*m_program, atRight, 30s);
+    EXPECT_TRUE(atRight(screen)) << "End left the cursor at " << CursorLineX(screen) << "; see "
+                                 << KeepPicture(screen, "end-last.png");
+}
+
+// Without the cross cursor End steps the first sub-chart to the next name of
+// the bottom indicator list (VOL to KDJ: the volume bars go) and Home back
+// (KDJ to VOL: they come again).
+TEST_F(ChartPageKeysAndTabsTest, EndAndHomeWithoutTheCursorStepTheFirstSubChartThroughTheBottomList)
+{
+    m_advanceFile = "[日线分析]\r\n底部技术指标列表=VOL;KDJ;RSI;\r\n";
+    OpenChart();
+    QImage screen = GrabUntil(*m_program, [](const QImage& s) { return VolumeBarInk(s) > 1500; }, 30s);
+    ASSERT_GT(VolumeBarInk(screen), 1500) << "no volume bars; see " << KeepPicture(screen, "end-home-before.png");
+    m_x->PressKey(m_window->id, XK_End);
+    screen = GrabUntil(*m_program, [](const QImage& s) { return VolumeBarInk(s) < 100; }, 30s);
+    EXPECT_LT(VolumeBarInk(screen), 100) << "End left the volume bars; see " << KeepPicture(screen, "end-kdj.png");
+    EXPECT_FALSE(ShowsCursorLine(screen)) << "End put a cursor up; see " << KeepPicture(screen, "end-kdj.png");
+    m_x->PressKey(m_window->id, XK_Home);
+    screen = GrabUntil(*m_program, [](const QImage& s) { return VolumeBarInk(s) > 1500; }, 30s);
+    EXPECT_GT(VolumeBarInk(screen), 1500) << "Home did not bring the volume back; see "
+                                          << KeepPicture(screen, "home-vol.png");
 }
 
 TEST_F(ChartPageKeysAndTabsTest, TheKdjTabReplacesTheVolumeFigureWithKdj)

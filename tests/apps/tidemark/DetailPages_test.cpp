@@ -96,6 +96,27 @@ TEST_F(DetailPagesTest, F1ListsTheDaysTradesAndF2TheVolumesByPrice)
                                 << KeepPicture(previous, "detail-pages-esc.png");
 }
 
+// F1 with Shift is not the trades' key: the page hands it to its frame and
+// the chart stays. F2 then opens the volumes by price over the chart, and
+// Esc brings the chart back, not a list of trades.
+TEST_F(DetailPagesTest, ShiftF1LeavesTheChartAndEscFromF2ComesBackToIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    ASSERT_NO_FATAL_FAILURE(OpenChart(*m_program, *m_window, "600000", "detail-shift-f1-"));
+    const QImage chart = GrabUntil(*m_program, &ShowsDayChart, 30s);
+    ASSERT_TRUE(ShowsDayChart(chart)) << "no day chart; see " << KeepPicture(chart, "detail-shift-f1-chart.png");
+    m_x->PressKeyWith(m_window->id, XK_Shift_L, XK_F1);
+    m_x->ReleaseModifier(m_window->id, XK_Shift_L);
+    m_x->PressKey(m_window->id, XK_F2);
+    const auto prices = [&](const QImage& s) { return !ShowsDayChart(s) && CountIn(s, kPage, &IsUpOrDown) > 3000; };
+    const QImage spread = GrabUntil(*m_program, prices, 60s);
+    ASSERT_TRUE(prices(spread)) << "F2 shows no prices; see " << KeepPicture(spread, "detail-shift-f1-f2.png");
+    m_x->PressKey(m_window->id, XK_Escape);
+    const QImage back = GrabUntil(*m_program, &ShowsDayChart, 30s);
+    EXPECT_TRUE(ShowsDayChart(back)) << "Esc after Shift+F1 and F2 did not bring the chart back; see "
+                                     << KeepPicture(back, "detail-shift-f1-esc.png");
+}
+
 TEST_F(DetailPagesTest, F1OnTheIndexChartListsTheIndexsMinutesOfTheDay)
 {
     ASSERT_NO_FATAL_FAILURE(StartConnected());

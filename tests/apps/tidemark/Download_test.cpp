@@ -388,12 +388,13 @@ TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
 
 // With the server mode switched on in the program profile, the kind list
 // ends with 修改服务器端日线数据, which opens the server data correction
-// dialog over the download dialog.
-TEST_F(DownloadTest, TheServerModesLastKindOpensTheBarEditor)
+// dialog over the download dialog; a stock chosen in the keyboard wizard
+// from its code field and one typed bar, confirmed, reach the server.
+TEST_F(DownloadTest, TheServerModesBarEditorReplacesATypedBarOnTheServer)
 {
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
-    LoopbackServerProcess server(root.str());
+    QuoteServerProcess server(root.str(), {});
     ASSERT_GT(server.port(), 0) << "the loopback server did not start";
     ASSERT_TRUE(WriteSite(root.str(), server.port()));
     std::filesystem::create_directories(root / "Setting");
@@ -438,6 +439,60 @@ TEST_F(DownloadTest, TheServerModesLastKindOpensTheBarEditor)
     const QImage shown = GrabUntil(program, drawn, 30s);
     const std::string picture = KeepPicture(shown, "bar-editor.png");
     EXPECT_TRUE(drawn(shown)) << "the editor shows no 代码 field in " << picture;
+
+    // The template's units (236 by 150) on the window, counted from its
+    // bottom right, below whatever caption the window has.
+    const double du = editor->width / 236.0;
+    const auto at = [&](double x, double y) {
+        return QPoint(static_cast<int>(x * du), editor->height - static_cast<int>((150 - y) * du));
+    };
+    const auto typeInto = [&](QPoint point, const std::string& text) {
+        ClickAt(m_xvfb->name(), *editor, point.x(), point.y());
+        for (const char key : text)
+            m_x->PressKey(editor->id, static_cast<unsigned long>(key));
+    };
+    // The bar typed first: 修改到服务器 before a stock is chosen sends
+    // nothing (it only takes the code field back); the code typed there
+    // opens the wizard, whose Enter hands the stock to the editor.
+    // Tab steps through the fields in order (the keys stay in order; a
+    // click between them might come after them).
+    typeInto(at(60, 31), "20261214");
+    for (const char* value : {"10.5", "11", "10.2", "10.8", "123456", "123456"}) {
+        m_x->PressKey(editor->id, XK_Tab);
+        for (const char* key = value; *key; ++key)
+            m_x->PressKey(editor->id, static_cast<unsigned long>(*key));
+    }
+    KeepPicture(m_x->GrabScreen(), "bar-editor-typed.png");
+    ClickAt(m_xvfb->name(), *editor, at(118, 133).x(), at(118, 133).y());
+    ASSERT_TRUE(ChooseInWizard(program, *editor, "600000")) << "no keyboard wizard over the editor's code field";
+    // The code field (template 47..163 across, 8..18 down) holds the
+    // chosen stock's code and name: dark ink where it was empty.
+    const QPoint fieldTopLeft = at(47, 8), fieldBottomRight = at(163, 18);
+    const QRect field(editor->x + fieldTopLeft.x(), editor->y + fieldTopLeft.y(),
+                      fieldBottomRight.x() - fieldTopLeft.x(), fieldBottomRight.y() - fieldTopLeft.y());
+    const auto chosen = [&](const QImage& s) { return CountIn(s, field, &IsDarkText) > 40; };
+    const QImage taken = GrabUntil(program, chosen, 30s);
+    ASSERT_TRUE(chosen(taken)) << "the wizard's Enter left the code field without the stock; see "
+                               << KeepPicture(taken, "bar-editor-stock.png");
+    std::vector<unsigned long> shownBefore;
+    for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+        shownBefore.push_back(w.id);
+    ClickAt(m_xvfb->name(), *editor, at(118, 133).x(), at(118, 133).y());
+    const std::optional<XSession::Window> question = m_x->WaitForWindow(
+        program,
+        [&](const XSession::Window& w) {
+            return w.title == "提示" && std::find(shownBefore.begin(), shownBefore.end(), w.id) == shownBefore.end();
+        },
+        30s);
+    ASSERT_TRUE(question) << "修改到服务器 asked nothing; see " << KeepPicture(m_x->GrabScreen(), "bar-editor-sent.png");
+    KeepPicture(m_x->GrabScreen(), "bar-editor-question.png");
+    m_x->PressKeyWith(question->id, XK_Alt_L, XK_y);
+    m_x->ReleaseModifier(question->id, XK_Alt_L);
+    // Day bars (period 0x10) of 600000 in Shanghai: prices in thousandths,
+    // the amount in thousands.
+    ASSERT_TRUE(server.WaitLine("REPLACE-BARS", 60s))
+        << "the server received no bar; see " << KeepPicture(m_x->GrabScreen(), "bar-editor-answered.png");
+    EXPECT_EQ(server.line(), "REPLACE-BARS 10 1101 600000 20261214 10500 11000 10200 10800 123 123456");
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);

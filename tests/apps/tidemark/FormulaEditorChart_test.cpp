@@ -167,6 +167,58 @@ TEST_F(FormulaEditorChartTest, AMacdTextChangedInTheEditorFromTheChartsMenuRedra
     EXPECT_GE(moved, 10) << "DIF moved at " << moved << " of the probed bars";
 }
 
+// A second window on the chart (窗口 → 新建窗口) shows MACD too: the text
+// saved from the front chart's editor is drawn by the chart behind as well,
+// once the 窗口 menu brings it forward.
+TEST_F(FormulaEditorChartTest, AMacdSavedFromOneChartIsDrawnAnewByTheOtherChartShowingIt)
+{
+    constexpr int kWindowMenu = 5;  // 报价, 分析, 资讯, 工具, 公式, 窗口
+    const QImage before = Save(GrabUntil(*m_program, &ShowsDayChart, 30s), "formula-two-charts-before.png");
+    const auto chooseFromWindowMenu = [&](const std::vector<unsigned long>& keys) {
+        const std::optional<XSession::Window> menu = OpenMenu(*m_program, *m_window, kWindowMenu);
+        ASSERT_TRUE(menu) << "no 窗口 menu";
+        for (unsigned long key : keys)
+            m_x->PressKey(m_window->id, key);
+        const auto deadline = testing_support::DeadlineAfter(10s);
+        while (!Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
+            m_x->GrabScreen();
+    };
+    ASSERT_NO_FATAL_FAILURE(chooseFromWindowMenu({XK_Down, XK_Return}));  // 新建窗口
+    Settled(kMacd, "formula-two-charts-second.png");
+    // The second window on the week bars (F8), so the two pages tell apart.
+    const QRect prices(70, 110, 900, 450);
+    m_x->PressKey(m_window->id, XK_F8);
+    const auto weekly = [&](const QImage& s) { return Differing(before, s, prices) > 2000; };
+    ASSERT_TRUE(weekly(GrabUntil(*m_program, weekly, 30s))) << "F8 did not turn the second window to the weeks";
+    const QImage weeks = Settled(kMacd, "formula-two-charts-weeks.png");
+
+    const std::optional<XSession::Window> editor = OpenMacdEditor("formula-two-charts");
+    ASSERT_TRUE(editor);
+    XTestKeyboard keys(m_xvfb->name());
+    ASSERT_TRUE(keys.ok());
+    m_x->Click(editor->id, editor->width / 2, editor->height * 3 / 4);
+    const std::string old = "DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);DEA:EMA(DIF,MID);MACD:(DIF-DEA)*2,COLORSTICK;";
+    m_x->PressKey(editor->id, XK_Home);
+    keys.Type("DIF:EMA(CLOSE,3)-EMA(CLOSE,8);DEA:EMA(DIF,MID);MACD:(DIF-DEA)*2,COLORSTICK;");
+    for (size_t i = 0; i < old.size(); ++i)
+        keys.Press(XK_Delete);
+    keys.Sync();
+    Settled(QRect(editor->x, editor->y, editor->width, editor->height), "formula-two-charts-typed.png");
+    m_x->Click(editor->id, kSaveX, kSaveY);
+    const auto frontRedrawn = [&](const QImage& s) { return Differing(weeks, s, kMacd) > 500; };
+    const QImage front = Save(GrabUntil(*m_program, frontRedrawn, 30s), "formula-two-charts-front.png");
+    ASSERT_TRUE(frontRedrawn(front)) << "the front chart's MACD did not change";
+    ASSERT_TRUE(Gone("技术指标-MACD")) << "保存 left the editor open";
+
+    // The first window, from the 窗口 menu's list of pages (Up from the top
+    // reaches its last entries: the second page, then the first).
+    ASSERT_NO_FATAL_FAILURE(chooseFromWindowMenu({XK_Up, XK_Up, XK_Return}));
+    const auto dayBars = [&](const QImage& s) { return Differing(before, s, prices) < 200; };
+    const QImage behind = Settled(QRect(0, 100, 1280, 820), "formula-two-charts-behind.png");
+    ASSERT_TRUE(dayBars(behind)) << "the 窗口 menu did not bring the first window (its day bars) forward";
+    EXPECT_GT(Differing(before, behind, kMacd), 500) << "the chart behind still draws the old MACD";
+}
+
 TEST_F(FormulaEditorChartTest, AShortPeriodTypedIntoTheEditorsParameterGridRedrawsTheMacdLines)
 {
     const QImage before = Save(GrabUntil(*m_program, &ShowsDayChart, 30s), "editor-grid-chart-before.png");

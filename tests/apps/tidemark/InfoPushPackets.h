@@ -26,9 +26,9 @@ inline std::string HexOf(const std::vector<uint8_t>& bytes)
 
 // The 340-byte notice (0x0906) with its serial and title, addressed to a
 // department (10000, the default one, or another); with a path, the
-// column's file on the server.
+// column's file on the server; with a class, of an information class.
 inline std::string NoticePacketHex(const char* title, int32_t serial, int32_t addressee = 10000,
-                                   const char* path = nullptr)
+                                   const char* path = nullptr, int32_t infoClass = 0)
 {
     std::vector<uint8_t> notice(340, 0);
     const uint16_t type = 0x0906;
@@ -38,6 +38,7 @@ inline std::string NoticePacketHex(const char* title, int32_t serial, int32_t ad
         std::memcpy(notice.data() + 20, path, std::min<size_t>(std::strlen(path), 75));
     const std::string gbk = Utf8ToGbk(title);
     std::memcpy(notice.data() + 95, gbk.data(), std::min<size_t>(gbk.size(), 63));
+    std::memcpy(notice.data() + 283, &infoClass, 4);
     std::memcpy(notice.data() + 315, &addressee, 4);
     return HexOf(notice);
 }

@@ -163,6 +163,53 @@ TEST_F(InfoPushesTest, APushedNoticePopsUpAtTheLowerRightAndItsCloseButtonTakesI
     ASSERT_FALSE(m_program->Ended());
 }
 
+// A notice for this user of a class his grade does not cover shows no
+// pop-up: the closing prompt offers the grade's update, counting down; with
+// 下次不再提示。 ticked the choice is kept in the profile and the next such
+// notice asks nothing.
+TEST_F(InfoPushesTest, ANoticeBeyondTheUsersGradeOffersTheGradeUpdateInTheClosingPrompt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    ASSERT_TRUE(m_server->Command("push " + NoticePacketHex("[公告]高级会员专栏", 32, 10000, "info\\notice\\VIP.txt", 7)));
+    const std::optional<XSession::Window> prompt = m_x->WaitForWindowTitled(*m_program, "关闭提示", 60s);
+    ASSERT_TRUE(prompt) << KeepPicture(m_x->GrabScreen(), "grade-prompt-missing.png") << Windows();
+    // The message label (template 10..210 across, 10..54 down of 220 by
+    // 100, counted from the bottom): the notice's text, the question and the
+    // seconds left, three lines and more of dark text.
+    const double unit = prompt->width / 220.0;
+    const QRect label(prompt->x + static_cast<int>(10 * unit), prompt->y + prompt->height - static_cast<int>(90 * unit),
+                      static_cast<int>(200 * unit), static_cast<int>(44 * unit));
+    const auto lines = [&](const QImage& s) {
+        int count = 0;
+        bool inLine = false;
+        for (int y = label.top(); y <= label.bottom(); ++y) {
+            const bool ink = CountIn(s, QRect(label.left(), y, label.width(), 1), IsInk) > 2;
+            count += ink && !inLine;
+            inLine = ink;
+        }
+        return count;
+    };
+    const QImage shown = GrabUntil(*m_program, [&](const QImage& s) { return lines(s) >= 3; }, 30s);
+    const std::string picture = KeepPicture(shown.copy(prompt->x, prompt->y, prompt->width, prompt->height), "grade-prompt.png");
+    EXPECT_GE(lines(shown), 3) << "the prompt's message is not shown; see " << picture;
+
+    // 下次不再提示。 (template 10,60 of 220 by 100), then 取消.
+    m_x->Click(prompt->id, prompt->width * 14 / 220, prompt->height - (100 - 65) * prompt->width / 220);
+    m_x->PressKey(prompt->id, XK_Escape);
+    const std::filesystem::path profile = m_root.path() / "Setting" / "LumoStar.ini";
+    bool kept = false;
+    GrabUntil(
+        *m_program,
+        [&](const QImage&) {
+            const std::string text = ReadFile(profile);
+            kept = text.find("AutoUpdatePrompt=1") != std::string::npos;
+            return kept;
+        },
+        30s);
+    EXPECT_TRUE(kept) << "下次不再提示。 was not kept; profile: " << ReadFile(profile);
+    ASSERT_FALSE(m_program->Ended());
+}
+
 TEST_F(InfoPushesTest, PushedCommentaryComesInOneFloatingWindowThatListsEachItem)
 {
     ASSERT_NO_FATAL_FAILURE(StartConnected());

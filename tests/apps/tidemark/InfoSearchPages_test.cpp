@@ -93,6 +93,25 @@ TEST_F(InfoSearchPagesTest, ADataSearchPageOpenedByItsKeyShowsTheIndexAboveTheCo
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
+// 数据搜索 of the 资讯 menu opens the same page (its fourth entry).
+TEST_F(InfoSearchPagesTest, TheInformationMenuOpensTheDataSearchPage)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+    root.write("SelfMenu/webmenu.htm", "<html><body style=\"margin:0;background:#2D8F6A\">search</body></html>");
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str());
+    ASSERT_TRUE(window) << "no board under the page strip";
+    ASSERT_TRUE(ChooseMenuEntry(*program, *window, 2, 4)) << "the 资讯 menu did not open";
+    const QImage shown = GrabUntil(*program, ShowsTwoStackedPanes, 60s);
+    Save(shown, "search-page-menu.png");
+    EXPECT_TRUE(ShowsTwoStackedPanes(shown))
+        << "数据搜索 did not show the two panes; see " << KeepPicture(shown, "search-page-menu-missing.png");
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
 // --- the information-mine index page -----------------------------------------------
 
 // A page file as the program writes it: a split page whose one unit is the

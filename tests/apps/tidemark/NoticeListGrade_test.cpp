@@ -3,7 +3,8 @@
 // of the login's folder; a double click on a notice the user's grade does
 // not cover offers the upgrade, and Yes opens the grade wizard, which the
 // loopback server's grade tables take from "正在下载..." to the grades'
-// services.
+// services; the business container's assets go with the highest-grade
+// request, and the method page offers the methods the login allows.
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,22 @@ TEST_F(NoticeListGradeTest, AnUncoveredNoticeOffersTheUpgradeAndTheWizardFillsFr
     Save(screen, "notice-grade-wizard.png");
     EXPECT_TRUE(introduced(screen)) << "the wizard stayed waiting; see "
                                     << KeepPicture(screen, "notice-grade-wizard-waiting.png");
+    // The highest grade was asked with the assets the business container
+    // answered (35.5), not without them after the container's 30 seconds.
+    ASSERT_TRUE(m_server->WaitLine("SERVICE 20111", 30s)) << "no highest-grade request";
+    EXPECT_NE(m_server->line().find("35.5"), std::string::npos) << m_server->line();
+
+    // 下一步 shows the method page: the login named both methods, and the
+    // list shows the last, the membership, with the fee table.
+    const QRect method = scale.OnScreen(54, 55, 145, 64);
+    const auto methodShown = [&](const QImage& s) { return CountIn(s, method, IsDark) > 20; };
+    EXPECT_FALSE(methodShown(screen)) << "the method list shows before its page";
+    const QPoint next = scale.OnScreen(266, 295, 312, 309).center();
+    mouse.Click(next.x(), next.y());
+    screen = GrabUntil(*m_program, methodShown, 20s);
+    Save(screen, "notice-grade-method.png");
+    EXPECT_TRUE(methodShown(screen)) << "the method list is empty; see "
+                                     << KeepPicture(screen, "notice-grade-no-method.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

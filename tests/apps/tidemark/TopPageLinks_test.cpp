@@ -139,7 +139,7 @@ std::string TitleRecords(const std::vector<std::pair<int32_t, std::string>>& tit
             record[0] = static_cast<char>(127);
             std::memcpy(record.data() + 199, &serviceColumn, 4);
             std::memcpy(record.data() + 231, &everyDepartment, 4);
-            record[255] = 1;
+            record[255] = 0;  // HTML content
         }
         std::memcpy(record.data() + 3, &date, 4);
         std::memcpy(record.data() + 7, &key, 4);
@@ -461,7 +461,8 @@ bool ShowsUnreadMark(const QImage& s, const XSession::Window& window, const QRec
 
 // The information service's items keep their read marks in the login
 // user's folder: an item opened stays read after the program restarts,
-// and one never opened stays unread.
+// and one never opened stays unread; the item the user opens is reported
+// read to the service.
 TEST_F(TopPageLinksTest, AServiceItemOpenedInTheForumPageStaysReadAfterARestart)
 {
     testing_support::TempDir root;
@@ -511,6 +512,11 @@ TEST_F(TopPageLinksTest, AServiceItemOpenedInTheForumPageStaysReadAfterARestart)
         }, 30s)) << "no read mark of CCC in " << marks << ": " << (fs::exists(marks) ? ReadFile(marks) : "(no file)")
                  << "; files of the users: " << FilesUnder(base / "Temp") << "; see "
                  << KeepPicture(m_x->GrabScreen(), "read-marks-clicked.png");
+        // The login asks for read reports: the service hears of CCC, which
+        // the user chose, and not of BBB, which the list selected itself.
+        ASSERT_TRUE(server.WaitLine("SERVICE 20096", 30s)) << "no read report";
+        EXPECT_NE(server.line().find("CCC 2024 THREE"), std::string::npos) << server.line();
+        EXPECT_NE(server.line().find("20240509"), std::string::npos) << server.line();
         const std::string text = ReadFile(marks);
         EXPECT_NE(text.find("BBB 2024 TWO\r\n"), std::string::npos) << text;
         EXPECT_EQ(text.find("AAA"), std::string::npos) << text;

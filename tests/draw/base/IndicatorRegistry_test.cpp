@@ -105,6 +105,25 @@ TEST_F(IndicatorRegistryTest, UsedIndicatorMovesToTheEndOfTheBottomList)
     EXPECT_FALSE(data.UpdateIndicatorList(nullptr, 0, 0, '&'));
 }
 
+TEST_F(IndicatorRegistryTest, NeighbourOfTheBottomListWrapsAndPlacesUnknownNamesAtTheEnds)
+{
+    const CString path = GetAdvanceFilePath();
+    ::WritePrivateProfileString("日线分析", "底部技术指标列表", "VOL;KDJ;RSI;", path);
+    const struct {
+        const char* name;
+        bool forward;
+        const char* expected;
+    } cases[] = {
+        {"VOL", true, "KDJ"}, {"RSI", true, "VOL"}, {"VOL", false, "RSI"}, {"kdj", false, "VOL"},
+        {"MACD", true, "RSI"}, {"MACD", false, "VOL"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(GetNeighbourIndicatorName(c.name, c.forward).GetString(), c.expected)
+            << c.name << (c.forward ? " forward" : " back");
+    ::WritePrivateProfileString("日线分析", "底部技术指标列表", "", path);
+    EXPECT_TRUE(GetNeighbourIndicatorName("VOL", true).IsEmpty());
+}
+
 TEST(HostLinksTest, LinksAreBuiltOnceInTheirOrder)
 {
     CPublicData data;

@@ -210,14 +210,14 @@ TEST_F(InfoTreeMenuTest, TheFramesInformationPopupOpensWithTheFilesEntries)
     bool branchGreyed = true;
     tidemark::testing::OnNextPopupMenu([&](HMENU menu, HWND popup) {
         shown = Dump(menu);
-        branchGreyed = (::GetMenuState(menu, 5, MF_BYPOSITION) & MF_GRAYED) != 0;
+        branchGreyed = (::GetMenuState(menu, 8, MF_BYPOSITION) & MF_GRAYED) != 0;
         picture = tidemark::testing::GrabWindow(popup);
         tidemark::testing::SaveWindowPng(popup, testing_support::PicturePath("info-menu.png"));
         return 0u;
     });
     ::TrackPopupMenu(info, TPM_RETURNCMD, 40, 40, 0, frame->m_hWnd, nullptr);
     shell_test::DestroyMainFrame(frame);
-    EXPECT_EQ(shown, "资料浏览#28491,信息树浏览#28496,资讯检索(&F)#28509,资讯收藏夹(&S)#28510,资讯录入#28694,-,"
+    EXPECT_EQ(shown, "资料浏览#28491,信息树浏览#28496,资讯检索(&F)#28509,数据搜索(&D)#30264,个股研究报告(&R)#28695,资讯收藏夹(&S)#28510,资讯录入#28694,-,"
                      "公司公告[沪市[上证公告#28514,-,交易提示#28515]],财经新闻[要闻#28516]");
     // The update's own arranging must not grey the branch it stopped at.
     EXPECT_FALSE(branchGreyed);

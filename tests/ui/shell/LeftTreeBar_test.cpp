@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
+#include "info/FavoriteStore.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/TextEncoding.h"
@@ -82,6 +84,7 @@ protected:
         ASSERT_TRUE(m_page->Create(nullptr, "页面", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
                                    m_frame));
         m_frame->MDIActivate(m_page);
+        WriteFavorite("趋势组合", "MA;VOL");
         m_bar = ShowLeftTreeBar(5);
         ASSERT_NE(m_bar, nullptr);
     }
@@ -177,6 +180,17 @@ TEST_F(LeftTreeBarTest, DoubleClickingATradeOrBlockItemSendsItsCommand)
     NMHDR stockNotice{stocks.m_hWnd, IDC_STOCK_TREE, NM_DBLCLK};
     m_bar->OutlookBar()->SendMessage(WM_NOTIFY, IDC_STOCK_TREE, reinterpret_cast<LPARAM>(&stockNotice));
     EXPECT_EQ(m_page->commands, (std::vector<UINT>{29122, 241}));
+}
+
+TEST_F(LeftTreeBarTest, TheFunctionTreeListsTheKeptIndicatorCombinations)
+{
+    CTreeCtrl& functions = m_bar->FunctionTree();
+    HTREEITEM kept = FindRoot(functions, "我的收藏夹");
+    ASSERT_NE(kept, nullptr) << "no 我的收藏夹 in the function tree";
+    std::vector<std::string> names;
+    for (HTREEITEM item = functions.GetChildItem(kept); item; item = functions.GetNextSiblingItem(item))
+        names.push_back(functions.GetItemText(item).str());
+    EXPECT_NE(std::find(names.begin(), names.end(), "趋势组合"), names.end());
 }
 
 TEST_F(LeftTreeBarTest, ADoubleClickTakesTheItemWhereItHappenedNotWhereThePointerMovedOn)
