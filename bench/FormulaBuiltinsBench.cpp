@@ -1,6 +1,8 @@
 // Built-in routines over 100,000 bars, each next to the best hand-written
 // loop that computes the same values from plain arrays (compare the two
-// times for the ratio): MA, EMA, SMA, HHV, STD, CROSS, and a MACD formula.
+// times for the ratio): MA, EMA, SMA, HHV, STD, CROSS, a MACD formula, and
+// the other built-ins with a window (BM_Window_*: SUM, COUNT, LLV, REF,
+// WMA, SLOPE, FORCAST, SUMBARS, VOLKX; each within 2x of its loop).
 // Each pair's values are checked equal once before the timing; the loops
 // keep their buffers, so allocation stays out of their times. Targets:
 // MACD within 1.5x of its loop, MA, EMA, HHV, STD and VAR within 1.2x.
@@ -9,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -269,6 +272,167 @@ void HandMacd(const std::vector<double>& x, MacdBuffers& b)
     }
 }
 
+// ---- the other built-ins with a window, each beside its loop ----
+
+void HandSum(const std::vector<double>& x, int n, std::vector<double>& out)
+{
+    out.assign(x.size(), kInvalid);
+    double sum = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sum += x[i];
+        if (i >= static_cast<size_t>(n))
+            sum -= x[i - n];
+        if (i + 1 >= static_cast<size_t>(n))
+            out[i] = sum;
+    }
+}
+
+// COUNT(C>O,n): the bars of the window whose close is above the open.
+void HandCount(const std::vector<double>& c, const std::vector<double>& o, int n, std::vector<double>& out)
+{
+    out.assign(c.size(), kInvalid);
+    int count = 0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        count += c[i] > o[i] ? 1 : 0;
+        if (i >= static_cast<size_t>(n))
+            count -= c[i - n] > o[i - n] ? 1 : 0;
+        if (i + 1 >= static_cast<size_t>(n))
+            out[i] = count;
+    }
+}
+
+void HandLlv(const std::vector<double>& x, int n, std::vector<double>& out, std::vector<size_t>& queue)
+{
+    out.assign(x.size(), kInvalid);
+    queue.assign(x.size(), 0);
+    size_t head = 0, tail = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        while (tail > head && x[queue[tail - 1]] >= x[i])
+            --tail;
+        queue[tail++] = i;
+        if (queue[head] + static_cast<size_t>(n) <= i)
+            ++head;
+        out[i] = x[queue[head]];
+    }
+}
+
+void HandRef(const std::vector<double>& x, int n, std::vector<double>& out)
+{
+    out.assign(x.size(), kInvalid);
+    for (size_t i = static_cast<size_t>(n); i < x.size(); ++i)
+        out[i] = x[i - n];
+}
+
+// Sliding sums of real prices drift by their roundings: the loops below
+// make theirs afresh from the window every kRefresh bars.
+constexpr size_t kRefresh = 128;
+
+// The weights 1 (oldest) to n: the weighted sum slides by the plain sum.
+void HandWma(const std::vector<double>& x, int n, std::vector<double>& out)
+{
+    out.assign(x.size(), kInvalid);
+    const double weights = n * (n + 1) / 2.0;
+    double sum = 0.0, weighted = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (i < static_cast<size_t>(n)) {
+            sum += x[i];
+            weighted += x[i] * static_cast<double>(i + 1);
+        } else if (i % kRefresh == 0) {
+            sum = weighted = 0.0;
+            for (int k = 0; k < n; ++k) {
+                sum += x[i + 1 - n + k];
+                weighted += x[i + 1 - n + k] * (k + 1);
+            }
+        } else {
+            weighted += n * x[i] - sum;
+            sum += x[i] - x[i - n];
+        }
+        if (i + 1 >= static_cast<size_t>(n))
+            out[i] = weighted / weights;
+    }
+}
+
+// The least-squares line of each window, the abscissa counted from the
+// window's first bar: SLOPE its slope, FORCAST its value at the bar.
+template <bool Forecast>
+void HandLine(const std::vector<double>& x, int n, std::vector<double>& out)
+{
+    out.assign(x.size(), kInvalid);
+    const double m = n;
+    const double sj = (m - 1.0) * m / 2.0;
+    const double sjj = (m - 1.0) * m * (2.0 * m - 1.0) / 6.0;
+    const double spread = m * sjj - sj * sj;
+    double sy = 0.0, sjy = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (i < static_cast<size_t>(n)) {
+            sy += x[i];
+            sjy += x[i] * static_cast<double>(i);
+        } else if (i % kRefresh == 0) {
+            sy = sjy = 0.0;
+            for (int k = 0; k < n; ++k) {
+                sy += x[i + 1 - n + k];
+                sjy += x[i + 1 - n + k] * k;
+            }
+        } else {
+            sjy += (m - 1.0) * x[i] - (sy - x[i - n]);
+            sy += x[i] - x[i - n];
+        }
+        if (i + 1 >= static_cast<size_t>(n)) {
+            const double b = (m * sjy - sj * sy) / spread;
+            out[i] = Forecast ? sy / m - b * (sj / m) + b * (m - 1.0) : b;
+        }
+    }
+}
+
+// SUMBARS(C-REF(C,1),threshold): from each bar back, the valid members
+// taken when their sum first reaches the threshold. With P[k] the sum of
+// the members before bar k, the candidates are a stack of rising P; the
+// latest that reaches is found by halving it (the ends looked at first).
+struct SumBarsBuffers {
+    std::vector<double> prefix;
+    std::vector<int32_t> valid;
+    std::vector<int32_t> stack;
+};
+
+void HandSumBars(const std::vector<double>& c, double threshold, SumBarsBuffers& b, std::vector<double>& out)
+{
+    const size_t n = c.size();
+    out.assign(n, kInvalid);
+    b.prefix.assign(n + 1, 0.0);
+    b.valid.assign(n + 1, 0);
+    b.stack.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const bool member = i > 0;
+        b.prefix[i + 1] = b.prefix[i] + (member ? c[i] - c[i - 1] : 0.0);
+        b.valid[i + 1] = b.valid[i] + (member ? 1 : 0);
+        if (!member)
+            continue;
+        while (!b.stack.empty() && b.prefix[static_cast<size_t>(b.stack.back())] >= b.prefix[i])
+            b.stack.pop_back();
+        b.stack.push_back(static_cast<int32_t>(i));
+        const double total = b.prefix[i + 1];
+        auto reaches = [&](int32_t k) { return total - b.prefix[static_cast<size_t>(k)] >= threshold; };
+        if (!reaches(b.stack.front()))
+            continue;
+        const auto past = reaches(b.stack.back()) ? b.stack.end()
+                                                  : std::partition_point(b.stack.begin(), b.stack.end(), reaches);
+        out[i] = b.valid[i + 1] - b.valid[static_cast<size_t>(*(past - 1))];
+    }
+}
+
+// VOLKX(2·n1+1, 2·n2+1): the least-squares line through n2 bars of the
+// closes' exponential average (seeded with the first close), read at the bar.
+void HandVolkX(const std::vector<double>& c, int n1, int n2, std::vector<double>& e, std::vector<double>& out)
+{
+    e.assign(c.size(), kInvalid);
+    double state = 0.0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        state = i > 0 ? ((n1 - 1.0) * state + 2.0 * c[i]) / (n1 + 1.0) : c[i];
+        e[i] = state;
+    }
+    HandLine<true>(e, n2, out);
+}
+
 // Times loop(world, out) with one output buffer kept across iterations.
 template <class Loop>
 void RunHand(benchmark::State& state, Loop loop, Prices prices = Prices::Sawtooth)
@@ -350,6 +514,38 @@ void BM_MACD_Formula(benchmark::State& state)
 }
 void BM_MACD_Hand(benchmark::State& state) { RunHand(state, kMacd); }
 
+const auto kSum = [](const World& w, std::vector<double>& out) { HandSum(w.close, 20, out); };
+const auto kCount = [](const World& w, std::vector<double>& out) { HandCount(w.close, w.open, 20, out); };
+const auto kLlv = [](const World& w, std::vector<double>& out) {
+    static std::vector<size_t> queue;
+    HandLlv(w.close, 20, out, queue);
+};
+const auto kRef = [](const World& w, std::vector<double>& out) { HandRef(w.close, 5, out); };
+const auto kWma = [](const World& w, std::vector<double>& out) { HandWma(w.close, 20, out); };
+const auto kSlope = [](const World& w, std::vector<double>& out) { HandLine<false>(w.close, 20, out); };
+const auto kForcast = [](const World& w, std::vector<double>& out) { HandLine<true>(w.close, 20, out); };
+const auto kSumBars = [](const World& w, std::vector<double>& out) {
+    static SumBarsBuffers buffers;
+    HandSumBars(w.close, 1000000.0, buffers, out);
+};
+const auto kVolkX = [](const World& w, std::vector<double>& out) {
+    static std::vector<double> average;
+    HandVolkX(w.close, 12, 5, average, out);
+};
+
+// A built-in with a window beside its loop, over the sawtooth.
+template <class Loop>
+void BM_Window_Formula(benchmark::State& state, const char* text, Loop loop)
+{
+    const auto expected = HandValues(loop);
+    RunFormula(state, text, &expected);
+}
+template <class Loop>
+void BM_Window_Hand(benchmark::State& state, const char*, Loop loop)
+{
+    RunHand(state, loop);
+}
+
 // The same over the random walk: a formula and the loop computing its values.
 template <class Loop>
 void BM_Walk_Formula(benchmark::State& state, const char* text, Loop loop)
@@ -389,5 +585,19 @@ BENCHMARK_CAPTURE(BM_Walk_Formula, VAR, "VAR(C,20)", kVar);
 BENCHMARK_CAPTURE(BM_Walk_Hand, VAR, "VAR(C,20)", kVar);
 BENCHMARK_CAPTURE(BM_Walk_Formula, AVEDEV, "AVEDEV(C,5)", kAveDev);
 BENCHMARK_CAPTURE(BM_Walk_Hand, AVEDEV, "AVEDEV(C,5)", kAveDev);
+
+#define TM_WINDOW_PAIR(name, text, loop)                    \
+    BENCHMARK_CAPTURE(BM_Window_Formula, name, text, loop); \
+    BENCHMARK_CAPTURE(BM_Window_Hand, name, text, loop)
+TM_WINDOW_PAIR(SUM, "SUM(C,20)", kSum);
+TM_WINDOW_PAIR(COUNT, "COUNT(C>O,20)", kCount);
+TM_WINDOW_PAIR(LLV, "LLV(C,20)", kLlv);
+TM_WINDOW_PAIR(REF, "REF(C,5)", kRef);
+TM_WINDOW_PAIR(WMA, "WMA(C,20)", kWma);
+TM_WINDOW_PAIR(SLOPE, "SLOPE(C,20)", kSlope);
+TM_WINDOW_PAIR(FORCAST, "FORCAST(C,20)", kForcast);
+TM_WINDOW_PAIR(SUMBARS, "SUMBARS(C-REF(C,1),1000000)", kSumBars);
+TM_WINDOW_PAIR(VOLKX, "VOLKX(25,11)", kVolkX);
+#undef TM_WINDOW_PAIR
 
 BENCHMARK_MAIN();

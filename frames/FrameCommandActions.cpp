@@ -585,6 +585,19 @@ Table BuildTable()
 
 }  // namespace
 
+CWnd* ShowScreeningResultPage(UINT command)
+{
+    auto* active = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    const auto reportGrid = GetCalcHooks().reportGrid;
+    CWnd* shown = active && reportGrid ? reportGrid(*active) : nullptr;
+    if (!shown || IsKindOfClassName(shown, "CGridScreenResult"))
+        return shown;
+    OpenAnalysisReport(*active, command);
+    auto* opened = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    CWnd* grid = opened ? reportGrid(*opened) : nullptr;
+    return grid && IsKindOfClassName(grid, "CGridScreenResult") ? grid : nullptr;
+}
+
 void SetDrawingToolBarHooks(DrawingToolBarHooks hooks) { DrawingToolBar() = std::move(hooks); }
 
 void SetMultiPeriodPrompt(std::function<bool(CQKChildFrame& frame)> prompt) { MultiPeriodPrompt() = std::move(prompt); }

@@ -7,6 +7,13 @@
 #include "frames/FunctionCommands.h"
 #include "platform/base/CString.h"
 
+class CWnd;
+
+// A screening run from over a report page shows its results on that page:
+// its grid becomes the screening result grid ("条件选股结果") unless it is
+// one already. The grid, or NULL when the active page is no report page.
+CWnd* ShowScreeningResultPage(UINT command);
+
 // The built-in action of an id, NULL when it has none.
 const FunctionCommandHandler* FindBuiltInFunctionCommand(UINT id);
 

@@ -35,6 +35,7 @@ enum : WPARAM {
     kCodeRangePicker = 2,
     kCodeScreeningProgress = 4,
     kCodeScreeningDone = 5,
+    kCodeStockNotSelected = 99,
     kCodeCopyExtra = 6,
     kCodeFreeExtra = 7,
     kCodeResultsToBlock = 8,
@@ -147,6 +148,43 @@ void EndHandedRun(CQKChildFrame& frame)
     frame.OnCompileDragData(kDragShowBlock, reinterpret_cast<LPARAM>(&record));
 }
 
+// A screening whose results a result grid shows as well: the run reports
+// to the frame, which hands every notice on to the screening dialog and the
+// selected stocks and the end to the grid.
+struct GridScreening {
+    bool running = false;
+    HWND grid = nullptr;
+};
+
+GridScreening& GridRun()
+{
+    static GridScreening run;
+    return run;
+}
+
+CWnd* GridWindow() { return GridRun().grid ? CWnd::FromHandle(GridRun().grid) : nullptr; }
+
+// A notice of a grid run to the screening window and the grid, once each
+// when the grid is the screening window itself.
+void TellGridRun(WPARAM code, LPARAM data, bool toGrid)
+{
+    CWnd* screening = ScreeningWindow();
+    const bool same = IsLive(screening) && screening->m_hWnd == GridRun().grid;
+    if (!same || !toGrid)
+        SendCompile(screening, code, data);
+    if (toGrid)
+        SendCompile(GridWindow(), code, data);
+}
+
+// The result grid of a screening about to start: the one made in the
+// screening window, else the grid of the report page it is started over.
+CWnd* ResultGridFor(WPARAM code)
+{
+    if (IsLive(ResultGrid()))
+        return ResultGrid();
+    return ShowScreeningResultPage(static_cast<UINT>(code));
+}
+
 bool SelectedStocks(const ScreeningRequest* request)
 {
     CPtrArray* selected = BuildStockListFromBlocks(request->ranges, 0);
@@ -165,6 +203,20 @@ LRESULT StartScreening(CQKChildFrame& frame, WPARAM code, ScreeningRequest* requ
     }
     // A new run stops the one before, whose results are then not wanted.
     Handed() = HandedScreening{};
+    GridRun() = GridScreening{};
+    if (code != 30076) {
+        // The grid takes the request and hands back its own copy to run.
+        if (CWnd* grid = ResultGridFor(code))
+            if (auto* own = reinterpret_cast<ScreeningRequest*>(SendCompile(grid, code, reinterpret_cast<LPARAM>(request)))) {
+                request = own;
+                // A grid that is the screening window itself hears the run
+                // directly; otherwise the frame tells both.
+                if (!IsLive(requester) || requester->m_hWnd != grid->m_hWnd) {
+                    requester = &frame;
+                    GridRun() = GridScreening{true, grid->m_hWnd};
+                }
+            }
+    }
     if (code == 30076) {
         requester = &frame;
         if (const auto* target = static_cast<const CString*>(request->job))
@@ -173,6 +225,7 @@ LRESULT StartScreening(CQKChildFrame& frame, WPARAM code, ScreeningRequest* requ
     }
     if (RunBatch(requester, request) != 1) {
         Handed() = HandedScreening{};
+        GridRun() = GridScreening{};
         return 0;
     }
     if (code != 30074)
@@ -334,7 +387,9 @@ LRESULT CQKChildFrame::OnCalcRequest(WPARAM code, LPARAM data)
             Hooks().rangePicker(reinterpret_cast<CWnd*>(data));
         return 0;
     case kCodeScreeningProgress:
-        if (Handed().running)
+        if (GridRun().running)
+            TellGridRun(kCodeScreeningProgress, data, true);
+        else if (Handed().running)
             TakeHandedHit(reinterpret_cast<const ScreeningProgress*>(data));
         else if (!BatchScreenRunning())
             SendCompile(ScreeningWindow(), kCodeScreeningProgress, data);
@@ -350,8 +405,18 @@ LRESULT CQKChildFrame::OnCalcRequest(WPARAM code, LPARAM data)
             EndHandedRun(*this);
             return 0;
         }
+        if (GridRun().running) {
+            TellGridRun(kCodeScreeningDone, 0, true);
+            GridRun() = GridScreening{};
+            CloseProgress(GetScreeningProgress());
+            return 0;
+        }
         SendCompile(ScreeningWindow(), kCodeScreeningDone, 0);
         CloseProgress(GetScreeningProgress());
+        return 0;
+    case kCodeStockNotSelected:
+        if (GridRun().running)
+            TellGridRun(kCodeStockNotSelected, data, false);
         return 0;
     case kCodeBatchScreen:
         return StartBatchScreen(*this, reinterpret_cast<ScreeningRequest*>(data));

@@ -238,11 +238,23 @@ public:
     // only its own bar and the bars before it, else 0 (a function that looks
     // ahead, at the last bar or at other data).
     int EarliestChangeableBar(int from) const;
+    // The first bar whose values the last calculation of the formula wrote.
+    int LastChangedBar() const { return m_lastChangedBar; }
 
 protected:
     // Evaluates the bound formula over bars [0, m_dataCount) and keeps the
     // values from EarliestChangeableBar(from) to `to` in the lines; see Calculate.
     int CalculateFormula(const KLineRecord* bars, int from, int to, int* status);
+    // The formula's lines again from bar `from` on, each node from its state
+    // of the last pass: a pushed quote costs the bars it changed. False when
+    // the formula has something that cannot resume; the whole evaluation
+    // then runs.
+    bool ResumeFormula(CExpression* formula, const KLineRecord* bars, int from, int to, int32_t priceUnit);
+    // The last pass's nodes and bar fields (shared only to keep the type
+    // out of this header).
+    struct FormulaTailState;
+    std::shared_ptr<FormulaTailState> m_tailState;
+    int m_lastChangedBar = 0;
     double GroupEnd(const std::vector<const CTechAnalysisObj*>& group, bool maximum) const;
     std::vector<double> m_referenceLevels;
     bool m_realPriceValues = false;

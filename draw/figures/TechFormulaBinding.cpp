@@ -13,6 +13,7 @@
 #include "draw/figures/StdChartDrawer.h"
 #include "draw/figures/TechAnalysisObj.h"
 #include "draw/figures/TechKLine.h"
+#include "formula/builtins/FormulaTail.h"
 #include "formula/engine/FormulaText.h"
 #include "formula/engine/CompileError.h"
 #include "formula/engine/DataSource.h"
@@ -299,6 +300,14 @@ bool TreeReadsOnlyBarsBefore(const ExprNode* root)
 
 }  // namespace
 
+struct CTechAnalysisObj::FormulaTailState {
+    builtin::FormulaTail tail;
+    CQKDataSource source;
+    const CExpression* formula = nullptr;
+    int32_t priceUnit = 0;
+    bool ready = false;
+};
+
 int CTechAnalysisObj::EarliestChangeableBar(int from) const
 {
     const CExpression* formula = GetFormula();
@@ -336,6 +345,11 @@ int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to
     // prices themselves.
     const int32_t priceUnit = SeesRealPrices() && m_pOwner->m_nPriceDivisor > 0 ? m_pOwner->m_nPriceDivisor : 1;
     m_realPriceValues = priceUnit != 1;
+    if (from > 0 && ResumeFormula(formula, bars, from, to, priceUnit))
+        return 0;
+    // A whole evaluation: the next push starts its nodes afresh.
+    if (m_tailState)
+        m_tailState->ready = false;
     CQKDataSource source;
     source.LoadBars(bars, m_dataCount, 1, 1, 0, priceUnit, 0, kFieldAll, 0);
     ScopedFormulaSource scope(formula, &source);
@@ -362,6 +376,7 @@ int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to
     // The engine evaluates every bar; the lines take the values that can
     // have changed.
     from = EarliestChangeableBar(from);
+    m_lastChangedBar = from;
     for (size_t i = 0; i < m_lines.size() && i < results.size(); ++i) {
         TechOutputLine& line = *m_lines[i];
         const IndicatorLine& result = *results[i];
@@ -374,6 +389,46 @@ int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to
                             result.series && k < result.count ? result.series[k] : CalcValue());
     }
     return 0;
+}
+
+bool CTechAnalysisObj::ResumeFormula(CExpression* formula, const KLineRecord* bars, int from, int to, int32_t priceUnit)
+{
+    if (!m_tailState)
+        m_tailState = std::make_shared<FormulaTailState>();
+    FormulaTailState& state = *m_tailState;
+    if (!state.tail.CanResumeCached(formula))
+        return false;
+    // The first push after a whole evaluation works every node out once;
+    // the pushes after it only their tails.
+    int start = from;
+    if (!state.ready || state.formula != formula || state.priceUnit != priceUnit) {
+        state.source.LoadBars(bars, m_dataCount, 1, 1, 0, priceUnit, 0, kFieldAll, 0);
+        start = 0;
+    } else {
+        state.source.ReloadFrom(bars, m_dataCount, from);
+    }
+    state.ready = false;
+    {
+        ScopedFormulaSource scope(formula, &state.source);
+        if (!state.tail.Run(formula, &state.source, start))
+            return false;
+    }
+    state.ready = true;
+    state.formula = formula;
+    state.priceUnit = priceUnit;
+    builtin::FormulaTail& tail = state.tail;
+    m_lastChangedBar = from;
+    for (size_t i = 0; i < m_lines.size() && i < tail.Lines(); ++i) {
+        TechOutputLine& line = *m_lines[i];
+        if (!line.HasSeries())
+            continue;
+        m_lastChangedBar = std::min(m_lastChangedBar, tail.ChangedFrom(i));
+        const std::vector<CalcValue>& values = tail.Line(i);
+        const int last = std::min({to, static_cast<int>(values.size()), static_cast<int>(line.series.size())});
+        for (int k = tail.ChangedFrom(i); k < last; ++k)
+            line.SetElement(static_cast<size_t>(k), CalcValue(values[static_cast<size_t>(k)].value));
+    }
+    return true;
 }
 
 bool CTechAnalysisObj::SeesRealPrices() const

@@ -417,7 +417,8 @@ bool CCutTechAnalysis::AddFormulaAverages(CDrawTechKLine* figure) const
                     averages->Calculate(bars.data(), from, count, nullptr);
             }
             const TechOutputLine* line = averages->GetLine(index);
-            const auto start = static_cast<size_t>(averages->EarliestChangeableBar(from));
+            // A resumed moving sum may rewrite a few bars before the changed one.
+            const auto start = static_cast<size_t>(std::min(averages->EarliestChangeableBar(from), averages->LastChangedBar()));
             for (size_t i = start; line != nullptr && i < values.size() && i < line->series.size(); ++i)
                 values[i] = line->series[i];
         };

@@ -529,6 +529,8 @@ LRESULT CFormulaTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SelectFormula(reinterpret_cast<const CExpression*>(lParam));
         return 1;
     }
+    if (message == WM_NCDESTROY)
+        m_dropTarget.Revoke();
     return CTreeCtrl::WindowProc(message, wParam, lParam);
 }
 

@@ -112,6 +112,13 @@ int CFormulaTreeCtrl::OnCreate(LPCREATESTRUCT create)
     return 0;
 }
 
+void CFormulaTreeCtrl::PreSubclassWindow()
+{
+    CTreeCtrl::PreSubclassWindow();
+    m_dropTarget.Revoke();
+    m_dropTarget.Register(this);
+}
+
 FormulaTreeItem* CFormulaTreeCtrl::MakeRecord(uint8_t kind, HTREEITEM item, CExpValue* entry)
 {
     auto record = std::make_unique<FormulaTreeItem>();

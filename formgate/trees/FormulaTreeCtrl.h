@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formgate/trees/FormulaCopyOptions.h"
+#include "formgate/trees/FormulaDropTarget.h"
 #include "platform/base/CString.h"
 #include "platform/controls/TreeCtrl.h"
 #include "platform/window/MessageMap.h"
@@ -236,6 +237,8 @@ public:
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
+    // Every tree window takes drags, whether created or made from a dialog's control.
+    void PreSubclassWindow() override;
     afx_msg void OnSelChanged(NMHDR* notify, LRESULT* result);
     afx_msg void OnDoubleClick(NMHDR* notify, LRESULT* result);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
@@ -304,6 +307,8 @@ private:
     std::unordered_set<const FormulaTreeItem*> m_recordSet;  // to tell records from other item data
     HTREEITEM m_previousSelection = nullptr;  // a refused password selects it again
     bool m_reselecting = false;
+    // Drags from other windows (registered while the window lives).
+    CFormulaDropTarget m_dropTarget;
 };
 
 // Item text of a formula: its name, and its full name (公式描述) after the

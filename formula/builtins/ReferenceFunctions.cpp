@@ -12,6 +12,7 @@
 
 #include "formula/builtins/BuiltinRoutines.h"
 #include "formula/builtins/RoutineKit.h"
+#include "formula/builtins/SlideWindow.h"
 #include "formula/builtins/WindowKit.h"
 
 namespace builtin {
@@ -90,15 +91,14 @@ inline auto Members(const Operand& x)
     return [&x](int64_t k) { return x.At(k); };
 }
 
-// Writes out[start, count) from the sums of the windows [i - w + 1, i] of a
-// whole length w >= 2 (sum / divisor for a window with a valid member,
-// invalid otherwise): plain running sums where the members are clean and the error
-// stays bounded, the exact sums elsewhere. A stretch the quick sums could not
-// take goes to the exact sums for at least a window's length, so that
-// anchoring the quick sums again costs a constant per bar.
-// Kept out of line: on its own, the running loop's state stays in registers.
+}  // namespace
+
+// A stretch the quick sums could not take goes to the exact sums for at
+// least a window's length, so that anchoring the quick sums again costs a
+// constant per bar. Kept out of line: on its own, the running loop's state
+// stays in registers.
 [[gnu::noinline]] void SlideWholeWindow(const Operand& x, int64_t w, int64_t start, int64_t count, double divisor,
-                                      CalcValue* out)
+                                      CalcValue* out, SlideMarks* marks)
 {
     constexpr int64_t kBlock = window::QuickWindowSums<false>::kBlock;
     // Taken when no value of the block can be further than 1e-11 relative
@@ -108,6 +108,26 @@ inline auto Members(const Operand& x)
     // A mean's bound grows slowly against its tolerance: afresh every few blocks.
     window::QuickWindowSums<false> quick(x.Series(), w, 4 * kBlock);
     ForwardWindow<MomentSums> exact(x.Series(), count);
+    int64_t b0 = start;
+    if (marks != nullptr) {
+        // The last block at or before the changed bar starts with the state
+        // the whole pass had there; the blocks after it are run again.
+        auto& list = marks->marks;
+        auto at = std::upper_bound(list.begin(), list.end(), marks->resumeAt,
+                                   [](int64_t bar, const SlideMark& m) { return bar < m.b0; });
+        if (marks->resumeAt >= 0 && at != list.begin() && std::prev(at)->b0 >= start) {
+            --at;
+            b0 = at->b0;
+            quick = at->quick;
+            exact = at->exact;
+            quick.Rebind(x.Series());
+            exact.Rebind(x.Series(), count);
+        } else {
+            at = list.begin();
+        }
+        list.erase(at, list.end());
+        marks->wroteFrom = b0;
+    }
     // Each sum over the divisor goes straight into its element in the
     // running loop, the division alongside the running sum; the block's
     // least magnitude is kept for the acceptance. A block not accepted is
@@ -122,7 +142,9 @@ inline auto Members(const Operand& x)
         return bound <= kTolerance * divisor * std::max(quick.Least(), 1.0);
     };
     double sum = 0.0;
-    for (int64_t b0 = start; b0 < count;) {
+    while (b0 < count) {
+        if (marks != nullptr)
+            marks->marks.push_back({b0, quick, exact});
         const int64_t b1 = std::min(b0 + kBlock, count);
         block = out + b0;
         if (quick.Block(b0, b1, visit, accept)) {
@@ -135,6 +157,8 @@ inline auto Members(const Operand& x)
         b0 = e1;
     }
 }
+
+namespace {
 
 // The window length of HHV and LLV at bar i: a length of 0 or less, or one
 // longer than the bars so far, reaches back to bar 0.
@@ -551,10 +575,11 @@ TM_BUILTIN(FnRef)
     Operand x(result);
     Operand n(result);
     int32_t count = 0;
-    if (!BeginWindow(formula, args, result, status, 1, x, n, count))
+    if (!BeginWindow(formula, args, result, status, 1, x, n, count, true))
         return X;
     CalcValue* out = result->series;
     if (n.IsSeries()) {
+        WriteValues(out, count, X);
         for (int64_t j = 0; j < count; ++j) {
             const double back = n.At(j);
             if (!Valid(back))
@@ -565,11 +590,14 @@ TM_BUILTIN(FnRef)
         }
         return kSeriesMarker;
     }
+    // Every element written in one pass: the bars with no bar m before them
+    // invalid, the others a copy.
     const int64_t m = TruncSat(n.Value());
+    const int64_t xCount = x.Count();
+    const CalcValue* in = x.Series();
     for (int64_t t = 0; t < count; ++t) {
         const int64_t k = t - m;
-        if (k >= 0 && k < count)
-            out[t].value = x.At(k);
+        WriteValue(out[t], k >= 0 && k < xCount ? in[k].value : X);
     }
     return kSeriesMarker;
 }
@@ -620,37 +648,94 @@ bool SumsGrowGoingBack(const Operand& x, int64_t count)
 // goes on member by member.
 void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64_t count, CalcValue* out)
 {
-    std::vector<window::Exact> sums(static_cast<size_t>(count) + 1);  // sums[k]: members before k
-    std::vector<int64_t> valid(static_cast<size_t>(count) + 1);        // valid members before k
-    std::vector<int64_t> candidates;
+    // Kept by the thread for its next call: fresh arrays of a long series
+    // cost more in new pages than the pass itself. Every element used is
+    // written before it is read.
+    thread_local std::vector<window::Exact> sums;  // sums[k]: members before k
+    thread_local std::vector<int64_t> valid;       // valid members before k
+    thread_local std::vector<int64_t> candidates;
+    // The same sums added plainly, and the sums of the members' magnitudes:
+    // a plain sum of k members is within k·u of those magnitudes from the
+    // exact one, so a difference of two that clears a bound far above that
+    // decides a comparison alone; only one near its bound asks the exact sums.
+    thread_local std::vector<double> plain;
+    thread_local std::vector<double> magnitude;
+    sums.resize(static_cast<size_t>(count) + 1);
+    valid.resize(static_cast<size_t>(count) + 1);
+    plain.resize(static_cast<size_t>(count) + 1);
+    magnitude.resize(static_cast<size_t>(count) + 1);
+    candidates.resize(static_cast<size_t>(count));
+    // Plain pointers: the loop's loads and stores then need no look at the
+    // vectors themselves.
+    window::Exact* const exactSums = sums.data();
+    int64_t* const validBefore = valid.data();
+    double* const plainSums = plain.data();
+    double* const magnitudes = magnitude.data();
+    int64_t* const stack = candidates.data();
+    size_t top = 0;  // candidates [0, top)
+    exactSums[0] = window::Exact{};
+    validBefore[0] = 0;
+    plainSums[0] = 0.0;
+    magnitudes[0] = 0.0;
+    // Whether the exact difference sums[b] - sums[c] (rounded once) is at
+    // least t; bound is the plain sums' error bound at the current bar.
+    double bound = 0.0;
+    const auto exact = [exactSums](size_t k) -> const window::Exact& { return exactSums[k]; };
+    const auto atLeast = [&](size_t b, size_t c, double t) {
+        const double d = plainSums[b] - plainSums[c];
+        if (d - t > bound)
+            return true;
+        if (t - d > bound)
+            return false;
+        return window::Difference(exact(b), exact(c)).Value() >= t;
+    };
     int64_t wild = -1;  // the latest member that is not tame
+    // The running sums stay in registers; the arrays only take their values.
+    window::Exact running;
+    double runningPlain = 0.0;
+    double runningMagnitude = 0.0;
+    int64_t runningValid = 0;
     for (int64_t i = 0; i < count; ++i) {
         const auto at = static_cast<size_t>(i);
         const double v = x.At(i);
-        sums[at + 1] = sums[at];
-        valid[at + 1] = valid[at] + (Valid(v) ? 1 : 0);
-        if (Valid(v) && !window::IsTame(v)) {
+        const bool counted = Valid(v);
+        runningValid += counted ? 1 : 0;
+        validBefore[at + 1] = runningValid;
+        if (counted && !window::IsTame(v)) {
+            exactSums[at + 1] = running;
+            plainSums[at + 1] = runningPlain;
+            magnitudes[at + 1] = runningMagnitude;
             wild = i;
-            candidates.clear();
+            top = 0;
         } else {
-            if (Valid(v))
-                sums[at + 1].Add(v);
-            while (!candidates.empty() &&
-                   window::Difference(sums[static_cast<size_t>(candidates.back())], sums[at]).Value() >= 0.0)
-                candidates.pop_back();
-            candidates.push_back(i);
+            if (counted) {
+                running.Add(v);
+                runningPlain += v;
+                runningMagnitude += std::fabs(v);
+            }
+            exactSums[at + 1] = running;
+            plainSums[at + 1] = runningPlain;
+            magnitudes[at + 1] = runningMagnitude;
+            // Four times the worst case of both sums and the subtraction.
+            bound = 4.0 * static_cast<double>(i + 2) * 2.3e-16 * runningMagnitude;
+            while (top > 0 && atLeast(static_cast<size_t>(stack[top - 1]), at, 0.0))
+                --top;
+            stack[top++] = i;
         }
         const double threshold = a.ValueAt(i);
         if (i < first || !Valid(threshold))
             continue;
-        const auto reaches = [&](int64_t k) {
-            return window::Difference(sums[at + 1], sums[static_cast<size_t>(k)]).Value() >= threshold;
-        };
-        // The last candidate that reaches: those that do come first.
-        const auto past = std::partition_point(candidates.begin(), candidates.end(), reaches);
-        if (past != candidates.begin()) {
+        const auto reaches = [&](int64_t k) { return atLeast(at + 1, static_cast<size_t>(k), threshold); };
+        // The last candidate that reaches: those that do come first. The
+        // ends are looked at first: most often none reaches, or all do.
+        const int64_t* const begin = stack;
+        const int64_t* const end = stack + top;
+        const int64_t* const past = top == 0 || !reaches(*begin) ? begin
+                                    : reaches(*(end - 1))         ? end
+                                        : std::partition_point(begin + 1, end - 1, reaches);
+        if (past != begin) {
             const int64_t k = *(past - 1);
-            out[i].value = static_cast<double>(valid[at + 1] - valid[static_cast<size_t>(k)]);
+            out[i].value = static_cast<double>(validBefore[at + 1] - validBefore[static_cast<size_t>(k)]);
             continue;
         }
         if (wild < 0)
@@ -660,9 +745,9 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
             SumBarsByWalking(x, threshold, i, out[i]);
             continue;
         }
-        const double sum = window::Difference(sums[at + 1], sums[static_cast<size_t>(wild) + 1]).Value() + member;
+        const double sum = window::Difference(exact(at + 1), exact(static_cast<size_t>(wild) + 1)).Value() + member;
         if (sum >= threshold)
-            out[i].value = static_cast<double>(valid[at + 1] - valid[static_cast<size_t>(wild)]);
+            out[i].value = static_cast<double>(validBefore[at + 1] - validBefore[static_cast<size_t>(wild)]);
     }
 }
 

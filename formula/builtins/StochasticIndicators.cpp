@@ -179,13 +179,57 @@ TM_BUILTIN(FnVolkX)
     Series out = Invalids(c.size());
     // The line through the window [i - span, i] (with span 0, through every
     // bar from 0 to i), the bar index as abscissa and m as the point count.
-    // The window's sums slide with i, so a bar costs the same at any length;
-    // a window holding a member too large for them is added up afresh.
+    // A short window whose members are all valid and tame is worked out
+    // from its own members with the abscissa counted from its first bar:
+    // the line is the same, its sums are a few products of small numbers
+    // instead of the large bar indices' exact products. Other windows slide
+    // their exact sums with i, so a bar costs the same at any length; a
+    // window holding a member too large for them is added up afresh.
+    constexpr int64_t kShortWindow = 32;
+    const bool shortWindows = span > 0 && span < kShortWindow;
+    // Σj and Σj² over j = 0 .. span, and the line's denominator m·Σj² - (Σj)².
+    const auto sd = static_cast<double>(span);
+    const double sj = sd * (sd + 1.0) / 2.0;
+    const double sjj = sd * (sd + 1.0) * (2.0 * sd + 1.0) / 6.0;
+    const double spread = m * sjj - sj * sj;
+    // The line at the bar is the window's mean plus the slope times the
+    // bar's distance from the mean abscissa; no division in the loop.
+    const double perSpread = 1.0 / spread;
+    const double perPoint = 1.0 / m;
+    const double fromCentre = sd - sj / m;
+    int64_t unclean = 0;  // members of [i - span, i] not valid or not tame
+    const auto clean = [](double v) { return V(v) && window::IsTame(v); };
     window::RegressionSums sums;
     int64_t first = 0;  // members [first, next) are in the sums
     int64_t next = 0;
-    for (int64_t i = FirstValid(e) + span; i < n; ++i) {
+    const int64_t from = FirstValid(e) + span;
+    if (shortWindows)
+        for (int64_t k = std::max<int64_t>(from - span, 0); k < from && k < n; ++k)
+            unclean += clean(e[static_cast<size_t>(k)]) ? 0 : 1;
+    for (int64_t i = from; i < n; ++i) {
         const int64_t start = span == 0 ? 0 : i - span;
+        if (shortWindows) {
+            unclean += clean(e[static_cast<size_t>(i)]) ? 0 : 1;
+            if (i > from)
+                unclean -= clean(e[static_cast<size_t>(start - 1)]) ? 0 : 1;
+            if (unclean == 0) {
+                const double* y = e.data() + start;
+                double sy = 0.0;
+                double sjy = 0.0;
+                double jd = 0.0;
+                for (int64_t j = 0; j <= span; ++j, jd += 1.0) {
+                    sy += y[j];
+                    sjy += jd * y[j];
+                }
+                const double slope = (m * sjy - sj * sy) * perSpread;
+                out[static_cast<size_t>(i)] = sy * perPoint + slope * fromCentre;
+                continue;
+            }
+            // The exact sums of this window afresh.
+            sums = window::RegressionSums{};
+            first = start;
+            next = start;
+        }
         for (; next <= i; ++next)
             sums.Add(next, e[static_cast<size_t>(next)], false);
         for (; first < start; ++first)

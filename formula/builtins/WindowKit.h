@@ -148,6 +148,13 @@ public:
     {
     }
 
+    // The same window state over the members' new array (a pass resumed).
+    void Rebind(const CalcValue* x, int64_t count)
+    {
+        m_x = x;
+        m_count = count;
+    }
+
     const Sums& MoveTo(int64_t a, int64_t b)
     {
         a = a < 0 ? 0 : a;
@@ -367,6 +374,9 @@ public:
         // Afresh from exact sums of the window before b0, once.
         return Anchor(b0) && Attempt(b0, b1, visit, accept) > 0;
     }
+
+    // The same sums over the members' new array (a pass resumed).
+    void Rebind(const Element* x) { m_x = x; }
 
     // The centre the sums of the last block were taken from (0 without Squares).
     double Centre() const { return m_centre; }

@@ -268,6 +268,23 @@ int CQKDataSource::LoadBars(const KLineRecord* bars, int32_t count, int32_t volu
     return 1;
 }
 
+void CQKDataSource::ReloadFrom(const KLineRecord* bars, int32_t count, int32_t from)
+{
+    const int32_t previousCount = m_barCount;
+    m_bars = bars;
+    m_barCount = bars ? std::max(count, 0) : 0;
+    // A shorter array keeps no prefix: all of it again.
+    from = m_barCount < previousCount ? 0 : std::clamp(std::min(from, previousCount), 0, m_barCount);
+    for (int32_t type = kFieldOpen; type <= kFieldNetValue; ++type) {
+        const uint32_t bit = 1u << type;
+        if (m_pendingFields & bit)
+            continue;
+        CalcSeries* series = PrepareSeries(type, m_barCount, previousCount, true);
+        if (series && series->data)
+            ConvertSeries(type, *series, from);
+    }
+}
+
 void CQKDataSource::ConvertSeries(int32_t fieldType, const CalcSeries& series, int32_t start) const
 {
     // One field at a time: each loop converts the same way at every bar.

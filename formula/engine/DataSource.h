@@ -101,6 +101,10 @@ public:
     int LoadBars(const KLineRecord* bars, int32_t count, int32_t volumeDivisor, int32_t amountDivisor,
                  int16_t optionWord, int32_t priceDivisor, int16_t decimals, int16_t fieldType,
                  int32_t incremental);
+    // The bars of the last load again, changed from bar `from` on (and
+    // perhaps grown or shrunk): only those fields' elements are converted
+    // again, so a pushed quote costs the bars it changed. The divisors stay.
+    void ReloadFrom(const KLineRecord* bars, int32_t count, int32_t from);
     int32_t LoadReferenceBars(const CString& code);
     void AttachIndexSource(CQKDataSource* base);
 

@@ -55,10 +55,12 @@ std::unique_ptr<COleDataSource>& ClipboardSource()
 // ---------------------------------------------------------------------------
 // Drop targets
 
+// Never destroyed: a target that is a member of a static object revokes
+// itself at the program's end, after the statics made later are gone.
 std::map<HWND, COleDropTarget*>& Targets()
 {
-    static std::map<HWND, COleDropTarget*> targets;
-    return targets;
+    static auto* targets = new std::map<HWND, COleDropTarget*>;
+    return *targets;
 }
 
 // Whether the target is still registered to a live window (a drag may

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
@@ -10,6 +13,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -293,6 +297,42 @@ void Wheel(HWND hWnd, POINT client, int delta, Modifiers modifiers)
     QWheelEvent event(spot.local, spot.global, QPoint(), QPoint(0, delta), Held(), QtModifiers(modifiers),
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(spot.widget, &event);
+}
+
+unsigned long ForeignDrag(HWND hWnd, DragStep step, POINT client, const std::string& utf8Text, Modifiers modifiers)
+{
+    // One drag at a time: its first step over the window is an enter.
+    static bool entered = false;
+    QWidget* top = window::TopLevelWidget(hWnd);
+    if (!top)
+        return 0;
+    if (step == DragStep::Leave) {
+        QDragLeaveEvent event;
+        QCoreApplication::sendEvent(top, &event);
+        entered = false;
+        return 0;
+    }
+    POINT screen = client;
+    if (!::ClientToScreen(hWnd, &screen))
+        return 0;
+    const QPoint at = top->mapFromGlobal(QPoint(screen.x, screen.y));
+    QMimeData mime;
+    mime.setText(QString::fromStdString(utf8Text));
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    if (step == DragStep::Drop) {
+        QDropEvent event(at, offered, &mime, Qt::LeftButton, QtModifiers(modifiers));
+        QCoreApplication::sendEvent(top, &event);
+        entered = false;
+        return event.isAccepted() ? static_cast<unsigned long>(event.dropAction()) : 0;
+    }
+    if (!std::exchange(entered, true)) {
+        QDragEnterEvent event(at, offered, &mime, Qt::LeftButton, QtModifiers(modifiers));
+        QCoreApplication::sendEvent(top, &event);
+        return event.isAccepted() ? static_cast<unsigned long>(event.dropAction()) : 0;
+    }
+    QDragMoveEvent event(at, offered, &mime, Qt::LeftButton, QtModifiers(modifiers));
+    QCoreApplication::sendEvent(top, &event);
+    return event.isAccepted() ? static_cast<unsigned long>(event.dropAction()) : 0;
 }
 
 void MouseLeave(HWND hWnd)

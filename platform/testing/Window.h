@@ -50,6 +50,13 @@ void Wheel(HWND hWnd, POINT client, int delta, Modifiers modifiers = {});
 // The mouse leaves the window's top-level widget.
 void MouseLeave(HWND hWnd);
 
+// A drag that another program started, carrying text, as the window system
+// hands it to this one: over the point (the target under it is entered or
+// moved over), off the window, or dropped at the point. The drop action the
+// program answered (DROPEFFECT bits; 0 refused); Leave answers 0.
+enum class DragStep { Over, Leave, Drop };
+unsigned long ForeignDrag(HWND hWnd, DragStep step, POINT client, const std::string& utf8Text, Modifiers modifiers = {});
+
 // A key by virtual-key code, with the text a US keyboard makes; it goes to
 // the focus window's widget (or the window's when nothing has the focus).
 void KeyDown(HWND hWnd, int virtualKey, Modifiers modifiers = {}, bool autoRepeat = false);

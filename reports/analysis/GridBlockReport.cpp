@@ -148,8 +148,10 @@ int32_t CGridBlockReport::GetCellMaskByCaption(const CString& caption)
     const Borrowed* borrowed = FindBorrowed(caption);
     if (!borrowed)
         return CGridReportAnalysisBase::GetCellMaskByCaption(caption);
+    // A catalogue column no grid has bound yet has no style (-1): taken as it
+    // stands, its every bit would ask for a bar cell.
     if (borrowed->style >= 0 && GetColumnProperty(borrowed->style))
-        if (const int32_t* style = GetColumnStyleWord(borrowed->style))
+        if (const int32_t* style = GetColumnStyleWord(borrowed->style); style && *style != -1)
             return *style;
     return kDefaultMask | borrowed->defaultBits;
 }

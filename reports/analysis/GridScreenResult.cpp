@@ -59,6 +59,10 @@ int CGridScreenResult::OnCreate(LPCREATESTRUCT cs)
 void CGridScreenResult::OnDestroy()
 {
     UnregisterDataWindow(this);
+    // The object goes with its window: the frame's codes 8 and 21 must not
+    // reach it through the program-wide pointer afterwards.
+    if (ResultGrid() == this)
+        ResultGrid() = nullptr;
     CGridReportAnalysisBase::OnDestroy();
 }
 
@@ -114,6 +118,10 @@ LRESULT CGridScreenResult::OnReportCommand(WPARAM code, LPARAM data)
     ClearResults(1, -1);
     InitStandardTable();
     const auto* asked = reinterpret_cast<const ScreeningRequest*>(data);
+    // Its own record handed back runs again as it stands: copying it into
+    // itself would empty its ranges and conditions on the way.
+    if (asked == &m_request)
+        asked = nullptr;
     if (asked) {
         m_request.flags = asked->flags;
         if (asked->ranges && asked->ranges->GetSize() > 0) {

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "comm/local/QuoteAnswers.h"
 #include "core/FileReplace.h"
 #include "core/FinanceTable.h"
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
+#include "core/SubMarket.h"
 #include "core/startup/RegisteredMessages.h"
 #include "formula/engine/SharedRecords.h"
 #include "grid/columns/ColumnCatalogue.h"
@@ -37,8 +40,29 @@ constexpr uint16_t kRatioColumns[3] = {11228, 11242, 11256};
 // The finance item each ratio column divides by the total share capital.
 constexpr int kRatioItems[3] = {FINANCE_COL_FLOATING_A_SHARES, FINANCE_COL_B_SHARES, 11156};
 constexpr uint16_t kTotalColumn = 11267;
+// The latest price of each share, and the A share's price over the B and the
+// H share's.
+constexpr uint16_t kPriceColumns[3] = {11225, 11239, 11253};
+constexpr uint16_t kPriceRatioColumns[3] = {0, 11265, 11266};
 
 bool IsNoValue(double value) { return static_cast<int64_t>(value) == static_cast<int64_t>(FINANCE_NO_VALUE); }
+
+// A share's latest price in yuan: the last trade of its quote, before the
+// first trade its previous close; nullopt when neither is known.
+std::optional<double> LatestPrice(const UnitePair::Share& share)
+{
+    if (!share.record)
+        return std::nullopt;
+    int32_t price = 0;
+    if (const StockSnapshot* quote = GetStockSnapshot(&share.code))
+        price = quote->m_market[(snapshot_offset::kLast - snapshot_offset::kOpen) / 4];
+    if (price <= 0)
+        price = share.record->m_nRefPrice;
+    const int32_t unit = GetStockPriceUnit(&share.code);
+    if (price <= 0 || unit <= 0)
+        return std::nullopt;
+    return static_cast<double>(price) / unit;
+}
 
 CString ProfileValue(const CString& section, const CString& key, const CString& file)
 {
@@ -221,6 +245,16 @@ void CDlgUniteAnalysis::FillColumn(size_t column)
                                                           strnlen(shares[s].record->m_szName, 16)))
                                    .c_str());
                 cell.TrimRight();  // the field's blank padding
+            }
+        }
+        for (size_t s = 0; s < 3; ++s) {
+            if (id == kPriceColumns[s]) {
+                if (const std::optional<double> price = LatestPrice(shares[s]))
+                    cell.Format("%.*f", std::max<int>(GetPriceDecimals(&shares[s].code), 0), *price);
+            } else if (s != kA && id == kPriceRatioColumns[s]) {
+                const std::optional<double> a = LatestPrice(shares[kA]);
+                if (const std::optional<double> other = LatestPrice(shares[s]); a && other)
+                    cell.Format("%.2f", *a / *other);
             }
         }
         const bool ratio = std::find(std::begin(kRatioColumns), std::end(kRatioColumns), id) != std::end(kRatioColumns);

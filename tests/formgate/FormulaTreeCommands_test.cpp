@@ -2,8 +2,9 @@
 // item offers, deleting through the recycle bin and for good, passwords on
 // protected formulas (case matters, a refusal keeps everything, the seventh
 // wrong entry locks the formula instead of ending the program), new groups,
-// renaming in place, dragging a formula back out of the bin, and ticking a
-// protected formula in a tick list.
+// renaming in place, dragging a formula back out of the bin, ticking a
+// protected formula in a tick list, and a drag from another program over
+// the tree.
 
 #include <gtest/gtest.h>
 
@@ -391,3 +392,56 @@ TEST_F(FormulaTreeCommandsTest, TickingAProtectedFormulaAsksForItsPassword)
 }
 
 }  // namespace
+
+// Something another program drags over the tree (a formula's text): copy is
+// offered, move with Shift; the item under the cursor opens and is marked as
+// the drop place; near the bottom and top edges the tree scrolls a line;
+// leaving, or the drop the tree does not take, clears the mark.
+TEST_F(FormulaTreeCommandsTest, ADragFromAnotherProgramMarksTheItemUnderItAndScrollsAtTheEdges)
+{
+    using tidemark::testing::DragStep;
+    using tidemark::testing::ForeignDrag;
+    HTREEITEM root = Item("技术指标");
+    tree.Expand(root, TVE_COLLAPSE);
+    tidemark::testing::DrainMessages();
+    ASSERT_FALSE(tree.GetItemState(root, TVIS_EXPANDED) & TVIS_EXPANDED);
+
+    const CPoint over = ItemPoint(tree, root);
+    EXPECT_EQ(ForeignDrag(tree.m_hWnd, DragStep::Over, over, "MACD"), DROPEFFECT_COPY);
+    EXPECT_EQ(ForeignDrag(tree.m_hWnd, DragStep::Over, over, "MACD"), DROPEFFECT_COPY);
+    tidemark::testing::DrainMessages();
+    EXPECT_EQ(tree.GetDropHilightItem(), root);
+    EXPECT_TRUE(tree.GetItemState(root, TVIS_EXPANDED) & TVIS_EXPANDED) << TreeText(tree);
+    EXPECT_EQ(ForeignDrag(tree.m_hWnd, DragStep::Over, over, "MACD", {.shift = true}), DROPEFFECT_MOVE);
+
+    ForeignDrag(tree.m_hWnd, DragStep::Leave, over, "MACD");
+    tidemark::testing::DrainMessages();
+    EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+
+    // A tree a few lines high: the cursor at its foot scrolls it down a
+    // line at each move, at its head up again.
+    tree.MoveWindow(0, 0, 300, 60);
+    tidemark::testing::DrainMessages();
+    CRect client;
+    tree.GetClientRect(&client);
+    const HTREEITEM first = tree.GetFirstVisibleItem();
+    const CPoint foot(client.Width() / 2, client.bottom - 3);
+    ForeignDrag(tree.m_hWnd, DragStep::Over, foot, "MACD");
+    ForeignDrag(tree.m_hWnd, DragStep::Over, foot, "MACD");
+    tidemark::testing::DrainMessages();
+    const HTREEITEM scrolled = tree.GetFirstVisibleItem();
+    EXPECT_NE(scrolled, first) << "the foot of the tree did not scroll it";
+    EXPECT_EQ(scrolled, tree.GetNextVisibleItem(first)) << "more than a line at one move";
+    const CPoint head(client.Width() / 2, 3);
+    ForeignDrag(tree.m_hWnd, DragStep::Over, head, "MACD");
+    tidemark::testing::DrainMessages();
+    EXPECT_EQ(tree.GetFirstVisibleItem(), first);
+    EXPECT_NE(tree.GetDropHilightItem(), nullptr);
+
+    // Dropped: the tree takes nothing and keeps no mark.
+    const std::string before = TreeText(tree);
+    EXPECT_EQ(ForeignDrag(tree.m_hWnd, DragStep::Drop, head, "MACD"), 0u);
+    tidemark::testing::DrainMessages();
+    EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+    EXPECT_EQ(TreeText(tree), before);
+}

@@ -112,9 +112,11 @@ TEST_F(DlgUniteAnalysisTest, ListsTheCompaniesUpToTheFirstGapWithTheirNamesAndSh
     EXPECT_EQ(rows[0][kAName], "股票1");
     EXPECT_EQ(rows[0][kARatio], "60.00%");
     EXPECT_EQ(rows[0][kTotal], "10000.000000");
-    // No source for prices and price ratios; an H share the market tables
-    // do not know has no name (never the placeholder stock's).
-    for (size_t c : {kAPrice, kAB, kHName})
+    // Without a quote the A share's price is its previous close; no B share,
+    // no A/B; an H share the market tables do not know has no name (never
+    // the placeholder stock's).
+    EXPECT_EQ(rows[0][kAPrice], "10.00");
+    for (size_t c : {kAB, kHName})
         EXPECT_EQ(rows[0][c], "") << "column " << c;
     // Only an H share: nothing of A or B, and no finance without an A share.
     for (size_t c : {kAName, kARatio, kBName, kTotal})

@@ -17,6 +17,7 @@ const char* AnalysisGridClass(int32_t kind)
     case 134: return "CGridTechSortResult";
     case 135: return "CGridIntensityReport";
     case 136: return "CGridPhaseReport";
+    case 137: return "CGridScreenResult";
     case 144: return "CGridBlockReport";
     default: return nullptr;
     }

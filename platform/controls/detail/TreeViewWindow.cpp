@@ -1276,8 +1276,18 @@ LRESULT TreeViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_VSCROLL:
     case WM_HSCROLL: {
-        if (m_bars.ScrollFrom(wParam, lParam, m_vAxis, m_hAxis, 1, 16, m_top, m_scrollX))
+        if (m_bars.ScrollFrom(wParam, lParam, m_vAxis, m_hAxis, 1, 16, m_top, m_scrollX)) {
             Relayout();
+        } else if (!lParam) {
+            // Sent by a program rather than a bar: the window's own bar of the message's direction.
+            const UINT code = LOWORD(wParam);
+            const int track = static_cast<short>(HIWORD(wParam));
+            if (message == WM_VSCROLL)
+                m_top = EmbeddedScrollBars::Scroll(code, track, m_vAxis, 1);
+            else
+                m_scrollX = EmbeddedScrollBars::Scroll(code, track, m_hAxis, 16);
+            Relayout();
+        }
         return 0;
     }
     case WM_KEYDOWN:

@@ -85,6 +85,46 @@ std::vector<KLineRecord> NewestTwoBars(const fs::path& root, const std::string& 
     return bars;
 }
 
+// A stock's finance values in the root's "curfinance.fin" (an 8-byte head,
+// then 166-byte records: the code at 4, 39 floats from 10); empty when the
+// stock has none.
+std::vector<float> FinanceValues(const fs::path& root, const std::string& code)
+{
+    std::ifstream in(root / "Setting" / "curfinance.fin", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = 8; at + 166 <= bytes.size(); at += 166)
+        if (bytes.compare(at + 4, 6, code) == 0) {
+            std::vector<float> values(39);
+            std::memcpy(values.data(), bytes.data() + at + 10, 39 * sizeof(float));
+            return values;
+        }
+    return {};
+}
+// The x spans of a grid's header captions on the screen line band: runs of
+// grey caption ink closer than a character's gap joined, left to right.
+std::vector<std::pair<int, int>> CaptionSpans(const QImage& s, int left, int right, int top, int bottom)
+{
+    const auto grey = [](QRgb c) {
+        return Luminance(c) > 100 && std::abs(qRed(c) - qGreen(c)) < 40 && std::abs(qGreen(c) - qBlue(c)) < 40;
+    };
+    std::vector<std::pair<int, int>> spans;
+    for (int x = std::max(left, 0); x < right && x < s.width(); ++x) {
+        bool ink = false;
+        for (int y = std::max(top, 0); y < bottom && y < s.height() && !ink; ++y)
+            ink = grey(s.pixel(x, y));
+        if (!ink)
+            continue;
+        if (!spans.empty() && x - spans.back().second <= 12)
+            spans.back().second = x;
+        else
+            spans.emplace_back(x, x);
+    }
+    return spans;
+}
+
+constexpr size_t kTradableShares = 8;     // 流通A股, in units of 100 shares
+constexpr size_t kEarningsPerShare = 34;  // 每股收益(元)
+
 TEST_F(AnalysisReportTest, TheRankingLinkOpensTheIndicatorRankingReport)
 {
     testing_support::TempDir root;
@@ -334,6 +374,29 @@ void AnalysisReportTest::ShowsEachHotBlocksStatistics(SectorRoad road, const std
     const std::string picture = KeepPicture(report, prefix + "-report.png");
     ASSERT_TRUE(twoBlockRows(report)) << "no sector rows; see " << picture;
 
+    // On the screen, 市盈率 (the fourth caption from the right) stands as
+    // figures in the first figure row: a column whose catalogue style no
+    // grid had set drew its figure as a bar (nothing for 市盈率, a stray
+    // mark for 换手率), while the copied text held the figure.
+    {
+        const int row = firstColouredRow(report);
+        // The header: the nearest band above the row that holds every caption.
+        std::vector<std::pair<int, int>> captions;
+        const auto whole = [](const std::pair<int, int>& span) { return span.second - span.first >= 10; };
+        for (int y = row - 4; y > row - 150; --y) {
+            captions = CaptionSpans(report, window->x + 2, window->x + window->width - 20, y - 14, y);
+            std::erase_if(captions, [&](const auto& span) { return !whole(span); });
+            if (captions.size() >= 11)
+                break;
+        }
+        ASSERT_GE(captions.size(), 11u) << "the header's captions in " << picture;
+        // From the right: 股票数, 领跌股票 and 领涨股票 stand after 市盈率.
+        const auto& earnings = captions[captions.size() - 4];
+        const int ink = CountIn(report, QRect(earnings.first - 20, row + 3, earnings.second - earnings.first + 24, 17),
+                                [](QRgb c) { return qRed(c) > 100 || qGreen(c) > 100 || qBlue(c) > 100; });
+        EXPECT_GT(ink, 20) << "no 市盈率 figure in " << picture;
+    }
+
     // A coloured row through the clipboard, then its neighbours after Up and
     // Down (the current row is drawn in the highlight, so the first coloured
     // row need not be the first): each hot block's name, its figures and 3 stocks.
@@ -387,21 +450,42 @@ void AnalysisReportTest::ShowsEachHotBlocksStatistics(SectorRoad road, const std
         // day files (the server's quotes at the day's end are the newest
         // bars): 涨幅 the mean of the members' changes over their previous
         // close, 成交量 the sum of their lots, 成交金额 of their amounts.
-        double change = 0, lots = 0, amount = 0;
+        // 权涨幅 the members' changes weighted by their tradable capital, and
+        // the ratios as the sector statistics define them over each member's
+        // tradable capital (流通A股 of the finance file, in 100 shares) and
+        // volume in shares: 成交比率 the members' summed volume over their
+        // summed capital, 换手率 the mean of each member's volume over its
+        // capital, 市盈率 the mean of each member's price over its earnings
+        // per share.
+        double change = 0, weightedChange = 0, lots = 0, amount = 0, capital = 0, turnover = 0, earningsRatio = 0;
         for (const std::string& code : members) {
             const std::vector<KLineRecord> bars = NewestTwoBars(root.path(), code);
             ASSERT_EQ(bars.size(), 2u) << code << " has no day bars";
             change += (bars[1].m_nClose - bars[0].m_nClose) * 100.0 / bars[0].m_nClose;
             lots += bars[1].m_nVolume;
             amount += bars[1].m_nAmount * 1000.0;
+            const std::vector<float> finance = FinanceValues(root.path(), code);
+            ASSERT_FALSE(finance.empty()) << code << " has no finance record";
+            const double shares = finance[kTradableShares] * 100.0;
+            capital += shares;
+            weightedChange += shares * (bars[1].m_nClose - bars[0].m_nClose) * 100.0 / bars[0].m_nClose;
+            turnover += bars[1].m_nVolume * 100.0 / shares;
+            earningsRatio += bars[1].m_nClose / 1000.0 / finance[kEarningsPerShare];
         }
-        change /= static_cast<double>(members.size());
-        ASSERT_GE(fields.size(), 6u) << row;
+        const auto n = static_cast<double>(members.size());
+        change /= n;
+        ASSERT_GE(fields.size(), 9u) << row;
         const struct {
             const char* caption;
             std::string field;
             double expected;
-        } checks[] = {{"涨幅(%)", fields[2], change}, {"成交量", fields[4], lots}, {"成交金额", fields[5], amount}};
+        } checks[] = {{"涨幅(%)", fields[2], change},
+                      {"权涨幅(%)", fields[3], weightedChange / capital},
+                      {"成交量", fields[4], lots},
+                      {"成交金额", fields[5], amount},
+                      {"成交比率(%)", fields[6], lots * 100.0 / capital},
+                      {"换手率(%)", fields[7], turnover / n},
+                      {"市盈率(%)", fields[8], earningsRatio / n}};
         for (const auto& check : checks) {
             const std::optional<double> shown = Figure(check.field);
             ASSERT_TRUE(shown) << check.caption << " reads \"" << check.field << "\" in " << row;

@@ -1,7 +1,7 @@
 // The comparison page in the running program: 分析 → 两股对比 over the day
 // chart of 600000 opens the stock's day K-lines alone with the Shanghai
-// index's candles drawn over them on the stock's scale, and Delete leaves
-// the index there.
+// index's candles drawn over them on the stock's scale (told on the screen
+// by the columns that cross two candles), and Delete leaves the index there.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,40 @@ int IndexMarkInTitle(const QImage& s)
 {
     return CountIn(s, QRect(200, 98, 600, 16),
                    [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100; });
+}
+
+// Columns of the chart's plot that cross two candle bodies: two runs of
+// candle ink (the rises' red, the falls' cyan), each at least 3 pixels
+// tall, with ground between them, here and in the next three columns. A
+// single candle gives that only in the middle of a hollow rise (its wicks
+// above and below), one column wide; a candle drawn over another away from
+// it gives its body's width.
+int TwoCandleColumns(const QImage& s, const QRect& plot)
+{
+    const auto candle = [](QRgb c) {
+        return (qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90) ||
+               (qRed(c) < 90 && qGreen(c) > 180 && qBlue(c) > 180);
+    };
+    const auto twoRuns = [&](int x) {
+        int runs = 0;
+        int length = 0;
+        for (int y = plot.top(); y <= plot.bottom() + 1 && y < s.height(); ++y) {
+            if (y <= plot.bottom() && candle(s.pixel(x, y))) {
+                ++length;
+                continue;
+            }
+            runs += length >= 3;
+            length = 0;
+        }
+        return runs >= 2;
+    };
+    std::vector<bool> two;
+    for (int x = plot.left(); x <= plot.right() && x < s.width(); ++x)
+        two.push_back(twoRuns(x));
+    int columns = 0;
+    for (size_t x = 0; x + 3 < two.size(); ++x)
+        columns += two[x] && two[x + 1] && two[x + 2] && two[x + 3];
+    return columns;
 }
 
 // The rows of menu text in a popup: bands of dark pixels, top to bottom.
@@ -86,16 +120,23 @@ TEST_F(ComparisonPageTest, TheAnalysisMenuComparesTheStockWithItsMarketIndex)
     // The page is the K-line alone (the day chart's volume and MACD go),
     // with the index over it.
     const QRect lower(70, 640, 870, 250);
-    auto compared = [&](const QImage& s) { return Differing(*chart, s, lower) > 5000 && IndexMarkInTitle(s) >= 10; };
+    const QRect plot(10, 125, 1190, 780);
+    auto compared = [&](const QImage& s) {
+        return Differing(*chart, s, lower) > 5000 && IndexMarkInTitle(s) >= 10 && TwoCandleColumns(s, plot) > 200;
+    };
     const QImage page = Save(GrabUntil(program, compared, 30s), "comparison-page.png");
     EXPECT_GT(Differing(*chart, page, lower), 5000) << "the page is not the K-line alone";
     EXPECT_GE(IndexMarkInTitle(page), 10) << "no index over the stock's candles";
+    // The index's candles stand over the stock's: a page that titled the
+    // index but drew nothing of it crossed two candles in about 110 columns
+    // (hollow rises' middles and crossing lines), with the index over 280.
+    EXPECT_GT(TwoCandleColumns(page, plot), 200) << "the index's candles are not drawn; see "
+                                                 << KeepPicture(page, "comparison-page.png");
 
     // The followed index is not an overlay the user takes away: after
     // Delete, the cross cursor of the Left key shows the keys were taken.
     m_x->PressKey(window->id, XK_Delete);
     m_x->PressKey(window->id, XK_Left);
-    const QRect plot(10, 120, 1190, 780);
     auto moved = [&](const QImage& s) { return Differing(page, s, plot) > 200; };
     const QImage after = Save(GrabUntil(program, moved, 30s), "comparison-after-delete.png");
     ASSERT_TRUE(moved(after)) << "Left drew no cross cursor";

@@ -9,7 +9,8 @@
 // 自动选股), the program hides its main window behind the automatic
 // screening, which runs the saved combined conditions in turn while
 // 自动执行 stays ticked. Connected to the server, 更新行情数据 shows its bar
-// until the quotes it asked for have arrived.
+// until the quotes it asked for have arrived. 选股 on a report page's
+// control bar runs the screening into that page's result grid.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@
 #include "tests/apps/tidemark/ScreeningFixtures.h"
 #include "tests/apps/tidemark/TopPageLinks.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/keysym.h>
@@ -206,6 +208,116 @@ TEST_F(ConditionScreeningTest, TheMenuAndTheLinkOpenScreeningAndTheChosenFormula
                         << KeepPicture(intoBlock, "screening-no-target-block.png");
     EXPECT_EQ(*targetCodes, firstRun) << target->filename() << " holds other stocks, or in another order";
     EXPECT_EQ(BlockCodes(block).value_or(std::vector<std::string>{}), firstRun);
+
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// 选股 on the control bar of a report page (the ranking report of the bar
+// under the menu) opens 综合选股 over the page; the run started there shows
+// its hits on that page, whose grid becomes the screening result grid: the
+// quote columns across the page in place of the ranking's few, and the
+// bar's summary ("条件选股,共选中 N 个，选中率 R%。") in place of the
+// report's. The dialog's own block is written as before.
+TEST_F(ConditionScreeningTest, TheReportBarsScreeningShowsItsHitsAndTheirSummaryOnThePage)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20, {"--top-page"}));
+    ASSERT_TRUE(WriteScreeningTree(root.str()));
+    const std::set<std::string> expected = ExpectedHits(root.str());
+    ASSERT_FALSE(expected.empty()) << "the demo's last day has no rising stock";
+    const fs::path block = fs::path(root.str()) / "Block" / "条件选股.blk";
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    const QImage board =
+        GrabUntil(*program, [&](const QImage& s) { return DemoPageLinkCentre(s, *window, 3007).has_value(); }, 60s);
+    const std::optional<QPoint> link = DemoPageLinkCentre(board, *window, 3007);
+    ASSERT_TRUE(link) << "no ranking link; see " << KeepPicture(board, "result-page-no-link.png");
+    const std::vector<int> page = PageRows(board, *window);
+    ASSERT_FALSE(page.empty());
+    Click(*window, link->x() - window->x, link->y() - window->y);
+
+    // The bar under the page of the bar under the menu; template units of
+    // the strip are 1.5 pixels across (as the analysis report's test reads it).
+    const int top = page.back() + 12;
+    const auto face = [](QRgb c) { return Luminance(c) > 180; };
+    const auto ink = [](QRgb c) { return Luminance(c) < 90; };
+    const QRect strip(window->x + 4, top, 900, 16);
+    const auto atUnits = [&](double x) { return static_cast<int>(window->x + 2 + x * 1.5); };
+    const QRect summary(atUnits(512), top + 2, atUnits(650) - atUnits(512), 12);
+    const QImage report = GrabUntil(*program, [&](const QImage& s) { return CountIn(s, strip, face) > 900 * 16 / 2; }, 60s);
+    ASSERT_GT(CountIn(report, strip, face), 900 * 16 / 2) << "no control bar; see "
+                                                           << KeepPicture(report, "result-page-no-bar.png");
+    Save(report, "result-page-report.png");
+
+    std::optional<XSession::Window> dialog;
+    const auto deadline = testing_support::DeadlineAfter(60s);
+    while (!dialog && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
+        Click(*window, atUnits(472) - window->x, top + 8 - window->y);  // 选股
+        dialog = m_x->WaitForWindowTitled(*program, "综合选股", 10s);
+    }
+    ASSERT_TRUE(dialog) << "选股 opened no screening; see " << KeepPicture(m_x->GrabScreen(), "result-page-no-dialog.png");
+    ChooseScreeningFormula(*program, *dialog, "result-page-dialog.png");
+    m_x->PressKey(dialog->id, XK_Return);
+    const std::optional<XSession::Window> settings = m_x->WaitForWindowTitled(*program, "设置", 30s);
+    ASSERT_TRUE(settings) << "no settings before the first run; see "
+                          << KeepPicture(m_x->GrabScreen(), "result-page-no-settings.png");
+    m_x->PressKey(settings->id, XK_Return);
+    std::optional<std::vector<std::string>> written;
+    const QImage ran = GrabUntil(*program,
+                                 [&](const QImage&) {
+                                     written = BlockCodes(block);
+                                     return written.has_value();
+                                 },
+                                 60s);
+    ASSERT_TRUE(written) << "no block 条件选股 written; see " << KeepPicture(ran, "result-page-no-block.png");
+    EXPECT_EQ(std::set<std::string>(written->begin(), written->end()), expected);
+
+    // One numbered row a hit: the bands of light ink down the 序 column
+    // below the header (the summary stands from the start of the run, the
+    // rows come at its end).
+    const auto numberedRows = [&](const QImage& s) {
+        int numbered = 0;
+        bool inBand = false;
+        for (int y = top + 40; y < window->y + window->height - 100 && y < s.height(); ++y) {
+            int lit = 0;
+            for (int x = window->x + 8; x < window->x + 40; ++x)
+                lit += Luminance(s.pixel(x, y)) > 150;
+            numbered += lit > 0 && !inBand;
+            inBand = lit > 0;
+        }
+        return numbered;
+    };
+    // The dialog hands its block to the board, which comes forward; the
+    // report page is the last page the 窗口 menu lists.
+    const auto resultPage = [&](const QImage& s) {
+        int wide = 0;
+        for (int y = top + 18; y < top + 60 && y < s.height(); ++y) {
+            int left = 0;
+            int right = 0;
+            for (int x = window->x + 120; x < window->x + 250; ++x)
+                left += ink(s.pixel(x, y));
+            for (int x = window->x + 400; x < window->x + 1000 && x < s.width(); ++x)
+                right += ink(s.pixel(x, y));
+            wide += left > 3 && right > 10;
+        }
+        return CountIn(s, strip, face) > 900 * 16 / 2 && wide >= 4 && CountIn(s, summary, ink) > 30 &&
+               numberedRows(s) == static_cast<int>(expected.size());
+    };
+    QImage shown = GrabUntil(*program, resultPage, 5s);
+    for (int downs = 9; downs >= 8 && !resultPage(shown); --downs) {
+        ChooseMenuEntry(*program, *window, 5, downs);  // 窗口: the pages after its seven commands
+        shown = GrabUntil(*program, resultPage, 20s);
+    }
+    Save(shown, "result-page-results.png");
+    ASSERT_TRUE(resultPage(shown)) << "the page shows no screening results; see "
+                                   << KeepPicture(shown, "result-page-none.png");
+    EXPECT_NE(report.copy(summary), shown.copy(summary)) << "the bar's summary is the report's still";
+    EXPECT_EQ(numberedRows(shown), static_cast<int>(expected.size()))
+        << "see " << KeepPicture(shown, "result-page-rows.png");
 
     ASSERT_FALSE(program->Ended()) << "the program ended";
     program->Signal(SIGTERM);

@@ -6,7 +6,13 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/apps/tidemark/GridFigures.h"
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -103,6 +109,40 @@ TEST_F(RightPanelTabsTest, TheFinanceTabShowsTheFinanceFigures)
     const QImage figures = GrabUntil(*m_program, shown, 30s);
     const std::string picture = KeepPicture(figures, "right-panel-finance.png");
     EXPECT_TRUE(shown(figures)) << "the 财 tab shows no figures; see " << picture;
+
+    // The figures read down the bar's right half against the stock's record
+    // of the root's "curfinance.fin" (39 floats from byte 10 of its 166-byte
+    // record), each as the panel defines it: 总股本 and 流通A股 (kept in ten
+    // thousands of shares) in 亿, 净资收益率 in percent, 总资产 (kept in
+    // thousands of yuan) in 亿, 每股收益 and 每股净资产 in yuan, each written
+    // to five places and then cut (not rounded) to two. Rows without a
+    // figure in the record show none.
+    SetGlyphDisplay(m_xvfb->name());
+    static const std::vector<Glyph> digits =
+        Glyphs(Face("DejaVu Sans Mono", 14, true), {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "."});
+    std::vector<double> read;
+    const QRect right(m_window->x + m_window->width - 220, m_window->y + 110, 220, m_window->height - 200);
+    for (int y = right.top(); y + kGlyphCellHeight < right.bottom(); ++y) {
+        const std::string line = ReadLine(figures, QRect(right.left(), y, right.width(), kGlyphCellHeight),
+                                          [](QRgb c) { return Luminance(c) > 150; }, digits);
+        if (line.find_first_of("0123456789") == std::string::npos)
+            continue;
+        read.push_back(std::strtod(line.c_str() + line.find_first_of("0123456789"), nullptr));
+        y += kGlyphCellHeight - 4;  // the rest of this row
+    }
+    const std::string bytes = ReadFileBytes(m_root.path() / "Setting" / "curfinance.fin");
+    std::vector<float> v;
+    for (size_t at = 8; at + 166 <= bytes.size(); at += 166)
+        if (bytes.compare(at + 4, 6, "600000") == 0)
+            for (size_t i = 0; i < 39; ++i)
+                v.push_back(At<float>(bytes, at + 10 + 4 * i));
+    ASSERT_EQ(v.size(), 39u) << "600000 has no finance record";
+    const std::vector<double> expected = {v[2] / 1e4, v[8] / 1e4, v[38], v[11] * 1000.0 / 1e8, v[34], v[35]};
+    ASSERT_EQ(read.size(), expected.size()) << "the panel's figures in " << picture << ": " << testing::PrintToString(read);
+    const auto cut = [](double x) { return std::trunc(std::round(x * 1e5) / 1e3) / 100; };
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(read[i], cut(expected[i]), 0.0001)
+            << "figure " << i << " of " << testing::PrintToString(read) << " in " << picture;
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

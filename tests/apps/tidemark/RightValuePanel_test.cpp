@@ -9,9 +9,14 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "core/KLineRecord.h"
+#include "tests/apps/tidemark/GridFigures.h"
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -188,6 +193,33 @@ TEST_F(RightValuePanelTest, TheValueTabShowsTheServersStatisticsAndCountsThePush
     const std::vector<std::string> rows = Values(shown, panel.intersected(shown.rect()));
     ASSERT_TRUE(answered(shown)) << "the 值 panel shows no statistics from the server: " << Joined(rows) << "; see "
                                  << picture;
+
+    // The limits and the circulating shares against the demo root, as the
+    // panel defines them: with pc the previous close (the close of the day
+    // bar before the server's day, in thousandths), a = (pc x 10 / 100 + 5)
+    // / 10 and b = pc / 10 in integers, 涨停价 (b + a) x 10 and 跌停价
+    // (b - a) x 10; 流通盘 the finance record's circulating shares (kept in
+    // ten thousands) in 亿.
+    {
+        const std::string day = ReadFileBytes(m_root.path() / "data" / "国内股票-上证证券" / "day" / "600000.day");
+        ASSERT_GE(day.size(), 2 * sizeof(KLineRecord));
+        const int32_t pc = At<KLineRecord>(day, day.size() - 2 * sizeof(KLineRecord)).m_nClose;
+        const int32_t a = (pc * 10 / 100 + 5) / 10;
+        const int32_t b = pc / 10;
+        const auto price = [](const std::string& text) {
+            const size_t digit = text.find_first_of("0123456789");
+            return digit == std::string::npos ? -1.0 : std::strtod(text.c_str() + digit, nullptr);
+        };
+        EXPECT_NEAR(price(rows[0]), (b + a) * 10 / 1000.0, 0.0001) << "涨停价: " << Joined(rows) << "; see " << picture;
+        EXPECT_NEAR(price(rows[1]), (b - a) * 10 / 1000.0, 0.0001) << "跌停价: " << Joined(rows) << "; see " << picture;
+        const std::string finance = ReadFileBytes(m_root.path() / "Setting" / "curfinance.fin");
+        double circulating = -1;
+        for (size_t at = 8; at + 166 <= finance.size(); at += 166)
+            if (finance.compare(at + 4, 6, "600000") == 0)
+                circulating = At<float>(finance, at + 10 + 8 * 4);
+        ASSERT_GT(circulating, 10000) << "600000's circulating shares in the finance file";
+        EXPECT_NEAR(price(rows[4]), circulating / 1e4, 0.0051) << "流通盘: " << Joined(rows) << "; see " << picture;
+    }
 
     // Each pushed quote of the stock with new volume is one more trade.
     const long before = Number(rows[kTradesRow]);

@@ -11,10 +11,16 @@
 #include <QImage>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 #include <optional>
 
+#include "core/KLineRecord.h"
 #include "platform/base/Archive.h"
 #include "platform/base/DataRoot.h"
 #include "platform/base/File.h"
@@ -204,9 +210,41 @@ TEST_F(UniteAnalysisWindowTest, TheAnalysisMenuListsTheCompaniesAndADoubleClickA
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
 }
 
+// The close of the newest day bar in a Shanghai stock's day file of the root.
+double NewestClose(const std::filesystem::path& root, const std::string& code)
+{
+    std::ifstream in(root / "data" / "国内股票-上证证券" / "day" / (code + ".day"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < sizeof(KLineRecord))
+        return 0;
+    KLineRecord last{};
+    std::memcpy(&last, bytes.data() + bytes.size() - sizeof(KLineRecord), sizeof last);
+    return last.m_nClose / 1000.0;
+}
+
+// The figures of a line: its runs of digits and points, '%' kept with them.
+std::vector<std::string> Figures(const std::string& line)
+{
+    std::vector<std::string> figures;
+    std::string run;
+    for (char c : line + ' ') {
+        if ((c >= '0' && c <= '9') || c == '.' || c == '%') {
+            run += c;
+            continue;
+        }
+        if (!run.empty())
+            figures.push_back(run);
+        run.clear();
+    }
+    return figures;
+}
+
 // On a root with the Hong Kong board, served by the loopback server: the
 // program takes the board's table with the market tables, and the H shares'
 // names stand in their column (中國平安 in the first row, beside 中国平安).
+// The row's prices stand beside the names: 中国平安's A share at its latest
+// price (the close of its newest day bar in the root's day file; the quote
+// the demo writes for today ends there) and its H share at a price of its own.
 TEST_F(UniteAnalysisWindowTest, TheHSharesOfTheServersHongKongBoardShowTheirNames)
 {
     SetGlyphDisplay(m_xvfb->name());
@@ -245,6 +283,22 @@ TEST_F(UniteAnalysisWindowTest, TheHSharesOfTheServersHongKongBoardShowTheirName
     // Whole names, not their first characters and "...".
     EXPECT_EQ(rowOf(shown, aNames, "中国平安"), hRow) << "the A share's name is cut in " << picture;
     EXPECT_EQ(rowOf(shown, hNames, "中國平安"), hRow) << "the H share's name is cut in " << picture;
+
+    // The figures of the row the window shows, left to right: A股价, A比例,
+    // B比例 and H股价, H比例 (no B share, so no B price; A/B, A/H and 总股本
+    // stand beyond the window's width).
+    static const std::vector<Glyph> figureGlyphs = Glyphs(
+        Face("AR PL UMing CN", 12), {"中国平安", "中國平安", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "%"});
+    const std::string line =
+        ReadLine(shown, QRect(dialog->x, hRow, dialog->width, kGlyphCellHeight), dark, figureGlyphs);
+    std::vector<std::string> prices;
+    for (const std::string& figure : Figures(line))
+        if (figure.find('%') == std::string::npos)
+            prices.push_back(figure);
+    ASSERT_GE(prices.size(), 2u) << "the row reads \"" << line << "\" in " << picture;
+    EXPECT_NEAR(std::strtod(prices[0].c_str(), nullptr), NewestClose(root.path(), "601318"), 0.0051)
+        << "A股价 in \"" << line << "\" (" << picture << ")";
+    EXPECT_GT(std::strtod(prices[1].c_str(), nullptr), 0) << "H股价 in \"" << line << "\" (" << picture << ")";
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);

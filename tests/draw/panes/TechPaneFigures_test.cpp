@@ -310,7 +310,16 @@ TEST_F(TechPaneFiguresTest, PushedQuotesLeaveTheLinesAsAFullComputation)
     // A formula that marks bars before its signal: a change of the last
     // bar changes its values of the bars before.
     AddFormula("PBK", "BK:BACKSET(CLOSE>REF(CLOSE,1),3);", {});
-    const std::vector<std::vector<std::string>> set{{"KLINE", "MA"}, {"VOL"}, {"MACD"}, {"KDJ"}, {"PRSI"}, {"PBK"}};
+    // Lines a push computes again from their state: averages that step two
+    // bars at a time over a series with gaps (a close equal to the one two
+    // bars before leaves a bar without a value), moving sums of real prices
+    // that start again at a block of theirs, and a line with a style.
+    AddFormula("PTAIL",
+               "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,M);G:EMA(CLOSE/(CLOSE-REF(CLOSE,2)),5);"
+               "S:SMA(CLOSE-REF(CLOSE,1),6,1)*2,COLORSTICK;A:MA(VOL/CLOSE,7)+MA(CLOSE,300)-REF(G,3);",
+               {{"M", 9}});
+    const std::vector<std::vector<std::string>> set{{"KLINE", "MA"}, {"VOL"},  {"MACD"},
+                                                    {"KDJ"},           {"PRSI"}, {"PBK"}, {"PTAIL"}};
     // The main chart's averages from the formula table, computed by the engine.
     AddFormula("MA", "MA1:MA(CLOSE,5);MA2:MA(CLOSE,P2);", {{"P2", 10}});
     for (const int exRights : {0, EXRIGHTS_MODE_FORWARD}) {
@@ -351,7 +360,7 @@ TEST_F(TechPaneFiguresTest, PushedQuotesLeaveTheLinesAsAFullComputation)
         const auto pushed = AllLines(*pane, static_cast<int>(set.size()));
         const auto expected = AllLines(*whole, static_cast<int>(set.size()));
         ASSERT_EQ(pushed.size(), expected.size());
-        ASSERT_GE(expected.size(), 13u) << "MA, VOL, MACD, KDJ and the formulas' lines";
+        ASSERT_GE(expected.size(), 18u) << "MA, VOL, MACD, KDJ and the formulas' lines";
         for (size_t l = 0; l < expected.size(); ++l) {
             ASSERT_EQ(pushed[l].size(), 401u) << "line " << l;
             for (size_t i = 0; i < expected[l].size(); ++i) {

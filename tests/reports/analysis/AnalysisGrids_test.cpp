@@ -415,4 +415,70 @@ TEST_F(ScreenResultTest, ARequestWithoutRangesOrBlockNameKeepsTheGridsRangesAndS
     EXPECT_EQ(std::string(grid->GetBarText(kBarExtraText)).substr(0, 12), "指标选股") << "the summary follows the command";
 }
 
+// The screening window closes and takes its grid with it: the frame forgets
+// the grid, so its codes 21 (show stocks) and 8 (results to a block) that
+// come later find none instead of a freed one.
+TEST_F(ScreenResultTest, AClosedScreeningWindowLeavesTheFrameNoResultGrid)
+{
+    CGridScreenResult* grid = MakeResultGrid();
+    ASSERT_NE(grid, nullptr);
+    grid->DestroyWindow();
+    EXPECT_EQ(ResultGrid(), nullptr);
+    bool managerOpened = false;
+    CalcHooks hooks = GetCalcHooks();
+    hooks.blockManager = [&](uint32_t, CWnd*) { managerOpened = true; };
+    SetCalcHooks(std::move(hooks));
+    CPtrArray stocks;
+    EXPECT_EQ(frame.OnCompileData(21, reinterpret_cast<LPARAM>(&stocks)), 0);
+    EXPECT_EQ(frame.OnCompileData(8, 0), 0);
+    EXPECT_FALSE(managerOpened) << "the block manager opened on a grid that is gone";
+}
+
+// The library's request goes to the frame, which hands it to the result
+// grid first and runs the grid's copy: the run's notices reach the frame,
+// which tells the screening window of each stock and the end, and the grid
+// of each hit and the end; the grid then shows the hits, sums them up under
+// the command of the run and keeps them as the named block.
+TEST_F(ScreenResultTest, TheFrameRunsTheLibrarysScreeningThroughTheResultGrid)
+{
+    CGridScreenResult* grid = MakeResultGrid();
+    ASSERT_NE(grid, nullptr);
+    ConditionItem condition = Condition("PX", 1, "PX", kCompareBelow, "16");
+    CString blockName = "定制结果";
+    ScreeningRequest asked;
+    asked.flags = kScreenSingle;
+    asked.condition = &condition;
+    asked.ranges = &ranges;
+    asked.job = &blockName;
+    ScreeningWindow() = &window;
+    ASSERT_EQ(frame.OnCompileData(30075, reinterpret_cast<LPARAM>(&asked)), 1);
+    ASSERT_TRUE(testing_support::PumpUntil([] { return CalcContext().status.load() == kCalcIdle; }));
+    EXPECT_EQ(grid->GetCommand(), 30075) << "the grid took the request";
+    EXPECT_EQ(std::string(grid->GetResultBlockName()), "定制结果");
+
+    // The run's notices as the frame's window receives them (this frame has
+    // no window of its own to take them from the run).
+    const auto notice = [&](WPARAM code, const char* stockCode) {
+        ScreeningHit hit;
+        hit.stock = FindStock(stockCode, 0, FIND_BY_CODE | FIND_NO_PLACEHOLDER, FALSE);
+        ASSERT_NE(hit.stock, nullptr) << stockCode;
+        ScreeningProgress progress;
+        progress.total = 3;
+        progress.hit = &hit;
+        frame.OnCompileData(code, reinterpret_cast<LPARAM>(&progress));
+    };
+    notice(4, "600001");
+    notice(99, "600002");
+    notice(4, "600003");
+    frame.OnCompileData(5, 0);
+    EXPECT_EQ(window.selected, (std::vector<std::string>{"600001", "600003"})) << "the screening window hears the hits";
+    EXPECT_EQ(window.reported.size(), 3u) << "and every stock";
+    EXPECT_EQ(window.ended, 1);
+    EXPECT_EQ(Codes(*grid), (std::vector<std::string>{"600001", "600003"}));
+    EXPECT_EQ(std::string(grid->GetBarText(kBarExtraText)), "定制选股,共选中 2 个，选中率 66%。 ");
+    CPtrArray saved;
+    EXPECT_EQ(GetPublicData()->LoadUserBlockFile(&saved, "定制结果", FALSE, nullptr, nullptr, nullptr), 2);
+    EXPECT_EQ(std::string(blockName), "定制结果") << "the library's own name is left alone";
+}
+
 }  // namespace
