@@ -88,23 +88,41 @@ struct LivePane {
     void Paint(CDC* dc) { pane->Draw(dc, &kPaneRect); }
 };
 
+// Quotes of the last bar's day pushed one after another, the price moving
+// a little and the volume growing each time.
+class QuotePusher {
+public:
+    explicit QuotePusher(LivePane& live) : m_live(live), m_last(live.bars.back())
+    {
+        m_quote.open = m_last.m_nOpen;
+        m_quote.high = m_last.m_nHigh;
+        m_quote.low = m_last.m_nLow;
+        m_quote.lotSize = 100;
+    }
+
+    void PushNext()
+    {
+        m_quote.price = m_last.m_nLow + (m_step % 7) * 10;
+        m_quote.volume = m_last.m_nVolume * 100 + ++m_step * 100;
+        m_quote.amount = 0;
+        m_live.pane->ApplyQuote(m_quote, m_last.m_nDate, 14 * 60);
+    }
+
+private:
+    LivePane& m_live;
+    const KLineRecord m_last;
+    bar_time::LiveQuote m_quote;
+    int m_step = 0;
+};
+
 // A quote of the last bar's day, its price moving a little each time.
 void BM_PushedQuoteApplied(benchmark::State& state)
 {
     LivePane live;
     chart_bench::MemoryDC memory(kWidth, kHeight);
-    const KLineRecord last = live.bars.back();
-    bar_time::LiveQuote quote;
-    quote.open = last.m_nOpen;
-    quote.high = last.m_nHigh;
-    quote.low = last.m_nLow;
-    quote.lotSize = 100;
-    int step = 0;
+    QuotePusher pusher(live);
     for (auto _ : state) {
-        quote.price = last.m_nLow + (step % 7) * 10;
-        quote.volume = last.m_nVolume * 100 + ++step * 100;
-        quote.amount = 0;
-        live.pane->ApplyQuote(quote, last.m_nDate, 14 * 60);
+        pusher.PushNext();
         live.Paint(memory.dc());
         memory.Touch();
     }
@@ -118,19 +136,9 @@ BENCHMARK(BM_PushedQuoteApplied)->Unit(benchmark::kMillisecond);
 void BM_PushAtBars(benchmark::State& state)
 {
     LivePane live(static_cast<int>(state.range(0)), state.range(1) != 0);
-    const KLineRecord last = live.bars.back();
-    bar_time::LiveQuote quote;
-    quote.open = last.m_nOpen;
-    quote.high = last.m_nHigh;
-    quote.low = last.m_nLow;
-    quote.lotSize = 100;
-    int step = 0;
-    for (auto _ : state) {
-        quote.price = last.m_nLow + (step % 7) * 10;
-        quote.volume = last.m_nVolume * 100 + ++step * 100;
-        quote.amount = 0;
-        live.pane->ApplyQuote(quote, last.m_nDate, 14 * 60);
-    }
+    QuotePusher pusher(live);
+    for (auto _ : state)
+        pusher.PushNext();
 }
 BENCHMARK(BM_PushAtBars)->ArgsProduct({{2000, 20000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 

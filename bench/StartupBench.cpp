@@ -14,24 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "bench/BenchDataRoot.h"
-#include "platform/base/DataRoot.h"
-#include "platform/testing/Window.h"
-#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "bench/ProgramBench.h"
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -40,37 +28,17 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-tidemark::testing::VirtualDisplay& Display()
-{
-    static tidemark::testing::VirtualDisplay display(1280, 1024);
-    return display;
-}
+using bench::ProgramDisplay;
 
 // One connection for the whole run: the X server starts afresh whenever its
 // last client leaves, and a connection opened while it does fails.
 ::Display* Connection()
 {
-    static ::Display* const x = Display().ok() ? XOpenDisplay(Display().name().c_str()) : nullptr;
+    static ::Display* const x = ProgramDisplay().ok() ? XOpenDisplay(ProgramDisplay().name().c_str()) : nullptr;
     return x;
 }
 
-// A demo data root of `stocks` stocks, written once per run. The larger
-// root keeps one year of bars: start-up reads the market tables, not history.
-const std::string& DemoRoot(int stocks)
-{
-    static std::map<int, std::string> roots;
-    if (auto found = roots.find(stocks); found != roots.end())
-        return found->second;
-    const std::string path = bench::BenchDataRoot() + "/demo-" + std::to_string(stocks) + "/";
-    e2e::Process generator(ExecutableFolder() + "tidemark_datagen",
-                           {"--root", path, "--stocks", std::to_string(stocks), "--years", stocks > 6000 ? "1" : "2"},
-                           Display().name());
-    const auto status = generator.Wait(900s);
-    if (!status || *status != 0)
-        std::fprintf(stderr, "the demo data root of %d stocks was not written\n", stocks);
-    return roots.emplace(stocks, path).first->second;
-}
+const std::string& DemoRoot(int stocks) { return bench::DemoRoot("demo", stocks); }
 
 // A menu bar at the top of the screen: dark text on a light band.
 bool MenuBarPainted(::Display* x)
@@ -108,39 +76,6 @@ bool BoardPainted(::Display* x)
     return ink > 400;
 }
 
-long ResidentKilobytes(int pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-// The processor time the process has had so far, all its threads, user and
-// system: on a loaded machine the wall time to the first paint is mostly
-// waiting for a processor, and this is what the start-up itself costs.
-double ProcessorMilliseconds(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields after the command name, which is in parentheses and may hold blanks.
-    const auto close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0.0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            user = std::stoull(field);
-        if (i == 15)
-            system = std::stoull(field);
-    }
-    return static_cast<double>(user + system) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 void Blank(::Display* x)
 {
     // The screen starts black for every run, so an earlier picture never counts.
@@ -165,22 +100,17 @@ void RunStartup(benchmark::State& state, const std::string& program, const std::
     for (auto _ : state) {
         Blank(x);
         const auto start = std::chrono::steady_clock::now();
-        e2e::Process process(program, args, Display().name());
-        const auto deadline = start + 60s;
-        bool shown = false;
-        // Looked at every 2 ms, leaving the processor to the program in between.
-        while (!(shown = painted(x)) && std::chrono::steady_clock::now() < deadline && !process.Ended())
-            std::this_thread::sleep_for(2ms);
+        e2e::Process process(program, args, ProgramDisplay().name());
+        const bool shown = bench::WaitUntil(process, start + 60s, [&] { return painted(x); });
         const auto end = std::chrono::steady_clock::now();
         if (!shown) {
             state.SkipWithError("no painted frame");
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        resident = ResidentKilobytes(process.pid());
-        processor += ProcessorMilliseconds(process.pid());
-        process.Signal(SIGTERM);
-        process.Wait(30s);
+        resident = bench::ResidentKilobytes(process.pid());
+        processor += bench::ProcessorMilliseconds(process.pid());
+        bench::EndProgram(process);
     }
     state.counters["resident_MB"] = static_cast<double>(resident) / 1024.0;
     state.counters["process_cpu_ms"] = state.iterations() > 0 ? processor / static_cast<double>(state.iterations()) : 0.0;
@@ -207,10 +137,7 @@ void BM_BaselineToFirstPaint(benchmark::State& state, const std::string& folder)
 
 constexpr int kStarts = 11;
 
-void Single(benchmark::internal::Benchmark* b)
-{
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kStarts);
-}
+void Single(benchmark::internal::Benchmark* b) { bench::SingleRuns(b, kStarts); }
 
 }  // namespace
 

@@ -518,10 +518,22 @@ bool CQKGridCtrl::SortTextItems(int column, bool ascending, int low, int high)
     // every comparison. The order is CompareCellText's.
     std::vector<double> keys;
     if (m_sortCompareFlags & 0x60000) {
-        keys.resize(static_cast<size_t>(high - low + 1));
+        // The texts are found first and read after: the rows' cells lie
+        // all over the heap, and a short loop of lookups lets the processor
+        // fetch many rows at once where one with the conversion waits for each.
+        std::vector<const char*> texts(static_cast<size_t>(high - low + 1));
+        std::vector<CString> headers;
+        headers.reserve(static_cast<size_t>(std::max(0, std::min(m_fixedRows, high + 1) - low)));  // never moves
         for (int r = low; r <= high; ++r) {
-            double v = std::strtod(GetItemText(r, column), nullptr);
-            keys[static_cast<size_t>(r - low)] = (m_sortCompareFlags & 0x800000) ? std::abs(v) : v;
+            if (r < m_fixedRows)
+                texts[static_cast<size_t>(r - low)] = headers.emplace_back(GetItemText(r, column)).GetString();
+            else
+                texts[static_cast<size_t>(r - low)] = CellTextRef(r, column).GetString();
+        }
+        keys.resize(texts.size());
+        for (size_t k = 0; k < texts.size(); ++k) {
+            const double v = std::strtod(texts[k], nullptr);
+            keys[k] = (m_sortCompareFlags & 0x800000) ? std::abs(v) : v;
         }
     }
     QuickSortRows(column, ascending, low, high, low, keys);

@@ -5,13 +5,50 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/gdi/detail/DeviceContext.h"
 
 using namespace tidemark::gdi::detail;
 
 namespace {
+
+// The width of a text in a font object at 1:1, measured once per thread: a
+// table aligns the same short figures cell after cell, and measuring a text
+// shapes it as drawing it does. A font object's widths go once it has gone
+// (its weak pointer expired), so a new font at its address starts afresh.
+int CachedWidth(const std::shared_ptr<FontObject>& object, const QString& text)
+{
+    constexpr qsizetype kLongest = 64;
+    constexpr size_t kMostWidths = 8192;
+    constexpr size_t kMostFonts = 256;
+    if (text.size() > kLongest)
+        return object->fm->horizontalAdvance(text);
+    struct Widths {
+        std::weak_ptr<FontObject> owner;
+        std::unordered_map<QString, int> of;
+    };
+    thread_local std::unordered_map<const FontObject*, Widths> fonts;
+    thread_local size_t kept = 0;
+    if (kept >= kMostWidths || fonts.size() >= kMostFonts) {
+        fonts.clear();
+        kept = 0;
+    }
+    Widths& widths = fonts[object.get()];
+    if (widths.owner.expired()) {
+        kept -= std::min(kept, widths.of.size());
+        widths.of.clear();
+        widths.owner = object;
+    }
+    const auto [at, added] = widths.of.try_emplace(text, 0);
+    if (added) {
+        at->second = object->fm->horizontalAdvance(text);
+        ++kept;
+    }
+    return at->second;
+}
 
 // The DC's font at the device's scale, with its metrics in device pixels.
 class DeviceFont {
@@ -39,7 +76,12 @@ public:
     int ascent() const { return fm().ascent(); }
     int descent() const { return fm().descent(); }
     int height() const { return ascent() + descent(); }
-    int Width(const QString& text) const { return text.isEmpty() ? 0 : fm().horizontalAdvance(text); }
+    int Width(const QString& text) const
+    {
+        if (text.isEmpty())
+            return 0;
+        return m_own ? m_own->horizontalAdvance(text) : CachedWidth(m_object, text);
+    }
     double scale() const { return m_scale; }
     bool vertical() const { return m_object->vertical; }
     double escapement() const { return m_object->log.lfEscapement / 10.0; }
