@@ -10,6 +10,7 @@
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
+#include "draw/panes/CutBase.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FrameTools.h"
 #include "frames/QKBaseView.h"
@@ -23,19 +24,6 @@ namespace {
 constexpr int kIconBlock = 9;
 constexpr const char* kOverlayEntry = "叠加大盘";
 constexpr WPARAM kShowStockCode = 0x1000;
-constexpr UINT kOverlayMessage = 0x465;
-constexpr WPARAM kOverlayCommand = 0x20000;
-
-// The overlay request a page view takes with message 0x465: packed, as the
-// panes read it (an aligned record put the stock pointer where they do not look).
-#pragma pack(push, 1)
-struct OverlayRecord {
-    int32_t command = 13;
-    CWnd* view = nullptr;
-    CStockInfo* stock = nullptr;
-};
-#pragma pack(pop)
-static_assert(sizeof(OverlayRecord) == sizeof(int32_t) + 2 * sizeof(void*));
 
 CQKBaseView* ActivePageView()
 {
@@ -366,8 +354,10 @@ int CDlgSelectStock::PickStock(CStockInfo* stock)
         CQKBaseView* view = ActivePageView();
         if (!view)
             return 0;
-        OverlayRecord record{13, view, stock};
-        view->SendMessage(kOverlayMessage, kOverlayCommand, reinterpret_cast<LPARAM>(&record));
+        // The page's object action, in the record the page and its chart read.
+        const PaneStockCommand record{kOverlayStockCommand, view, stock};
+        tidemark::window::SendPayloadWith<ObjectActionMessage>(view->m_hWnd, kObjectActionMessage, kOverlayCommandTarget,
+                                                               &record);
         return 1;
     }
     if (InMode(kSwitch)) {

@@ -1,4 +1,5 @@
 #include "core/InfoTreeLoader.h"
+#include "platform/base/ShownPath.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -149,7 +150,7 @@ public:
                 text += e.key.str() + "=" + e.value.str() + "\r\n";
         }
         if (!ReplaceFileContent(path, text.data(), text.size()))
-            WriteRunLog("写入资讯配置文件失败: " + path);
+            WriteRunLog("写入资讯配置文件失败: " + ShownPath(path));
     }
 
 private:

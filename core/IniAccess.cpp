@@ -1,4 +1,5 @@
 #include "core/IniAccess.h"
+#include "platform/base/ShownPath.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -221,7 +222,7 @@ BOOL ReadIniTextValue(const char* section, const char* key, CString* value, CStr
         WriteErrorLog(MODULE_TOOLS, "WriteReadStandardConfig", __LINE__, "MemoryException");
     } catch (const CFileException& e) {
         CString description;
-        description.Format("File:%s, cause:%d, Oserror:%d", e.m_strFileName, e.m_cause, e.m_lOsError);
+        description.Format("File:%s, cause:%d, Oserror:%d", ShownPath(e.m_strFileName).GetString(), e.m_cause, e.m_lOsError);
         WriteErrorLog(MODULE_TOOLS, "WriteReadStandardConfig", __LINE__, description);
     }
     if (keys && keys->GetSize() > 0)

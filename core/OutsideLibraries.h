@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "formgate/FormgateAbi.h"
+#include "core/FormgateAbi.h"
+#include "outside/download/DownloadAbi.h"
 #include "platform/base/CString.h"
 #include "platform/base/Library.h"
 
@@ -43,19 +44,6 @@ public:
     SetControlColorFn m_setControlColor = nullptr;
     QKShowExpressionFn m_showExpression = nullptr;
     QKFindExpressionFn m_findExpression = nullptr;
-};
-
-// The record of a download task (texts are the caller's).
-struct DownloadTaskInfo {
-    const char* name = "";
-    const char* workFolder = "";
-    int32_t fileFlag = 0;
-    HWND owner = nullptr;
-    int32_t unused = 0;
-    intptr_t fileFlagOrSite = 0;
-    const char* programFolder = "";
-    const char* workFolder2 = "";
-    int32_t kind = 0;  // 0 file task, 0xA0000 first task, 0x800000 download command
 };
 
 // The background downloader ("Download.dll", outside; optional).

@@ -1,6 +1,6 @@
 // The eight exports of libformgate.so: stubs over the library's export object.
 
-#include "formgate/FormgateAbi.h"
+#include "core/FormgateAbi.h"
 #include "formgate/entry/ControlColorScheme.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/entry/FormulaManExports.h"

@@ -7,10 +7,14 @@
 #include "core/RunLog.h"
 #include "draw/base/IndicatorRegistry.h"
 #include "draw/base/PublicData.h"
+#include "draw/panes/CutTechAnalysis.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/SymbolMap.h"
 #include "formula/engine/Value.h"
 #include "frames/FormulaLibrary.h"
+#include "frames/QKBaseView.h"
+#include "frames/QKChildFrame.h"
+#include "ui/pages/PageFrameBase.h"
 #include "platform/base/File.h"
 #include "platform/window/WinUser.h"
 #include "platform/base/FileSystem.h"
@@ -62,7 +66,26 @@ BOOL OpenFormulaManager(HWND frame)
     CFormulaLibrary& library = CFormulaLibrary::Get();
     if (!library.IsBound() || !library.identity || library.identity() != kFormgateIdentity || !library.openCompile)
         return FALSE;
-    return library.openCompile(frame, nullptr, 0, 0) != nullptr;
+    const BOOL opened = library.openCompile(frame, nullptr, 0, 0) != nullptr;
+    if (opened)
+        RefreshCostDistribution();
+    return opened;
+}
+
+void RefreshCostDistribution()
+{
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    if (!frame || !::IsWindow(frame->m_hWnd))
+        return;
+    CQKBaseView* view = frame->GetActiveBaseView();
+    if (!view)
+        return;
+    CPtrList* objects = view->GetDrawObjList();
+    for (POSITION pos = objects->GetHeadPosition(); pos != nullptr;)
+        if (auto* chart = dynamic_cast<CCutTechAnalysis*>(static_cast<CQKBase*>(objects->GetNext(pos)))) {
+            chart->UpdateCostDistribution();
+            return;
+        }
 }
 
 BOOL IsFormulaLibraryStarted() { return g_libraryHost && ::IsWindow(g_libraryHost) && CFormulaLibrary::Get().IsBound(); }

@@ -22,6 +22,11 @@ BOOL IsFormulaLibraryStarted();
 // own (its identity answer); FALSE when it is not.
 BOOL OpenFormulaManager(HWND frame);
 
+// The active page's technical-analysis chart redraws its cost distribution
+// from its own bars: after a formula window opened over the frame and when
+// the right bar turns to its cost panel.
+void RefreshCostDistribution();
+
 // Reads "CodeList.css" of the download folder's "CodeList" sub-folder into
 // the index; FALSE when the folder or the file cannot be had, or it is empty.
 BOOL LoadLevel2CodeList();

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "formgate/FormgateAbi.h"
+#include "core/FormgateAbi.h"
 #include "platform/base/WinTypes.h"
 
 class CFormulaLibrary {

@@ -1,5 +1,7 @@
 #include "frames/FrameTools.h"
 
+#include <cstring>
+
 #include "comm/CommChannel.h"
 #include "comm/CommDataManager.h"
 #include "comm/CommThreadData.h"
@@ -10,7 +12,11 @@
 #include "comm/tools/DownloadData.h"
 #include "comm/tools/ExRightsDialogs.h"
 #include "comm/tools/ExRightsEditing.h"
+#include "comm/Packet.h"
+#include "comm/PacketTypes.h"
+#include "core/MarketTable.h"
 #include "core/startup/RegisteredMessages.h"
+#include "draw/base/RequestGrouping.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
@@ -19,6 +25,31 @@
 #include "ui/pages/TableBaseWnd.h"
 
 namespace {
+
+// A board's quote request of the rows it shows goes out with the push
+// registration of those rows, as every page's request does: the server
+// answers a quote request once and pushes only the stocks registered.
+void SendBoardQuotes(const std::vector<uint8_t>& packet, int flags)
+{
+    constexpr size_t kCodesAt = 20;
+    CPtrArray stocks;
+    for (size_t at = kCodesAt; at + sizeof(StockCode) <= packet.size(); at += sizeof(StockCode)) {
+        StockCode code;
+        std::memcpy(&code, packet.data() + at, sizeof code);
+        if (code.m_wMarket != 0)
+            if (CStockInfo* stock = FindStockByCode(&code, FALSE))
+                stocks.Add(stock);
+    }
+    CPtrArray packets;
+    CWordArray lengths;
+    uint8_t* copy = AllocRequestPacket(static_cast<int>(packet.size()));
+    std::memcpy(copy, packet.data(), packet.size());
+    packets.Add(copy);
+    lengths.Add(static_cast<WORD>(packet.size()));
+    SendDataRequests(packet[2], &packets, &lengths, &stocks, static_cast<UINT>(flags) | REQUEST_NOW);
+    for (INT_PTR i = 0; i < packets.GetSize(); ++i)
+        FreeRequestPacket(packets[i]);
+}
 
 // The modeless finance and ex-rights window: one for the program, cleared
 // by the window when it goes.
@@ -125,7 +156,11 @@ void InstallFrameTools()
     // The report boards' quote requests take the page frames' sending road;
     // their answers come back by the grid's key like every view's.
     CTableBaseWnd::SetRequestSender([](const std::vector<uint8_t>& packet, int flags) {
-        if (!packet.empty())
+        if (packet.size() < static_cast<size_t>(REQUEST_HEADER_SIZE))
+            return;
+        if (GetPacketType(packet.data(), static_cast<int>(packet.size())) == PKT_0201)
+            SendBoardQuotes(packet, flags);
+        else
             GetProgramRequestSender()->SendAuto(packet.data(), static_cast<int>(packet.size()),
                                                 static_cast<UINT>(flags), 0);
     });

@@ -427,6 +427,23 @@ void CQKBaseView::DrawBand(const CRect& band)
     dc.DrawFocusRect(&outline);
 }
 
+void CQKBaseView::EraseBand(const CRect& band)
+{
+    // The last paint's image takes the outline away even when a repaint
+    // since has covered it, where drawing the outline again would put it
+    // back; an image of less than the band leaves that to the outline.
+    CRect outline = band;
+    outline.NormalizeRect();
+    outline.InflateRect(1, 1);
+    CRect covered;
+    if (m_cachedImage && covered.IntersectRect(&outline, &m_cachedImageRect) && covered == outline) {
+        CClientDC dc(this);
+        DrawCachedImage(&dc);
+        return;
+    }
+    DrawBand(band);
+}
+
 void CQKBaseView::OnLButtonDown(UINT nFlags, CPoint point)
 {
     if (!m_bActive)
@@ -525,7 +542,7 @@ void CQKBaseView::OnMouseMove(UINT nFlags, CPoint point)
     }
     switch (m_nDragMode) {
     case kDragBand:
-        DrawBand(CRect(m_bandStart, m_bandEnd));
+        EraseBand(CRect(m_bandStart, m_bandEnd));
         m_bandEnd = point;
         DrawBand(CRect(m_bandStart, m_bandEnd));
         return;
@@ -561,7 +578,7 @@ void CQKBaseView::OnLButtonUp(UINT nFlags, CPoint point)
         return;
     }
     if (::GetCapture() == m_hWnd && m_nDragMode == kDragBand) {
-        DrawBand(CRect(m_bandStart, m_bandEnd));
+        EraseBand(CRect(m_bandStart, m_bandEnd));
         CRect band(m_bandStart, point);
         band.NormalizeRect();
         DeviceToLogicalRect(&band);

@@ -198,6 +198,7 @@ protected:
     BOOL IsPanning();
     // The rubber band's outline, drawn to show and drawn again to erase.
     void DrawBand(const CRect& band);
+    void EraseBand(const CRect& band);
     // The only selected object, NULL when none or several.
     CQKDrawObj* SingleSelection();
     // Paints the background, the hooks and the objects of the area into a

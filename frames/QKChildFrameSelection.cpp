@@ -15,6 +15,7 @@
 #include "draw/base/IndicatorSetRecord.h"
 #include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
+#include "draw/panes/CutBase.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FunctionCommands.h"
 #include "frames/InfoTreeCommands.h"
@@ -34,7 +35,6 @@ enum : WPARAM {
     kSelectOtherViews = 4098,
     kSelectBlock = 4101,
     kSelectFavorites = 4102,
-    kFavoritesList = 4103,
     kSelectDataTip = 4108,
     kSelectBrokers = 4109,
     kSelectStockPage = 4112,
@@ -44,9 +44,9 @@ enum : WPARAM {
 constexpr int32_t kBlockKind = 0x82;
 constexpr uint16_t kUserBlock = 0x8300;
 constexpr uint16_t kOtherBlock = 0x8200;
-// The message a page takes a Ctrl+selection by (record {13, view, stock}).
-constexpr UINT kCtrlSelection = 0x465;
-constexpr WPARAM kCtrlSelectionCode = 0x20000;
+// The command word with which a page takes a Ctrl+selection (the object
+// action {13, page, stock}): its main chart overlays the stock.
+constexpr WPARAM kCtrlSelectionCode = kOverlayCommandTarget;
 
 SelectionHooks& Hooks()
 {
@@ -110,12 +110,9 @@ LRESULT CQKChildFrame::SelectStockOrItem(CQKBaseView* page, DragDataRecord* reco
     chosen.m_code = record->stock;
     page->SetContextBlock(&chosen);
     if (KeyHeld(VK_CONTROL)) {
-        struct {
-            int32_t code;
-            CQKBaseView* view;
-            CStockInfo* stock;
-        } ctrl{13, page, FindStockOrDefault(nullptr, TRUE)};
-        page->SendMessage(kCtrlSelection, kCtrlSelectionCode, reinterpret_cast<LPARAM>(&ctrl));
+        const PaneStockCommand ctrl{kOverlayStockCommand, page, FindStockOrDefault(nullptr, TRUE)};
+        tidemark::window::SendPayloadWith<ObjectActionMessage>(page->m_hWnd, kObjectActionMessage, kCtrlSelectionCode,
+                                                               &ctrl);
         return 0;
     }
     page->SendMessage(WM_KEYDOWN, VK_RETURN, 0x1000);
@@ -177,7 +174,7 @@ LRESULT CQKChildFrame::OnSelectionCode(WPARAM code, LPARAM lParam)
         if (LoadFavorites(*name, &list) > 0) {
             IndicatorSetRecord set{FormatFavorites(list)};
             if (!set.text.IsEmpty())
-                page->SendMessage(RWM_COMPILE_DRAG_DATA, kFavoritesList, reinterpret_cast<LPARAM>(&set));
+                tidemark::window::SendPayload<indicator_set::ToPage>(page->m_hWnd, RWM_COMPILE_DRAG_DATA, &set);
         }
         FreeFavorites(&list);
         return 1;

@@ -4,7 +4,7 @@
 
 #include "core/ControlPaintData.h"
 #include "draw/base/PublicData.h"
-#include "formgate/entry/ControlColorScheme.h"
+#include "core/FormgateAbi.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"

@@ -1,4 +1,5 @@
 #include "settings/DlgChangeIcon.h"
+#include "platform/base/ShownPath.h"
 
 #include "core/FolderTable.h"
 #include "core/ProgramIcon.h"
@@ -69,7 +70,7 @@ void CDlgChangeIcon::OnExport()
 {
     if (ExportMainIcon(kExportFile)) {
         CString text;
-        text.Format("成功导出图标到文件：%s!", kExportFile);
+        text.Format("成功导出图标到文件：%s!", ShownPath(kExportFile).GetString());
         MessageBox(text.GetString(), "导出成功", MB_ICONWARNING);
     } else {
         MessageBox("导出失败", "失败", MB_ICONERROR);
@@ -84,10 +85,10 @@ void CDlgChangeIcon::OnOK()
     const CString newFile = GetProgramFolder() + kNewProgramName;
     if (!::CopyFileA(program.GetString(), newFile.GetString(), TRUE)) {
         CString text;
-        text.Format("不能将文件%s复制到%s", program.GetString(), newFile.GetString());
+        text.Format("不能将文件%s复制到%s", ShownPath(program).GetString(), ShownPath(newFile).GetString());
         MessageBox(text.GetString(), "失败", MB_ICONERROR);
         return;
     }
     const int result = ReplaceMainIcon(newFile.GetString(), m_iconFile.GetString());
-    MessageBox(ResultText(result, newFile, m_iconFile).GetString(), "更改提示", MB_ICONWARNING);
+    MessageBox(ResultText(result, ShownPath(newFile), ShownPath(m_iconFile)).GetString(), "更改提示", MB_ICONWARNING);
 }

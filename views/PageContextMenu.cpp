@@ -53,6 +53,12 @@ void AddAlarmEntry(CMenu& popup)
             }
 }
 
+void AddReportTextEntry(CMenu& popup)
+{
+    popup.AppendMenu(MF_SEPARATOR);
+    popup.AppendMenu(MF_STRING, kExportReportTextCommand, "导出报表文本");
+}
+
 ReportGridKind ReportGridKindOfClass(const char* className)
 {
     static const std::pair<const char*, ReportGridKind> kKinds[] = {

@@ -26,5 +26,7 @@ ReportGridKind ReportGridKindOfClass(const char* className);
 void AdaptPageMenuForGrid(CMenu& popup, int request, ReportGridKind grid, bool canSwitchTabGroup, bool laterDay);
 // 加入预警... after the adapted menu's block entries of the row's stock.
 void AddAlarmEntry(CMenu& popup);
+// 导出报表文本 after a separator at the foot, where no counted entry moves.
+void AddReportTextEntry(CMenu& popup);
 
 }  // namespace views

@@ -25,6 +25,9 @@ inline constexpr const char* kDefaultFavoriteValue = "VOL;MACD";
 // 加入预警 of the board's and the charts' stock menus: the formula
 // library's add-stock-to-alarm dialog on the page's stock.
 inline constexpr unsigned kAddToAlarmCommand = 30590;
+// 导出报表文本 at the foot of a report page's menu: the report host writes
+// its grid's rows to a text file named after the grid.
+inline constexpr unsigned kExportReportTextCommand = 30591;
 // "ma" (index 0) or "ma1" .. "ma9".
 CString MaGroupFormulaName(int index);
 

@@ -1,4 +1,5 @@
 #include "views/ViewCutPage.h"
+#include "draw/base/IndicatorSetRecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -105,6 +106,7 @@ BEGIN_MESSAGE_MAP(CViewCutPage, CQKBaseView)
     ON_MESSAGE(WM_USER + 101, OnObjectActionMessage)
     ON_COMMAND(30228, ToggleTradingWindow)
     ON_COMMAND(views::kAddToAlarmCommand, OnAddToAlarm)
+    ON_COMMAND(views::kExportReportTextCommand, OnExportReportText)
     ON_MESSAGE(WM_USER + 102, OnRootPaneCommandUpdate)
     ON_MESSAGE(WM_USER + 103, OnRemoveCellsMessage)
     ON_MESSAGE(WM_USER + 104, OnRequestDataMessage)
@@ -617,8 +619,9 @@ int CViewCutPage::OnCompileDragData(int code, void* record)
         }
     }
     if (code == 4096 || code == 4097) {
-        if (const int offered = OfferSelection(code, static_cast<const DragDataRecord*>(record)))
-            return offered;
+        // A selection the page does not take goes no further: the chart's
+        // command of the same number takes an indicator set.
+        return OfferSelection(code, static_cast<const DragDataRecord*>(record));
     }
     // A page's own key chosen in the keyboard wizard: the page frame opens it.
     if (code == 4104) {
@@ -629,12 +632,15 @@ int CViewCutPage::OnCompileDragData(int code, void* record)
     CQKDrawObj* root = GetRootPane();
     if (!root || GetActivePage() != this)
         return 0;
-    if (code == 4103) {
-        root->OnCommand(4096, reinterpret_cast<LPARAM>(record));
+    using tidemark::window::PayloadOf;
+    using tidemark::window::PayloadParam;
+    const auto payload = reinterpret_cast<LPARAM>(record);
+    if (IndicatorSetRecord* set = PayloadOf<indicator_set::ToPage>(code, payload)) {
+        root->OnCommand(indicator_set::ToChart::code, PayloadParam<indicator_set::ToChart>(set));
         return 0;
     }
-    if (code == 4117)
-        return root->OnCommand(4117, reinterpret_cast<LPARAM>(record));
+    if (IndicatorSetRecord* set = PayloadOf<indicator_set::FromChart>(code, payload))
+        return root->OnCommand(indicator_set::FromChart::code, PayloadParam<indicator_set::FromChart>(set));
     // Other codes travel in a 14-byte block: its size, then the record.
 #pragma pack(push, 1)
     struct DragBlock {

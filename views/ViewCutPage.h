@@ -515,6 +515,7 @@ protected:
     afx_msg void OnTechnicalAnalysis() { ShowTechnicalAnalysis(nullptr); }
     afx_msg void OnMinuteTrend() { ShowMinuteTrend(); }
     afx_msg void OnAddToAlarm();
+    afx_msg void OnExportReportText();
     afx_msg void OnViewCommand30234() { OnViewCommand(30234); }
     afx_msg void OnViewCommand30248() { OnViewCommand(30248); }
     afx_msg void OnToggleCellMaximized() { ToggleCellMaximized(); }

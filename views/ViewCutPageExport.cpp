@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "comm/tools/DataOutput.h"
+#include "platform/base/ShownPath.h"
 #include "draw/base/QKBase.h"
 #include "frames/FunctionCommands.h"
 #include "frames/QKChildFrame.h"
@@ -41,7 +42,8 @@ void CViewCutPage::ExportToFile()
         return;
     const CString path = dialog.m_fileName;
     CString question;
-    question.Format(_access(path, 0) == 0 ? "文件：%s已存在，确定要覆盖吗？" : "确定输出文件到：%s吗？", path.GetString());
+    question.Format(_access(path, 0) == 0 ? "文件：%s已存在，确定要覆盖吗？" : "确定输出文件到：%s吗？",
+                    ShownPath(path).GetString());
     CWnd* owner = GetParent();
     if (::MessageBoxA(owner ? owner->m_hWnd : m_hWnd, question, "确认提示", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;

@@ -434,6 +434,8 @@ void CViewCutPage::BuildContextMenu(int request, int x, int y)
     const auto* days = dynamic_cast<const CGridHisBuySellOrder*>(grid);
     views::AdaptPageMenuForGrid(popup, request, kind, report, days && days->HasLaterDay());
     views::AddAlarmEntry(popup);
+    if (grid)
+        views::AddReportTextEntry(popup);
     TrackPageMenu(popup, x, y);
 }
 
@@ -446,6 +448,12 @@ void CViewCutPage::TrackPageMenu(CMenu& popup, int x, int y)
     CWnd* main = AfxGetMainWnd();
     popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y,
                          main && ::IsWindow(main->m_hWnd) ? main : this);
+}
+
+void CViewCutPage::OnExportReportText()
+{
+    if (auto* host = dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow()))
+        host->ExportText();
 }
 
 void CViewCutPage::OnAddToAlarm()

@@ -91,7 +91,7 @@ int CViewCutPage::OnFormulaTab(WPARAM item, const CoolTabNotify* notify)
         IndicatorSetRecord set{ReadIniStringOr(section, tab->text, "", IndicatorTemplateFile())};
         if (set.text.IsEmpty())
             return 0;
-        OnCompileDragData(4103, &set);
+        OnCompileDragData(static_cast<int>(indicator_set::ToPage::code), &set);
         return 1;
     }
     case views::kTabFormula: {
@@ -129,7 +129,7 @@ int CViewCutPage::SaveIndicatorTemplate(CPymCoolTab* strip)
     if (dialog.m_strName.IsEmpty())
         return 0;
     IndicatorSetRecord set;
-    if (!OnCompileDragData(4117, &set) || set.text.IsEmpty())
+    if (!OnCompileDragData(static_cast<int>(indicator_set::FromChart::code), &set) || set.text.IsEmpty())
         return 0;
     ::WritePrivateProfileStringA(section, dialog.m_strName, set.text, IndicatorTemplateFile());
     FillTemplateTabs(section, strip, TRUE);

@@ -36,14 +36,6 @@ constexpr UINT kMoreIndicators = 30072;  // 选择其他指标...
 constexpr int kPanOn = 5;
 constexpr int kPanOff = 6;
 
-#pragma pack(push, 1)
-// lParam of WM_USER+101: valid when all three are set.
-struct ObjectActionRecord {
-    int32_t code;
-    CViewCutPage* page;
-    CStockInfo* stock;
-};
-#pragma pack(pop)
 
 // The root pane's command for the pan mode: the flags word with its low
 // byte replaced by the command byte.
@@ -92,12 +84,12 @@ LRESULT CViewCutPage::OnObjectAction(WPARAM flags, LPARAM lParam)
         SendPanCommand(root, flags, kPanOn);
         return 0;
     }
-    const auto* record = reinterpret_cast<const ObjectActionRecord*>(lParam);
+    const PaneStockCommand* record = tidemark::window::PayloadFrom<ObjectActionMessage>(lParam);
     if (!record)
         return 0;
     CViewCutPage* target = nullptr;
     if (record->code >= 11 && record->code <= 13) {
-        target = record->page;
+        target = dynamic_cast<CViewCutPage*>(record->page);
     } else {
         if (!record->code || !record->page || !record->stock)
             return 0;

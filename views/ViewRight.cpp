@@ -12,7 +12,7 @@
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/CutRBottom.h"
 #include "draw/panes/CutRMainManager.h"
-#include "draw/panes/CutTechAnalysis.h"
+#include "frames/FormulaHost.h"
 #include "platform/base/Archive.h"
 
 IMPLEMENT_DYNCREATE(CViewRight, CViewCutPage)
@@ -222,12 +222,8 @@ void CViewRight::SwitchMainPane(UINT id)
     manager->SwitchPage(id);
     // 成: the chart beside the bar hands the new panel its cursor bar's
     // distribution now, not at its next paint.
-    if (id == kCostPanelPage && m_pPartner && m_pPartner != this) {
-        CPtrList* objects = m_pPartner->GetDrawObjList();
-        for (POSITION pos = objects->GetHeadPosition(); pos != nullptr;)
-            if (auto* chart = dynamic_cast<CCutTechAnalysis*>(static_cast<CQKBase*>(objects->GetNext(pos))))
-                chart->UpdateCostDistribution();
-    }
+    if (id == kCostPanelPage)
+        RefreshCostDistribution();
     // A page shown for the first time has nothing yet: it asks for its data.
     const UINT after = manager->GetRightBottomPane() ? manager->GetRightBottomPane()->CurrentPage() : 0;
     if (after != before && ::IsWindow(GetSafeHwnd()))

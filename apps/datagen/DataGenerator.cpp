@@ -1082,6 +1082,10 @@ void WriteHistory(const StockPlan& plan, Series& s, const DataGenOptions& option
                            ? s.recent.size() - options.fiveMinuteDays
                            : 0;
     std::vector<KLineRecord> forMerging;
+    // Sized once: grown bar by bar, a large root spent much of its time
+    // moving these and faulting in the pages of each new block.
+    oneMinute.reserve((s.recent.size() - firstOne) * kMinutesPerDay);
+    forMerging.reserve((s.recent.size() - firstFive) * kMinutesPerDay);
     for (size_t d = std::min(firstOne, firstFive); d < s.recent.size(); ++d) {
         for (const KLineRecord& r : MinuteBars(s.recent[d])) {
             if (d >= firstOne)
@@ -1096,10 +1100,10 @@ void WriteHistory(const StockPlan& plan, Series& s, const DataGenOptions& option
         int16_t multiplier;
         int16_t period;
     };
-    for (MinuteFile f : {MinuteFile{5, 1}, MinuteFile{15, 3}, MinuteFile{30, 6}, MinuteFile{60, 12}, MinuteFile{120, 24}}) {
-        std::vector<KLineRecord> copy = forMerging;
-        WriteMerged(plan.code, copy, BASE_PERIOD_ONE_MINUTE, f.multiplier, HISTORY_KIND_MINUTE, f.period);
-    }
+    // The merger changes its input only to adjust day bars for ex-rights,
+    // which these are not: every period merges the one list.
+    for (MinuteFile f : {MinuteFile{5, 1}, MinuteFile{15, 3}, MinuteFile{30, 6}, MinuteFile{60, 12}, MinuteFile{120, 24}})
+        WriteMerged(plan.code, forMerging, BASE_PERIOD_ONE_MINUTE, f.multiplier, HISTORY_KIND_MINUTE, f.period);
 }
 
 // The futures market: its table and intraday file, and the contract's bars

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kCountOffset = 16;
 constexpr int kCodesOffset = 20;
-constexpr uint16_t kQuoteRequest = 0x0201;
 
 // The channel class a registration names in byte 3; a batch builder that
 // strips the channel bits leaves 0, which is the quote class as every class
@@ -34,9 +33,10 @@ int PushWatch::Take(const uint8_t* packet, int length)
     if (!packet || length < kCodesOffset)
         return 0;
     int taken = 0;
-    auto takeOne = [&](const uint8_t* member, int size, bool alone) {
-        const uint16_t kind = GetPacketType(member, size);
-        if (size < kCodesOffset || !(IsPushRegistration(kind) || (alone && kind == kQuoteRequest)))
+    // A quote request (0x0201) is answered once and registers nothing, alone
+    // or in a batch: a client that wants its stocks pushed registers them.
+    auto takeOne = [&](const uint8_t* member, int size, bool) {
+        if (size < kCodesOffset || !IsPushRegistration(GetPacketType(member, size)))
             return;
         uint16_t type = 0;
         uint16_t count = 0;

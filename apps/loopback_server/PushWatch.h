@@ -7,9 +7,8 @@
 // so a page's futures contract, registered on the futures class, stays
 // while the quote class's lists change (its requests come over the quote
 // channel when the server declares the futures class). The server pushes a
-// client only the stocks of its registrations. A quote request (0x0201)
-// sent alone, as a quote board sends the rows it shows, counts as the
-// registration of its stocks too: the board sends no other.
+// client only the stocks of its registrations; a quote request (0x0201)
+// registers nothing, whether it comes alone or in a batch.
 
 #include <cstdint>
 #include <map>

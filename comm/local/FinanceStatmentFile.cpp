@@ -1,4 +1,5 @@
 #include "comm/local/FinanceStatmentFile.h"
+#include "platform/base/ShownPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +22,8 @@ CString ProfilePath() { return GetFolderPath(FOLDER_SETTING) + "LumoStar.ini"; }
 void LogFileError(int line, const CFileException& e)
 {
     CString text;
-    text.Format("File:%s, cause:%d, Oserror:%d", e.m_strFileName.GetString(), e.m_cause, static_cast<int>(e.m_lOsError));
+    text.Format("File:%s, cause:%d, Oserror:%d", ShownPath(e.m_strFileName).GetString(), e.m_cause,
+                static_cast<int>(e.m_lOsError));
     WriteErrorLog(kModule, kSource, line, text);
 }
 

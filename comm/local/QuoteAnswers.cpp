@@ -1,4 +1,5 @@
 #include "comm/local/QuoteAnswers.h"
+#include "platform/base/ShownPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -413,7 +414,7 @@ void AnswerSortedPage(CQKDisk& disk, const uint8_t* request, int length)
 void LogGenFailure(const char* format, const CString& path, int line)
 {
     CString text;
-    text.Format(format, path.GetString());
+    text.Format(format, ShownPath(path).GetString());
     WriteErrorLog(MODULE_DISK, "QKDisk", line, text);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/BlockFiles.h"
+#include "platform/base/ShownPath.h"
 #include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
@@ -76,7 +77,7 @@ constexpr WPARAM kBlockChangeCode = 45;
 void LogFileError(const CString& file, int cause)
 {
     CString detail;
-    detail.Format("File:%s, cause:%d, Oserror:%d", file.GetString(), cause, errno);
+    detail.Format("File:%s, cause:%d, Oserror:%d", ShownPath(file).GetString(), cause, errno);
     WriteErrorLog(MODULE_DRAW_BASE, "PublicData", __LINE__, detail.GetString());
 }
 

@@ -138,6 +138,14 @@ BOOL CDrawTechKLine::OnFigureClick(int type, int x, int y, uint8_t* action, bool
     // click on it could never highlight the figure.
     RECT row{};
     GetTitleRect(&row);
+    if (row.right <= row.left && m_pPane->ViewWindow()) {
+        // A figure made since the view last painted (its formula saved, say)
+        // has not measured its title row, while the screen still shows the
+        // row of the figure it replaced: the pending paint goes first, or
+        // the click would miss the row and its menu find no figure chosen.
+        ::UpdateWindow(m_pPane->ViewWindow());
+        GetTitleRect(&row);
+    }
     if (row.right > row.left && Inside(row, x, y)) {
         setAction(kActionAxisOrTitleRow);
         TakeHighlight(row);

@@ -12,23 +12,12 @@
 #include "draw/base/QKView.h"
 #include "draw/panes/DrawSplitBar.h"
 #include "draw/panes/PaneTip.h"
+#include "draw/base/ObjectAction.h"
 
 class CDC;
 class CPen;
 class CStockInfo;
 
-#pragma pack(push, 1)
-// What a page hands its pane for a stock the stock picker chose (message
-// WM_USER+101): code 13 overlays the stock on the chart.
-struct PaneStockCommand {
-    int32_t code;
-    void* page;
-    const CStockInfo* stock;
-};
-#pragma pack(pop)
-constexpr int32_t kOverlayStockCommand = 13;
-// The page's command word for an overlay: the main chart is its target.
-constexpr UINT kOverlayCommandTarget = 0x20000;
 
 // The chart value window a pane shows its cursor's values in. The tables
 // make it (the panes know it only through this); the tables' registration

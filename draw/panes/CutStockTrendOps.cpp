@@ -216,7 +216,7 @@ BOOL CCutStockTrend::OnCommand(UINT id, LPARAM record)
 {
     if (record == 0 || id != kOverlayCommandTarget || TestStyle(0x684000) != 0)
         return FALSE;
-    const auto* command = reinterpret_cast<const PaneStockCommand*>(record);
+    const PaneStockCommand* command = tidemark::window::PayloadFrom<ObjectActionMessage>(record);
     if (command->code != kOverlayStockCommand || command->stock == nullptr)
         return FALSE;
     if (AddOverlay(command->stock) == nullptr)

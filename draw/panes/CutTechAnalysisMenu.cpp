@@ -180,7 +180,7 @@ BOOL CCutTechAnalysis::OnCommand(UINT id, LPARAM record)
     // A stock chosen to be overlaid: a K-line figure of its own over the
     // main chart.
     if (id == kOverlayCommandTarget) {
-        const auto* command = reinterpret_cast<const PaneStockCommand*>(record);
+        const PaneStockCommand* command = tidemark::window::PayloadFrom<ObjectActionMessage>(record);
         if (command->code != kOverlayStockCommand || command->stock == nullptr)
             return FALSE;
         AddOverlayStock(command->stock);
@@ -201,13 +201,13 @@ BOOL CCutTechAnalysis::OnCommand(UINT id, LPARAM record)
         PutFormula(formula->GetName().GetString(), false);
         return TRUE;
     }
-    case 4117: {
-        auto* set = reinterpret_cast<IndicatorSetRecord*>(record);
+    case indicator_set::FromChart::code: {
+        IndicatorSetRecord* set = tidemark::window::PayloadOf<indicator_set::FromChart>(id, record);
         set->text = ArrangementText().c_str();
         return set->text.IsEmpty() ? FALSE : TRUE;
     }
-    case 4096: {
-        const auto* set = reinterpret_cast<const IndicatorSetRecord*>(record);
+    case indicator_set::ToChart::code: {
+        const IndicatorSetRecord* set = tidemark::window::PayloadOf<indicator_set::ToChart>(id, record);
         std::vector<std::vector<std::string>> groups;
         std::vector<std::string> group;
         std::string item;

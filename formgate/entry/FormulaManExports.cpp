@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "formgate/FormgateAbi.h"
+#include "core/FormgateAbi.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/entry/FormulaManApp.h"
 #include "formgate/entry/RequestDispatch.h"

@@ -1,4 +1,5 @@
 #include "formgate/manager/DlgFormulaInOut.h"
+#include "platform/base/ShownPath.h"
 
 #include <exception>
 
@@ -195,7 +196,7 @@ void CDlgFormulaInOut::OnOK()
             ImportTicked();
         else if (!m_strPath.IsEmpty() && !m_tree.TransferPackage(FALSE, m_strPath, 0)) {
             CString text;
-            text.Format("公式没有输出：不能写入文件 \"%s\"。", m_strPath.GetString());
+            text.Format("公式没有输出：不能写入文件 \"%s\"。", ShownPath(m_strPath).GetString());
             ::MessageBoxA(m_hWnd, text, "提示", MB_OK | MB_ICONINFORMATION);
         }
     } catch (const std::exception& error) {

@@ -539,8 +539,8 @@ TM_BUILTIN(FnCount)
     if (!BeginWindow(formula, args, result, status, 1, x, n, count))
         return X;
     CalcValue* out = result->series;
-    const TrueCounts trues(x);
     if (n.IsSeries()) {
+        const TrueCounts trues(x);
         for (int64_t i = n.FirstValid(); i < count; ++i) {
             const double length = n.At(i);
             const int64_t m = TruncSat(length);
@@ -558,7 +558,26 @@ TM_BUILTIN(FnCount)
         return kSeriesMarker;
     }
     const double t = n.Value() > 1.0 ? n.Value() : 1.0;
-    for (int64_t i = TruncSat(static_cast<double>(x.FirstValid()) + t - 1.0); i < count; ++i) {
+    const int64_t start = TruncSat(static_cast<double>(x.FirstValid()) + t - 1.0);
+    const auto w = static_cast<int64_t>(t);
+    if (t > 1.0 && static_cast<double>(w) == t && start >= w - 1) {
+        // A whole window [i - w + 1, i]: one member in and one out a bar,
+        // with no count of every prefix kept.
+        const CalcValue* in = x.Series();
+        const int64_t xCount = x.Count();
+        auto member = [in, xCount](int64_t k) { return k < xCount && IsTrue(in[k].value) ? 1 : 0; };
+        int64_t running = 0;
+        for (int64_t k = start - w + 1; k < start; ++k)
+            running += member(k);
+        for (int64_t i = start; i < count; ++i) {
+            running += member(i);
+            out[i].value = static_cast<double>(running);
+            running -= member(i - w + 1);
+        }
+        return kSeriesMarker;
+    }
+    const TrueCounts trues(x);
+    for (int64_t i = start; i < count; ++i) {
         const int64_t a = t > 1.0 ? TruncSat(static_cast<double>(i) - (t - 1.0)) : 0;
         out[i].value = static_cast<double>(trues.In(a, i));
     }

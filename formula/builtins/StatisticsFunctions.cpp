@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "formula/builtins/BuiltinRoutines.h"
+#include "formula/builtins/QuickLines.h"
 #include "formula/builtins/RoutineKit.h"
 #include "formula/builtins/WindowKit.h"
 
@@ -443,11 +444,36 @@ CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* 
         return kSeriesMarker;
     const double back = period - 1.0;
     ForwardWindow<RegressionSums> sums(y.Series(), y.Count());
-    for (int64_t i = TruncSat(static_cast<double>(y.FirstValid()) + back); i < count; ++i) {
-        const int64_t j = TruncSat(static_cast<double>(i) - back);
-        if (WindowRegression(sums.MoveTo(j, i), y, j, i, back + 1.0, forecast, value))
-            out[i].value = value;
+    auto exact = [&](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i) {
+            const int64_t j = TruncSat(static_cast<double>(i) - back);
+            // A block the quick sums refused may have written here.
+            out[i].value = WindowRegression(sums.MoveTo(j, i), y, j, i, back + 1.0, forecast, value) ? value
+                                                                                                       : kInvalidValue;
+        }
+    };
+    const int64_t start = TruncSat(static_cast<double>(y.FirstValid()) + back);
+    const int64_t w = static_cast<int64_t>(period);
+    if (static_cast<double>(w) != period || w > window::QuickLines::kLongest) {
+        exact(start, count);
+        return kSeriesMarker;
     }
+    // A whole window: the quick sums where they hold, the exact ones for a
+    // stretch of at least a window's length where they do not.
+    window::QuickLines quick(y.Series(), w, forecast ? window::Line::Forecast : window::Line::Slope);
+    const int64_t end = std::min<int64_t>(count, y.Count());
+    int64_t b0 = start;
+    while (b0 < end) {
+        const int64_t b1 = std::min(b0 + window::QuickLines::kBlock, end);
+        if (quick.Block(b0, b1, out)) {
+            b0 = b1;
+            continue;
+        }
+        const int64_t e1 = std::min(b0 + std::max(w, window::QuickLines::kBlock), end);
+        exact(b0, e1);
+        b0 = e1;
+    }
+    exact(std::max(b0, start), count);
     return kSeriesMarker;
 }
 

@@ -8,6 +8,7 @@
 
 #include "formula/builtins/BuiltinRoutines.h"
 #include "formula/builtins/RoutineKit.h"
+#include "formula/builtins/QuickLines.h"
 #include "formula/builtins/WindowKit.h"
 
 namespace builtin {
@@ -189,8 +190,7 @@ TM_BUILTIN(FnWma)
                 weights += static_cast<double>(weight);
             }
         }
-        if (weights >= 1.0)
-            out[i].value = sum / weights;
+        out[i].value = weights >= 1.0 ? sum / weights : kInvalidValue;
     };
     // Moving on by one bar, every member's weight drops by one and the new
     // member comes in at full weight: weighted += L·x[i] - (sum of the
@@ -210,7 +210,7 @@ TM_BUILTIN(FnWma)
             return -1;
         return 1;
     };
-    for (int64_t i = 0; i < count; ++i) {
+    auto step = [&](int64_t i) {
         double vin = 0.0;
         double vout = 0.0;
         const int kin = member(i, vin);
@@ -224,11 +224,50 @@ TM_BUILTIN(FnWma)
         members += (kin == 1 ? 1 : 0) - (kout == 1 ? 1 : 0);
         wild += (kin < 0 ? 1 : 0) - (kout < 0 ? 1 : 0);
         if (i < first)
-            continue;
+            return;
         if (wild > 0)
             direct(i);
-        else if (weights >= 1)
-            out[i].value = weighted.Value() / static_cast<double>(weights);
+        else
+            out[i].value = weights >= 1 ? weighted.Value() / static_cast<double>(weights) : kInvalidValue;
+    };
+    // The exact sums of the window before bar e afresh, so that a stretch
+    // goes on from there.
+    auto seed = [&](int64_t e) {
+        weighted = plain = window::Exact{};
+        weights = members = wild = 0;
+        for (int64_t k = std::max<int64_t>(e - length, 0); k < e; ++k) {
+            double v = 0.0;
+            const int kind = member(k, v);
+            const int64_t w = k - (e - length) + 1;
+            if (kind == 1) {
+                weighted.AddProduct(static_cast<double>(w), v);
+                plain.Add(v);
+                weights += w;
+                ++members;
+            } else if (kind < 0) {
+                ++wild;
+            }
+        }
+    };
+    if (length > window::QuickLines::kLongest || first >= count) {
+        for (int64_t i = 0; i < count; ++i)
+            step(i);
+        return kSeriesMarker;
+    }
+    // The quick sums where they hold, the exact ones for a stretch of at
+    // least a window's length where they do not.
+    window::QuickLines quick(in, length, window::Line::Weighted);
+    for (int64_t b0 = first; b0 < count;) {
+        const int64_t b1 = std::min(b0 + window::QuickLines::kBlock, count);
+        if (quick.Block(b0, b1, out)) {
+            b0 = b1;
+            continue;
+        }
+        const int64_t e1 = std::min(b0 + std::max(length, window::QuickLines::kBlock), count);
+        seed(b0);
+        for (int64_t i = b0; i < e1; ++i)
+            step(i);
+        b0 = e1;
     }
     return kSeriesMarker;
 }

@@ -6,14 +6,66 @@ namespace builtin::window {
 
 namespace {
 
-// a * b = p + e exactly.
-inline void TwoProduct(double a, double b, double& p, double& e)
+// a * b = p + e exactly: with the processor's fused multiply-add where it
+// has one (one instruction), else by splitting each factor into halves whose
+// products are exact. The build targets processors without it, where
+// std::fma would be a library call on every product.
+template <bool Fused>
+[[gnu::always_inline]] inline void TwoProduct(double a, double b, double& p, double& e)
 {
     p = a * b;
-    e = std::fma(a, b, -p);
+    if constexpr (Fused) {
+        e = __builtin_fma(a, b, -p);
+    } else {
+        constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+        const double ta = kSplitter * a;
+        const double ah = ta - (ta - a);
+        const double al = a - ah;
+        const double tb = kSplitter * b;
+        const double bh = tb - (tb - b);
+        const double bl = b - bh;
+        e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+    }
 }
 
 inline bool IsMember(double v) { return v != kInvalidValue; }
+
+bool HasFusedMultiplyAdd()
+{
+    static const bool has = __builtin_cpu_supports("fma");
+    return has;
+}
+
+template <bool Fused>
+[[gnu::always_inline]] inline void AddProductOf(Exact& x, double a, double b)
+{
+    double p, e;
+    TwoProduct<Fused>(a, b, p, e);
+    x.Add(p);
+    x.lo += e;
+}
+
+template <bool Fused>
+[[gnu::always_inline]] inline Exact ProductOf(const Exact& a, double b)
+{
+    Exact r;
+    TwoProduct<Fused>(a.hi, b, r.hi, r.lo);
+    r.lo += a.lo * b;
+    return r;
+}
+
+template <bool Fused>
+[[gnu::always_inline]] inline Exact ProductOf(const Exact& a, const Exact& b)
+{
+    Exact r;
+    TwoProduct<Fused>(a.hi, b.hi, r.hi, r.lo);
+    r.lo += a.hi * b.lo + a.lo * b.hi;
+    return r;
+}
+
+[[gnu::target("fma")]] void AddProductFused(Exact& x, double a, double b) { AddProductOf<true>(x, a, b); }
+[[gnu::target("fma")]] Exact ProductFused(const Exact& a, double b) { return ProductOf<true>(a, b); }
+[[gnu::target("fma")]] Exact ProductFused(const Exact& a, const Exact& b) { return ProductOf<true>(a, b); }
 
 }  // namespace
 
@@ -21,10 +73,10 @@ inline bool IsMember(double v) { return v != kInvalidValue; }
 
 void Exact::AddProduct(double a, double b)
 {
-    double p, e;
-    TwoProduct(a, b, p, e);
-    Add(p);
-    lo += e;
+    if (HasFusedMultiplyAdd())
+        AddProductFused(*this, a, b);
+    else
+        AddProductOf<false>(*this, a, b);
 }
 
 void Exact::Add(const Exact& v)
@@ -52,18 +104,12 @@ Exact Difference(const Exact& a, const Exact& b)
 
 Exact Product(const Exact& a, double b)
 {
-    Exact r;
-    TwoProduct(a.hi, b, r.hi, r.lo);
-    r.lo += a.lo * b;
-    return r;
+    return HasFusedMultiplyAdd() ? ProductFused(a, b) : ProductOf<false>(a, b);
 }
 
 Exact Product(const Exact& a, const Exact& b)
 {
-    Exact r;
-    TwoProduct(a.hi, b.hi, r.hi, r.lo);
-    r.lo += a.hi * b.lo + a.lo * b.hi;
-    return r;
+    return HasFusedMultiplyAdd() ? ProductFused(a, b) : ProductOf<false>(a, b);
 }
 
 // ---- MomentSums ----

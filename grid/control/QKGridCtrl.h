@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "draw/base/ObjectAction.h"
 #include "grid/control/GridCell.h"
 #include "platform/base/Map.h"
 #include "platform/window/Wnd.h"
@@ -120,9 +121,10 @@ struct GridNotify {
     int32_t column;
 };
 
-// A stock dragged out of a grid onto its page view: message 0x465, wParam
-// the grid's window, lParam this record.
-inline constexpr UINT kGridDropMessage = 0x465;
+// A stock dragged out of a grid onto its page view: the page's object
+// action (code 1, the grid, the stock), wParam the grid's window.
+inline constexpr UINT kGridDropMessage = kObjectActionMessage;
+inline constexpr int32_t kGridDropCode = 1;
 class CQKGridCtrl;
 // Keys a grid hands to the pages: F1, F2, F9, F10 and F11 with the focus
 // row's stock (the active page's two detail pages, its information page and
@@ -136,11 +138,6 @@ bool HandGridStockKey(UINT key, const CStockInfo* stock);
 // The page frame's "返回" (back) command, sent by Esc when no sort ended.
 inline constexpr UINT kGridBackCommand = 30219;
 
-struct GridDropRecord {
-    int32_t kind = 1;
-    CQKGridCtrl* grid = nullptr;
-    const CStockInfo* record = nullptr;
-};
 
 class CQKGridCtrl : public CWnd {
     DECLARE_DYNCREATE(CQKGridCtrl)

@@ -205,7 +205,8 @@ bool CQKGridCtrl::EndRowDrag(int row, const CStockInfo* record, CPoint last)
     CWnd* view = CanDropToView() ? GetOwnerPageView() : nullptr;
     if (!view || !view->m_hWnd)
         return false;
-    GridDropRecord drop{1, this, record};
-    view->SendMessage(kGridDropMessage, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(&drop));
+    const PaneStockCommand drop{kGridDropCode, this, record};
+    tidemark::window::SendPayloadWith<ObjectActionMessage>(view->m_hWnd, kGridDropMessage,
+                                                           reinterpret_cast<WPARAM>(m_hWnd), &drop);
     return true;
 }

@@ -125,7 +125,7 @@ int CQKGridCtrl::ExportGridText(const char* path)
 {
     if (::PathFileExists(path)) {
         CString question;
-        question.Format("文件\"%s\"已经存在，确定覆盖吗(Y/N)？", path);
+        question.Format("文件\"%s\"已经存在，确定覆盖吗(Y/N)？", ShownPath(path).GetString());
         if (::MessageBoxA(m_hWnd, question, "提示：", MB_YESNO | MB_ICONQUESTION) != IDYES)
             return 0;
     }

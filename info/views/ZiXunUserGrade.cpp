@@ -8,6 +8,7 @@
 
 #include "comm/Packet.h"
 #include "comm/TextTableCodec.h"
+#include "core/DealboxBinding.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/SplitString.h"
@@ -23,7 +24,6 @@
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
 #include "ui/controls/DlgWaitProgress.h"
-#include "ui/shell/DlgToolBarInfoXiaDan.h"
 
 namespace {
 

@@ -5,7 +5,20 @@
 
 #include <cstdint>
 
-#include "core/OutsideLibraries.h"
+#include "platform/base/WinTypes.h"
+
+// The record of a download task (texts are the caller's).
+struct DownloadTaskInfo {
+    const char* name = "";
+    const char* workFolder = "";
+    int32_t fileFlag = 0;
+    HWND owner = nullptr;
+    int32_t unused = 0;
+    intptr_t fileFlagOrSite = 0;
+    const char* programFolder = "";
+    const char* workFolder2 = "";
+    int32_t kind = 0;  // 0 file task, 0xA0000 first task, 0x800000 download command
+};
 
 // Kinds of DownloadTaskInfo::kind.
 constexpr int32_t DOWNLOAD_KIND_INFO_REQUEST = 0x10000;

@@ -13,10 +13,10 @@
 #include <memory>
 #include <mutex>
 
-#include "comm/Packet.h"
-#include "comm/SiteRecord.h"
+#include "outside/relaywire/CommEvent.h"
 #include "outside/relaywire/RelaywireAbi.h"
 #include "outside/relaywire/RelaywireConnection.h"
+#include "outside/relaywire/SiteRecord.h"
 #include "platform/base/Array.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/window/SocketWatch.h"

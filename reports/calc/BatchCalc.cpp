@@ -107,7 +107,7 @@ LRESULT SendToTarget(WPARAM code, LPARAM data)
         return 0;
     BatchCalcContext& context = CalcContext();
     if (context.relayRows && context.relay)
-        return context.relay->Send(context.target, code, data, &context.status);
+        return context.relay->Send(context.target, code, data, &context.status, &context.closing);
     return ::SendMessage(context.target, RWM_COMPILE_DATA, code, data);
 }
 

@@ -21,7 +21,10 @@ struct SentThrough {
     HWND target = nullptr;
     WPARAM code = 0;
     LPARAM data = 0;
+    const std::atomic<bool>* closing = nullptr;
 };
+
+bool Closing(const std::atomic<bool>* closing) { return closing && closing->load(); }
 
 }  // namespace
 
@@ -31,6 +34,7 @@ struct CalcRowRelay::Row {
     HWND target = nullptr;
     WPARAM code = 0;
     const std::atomic<int>* status = nullptr;
+    const std::atomic<bool>* closing = nullptr;
     ScreeningProgress progress;
     ScreeningHit hit;
     BarSnapshot bar;
@@ -98,19 +102,21 @@ CalcRowRelay::CalcRowRelay() : m_thread(::GetCurrentThreadId())
 // at the program's end the window layer may already be gone.
 CalcRowRelay::~CalcRowRelay() = default;
 
-LRESULT CalcRowRelay::Send(HWND target, WPARAM code, LPARAM data, const std::atomic<int>* scanStatus)
+LRESULT CalcRowRelay::Send(HWND target, WPARAM code, LPARAM data, const std::atomic<int>* scanStatus,
+                           const std::atomic<bool>* closing)
 {
     if (!m_window || ::GetCurrentThreadId() == m_thread)
         return ::SendMessage(target, RWM_COMPILE_DATA, code, data);
     const bool row = data && (code == kCalcStockSelected || code == kCalcStockNotSelected || code == kCalcValueRow);
     if (!row) {
-        SentThrough through{target, code, data};
+        SentThrough through{target, code, data, closing};
         return ::SendMessage(m_window, kSendThrough, 0, reinterpret_cast<LPARAM>(&through));
     }
     auto copy = std::make_unique<Row>();
     copy->target = target;
     copy->code = code;
     copy->status = scanStatus;
+    copy->closing = closing;
     if (code == kCalcValueRow)
         copy->Take(*reinterpret_cast<const ValueRow*>(data));
     else
@@ -174,7 +180,7 @@ void CalcRowRelay::Deliver(bool all)
             row = std::move(m_rows.front());
             m_rows.pop_front();
         }
-        const bool stopped = row->status && row->status->load() == kCalcStopRequested;
+        const bool stopped = (row->status && row->status->load() == kCalcStopRequested) || Closing(row->closing);
         if (!stopped && ::IsWindow(row->target))
             ::SendMessage(row->target, RWM_COMPILE_DATA, row->code, row->Data());
     }
@@ -221,8 +227,10 @@ LRESULT CALLBACK CalcRowRelay::WindowProc(HWND window, UINT message, WPARAM wPar
         return 0;
     case kSendThrough: {
         relay->Deliver(true);
+        // Sent before the program began closing, it may be taken only
+        // after: the scan's window hears nothing more then.
         const auto* through = reinterpret_cast<const SentThrough*>(lParam);
-        return through && through->target && ::IsWindow(through->target)
+        return through && through->target && !Closing(through->closing) && ::IsWindow(through->target)
                    ? ::SendMessage(through->target, RWM_COMPILE_DATA, through->code, through->data)
                    : 0;
     }

@@ -35,8 +35,10 @@ public:
     // to the target, in the order of the calls. A row returns 1 at once;
     // anything else returns the target's answer. A row still waiting when
     // its scan is asked to stop is not delivered, as a scan sends no row
-    // after a stop.
-    LRESULT Send(HWND target, WPARAM code, LPARAM data, const std::atomic<int>* scanStatus);
+    // after a stop; nothing still waiting when the program closes (the
+    // closing word set) is delivered at all, as the scan sends nothing then.
+    LRESULT Send(HWND target, WPARAM code, LPARAM data, const std::atomic<int>* scanStatus,
+                 const std::atomic<bool>* closing = nullptr);
     // Any thread but the relay's own: waits until every row queued has been
     // delivered (or dropped, for a scan asked to stop).
     void Flush();

@@ -1,4 +1,5 @@
 #include "settings/alarm/HQAlarmManager.h"
+#include "platform/base/ShownPath.h"
 
 #include <algorithm>
 #include <climits>
@@ -363,7 +364,7 @@ int CHQAlarmManager::Load(const CString& path)
     // write over it on the way out.
     m_keepDamagedFile = true;
     WriteErrorLog(MODULE_PROGRAM, ".\\HQAlarmManager", __LINE__,
-                  ("预警设置文件损坏, 已保留: " + path).GetString());
+                  ("预警设置文件损坏, 已保留: " + ShownPath(path)).GetString());
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "settings/alarm/HQAlarmSetSheet.h"
+#include "platform/base/ShownPath.h"
 
 #include <cstdlib>
 
@@ -381,7 +382,7 @@ BOOL CHQAlarmSetSheet::ApplyAll()
     AlarmShowListFlag() = m_stocks.PopupFlag();
     const CString path = m_engine->GetSettingsPath().IsEmpty() ? GetAlarmSettingsPath() : m_engine->GetSettingsPath();
     if (!m_engine->Save(path)) {
-        MessageBox("保存条件时发生意外，文件:" + path + "无法打开!", "提示", MB_OK);
+        MessageBox("保存条件时发生意外，文件:" + ShownPath(path) + "无法打开!", "提示", MB_OK);
         return FALSE;
     }
     // The list is the engine's now: the requests include the new stocks.

@@ -1,4 +1,5 @@
 #include "settings/tools/DlgFloatProfitCalc.h"
+#include "platform/base/ShownPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -535,7 +536,7 @@ void CDlgFloatProfitCalc::Save(bool askName)
     // A file that cannot be written is told, and the book keeps its old
     // name; the old file stays as it was.
     if (!ReplaceFileWithArchive(path.GetString(), [this](CArchive& ar) { WriteProfitHistory(ar, m_book); })) {
-        AfxMessageBox("文件" + path + "无法保存!");
+        AfxMessageBox("文件" + ShownPath(path) + "无法保存!");
         return;
     }
     m_fileName = path;

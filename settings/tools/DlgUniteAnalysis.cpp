@@ -1,4 +1,5 @@
 #include "settings/tools/DlgUniteAnalysis.h"
+#include "platform/base/ShownPath.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -164,7 +165,7 @@ void CDlgUniteAnalysis::LoadPairs()
 {
     m_pairs.clear();
     if (!PathFileExists(m_pairFile)) {
-        AfxMessageBox("文件" + m_pairFile + "不存在!");
+        AfxMessageBox("文件" + ShownPath(m_pairFile) + "不存在!");
         return;
     }
     for (int section = 0;; ++section) {

@@ -15,7 +15,7 @@
 
 #include "core/HostAlloc.h"
 #include "core/RunLog.h"
-#include "formgate/FormgateAbi.h"
+#include "core/FormgateAbi.h"
 #include "formula/engine/HostLink.h"
 #include "platform/base/Library.h"
 #include "platform/base/PathMap.h"

@@ -10,6 +10,7 @@
 #include "comm/CommSiteConfig.h"
 #include "comm/local/FreeFileNames.h"
 #include "core/FolderTable.h"
+#include "core/OutsideLibraries.h"
 #include "core/StockCode.h"
 #include "frames/QKChildFrame.h"
 #include "platform/base/PathMap.h"

@@ -241,6 +241,31 @@ TEST_F(BaseViewTest, TheRubberBandIsOutlinedWhileDraggedAndErasedAfter)
     EXPECT_EQ(left, 0) << "the outline is gone after the button comes up";
 }
 
+// A repaint while the band is dragged covers its outline; the next move and
+// the release leave no outline of it behind.
+TEST_F(BaseViewTest, ARepaintDuringTheBandLeavesNoOutlineBehind)
+{
+    view->SetViewActive(TRUE);
+    const COLORREF ground = GetPublicData()->GetBackgroundColor();
+    const CPoint start(20, 200), first(150, 230), end(300, 260);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x, start.y));
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(first.x, first.y));
+    view->Invalidate(FALSE);
+    view->UpdateWindow();
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(end.x, end.y));
+    const auto dragged = GrabWindow(view->m_hWnd, true);
+    int stale = 0;
+    for (int x = start.x + 2; x < first.x - 2; ++x)
+        stale += dragged.at(x, first.y - 1) != ground;
+    EXPECT_EQ(stale, 0) << "the band before the repaint is not drawn back";
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(end.x, end.y));
+    const auto after = GrabWindow(view->m_hWnd, true);
+    int left = 0;
+    for (int x = start.x; x <= end.x; ++x)
+        left += after.at(x, start.y) != ground || after.at(x, end.y - 1) != ground;
+    EXPECT_EQ(left, 0) << "the outline is gone after the button comes up";
+}
+
 // A press on a handle of the one selected object tracks it: the moves reach
 // the objects that follow the mouse with the handle's code, and a double
 // click hands the object the handle under it.

@@ -34,7 +34,7 @@ public:
         }
         if (message == kGridDropMessage) {
             dropWindow = reinterpret_cast<HWND>(wParam);
-            drop = *reinterpret_cast<const GridDropRecord*>(lParam);
+            drop = *tidemark::window::PayloadFrom<ObjectActionMessage>(lParam);
             ++drops;
             return 0;
         }
@@ -44,7 +44,7 @@ public:
     CRect marker;
     tt::PixelGrid grab;
     HWND dropWindow = nullptr;
-    GridDropRecord drop;
+    PaneStockCommand drop{};
     int drops = 0;
 };
 
@@ -143,9 +143,9 @@ TEST_F(GridDragTest, NameDraggedOutOfTheGridGoesToThePageView)
     Drag(name.CenterPoint(), CPoint(600, name.CenterPoint().y));
     ASSERT_EQ(m_host.drops, 1);
     EXPECT_EQ(m_host.dropWindow, m_table.m_hWnd);
-    EXPECT_EQ(m_host.drop.kind, 1);
-    EXPECT_EQ(m_host.drop.grid, &m_table);
-    EXPECT_EQ(m_host.drop.record, m_stocks[2].get());
+    EXPECT_EQ(m_host.drop.code, kGridDropCode);
+    EXPECT_EQ(m_host.drop.page, &m_table);
+    EXPECT_EQ(m_host.drop.stock, m_stocks[2].get());
     EXPECT_TRUE(m_table.moves.empty());
 }
 

@@ -156,7 +156,8 @@ TEST_F(DlgUniteAnalysisTest, AMissingPairFileIsNamedAndTheListStaysEmpty)
     tt::MessageBoxSeen seen;
     tt::AnswerNextMessageBox(IDOK, &seen);
     Open();
-    EXPECT_EQ(seen.text, ("文件" + CDlgUniteAnalysis::PairFilePath() + "不存在!").GetString());
+    // Named as the file system writes it.
+    EXPECT_EQ(seen.text, "文件" + ToNativePath(CDlgUniteAnalysis::PairFilePath().str()) + "不存在!");
     EXPECT_TRUE(Shown().empty());
 }
 

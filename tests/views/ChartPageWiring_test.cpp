@@ -453,7 +453,8 @@ TEST_F(ChartPageWiringTest, AStockThePickerOverlaysStandsOverTheDayChartAsItsOwn
     const CStockInfo* other = FindStockByCode(&code, FALSE);
     ASSERT_NE(other, nullptr) << "the generated root lists 600519";
     const PaneStockCommand command{kOverlayStockCommand, page, other};
-    page->SendMessage(WM_USER + 101, kOverlayCommandTarget, reinterpret_cast<LPARAM>(&command));
+    tidemark::window::SendPayloadWith<ObjectActionMessage>(page->m_hWnd, kObjectActionMessage, kOverlayCommandTarget,
+                                                           &command);
     tt::DrainMessages();
     ASSERT_EQ(pane->OverlayCount(), 1);
     const KLineDataHolder* overlay = pane->Holder(1);

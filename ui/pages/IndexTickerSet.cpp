@@ -13,7 +13,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
 #include "platform/base/ShownPath.h"
-#include "settings/ArchiveHeader.h"
+#include "ui/pages/ArchiveHeader.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PopupListBox.h"
 #include "ui/pages/QKMultiDocTemplate.h"
-#include "settings/DlgIndexUserDef.h"
+#include "ui/pages/DlgIndexUserDef.h"
 
 namespace {
 

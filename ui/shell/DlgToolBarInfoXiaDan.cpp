@@ -26,7 +26,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-HWND g_dealboxWindow = nullptr;
 constexpr const char* kDealboxLibrary = "Dealbox.dll";
 constexpr int kBackgroundColorItem = 83;
 
@@ -82,46 +81,6 @@ uint8_t* MakeRequest(uint16_t type, BYTE serial, uint32_t owner, const CStockInf
 }
 
 }  // namespace
-
-UINT DealboxMessage()
-{
-    static const UINT message = ::RegisterWindowMessageA("TRAMSIG");
-    return message;
-}
-
-CDealboxBinding::~CDealboxBinding() { Unload(); }
-
-BOOL CDealboxBinding::Load(const char* fileName)
-{
-    if (m_module)
-        return TRUE;
-    m_module = ::LoadLibraryA(fileName);
-    if (!m_module)
-        return FALSE;
-    m_create = reinterpret_cast<CreateFn>(::GetProcAddress(m_module, "DLLDealbox"));
-    m_login = reinterpret_cast<void*>(::GetProcAddress(m_module, "Login"));
-    m_loginEx = reinterpret_cast<void*>(::GetProcAddress(m_module, "LoginEx"));
-    m_kill = reinterpret_cast<void*>(::GetProcAddress(m_module, "KillDealbox"));
-    return m_create && m_login;
-}
-
-void CDealboxBinding::Unload()
-{
-    if (m_module)
-        ::FreeLibrary(m_module);
-    m_module = nullptr;
-    m_create = nullptr;
-    m_login = m_loginEx = m_kill = nullptr;
-}
-
-CDealboxBinding& GetDealboxBinding()
-{
-    static CDealboxBinding binding;
-    return binding;
-}
-
-HWND GetDealboxWindow() { return g_dealboxWindow; }
-void SetDealboxWindow(HWND window) { g_dealboxWindow = window; }
 
 DealboxStockRecord MakeDealboxStockRecord(const CStockInfo& stock)
 {

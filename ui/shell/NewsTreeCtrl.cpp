@@ -1,4 +1,5 @@
 #include "ui/shell/NewsTreeCtrl.h"
+#include "platform/base/ShownPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -105,7 +106,7 @@ CString WriteStockListBlock(const CString& blockName, const CommEvent& answer)
     }
     const CString path = GetFolderPath(FOLDER_MARKET_BLOCK) + blockName + ".blk";
     if (!ReplaceFileContent(path.GetString(), block.data(), block.size())) {
-        WriteRunLog("information tree: the block file " + path + " cannot be written");
+        WriteRunLog("information tree: the block file " + ShownPath(path) + " cannot be written");
         return CString();
     }
     return blockName;

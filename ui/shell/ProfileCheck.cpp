@@ -1,4 +1,5 @@
 #include "ui/shell/ProfileCheck.h"
+#include "platform/base/ShownPath.h"
 
 #include <algorithm>
 #include <vector>
@@ -32,7 +33,8 @@ BOOL SetAsideDamagedSettingsFile(const CString& path)
         aside.Format("%s.damaged%i", path.GetString(), n);
     const BOOL moved = MoveFileA(path.GetString(), aside.GetString());
     CString line;
-    line.Format(moved ? "设置文件已损坏，改名为 %s，使用默认设置" : "设置文件已损坏，无法改名：%s", moved ? aside.GetString() : path.GetString());
+    line.Format(moved ? "设置文件已损坏，改名为 %s，使用默认设置" : "设置文件已损坏，无法改名：%s",
+                ShownPath(moved ? aside : path).GetString());
     WriteRunLog(line);
     return moved;
 }

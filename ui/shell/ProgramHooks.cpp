@@ -429,7 +429,9 @@ void InstallProgramHooks()
     SetTickerHooks(std::move(ticker));
     // 资讯检索 of the information menu: the search dialog, modeless.
     RegisterFunctionCommand(ID_INFO_SEARCH, [](CQKChildFrame& frame, UINT) { OpenInfoSearch(&frame); });
-    // 资讯收藏夹 of the information menu: the favourites file in the browser.
+    // 资讯收藏夹 of the information menu: the favourites file listed in the
+    // page when the page is an information page (its title list), else in
+    // the stand-alone browser.
     RegisterFunctionCommand(28510, [](CQKChildFrame& frame, UINT) {
         const CString path = GetFavoritesFolder() + "最近收藏.fav";
         const std::vector<InfoRecord> records = LoadInfoRecordFile(path);
@@ -441,7 +443,7 @@ void InstallProgramHooks()
         source.texts = {"最近收藏", path, "", ""};
         source.favourites = records.data();
         source.count = static_cast<int>(records.size());
-        OpenInfoItem(&frame, source, 0, 45);
+        OpenInfoItem(&frame, source, 45, 1);
     });
     // ... and the information channel's packets as the information feed
     // library decodes them.

@@ -1,4 +1,5 @@
 #include "formgate/tools/alarm/DlgAlarmMan.h"
+#include "platform/base/ShownPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -171,7 +172,7 @@ void CDlgAlarmMan::LoadFiles()
     } else if (!missing) {
         m_alarmFileRefused = true;
         LogFormgateError(__FILE__, __LINE__, error);
-        ::MessageBoxA(m_hWnd, error + ",原文件将另存为" + m_alarmPath + ".bak。", "提示", MB_OK | MB_ICONWARNING);
+        ::MessageBoxA(m_hWnd, error + ",原文件将另存为" + ShownPath(m_alarmPath + ".bak") + "。", "提示", MB_OK | MB_ICONWARNING);
     }
     if (auto content = hit_file::ReadFile(m_hitPath, &missing, &error)) {
         m_options = content->options;
@@ -180,7 +181,7 @@ void CDlgAlarmMan::LoadFiles()
     } else if (!missing) {
         m_hitFileRefused = true;
         LogFormgateError(__FILE__, __LINE__, error);
-        ::MessageBoxA(m_hWnd, error + ",原文件将另存为" + m_hitPath + ".bak。", "提示", MB_OK | MB_ICONWARNING);
+        ::MessageBoxA(m_hWnd, error + ",原文件将另存为" + ShownPath(m_hitPath + ".bak") + "。", "提示", MB_OK | MB_ICONWARNING);
     }
 }
 

@@ -637,11 +637,11 @@ TEST_F(QuoteReplayTest, AClientIsPushedOnlyTheStocksItsRegistrationsName)
     watch.Take(lying.data(), static_cast<int>(lying.size()));
     EXPECT_EQ(pushedCodes(watch), (std::vector<std::string>{"600000", "600519"}));
 
-    // A board's quote request alone keeps its rows coming (inside the page's
-    // batch above it did not count).
+    // A quote request alone registers nothing either: a client that never
+    // registered a stock gets only its answer, never its pushes.
     const Bytes board = QuoteRequest({stocks[1], stocks[3]});
-    watch.Take(board.data(), static_cast<int>(board.size()));
-    EXPECT_EQ(pushedCodes(watch), (std::vector<std::string>{"000001", "000002", "600000", "600519"}));
+    EXPECT_EQ(watch.Take(board.data(), static_cast<int>(board.size())), 0);
+    EXPECT_EQ(pushedCodes(watch), (std::vector<std::string>{"600000", "600519"}));
 
     // A futures contract registered on the futures class (over the quote
     // channel of a server that declares that class) stays while the quote

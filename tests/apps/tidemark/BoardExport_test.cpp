@@ -124,4 +124,64 @@ TEST_F(BoardExportTest, TheToolsMenusExportWritesTheBoardsRowsAndColumns)
     })) << "the copied row \"" << copied << "\" in the file";
 }
 
+// 导出报表文本, the last entry of a board row's menu, has the report host
+// write its grid to SaveGridInfo under the grid's name, asking nothing.
+TEST_F(BoardExportTest, TheRowMenusReportTextWritesTheGridUnderItsName)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    if (auto tip = m_x->WaitForWindowTitled(program, "每日提示", 5s))
+        m_x->PressKey(tip->id, XK_Escape);
+    ASSERT_GT(PriceInk(GrabUntil(program, [](const QImage& s) { return PriceInk(s) > 400; }, 30s)), 400)
+        << "no prices on the board";
+
+    const std::filesystem::path folder = root / "SaveGridInfo";
+    const auto written = [&]() -> std::optional<std::filesystem::path> {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".TXT")
+                return entry.path();
+        return std::nullopt;
+    };
+    std::optional<std::filesystem::path> file;
+    const auto deadline = testing_support::DeadlineAfter(60s);
+    while (!file && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+        const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+        m_x->RightClick(window->id, kRowX - window->x, kRowY - window->y);
+        std::optional<XSession::Window> popup;
+        const auto popupDeadline = testing_support::DeadlineAfter(5s);
+        while (!popup && std::chrono::steady_clock::now() < popupDeadline) {
+            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+                if (std::none_of(before.begin(), before.end(), [&](const XSession::Window& b) { return b.id == w.id; }))
+                    popup = w;
+            if (!popup)
+                m_x->WaitForWindowTitled(program, "no such window", 100ms);
+        }
+        if (!popup)
+            continue;
+        m_x->GrabScreen().save(QString::fromStdString(testing_support::PicturePath("board-report-text-menu.png")));
+        m_x->PressKey(popup->id, XK_Up);
+        m_x->PressKey(popup->id, XK_Return);
+        const auto fileDeadline = testing_support::DeadlineAfter(10s);
+        while (!(file = written()) && std::chrono::steady_clock::now() < fileDeadline && !program.Ended())
+            m_x->WaitForWindowTitled(program, "no such window", 100ms);
+    }
+    ASSERT_TRUE(file) << "导出报表文本 wrote nothing in " << folder;
+
+    // The rows of the board, one stock a line, each with its code.
+    const std::string text = ReadFile(*file);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    ASSERT_GE(lines.size(), 11u) << text.substr(0, 400);
+    const std::regex code("(^|[\t,\"])[036][0-9]{5}([\t,\"]|$)");
+    const auto coded = std::count_if(lines.begin() + 1, lines.end(),
+                                     [&](const std::string& l) { return std::regex_search(l, code); });
+    EXPECT_GE(coded, 10) << text.substr(0, 400);
+}
+
 }  // namespace

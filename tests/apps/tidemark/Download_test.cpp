@@ -537,14 +537,30 @@ TEST_F(DownloadTest, TheServersNoticeOnTheDownloadConnectionIsShownOverTheDialog
     };
     auto dark = [](int l) { return l < 100; };
     auto light = [](int l) { return l > 180; };
+    // Until the notice has drawn itself the screen shows the dialog under
+    // it there: the left end of its caption, navy (active) or grey
+    // (inactive) from top to bottom, says it has.
+    auto captioned = [&](const QImage& s) {
+        for (int x = notice->x + 4; x <= notice->x + 5; ++x)
+            for (int y = notice->y + 4; y <= notice->y + 21; ++y) {
+                if (x < 0 || y < 0 || x >= s.width() || y >= s.height())
+                    return false;
+                const QRgb c = s.pixel(x, y) & 0xFFFFFF;
+                if (c != 0x0A246A && c != 0x808080)
+                    return false;
+            }
+        return true;
+    };
     const QImage screen = GrabUntil(
         program,
         [&](const QImage& s) {
-            return count(s, below, light) > below.width() * below.height() * 9 / 10 && count(s, firstLine, dark) >= 150;
+            return captioned(s) && count(s, below, light) > below.width() * below.height() * 9 / 10 &&
+                   count(s, firstLine, dark) >= 150;
         },
         30s);
     const std::string picture = KeepPicture(screen.copy(notice->x, notice->y, notice->width, notice->height),
                                             "download-notice.png");
+    ASSERT_TRUE(captioned(screen)) << "the notice was not drawn; see " << picture;
     EXPECT_GE(count(screen, firstLine, dark), 150) << "no notice text; see " << picture;
     EXPECT_GT(count(screen, below, light), below.width() * below.height() * 9 / 10) << "see " << picture;
     EXPECT_LT(count(screen, below, dark), 10) << "see " << picture;

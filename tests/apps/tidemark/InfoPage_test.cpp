@@ -3,7 +3,8 @@
 // opens 资料浏览 for that stock; the page
 // lists the provider's items of the stock as tabs and shows the first
 // item's text, which the local data server reads from the root's
-// information files, in the information colours (yellow on black).
+// information files, in the information colours (yellow on black);
+// 资讯收藏夹 from the 资讯 menu lists the favourites in that page.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -48,8 +51,52 @@ bool ShowsInfoText(const QImage& s)
     return CountIn(s, text, IsYellow) > 200 && Luminance(s.pixel(text.right() + 200, text.bottom() + 200)) < 20;
 }
 
+// Lines of yellow text in the page's upper part: bands of pixel rows with
+// yellow in them, told apart by blank rows.
+int ShowsTitleLines(const QImage& s)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 90; y < 400; ++y) {
+        const bool ink = CountIn(s, QRect(10, y, 600, 1), IsYellow) > 0;
+        lines += ink && !inLine;
+        inLine = ink;
+    }
+    return lines;
+}
+
 class InfoPageTest : public VirtualScreenTest {
 protected:
+    // 资讯 opened and its entry `downs` steps down chosen.
+    bool ChooseInfoEntry(Process& program, const XSession::Window& window, int downs)
+    {
+        const auto deadline = testing_support::DeadlineAfter(60s);
+        while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+            const std::optional<QPoint> title = MenuTitleCentre(m_x->GrabScreen(), 2);
+            if (!title) {
+                m_x->WaitForWindowTitled(program, "no such window", 100ms);
+                continue;
+            }
+            m_x->Click(window.id, title->x() - window.x, title->y() - window.y);
+            std::optional<XSession::Window> popup;
+            const auto opened = testing_support::DeadlineAfter(10s);
+            while (!popup && std::chrono::steady_clock::now() < opened && !program.Ended()) {
+                for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+                    if (w.id != window.id && std::abs(w.x - title->x()) < 100 && std::abs(w.y - title->y()) < 60)
+                        popup = w;
+                if (!popup)
+                    m_x->WaitForWindowTitled(program, "no such window", 100ms);
+            }
+            if (!popup)
+                continue;
+            for (int i = 0; i < downs; ++i)
+                m_x->PressKey(popup->id, XK_Down);
+            m_x->PressKey(popup->id, XK_Return);
+            return true;
+        }
+        return false;
+    }
+
     // The program's board, then 600000 typed into the keyboard wizard and its chart.
     void OpenChartOf600000(Process& program, std::optional<XSession::Window>& window)
     {
@@ -154,6 +201,56 @@ TEST_F(InfoPageTest, TheProviderMenusSettingsItemOpensTheProviderSettings)
     shown.save(QString::fromStdString(testing_support::PicturePath("info-page-provider-settings.png")));
     EXPECT_TRUE(drawn(shown)) << "the provider settings are not drawn";
     m_x->PressKey(settings->id, XK_Escape);
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+// 资讯收藏夹 chosen from the 资讯 menu while 资料浏览 is the page: the
+// favourites are listed in the page itself (its title list, newest on top,
+// the first line chosen) instead of the stand-alone browser; a double
+// click on a title asks for it and shows that it is on its way.
+TEST_F(InfoPageTest, FavouritesChosenOnTheInfoPageAreListedInThePage)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    const std::filesystem::path folder = root.path() / "InfoData" / "Favorites";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream file(folder / "最近收藏.fav", std::ios::binary);
+        for (const auto& [date, title] : {std::pair{20240301, "FIRST NOTICE"}, std::pair{20240302, "SECOND NOTICE"}}) {
+            std::string record(520, '\0');
+            std::memcpy(record.data() + 3, &date, 4);
+            std::memcpy(record.data() + 11, title, std::strlen(title));
+            file << record;
+        }
+    }
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(OpenChartOf600000(program, window));
+    m_x->PressKey(window->id, XK_F10);
+    const QImage page = GrabUntil(program, &ShowsInfoText, 30s);
+    ASSERT_TRUE(ShowsInfoText(page)) << "no company text";
+
+    ASSERT_TRUE(ChooseInfoEntry(program, *window, 6)) << "the 资讯 menu did not open";
+    // Two titles, one line each, and no tab strip or company text around them.
+    const auto listed = [](const QImage& s) { return ShowsTitleLines(s) == 2; };
+    const QImage list = GrabUntil(program, listed, 30s);
+    list.save(QString::fromStdString(testing_support::PicturePath("info-page-favourites-list.png")));
+    EXPECT_EQ(ShowsTitleLines(list), 2) << "the page does not list the two titles";
+    EXPECT_FALSE(m_x->WaitForWindowTitled(program, "资讯浏览", 1s)) << "the stand-alone browser opened";
+
+    // A double click on the second title asks for it; Enter turns from the
+    // list to the content, which says the title is on its way (one line, not
+    // the company text the page showed before).
+    const int second = 131;
+    m_x->Click(window->id, 100 - window->x, second - window->y);
+    m_x->Click(window->id, 100 - window->x, second - window->y);
+    m_x->PressKey(window->id, XK_Return);
+    const auto waiting = [](const QImage& s) { return ShowsTitleLines(s) == 1; };
+    const QImage content = GrabUntil(program, waiting, 30s);
+    content.save(QString::fromStdString(testing_support::PicturePath("info-page-favourites-opened.png")));
+    EXPECT_TRUE(waiting(content)) << "the opened title's content is not shown";
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);

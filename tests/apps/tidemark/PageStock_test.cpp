@@ -73,9 +73,9 @@ protected:
     }
     // The server standing at the opening (no pushes until a test asks, or
     // replaying as the arguments say), the program started and logged in.
-    void StartConnected(const std::vector<std::string>& serverArgs = {"--speed", "0"})
+    void StartConnected(const std::vector<std::string>& serverArgs = {"--speed", "0"}, int stocks = 60)
     {
-        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), stocks));
         m_server.emplace(m_root.str(), serverArgs);
         ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
         ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));
@@ -133,20 +133,23 @@ protected:
 };
 
 // PgDn and PgUp on the day chart: the right bar names the stock the chart
-// went to and shows its quote, which then moves with the pushed quotes.
+// went to and shows its quote, which then moves with the pushed quotes. The
+// stocks lie below the rows the board at the start shows, so no other
+// registration than the chart's own brings their pushes.
 TEST_F(PageStockTest, PgDnAndPgUpOnTheDayChartBringTheNewStocksLiveQuote)
 {
-    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    const std::string start = "600140";
+    ASSERT_NO_FATAL_FAILURE(StartConnected({"--speed", "0"}, 130));
     ASSERT_TRUE(m_server->Command("replay 30"));
-    const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
-    ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart of 600000";
+    const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, start);
+    ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart of " << start;
     const QImage first = RightQuoteOfAnother("");
-    ASSERT_EQ(RightCode(first), "600000") << KeepPicture(first, "page-stock-first.png");
+    ASSERT_EQ(RightCode(first), start) << KeepPicture(first, "page-stock-first.png");
 
     m_x->PressKey(m_window->id, XK_Next);
-    const QImage next = RightQuoteOfAnother("600000");
-    ASSERT_TRUE(Quoted(next, "600000")) << "after PgDn the right bar shows no quote of the next stock: "
-                                        << KeepPicture(next, "page-stock-pgdn.png");
+    const QImage next = RightQuoteOfAnother(start);
+    ASSERT_TRUE(Quoted(next, start)) << "after PgDn the right bar shows no quote of the next stock: "
+                                     << KeepPicture(next, "page-stock-pgdn.png");
     const std::string nextCode = RightCode(next);
     // The afternoon's quotes pushed: the next stock's quote table follows.
     ASSERT_TRUE(m_server->Command("replay 150"));
@@ -157,8 +160,8 @@ TEST_F(PageStockTest, PgDnAndPgUpOnTheDayChartBringTheNewStocksLiveQuote)
 
     m_x->PressKey(m_window->id, XK_Prior);
     const QImage back = RightQuoteOfAnother(nextCode);
-    EXPECT_EQ(RightCode(back), "600000") << KeepPicture(back, "page-stock-pgup.png");
-    EXPECT_TRUE(Quoted(back, nextCode)) << "after PgUp the right bar shows no quote of 600000: "
+    EXPECT_EQ(RightCode(back), start) << KeepPicture(back, "page-stock-pgup.png");
+    EXPECT_TRUE(Quoted(back, nextCode)) << "after PgUp the right bar shows no quote of " << start << ": "
                                         << KeepPicture(back, "page-stock-pgup.png");
 }
 

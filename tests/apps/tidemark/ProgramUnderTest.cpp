@@ -18,8 +18,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <fcntl.h>
@@ -768,12 +770,64 @@ bool QuoteServerProcess::WaitLine(const std::string& start, std::chrono::millise
     }
 }
 
+namespace {
+
+// The processor time (user and system) the process has used so far, in
+// clock ticks; -1 when it cannot be read.
+long long ProcessorTicks(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which may hold spaces, from the third on.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    long long user = -1, system = -1;
+    for (int k = 3; k <= 15 && fields >> field; ++k) {
+        if (k == 14)
+            user = std::atoll(field.c_str());
+        else if (k == 15)
+            system = std::atoll(field.c_str());
+    }
+    return user < 0 || system < 0 ? -1 : user + system;
+}
+
+// The process's end, waited for while it works: bounded by the processor
+// time it uses rather than by the clock, as a loaded machine gives a large
+// root's generator its few seconds of work over minutes; one that stops
+// working for the idle limit, or works past its share, is given up.
+std::optional<int> WaitWhileWorking(Process& process, std::chrono::seconds processorLimit,
+                                    std::chrono::seconds idleLimit)
+{
+    const long long tick = ::sysconf(_SC_CLK_TCK);
+    long long last = -1;
+    auto lastWork = std::chrono::steady_clock::now();
+    for (;;) {
+        if (const auto status = process.Wait(1s))
+            return status;
+        const long long used = ProcessorTicks(process.pid());
+        const auto now = std::chrono::steady_clock::now();
+        if (used != last) {
+            last = used;
+            lastWork = now;
+        }
+        if (used < 0 || used > processorLimit.count() * tick * testing_support::kWaitScale ||
+            now - lastWork > testing_support::WaitBound(idleLimit))
+            return process.Wait(0ms);
+    }
+}
+
+}  // namespace
+
 bool GenerateCurrentDataRoot(const std::string& root, int stocks, const std::vector<std::string>& more)
 {
     std::vector<std::string> args{"--root", root, "--stocks", std::to_string(stocks), "--years", "2"};
     args.insert(args.end(), more.begin(), more.end());
     Process generator(ExecutableFolder() + "tidemark_datagen", args, ":0");
-    const auto status = generator.Wait(120s);
+    // A root of 3,000 stocks takes the generator about 20 s of processor time.
+    const auto status = WaitWhileWorking(generator, 120s, 60s);
     return status && *status == 0;
 }
 

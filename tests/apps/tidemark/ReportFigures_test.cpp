@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -165,9 +166,9 @@ std::optional<double> CellNumber(const std::string& cell, bool marked = false)
     return value * unit;
 }
 
-// The report writes hundredths cut, not rounded; a reference within a
-// hundredth (and a thousandth of the figure, for the ones in units) of the
-// cell agrees with it.
+// The report writes hundredths (of the cell's unit, when it has one) cut,
+// not rounded; a reference within a hundredth of the unit (or a thousandth
+// of the figure) of the cell agrees with it.
 ::testing::AssertionResult Agrees(const std::string& cell, std::optional<double> expected, bool marked = false)
 {
     const std::optional<double> shown = CellNumber(cell, marked);
@@ -176,7 +177,11 @@ std::optional<double> CellNumber(const std::string& cell, bool marked = false)
                      : ::testing::AssertionSuccess();
     if (!shown)
         return ::testing::AssertionFailure() << "shows \"" << cell << "\" for " << *expected;
-    const double tolerance = std::max(0.0101, std::fabs(*expected) * 0.001);
+    double unit = 1;
+    for (const auto& [text, factor] : {std::pair{"亿", 1e8}, std::pair{"万", 1e4}, std::pair{"千", 1e3}})
+        if (cell.find(text) != std::string::npos)
+            unit = factor;
+    const double tolerance = std::max(0.0101 * unit, std::fabs(*expected) * 0.001);
     if (std::fabs(*shown - *expected) > tolerance)
         return ::testing::AssertionFailure() << "shows " << cell << " for " << *expected;
     return ::testing::AssertionSuccess();
@@ -340,6 +345,82 @@ TEST_F(ReportFiguresTest, TheIntervalReportsFiguresAreTheMonthsBars)
         // Prices are written as prices, in yuan with no unit.
         for (size_t c = 1; c <= 4; ++c)
             EXPECT_EQ(cells[c].find_first_of("千万亿"), std::string::npos) << columns[c].caption << " " << cells[c];
+    }
+}
+
+// 指标排列 (link 3007) ranked by CCI, chosen in the formula library's picker
+// from the empty report's menu: each of the first rows holds the six price
+// columns of the report's end bar (the day before the market's date) and
+// the stock's CCI there. The reference is the library's CCI as the demo's
+// formula defines it: TYP = (HIGH + LOW + CLOSE) / 3, CCI = (TYP - MA(TYP, 14))
+// / (0.015 x AVEDEV(TYP, 14)), AVEDEV the mean absolute distance from the mean.
+TEST_F(ReportFiguresTest, TheRankingReportsFiguresAreTheEndBarAndItsCci)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenByLink(3007));
+    // The report stands empty until an indicator is chosen: 更改分析指标 is
+    // the fourth item of the empty grid's menu (返回, a rule, 时间股票设置).
+    std::optional<XSession::Window> picker;
+    const auto deadline = testing_support::DeadlineAfter(60s);
+    while (!picker && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+        m_x->RightClick(m_window->id, 400, 300);
+        const auto shown = testing_support::DeadlineAfter(5s);
+        bool popup = false;
+        while (!popup && std::chrono::steady_clock::now() < shown && !m_program->Ended()) {
+            for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+                popup = popup || w.id != m_window->id;
+            m_x->GrabScreen();
+        }
+        if (!popup)
+            continue;
+        for (unsigned long key : {XK_Down, XK_Down, XK_Down, XK_Return})
+            m_x->PressKey(m_window->id, key);
+        picker = m_x->WaitForWindowTitled(*m_program, "请选择技术指标", 10s);
+    }
+    ASSERT_TRUE(picker) << "no indicator picker; see " << KeepPicture(m_x->GrabScreen(), "figures-no-picker.png");
+    const QRect area(picker->x, picker->y, picker->width, picker->height);
+    GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            return CountIn(s, area, [](QRgb c) { return Luminance(c) > 180; }) > area.width() * area.height() / 3;
+        },
+        30s);
+    // The picker starts on BIAS; two down is CCI.
+    for (unsigned long key : {XK_Down, XK_Down, XK_Return})
+        m_x->PressKey(picker->id, key);
+
+    const auto rows = CopyRows(4, [](const std::vector<std::string>& f) { return AllFilled(f, 7); });
+    const std::string picture = KeepPicture(m_x->GrabScreen(), "figures-ranking.png");
+    ASSERT_GE(rows.size(), 3u) << "too few complete rows; see " << picture;
+    const int32_t end = DayBeforeMarketsDate(m_root.path());
+    for (const auto& [code, cells] : rows) {
+        SCOPED_TRACE(code);
+        const Window w = WindowOf(m_root.path(), code, end);
+        ASSERT_GE(w.bars.size(), 14u) << "the day bars up to " << end;
+        const KLineRecord& day = w.bars.back();
+        std::vector<double> typ;
+        for (size_t i = w.bars.size() - 14; i < w.bars.size(); ++i)
+            typ.push_back((w.bars[i].m_nHigh + w.bars[i].m_nLow + w.bars[i].m_nClose) / 3000.0);
+        const double mean = std::accumulate(typ.begin(), typ.end(), 0.0) / 14;
+        const double avedev =
+            std::accumulate(typ.begin(), typ.end(), 0.0, [mean](double a, double t) { return a + std::fabs(t - mean); }) / 14;
+        const std::optional<double> cci =
+            avedev > 0 ? std::optional<double>((typ.back() - mean) / (0.015 * avedev)) : std::nullopt;
+        const struct {
+            const char* caption;
+            std::optional<double> expected;
+            bool price = false;
+        } columns[] = {
+            {"开盘价", day.m_nOpen / 1000.0, true},
+            {"收盘价", day.m_nClose / 1000.0, true},
+            {"最低价", day.m_nLow / 1000.0, true},
+            {"最高价", day.m_nHigh / 1000.0, true},
+            {"成交量", static_cast<double>(day.m_nVolume)},
+            {"成交额", day.m_nAmount * 1000.0},
+            {"CCI", cci},
+        };
+        for (size_t c = 0; c < std::size(columns); ++c)
+            EXPECT_TRUE(Agrees(cells[c], columns[c].expected, columns[c].price))
+                << columns[c].caption << " in " << testing::PrintToString(cells) << "; see " << picture;
     }
 }
 

@@ -276,7 +276,9 @@ TEST_F(ProgramTest, DamagedProfileIsKeptAsideAndTheProgramStartsWithDefaults)
     ASSERT_EQ(program.Wait(30s).value_or(-1), 0);
     EXPECT_EQ(ReadFile(root.str() + "Setting/LumoStar.ini.damaged"), garbage);
     EXPECT_NE(ReadFile(root.str() + "Setting/LumoStar.ini").find("除权设置=0"), std::string::npos);
-    EXPECT_NE(ReadFile(root.str() + "Setting/runlog.dat").find("LumoStar.ini.damaged"), std::string::npos);
+    // The run log names the file set aside as the file system writes it.
+    const std::string log = ReadFile(root.str() + "Setting/runlog.dat");
+    EXPECT_NE(log.find(root.str() + "Setting/LumoStar.ini.damaged"), std::string::npos) << log;
 }
 
 TEST_F(ProgramTest, SecondStartOnTheSameRootEndsTheFirstAndAnotherRootLeavesBothRunning)

@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -240,6 +242,98 @@ TEST_F(ToolsMenuTest, TheStockCalculatorWorksOutTypedTrades)
     EXPECT_EQ(figure(shown, 198, 64), "10055.000") << "投入资金 in " << picture;
     EXPECT_EQ(figure(shown, 198, 92), "8.80%") << "盈亏比率 in " << picture;
     EXPECT_EQ(figure(shown, 76, 78), "10939.500") << "回收资金 in " << picture;
+}
+
+// 浮动盈亏计算器 with 600000 chosen in the keyboard wizard: a buy of 1000
+// shares at the newest close of the stock's day file, then a sell of 400 a
+// yuan above it. The list's row shows the average buy price and the net
+// shares, and its 盈亏 is the calculator's own definition of the realised
+// profit: sold x (sell - buy) - sold x rate x sell / 1000 - sold x rate x
+// buy / 1000, the rate its default ten per mille; with nothing sold that is
+// no money, shown "0.00", never "-0.00".
+TEST_F(ToolsMenuTest, TheProfitCalculatorsRowShowsTheTradesRealisedProfit)
+{
+    const std::string bytes = ReadFile(std::filesystem::path(m_root.str()) / "data" / "国内股票-上证证券" / "day" / "600000.day");
+    ASSERT_GE(bytes.size(), 40u);
+    int32_t close = 0;
+    std::memcpy(&close, bytes.data() + bytes.size() - 40 + 16, 4);  // date, open, high, low, close
+    const auto money = [](double value) {
+        char text[32];
+        const double cents = std::round(value * 100.0);
+        std::snprintf(text, sizeof text, "%.2f", cents == 0.0 ? 0.0 : cents / 100.0);
+        return std::string(text);
+    };
+    const float buy = static_cast<float>(close / 10 / 100.0);  // the price in cents, as typed
+    const float sell = buy + 1.0f;
+    const std::string buyText = money(buy), sellText = money(sell);
+
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> dialog = OpenTool("浮动盈亏计算器", "浮动盈亏计算器");
+    ASSERT_TRUE(dialog) << "浮动盈亏计算器 opened no window; see " << KeepPicture(m_x->GrabScreen(), "profit-none.png");
+    XSession::Window at = *dialog;
+    // A control's middle by its dialog units: 1.5 pixels a unit below the caption.
+    const auto click = [&](int x, int y) { Click(at, 3 + x * 3 / 2, 20 + y * 3 / 2); };
+    // An edit (44 units wide, 12 high, its middle given) emptied and typed
+    // into. The keys go on another connection than the clicks: the field
+    // shows them before the next click, so none can overtake them.
+    const auto typeInto = [&](int x, int y, const std::string& text) {
+        click(x, y);
+        m_x->PressKey(at.id, XK_End);
+        for (int i = 0; i < 12; ++i)
+            m_x->PressKey(at.id, XK_BackSpace);
+        Type(at.id, text);
+        const QRect inside =
+            QRect(at.x + 3 + (x - 22) * 3 / 2 + 4, at.y + 20 + (y - 6) * 3 / 2 + 4, 44 * 3 / 2 - 8, 12 * 3 / 2 - 8)
+                .adjusted(-2, -1, 2, 3);
+        const auto typed = [&](const QImage& s) { return FieldLine(s, inside, text) == text; };
+        const QImage shown = GrabUntil(*m_program, typed, 30s);
+        ASSERT_TRUE(typed(shown)) << text << " did not reach its field; see "
+                                  << KeepPicture(shown, "profit-typed-" + text + ".png");
+    };
+    // The stock: the keyboard wizard from the stock combo (Shift+Tab from the price).
+    click(184 + 22, 9 + 6);
+    m_x->PressKeyWith(at.id, XK_Shift_L, XK_Tab);
+    m_x->ReleaseModifier(at.id, XK_Shift_L);
+    ASSERT_TRUE(ChooseInWizard(*m_program, at, "600000"))
+        << "no keyboard wizard from the stock combo; see " << KeepPicture(m_x->GrabScreen(), "profit-no-wizard.png");
+    ASSERT_TRUE(m_x->WaitForWindow(*m_program, [](const XSession::Window& w) { return w.title.find("600000") != std::string::npos; }, 30s))
+        << "600000 not chosen; see " << KeepPicture(m_x->GrabScreen(), "profit-no-stock.png");
+
+    // The list's first row, under its header.
+    const QRect row(at.x + 3 + 6 * 3 / 2 + 2, at.y + 20 + 48 * 3 / 2 + 20, 390 * 3 / 2 - 4, 40);
+    const auto rowText = [&](const QImage& s, const std::string& holding) {
+        return FindLineWith(s, row, holding, &Dark, Digits());
+    };
+    typeInto(184 + 22, 9 + 6, buyText);
+    ASSERT_FALSE(HasFatalFailure());
+    typeInto(254 + 22, 9 + 6, "1000");
+    ASSERT_FALSE(HasFatalFailure());
+    click(6 + 23, 28 + 7);  // 加入
+    const std::string bought = buyText + " 1000";
+    QImage shown = GrabUntil(*m_program, [&](const QImage& s) { return !rowText(s, bought).empty(); }, 30s);
+    std::string line = rowText(shown, bought);
+    ASSERT_FALSE(line.empty()) << "no row of the buy; see " << KeepPicture(shown, "profit-buy.png");
+    // 盈亏 and 浮动盈亏 (no quote server: no latest price) close the row.
+    EXPECT_EQ(line.substr(line.size() - std::min<size_t>(line.size(), 9)), "0.00 0.00")
+        << "the row " << line << "; see " << KeepPicture(shown, "profit-buy.png");
+    EXPECT_EQ(line.find("-0.00"), std::string::npos) << line;
+
+    click(334 + 12, 10 + 5);  // 卖
+    typeInto(184 + 22, 9 + 6, sellText);
+    ASSERT_FALSE(HasFatalFailure());
+    typeInto(254 + 22, 9 + 6, "400");
+    ASSERT_FALSE(HasFatalFailure());
+    click(6 + 23, 28 + 7);
+    const double sold = 400, rate = 10;
+    const std::string realised = money(sold * (sell - buy) - sold * rate * sell * 0.001 - sold * rate * buy * 0.001);
+    const std::string after = sellText + " 400";
+    shown = GrabUntil(*m_program, [&](const QImage& s) { return !rowText(s, after).empty(); }, 30s);
+    line = rowText(shown, after);
+    const std::string picture = KeepPicture(shown, "profit-sell.png");
+    ASSERT_FALSE(line.empty()) << "no row of the sell; see " << picture;
+    EXPECT_NE(line.find(bought + " " + after), std::string::npos) << "the row " << line << "; see " << picture;
+    EXPECT_NE(line.find(" " + realised + " 0.00"), std::string::npos)
+        << "盈亏 " << realised << " in the row " << line << "; see " << picture;
 }
 
 TEST_F(ToolsMenuTest, TheHistoryReplayPlaysTheDayChartInBarByBar)
@@ -749,18 +843,64 @@ TEST_F(ArbitrageTest, TheSecondInstrumentPickedAmongTheFuturesOpensTheArbitrageP
     EXPECT_TRUE(empty(opened, 2)) << "instrument 2 is picked before the user picks it in " << openedPicture;
 
     // 选择品种 of instrument 2: the picker of the futures, its category
-    // 股指期货 and its contract IF2406, which Enter picks.
-    Click(at, 3 + (184 + 29) * 3 / 2, 20 + (25 + 7) * 3 / 2);
-    const std::optional<XSession::Window> picker = m_x->WaitForWindowTitled(*m_program, "选择合约", 30s);
-    ASSERT_TRUE(picker) << "no futures picker; see " << KeepPicture(m_x->GrabScreen(), "arbitrage-no-picker.png");
-    const QRect category(picker->x + 8, picker->y + 44, 140, 16);
-    const QRect contract(picker->x + 170, picker->y + 44, 200, 16);
-    const auto listed = [&](const QImage& s, const QRect& r) { return OnWhite(s, r) && CountIn(s, r, &Dark) > 20; };
-    const QImage categories = GrabUntil(*m_program, [&](const QImage& s) { return listed(s, category); }, 30s);
-    ASSERT_TRUE(listed(categories, category)) << "no futures category in " << KeepPicture(categories, "arbitrage-picker.png");
+    // 股指期货 and its contract IF2406, which Enter picks. The picker lists
+    // the markets the program has when it opens, and the futures market
+    // may come after the chart: a picker that opened empty is closed and
+    // opened again until it lists the category.
+    std::optional<XSession::Window> picker;
+    // A list's first row (icon and name, inside the list's frame) and the
+    // white of the list below it, which shows the list is drawn at all.
+    const auto listed = [&](const QImage& s, int left, int width) {
+        return OnWhite(s, QRect(picker->x + left, picker->y + 70, width, 60)) &&
+               CountIn(s, QRect(picker->x + left, picker->y + 47, width, 12), &Dark) > 20;
+    };
+    const auto categoryListed = [&](const QImage& s) { return listed(s, 12, 130); };
+    const auto contractListed = [&](const QImage& s) { return listed(s, 170, 200); };
+    // 确定 is enabled only when a list holds something; drawn on the
+    // button's face, its text is dark then and grey in an empty picker.
+    const auto okText = [&] { return QRect(picker->x + 300, picker->y + 302, 33, 11); };
+    const auto okDrawn = [&](const QImage& s) {
+        const auto face = [](QRgb c) {
+            return std::abs(qRed(c) - 212) < 8 && std::abs(qGreen(c) - 208) < 8 && std::abs(qBlue(c) - 200) < 8;
+        };
+        return CountIn(s, okText(), face) > okText().width() * okText().height() / 2;
+    };
+    const auto okEnabled = [&](const QImage& s) { return okDrawn(s) && CountIn(s, okText(), &Dark) > 20; };
+    const auto okGreyed = [&](const QImage& s) {
+        const auto grey = [](QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) > 110 && qRed(c) < 150; };
+        return okDrawn(s) && CountIn(s, okText(), grey) > 20;
+    };
+    const auto pickerGone = [&] {
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        for (;;) {
+            const std::vector<XSession::Window> open = m_x->WindowsOf(m_program->pid());
+            if (std::none_of(open.begin(), open.end(), [&](const XSession::Window& w) { return w.id == picker->id; }))
+                return true;
+            if (std::chrono::steady_clock::now() > deadline || m_program->Ended())
+                return false;
+            m_x->GrabScreen();
+        }
+    };
+    QImage pickerShown;
+    bool filled = false;
+    for (int attempt = 0; attempt < 5 && !filled; ++attempt) {
+        if (picker) {
+            m_x->PressKey(picker->id, XK_Escape);
+            ASSERT_TRUE(pickerGone()) << "Escape left the empty picker open; see "
+                                      << KeepPicture(m_x->GrabScreen(), "arbitrage-picker-open.png");
+        }
+        Click(at, 3 + (184 + 29) * 3 / 2, 20 + (25 + 7) * 3 / 2);
+        picker = m_x->WaitForWindowTitled(*m_program, "选择合约", 30s);
+        ASSERT_TRUE(picker) << "no futures picker; see " << KeepPicture(m_x->GrabScreen(), "arbitrage-no-picker.png");
+        pickerShown = GrabUntil(*m_program, [&](const QImage& s) { return okEnabled(s) || okGreyed(s); }, 30s);
+        filled = okEnabled(pickerShown);
+    }
+    ASSERT_TRUE(filled) << "the picker lists no futures in " << KeepPicture(pickerShown, "arbitrage-picker.png");
+    const QImage categories = GrabUntil(*m_program, categoryListed, 30s);
+    ASSERT_TRUE(categoryListed(categories)) << "no futures category in " << KeepPicture(categories, "arbitrage-picker.png");
     m_x->Click(picker->id, 50, 52);
-    const QImage contracts = GrabUntil(*m_program, [&](const QImage& s) { return listed(s, contract); }, 30s);
-    ASSERT_TRUE(listed(contracts, contract)) << "no contract in " << KeepPicture(contracts, "arbitrage-picker.png");
+    const QImage contracts = GrabUntil(*m_program, contractListed, 30s);
+    ASSERT_TRUE(contractListed(contracts)) << "no contract in " << KeepPicture(contracts, "arbitrage-picker.png");
     m_x->Click(picker->id, 208, 52);
     m_x->PressKey(picker->id, XK_Return);
     const QImage picked = GrabUntil(*m_program, [&](const QImage& s) { follow(); return named(s, 2); }, 30s);

@@ -283,6 +283,35 @@ Values DirectRegression(const Values& x, const Length& n, bool forecast)
     return out;
 }
 
+// Members valid and not 0 in the window of each bar; a length of 1 or
+// less counts from bar 0.
+Values DirectCount(const Values& x, const Length& n)
+{
+    Values out(x.size(), X);
+    const auto count = static_cast<int64_t>(x.size());
+    if (n.isSeries) {
+        for (int64_t i = FirstValid(n.series); i < count; ++i) {
+            const int64_t m = Trunc(n.At(i));
+            int64_t a = 0;
+            if (V(n.At(i)) && m > 0) {
+                a = i - m;
+                if (a < 0) {
+                    out[i] = 0;
+                    continue;
+                }
+            }
+            out[i] = static_cast<double>(std::count_if(x.begin() + a, x.begin() + i + 1, [](double v) { return V(v) && v != 0.0; }));
+        }
+        return out;
+    }
+    const double t = std::max(n.value, 1.0);
+    for (int64_t i = Trunc(FirstValid(x) + t - 1.0); i < count; ++i) {
+        const int64_t a = t > 1.0 ? std::max<int64_t>(Trunc(i - (t - 1.0)), 0) : 0;
+        out[i] = static_cast<double>(std::count_if(x.begin() + a, x.begin() + i + 1, [](double v) { return V(v) && v != 0.0; }));
+    }
+    return out;
+}
+
 Values DirectWma(const Values& x, double nValue)
 {
     const int64_t n = Trunc(nValue);
@@ -506,6 +535,12 @@ TEST_F(WindowAgreementTest, RegressionLines)
     using namespace std::placeholders;
     ExpectAgreement("SLOPE", {"C"}, std::bind(DirectRegression, _1, _2, false), Lengths());
     ExpectAgreement("FORCAST", {"C"}, std::bind(DirectRegression, _1, _2, true), Lengths());
+}
+
+TEST_F(WindowAgreementTest, CountOfTrueMembers)
+{
+    // A condition with invalid members, and one whose first members are invalid.
+    ExpectAgreement("COUNT", {"C>O", "REF(C,3)>20"}, DirectCount, Lengths());
 }
 
 TEST_F(WindowAgreementTest, WeightedAverage)

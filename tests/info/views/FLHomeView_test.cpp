@@ -1,7 +1,7 @@
 // The block hot-spot page in a page frame: its four linked block pages, and
 // its load states as the first timer and the first answers come.
 
-#include "frames/FLHomeView.h"
+#include "views/FLHomeView.h"
 
 #include <gtest/gtest.h>
 

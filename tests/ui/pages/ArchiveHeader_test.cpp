@@ -4,7 +4,7 @@
 
 #include "platform/base/Archive.h"
 #include "platform/base/MemFile.h"
-#include "settings/ArchiveHeader.h"
+#include "ui/pages/ArchiveHeader.h"
 
 namespace {
 

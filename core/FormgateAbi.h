@@ -7,6 +7,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
+#include "platform/gdi/WinGdi.h"
 
 class CExpression;
 struct ControlColorScheme;
@@ -32,4 +33,22 @@ struct WindowDataExchange {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+};
+
+// The library's control colour scheme as both sides lay it out: nine colour
+// groups (the first of two colours, the others of three), a solid brush per
+// group made from its first colour, and a slot for the host's own scheme.
+// The host owns an object of this layout and hands it over with
+// SetControlColor; the library defines the members.
+struct ControlColorScheme {
+    COLORREF firstGroup[2] = {};
+    COLORREF groups[8][3] = {};
+    HBRUSH brushes[9] = {};
+    ControlColorScheme* hostScheme = nullptr;
+
+    // Copies the nine groups of another scheme and remakes every brush.
+    void CopyColoursFrom(const ControlColorScheme& other);
+    void DeleteBrushes();
+    // The first colour of group i (0 to 8).
+    COLORREF GroupColour(int i) const { return i == 0 ? firstGroup[0] : groups[i - 1][0]; }
 };

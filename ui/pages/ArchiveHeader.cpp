@@ -1,4 +1,4 @@
-#include "settings/ArchiveHeader.h"
+#include "ui/pages/ArchiveHeader.h"
 
 #include "platform/base/Archive.h"
 

@@ -12,7 +12,7 @@
 #include "formula/engine/SharedRecords.h"
 #include "platform/frame/Frame.h"
 #include "platform/testing/Dialogs.h"
-#include "settings/DlgIndexUserDef.h"
+#include "ui/pages/DlgIndexUserDef.h"
 #include "tests/support/MessageLoop.h"
 #include "ui/pages/IndexTickerSet.h"
 #include "ui/pages/PageFrameBase.h"

@@ -1,4 +1,4 @@
-#include "settings/DlgIndexUserDef.h"
+#include "ui/pages/DlgIndexUserDef.h"
 
 #include <cstring>
 

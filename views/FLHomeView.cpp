@@ -1,4 +1,4 @@
-#include "frames/FLHomeView.h"
+#include "views/FLHomeView.h"
 
 #include <cstring>
 
