@@ -253,6 +253,9 @@ struct KeyRecord {
     bool taken = false;  // its message has been taken out of the queue
 };
 
+constexpr size_t kKeptKeyRecords = 64;
+constexpr size_t kMaxKeyRecords = 8192;
+
 std::mutex g_keyMutex;
 std::deque<KeyRecord>& KeyRecords()
 {
@@ -946,7 +949,11 @@ bool KeyEventFromQt(HWND from, const QKeyEvent& event, QObject* receiver)
             std::lock_guard lock(g_keyMutex);
             auto& records = KeyRecords();
             records.push_back(record);
-            while (records.size() > 64)
+            // A key still in the queue keeps its record (its character and
+            // modifiers as they were typed), however far the window thread
+            // lags behind; messages a window never takes out are dropped at
+            // a bound.
+            while (records.size() > kKeptKeyRecords && (records.front().taken || records.size() > kMaxKeyRecords))
                 records.pop_front();
         }
         Post(target, message, static_cast<WPARAM>(vk), lParam);
