@@ -80,6 +80,15 @@ protected:
         if (!m_x->WaitForFocus(*m_program, editor->id, 30s))
             ADD_FAILURE() << "the editor does not get the keyboard; see "
                           << KeepPicture(m_x->GrabScreen(), picture + "-unfocused.png");
+        // A click on a field before the dialog has laid out and painted its
+        // controls is lost, and the keys typed after it go to the field
+        // that had the focus: wait until the dialog's face is drawn.
+        const QRect face(editor->x, editor->y, editor->width, editor->height);
+        const auto drawn = [&](const QImage& s) {
+            return CountIn(s, face, [](QRgb c) { return Luminance(c) < 235; }) > face.width() * face.height() / 8;
+        };
+        if (!drawn(GrabUntil(*m_program, drawn, 30s)))
+            ADD_FAILURE() << "the editor is not drawn; see " << KeepPicture(m_x->GrabScreen(), picture + "-blank.png");
         return editor;
     }
 

@@ -297,6 +297,9 @@ std::optional<XSession::Window> XSession::WaitForWindow(Process& process,
     }
 }
 
+// Events go out on two connections (this one and the keyboard's): each
+// sender waits until the server has taken its events, so an event sent
+// next on the other connection never overtakes them.
 void XSession::PressKey(unsigned long window, unsigned long keysym)
 {
     for (int type : {KeyPress, KeyRelease}) {
@@ -310,7 +313,7 @@ void XSession::PressKey(unsigned long window, unsigned long keysym)
         event.xkey.time = CurrentTime;
         XSendEvent(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
     }
-    XFlush(m_display);
+    XSync(m_display, False);
 }
 
 XTestKeyboard::XTestKeyboard(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
@@ -338,7 +341,7 @@ void XTestKeyboard::Press(unsigned long keysym)
 {
     Key(keysym, true);
     Key(keysym, false);
-    XFlush(m_display);
+    XSync(m_display, False);
 }
 
 void XTestKeyboard::Chord(unsigned long modifier, unsigned long keysym)
@@ -347,7 +350,7 @@ void XTestKeyboard::Chord(unsigned long modifier, unsigned long keysym)
     Key(keysym, true);
     Key(keysym, false);
     Key(modifier, false);
-    XFlush(m_display);
+    XSync(m_display, False);
 }
 
 void XTestKeyboard::Sync()
@@ -503,13 +506,13 @@ void XSession::PressKeyWith(unsigned long window, unsigned long modifierKeysym, 
     SendKey(m_display, window, KeyPress, modifierKeysym, 0);
     SendKey(m_display, window, KeyPress, keysym, mask);
     SendKey(m_display, window, KeyRelease, keysym, mask);
-    XFlush(m_display);
+    XSync(m_display, False);
 }
 
 void XSession::ReleaseModifier(unsigned long window, unsigned long modifierKeysym)
 {
     SendKey(m_display, window, KeyRelease, modifierKeysym, ModifierMask(modifierKeysym));
-    XFlush(m_display);
+    XSync(m_display, False);
 }
 
 void XSession::Click(unsigned long window, int x, int y)
@@ -517,7 +520,7 @@ void XSession::Click(unsigned long window, int x, int y)
     const Time now = ServerTime(m_display);
     SendButton(m_display, window, ButtonPress, Button1, 0, x, y, now);
     SendButton(m_display, window, ButtonRelease, Button1, Button1Mask, x, y, now);
-    XFlush(m_display);
+    XSync(m_display, False);
 }
 
 void XSession::RightClick(unsigned long window, int x, int y)
@@ -525,7 +528,7 @@ void XSession::RightClick(unsigned long window, int x, int y)
     const Time now = ServerTime(m_display);
     SendButton(m_display, window, ButtonPress, Button3, 0, x, y, now);
     SendButton(m_display, window, ButtonRelease, Button3, Button3Mask, x, y, now);
-    XFlush(m_display);
+    XSync(m_display, False);
 }
 
 void XSession::Drag(unsigned long window, int x0, int y0, int x1, int y1, unsigned int button)
@@ -538,7 +541,7 @@ void XSession::Drag(unsigned long window, int x0, int y0, int x1, int y1, unsign
     for (int i = 1; i <= kSteps; ++i)
         SendMotion(m_display, window, mask, x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
     SendButton(m_display, window, ButtonRelease, which, mask, x1, y1, ServerTime(m_display));
-    XFlush(m_display);
+    XSync(m_display, False);
 }
 
 std::optional<XSession::Window> XSession::WaitForMainWindow(Process& process, std::chrono::milliseconds limit,
@@ -611,7 +614,7 @@ void XSession::RequestClose(unsigned long window)
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(m_display, window, False, NoEventMask, &event);
-    XFlush(m_display);
+    XSync(m_display, False);
 }
 
 unsigned long XSession::FocusedTopLevel()
