@@ -141,11 +141,12 @@ TEST_F(PageKindsTest, TheHomeItemOpensTheMainMenuPageAndItsEntriesOpenTheirPages
     // open the multi-chart page on the market's stocks.
     TypeCode(program, *window, "61", "page-kinds-wizard-61.png");
     // The ranking grids' text is the board's grey: the board is back with its strip.
-    screen = GrabUntil(program, [](const QImage& s) { return ShowsBoard(s) && HomeItem(s).has_value(); }, 30s);
+    screen = Save(GrabUntil(program, [](const QImage& s) { return ShowsBoard(s) && HomeItem(s).has_value(); }, 30s),
+                  "page-kinds-board-third.png");
     const std::optional<QPoint> homeThird = HomeItem(screen);
     ASSERT_TRUE(homeThird);
     m_x->Click(window->id, homeThird->x() - window->x, homeThird->y() - window->y);
-    ASSERT_TRUE(ShowsMenuTitle(GrabUntil(program, &ShowsMenuTitle, 30s)));
+    ASSERT_TRUE(ShowsMenuTitle(Save(GrabUntil(program, &ShowsMenuTitle, 30s), "page-kinds-menu-third.png")));
     m_x->PressKey(window->id, XK_Escape);
     ASSERT_TRUE(ShowsRootLevel(GrabUntil(program, &ShowsRootLevel, 30s)));
     // Esc left 特别报道 selected: 多股同列 is the entry above it.

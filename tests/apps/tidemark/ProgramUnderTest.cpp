@@ -422,9 +422,7 @@ void RootPoint(_XDisplay* display, unsigned long window, int x, int y, int* root
 }
 
 // The X server's time now: the stamp of a property change on a window of
-// our own. Clicks sent with it pair into a double click only when they come
-// as quickly as a user's would (with no time, any two presses at one point
-// would pair).
+// our own (with no time, any two presses at one point would pair).
 Time ServerTime(_XDisplay* display)
 {
     const ::Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
@@ -435,6 +433,28 @@ Time ServerTime(_XDisplay* display)
     XWindowEvent(display, own, PropertyChangeMask, &event);
     XDestroyWindow(display, own);
     return event.xproperty.time;
+}
+
+// The stamp is never ahead of the server's clock: the program takes the
+// newest stamp it saw as its own time, and while that time lies in the
+// server's future the server refuses it the selection, so a copied row never
+// reaches the clipboard. A press pairs into a double click only with an
+// earlier press close before it: the stamp lies well behind the server's time
+// (a click sent right after is far from it), and a click that comes soon
+// after the last one is stamped just before that one. The server's clock is
+// no guide to the time between two clicks: on a loaded machine it moves a few
+// hundred milliseconds while seconds pass, so two clicks on one item with a
+// page opened between them would otherwise pair.
+Time SingleClickStamp(_XDisplay* display)
+{
+    static Time last = 0;
+    constexpr Time kApart = 2000;  // beyond any double-click time
+    const Time now = ServerTime(display);
+    Time stamp = now > 2 * kApart ? now - kApart : 1;
+    if (last > 1 && stamp <= last + kApart)
+        stamp = last - 1;
+    last = stamp;
+    return stamp;
 }
 
 void SendButton(_XDisplay* display, unsigned long window, int type, unsigned button, unsigned state, int x, int y,
@@ -517,7 +537,7 @@ void XSession::ReleaseModifier(unsigned long window, unsigned long modifierKeysy
 
 void XSession::Click(unsigned long window, int x, int y)
 {
-    const Time now = ServerTime(m_display);
+    const Time now = SingleClickStamp(m_display);
     SendButton(m_display, window, ButtonPress, Button1, 0, x, y, now);
     SendButton(m_display, window, ButtonRelease, Button1, Button1Mask, x, y, now);
     XSync(m_display, False);
@@ -525,7 +545,7 @@ void XSession::Click(unsigned long window, int x, int y)
 
 void XSession::RightClick(unsigned long window, int x, int y)
 {
-    const Time now = ServerTime(m_display);
+    const Time now = SingleClickStamp(m_display);
     SendButton(m_display, window, ButtonPress, Button3, 0, x, y, now);
     SendButton(m_display, window, ButtonRelease, Button3, Button3Mask, x, y, now);
     XSync(m_display, False);
@@ -950,20 +970,7 @@ std::optional<QPoint> MenuTitleCentre(const QImage& screen, int n)
 
 void ClickAt(_XDisplay* d, const XSession::Window& w, int x, int y)
 {
-    // The stamp is never ahead of the server's clock: the program takes the
-    // newest stamp it saw as its own time, and while that time lies in the
-    // server's future the server refuses it the selection, so a copied row
-    // never reaches the clipboard. A press pairs into a double click only
-    // with an earlier press close before it: the stamp lies well behind the
-    // server's time (a click sent right after is far from it), and a click
-    // that comes soon after the last one is stamped just before that one.
-    static Time last = 0;
-    constexpr Time kApart = 2000;  // beyond any double-click time
-    const Time now = ServerTime(d);
-    Time stamp = now > 2 * kApart ? now - kApart : 1;
-    if (last > 1 && stamp <= last + kApart)
-        stamp = last - 1;
-    last = stamp;
+    const Time stamp = SingleClickStamp(d);
     for (int type : {ButtonPress, ButtonRelease}) {
         XEvent event{};
         event.xbutton.type = type;
