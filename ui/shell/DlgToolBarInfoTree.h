@@ -81,6 +81,16 @@ public:
     // when there is none.
     BOOL RemoveInfoItem(const CString& folderText, const CString& itemText);
     CNewsTreeCtrl* InfoTree() { return m_tree.m_hWnd ? &m_tree : nullptr; }
+    // The information menu page's panel, made by the browser's library where
+    // it exists (the maker returns NULL otherwise; the panel clears *ownerSlot
+    // when it goes), and sent to another page by the navigator.
+    using PagePanelMaker = CWnd* (*)(CWnd* bar, CWnd** ownerSlot, const CString& page);
+    using PagePanelNavigator = void (*)(CWnd* panel, const CString& page);
+    static void SetPagePanel(PagePanelMaker maker, PagePanelNavigator navigator);
+    CWnd* PagePanel() const { return m_pagePanel; }
+    // The page the panel shows: the information menu page the service list
+    // made for the user's grade, else the face's own "leftInfo.htm".
+    static CString InfoMenuPageText();
     // The information service's favourites and search folders, whose files
     // the tree lists under "我的收藏" and "我的检索" (the service installs them).
     using FolderSource = CString (*)();
@@ -108,6 +118,7 @@ protected:
 private:
     void AddIndicatorTreeTab();
     void AddInfoTreeTab();
+    void AddPagePanelTab();
     void ClearPending();
     HTREEITEM FindChild(HTREEITEM parent, const CString& text) const;
     HTREEITEM FindText(HTREEITEM first, const CString& text) const;
@@ -116,6 +127,7 @@ private:
 
     CNewsTreeCtrl m_tree;
     CWnd* m_indicatorTree = nullptr;  // the library's window
+    CWnd* m_pagePanel = nullptr;      // deletes itself with its window, clearing this
     CPymCoolTab* m_strip = nullptr;
     CWnd* m_currentPanel = nullptr;
     std::vector<CWnd*> m_panels;
