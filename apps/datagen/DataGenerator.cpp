@@ -683,7 +683,7 @@ void WriteRankings(const std::vector<RankingSample>& samples)
     for (uint16_t market : {uint16_t{0x1301}, uint16_t{0x1101}, uint16_t{0x1201}}) {
         std::vector<RankingSample> members;
         for (const RankingSample& s : samples)
-            if (market == 0x1301 || s.code.m_wMarket == market)
+            if (s.code.m_wMarket == market || (market == 0x1301 && (s.code.m_wMarket & 0xF) == 1))
                 members.push_back(s);
         if (members.empty())
             continue;
