@@ -223,8 +223,9 @@ void SetExRights(CQKChildFrame& frame, UINT id)
         calc &= ~(CALC_EXRIGHTS_FORWARD | CALC_EXRIGHTS_BACKWARD);
         break;
     }
-    // The views read the options again and redraw their bars adjusted.
-    frame.RefreshViews();
+    // The page's charts read the mode again and adjust their bars; the
+    // stock's events take part (1) or not (0).
+    ApplyExRightsToView(LiveView(frame), frame.GetCurrentStock(), id == 30138 ? 0 : 1);
 }
 
 void AddExRights(Table& table)
