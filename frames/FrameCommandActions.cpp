@@ -484,7 +484,7 @@ CQKBaseView* MultiChartView(CPageFrameBase* frame)
     return wnd && ::IsWindow(wnd->m_hWnd) ? static_cast<CQKBaseView*>(wnd) : nullptr;
 }
 
-// 多股票组合 and 多周期组合: the multi-chart page opens on the view's stock
+// 多股票组合, 多周期组合 and 多分时组合: the multi-chart page opens on the view's stock
 // and its list, and builds the combination of the command.
 void OpenMultiChart(CQKChildFrame& frame, UINT id)
 {
@@ -569,6 +569,7 @@ Table BuildTable()
     AddFrameToolCommands(table);
     table[30066] = &OpenMultiChart;
     table[30067] = &OpenMultiChart;
+    table[MULTI_DAY_TREND_ID] = &OpenMultiChart;
     for (UINT id : {30080u, 30082u, 30106u, 30107u, 30123u, 30124u, 30125u, 30126u, 30127u})
         table[id] = &OpenAnalysisReport;
     for (UINT id : {30129u, 30130u, 30131u, 30145u, 30146u})

@@ -16,6 +16,7 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
 #include "formula/engine/SharedRecords.h"
+#include "frames/FunctionCommands.h"
 #include "frames/QKChildFrame.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKMultiDocTemplate.h"
@@ -38,6 +39,7 @@ BEGIN_MESSAGE_MAP(CViewMulti, CViewCutPage)
     ON_WM_KEYDOWN()
     ON_REGISTERED_MESSAGE(g_parentMsg, OnParentMsg)
     ON_COMMAND_RANGE(30066, 30067, OnCombinationCommand)
+    ON_COMMAND_RANGE(MULTI_DAY_TREND_ID, MULTI_DAY_TREND_ID, OnCombinationCommand)
     ON_COMMAND_RANGE(26227, 26227, OnCombinationCommand)
     ON_COMMAND_RANGE(27331, 27331, OnCombinationCommand)
 END_MESSAGE_MAP()
@@ -877,6 +879,7 @@ void CViewMulti::OnCombinationCommand(UINT id)
     switch (id) {
     case 30066: SetMultiMode(kMultiStock); break;
     case 30067: SetMultiMode(kMultiPeriod); break;
+    case MULTI_DAY_TREND_ID: SetMultiMode(kMultiDayTrend); break;
     default:
         SetMultiMode(kMultiRanking);
         if (block.m_code.m_wMarket == 0)

@@ -223,4 +223,36 @@ TEST_F(MultiStockPageTest, MultiPeriodShowsTheChosenStockInEveryCell)
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
+// 分析 → 多分时组合 on a stock of the board: the multi-day page, two by
+// two minute-trend cells of the stock under a caption naming it.
+TEST_F(MultiStockPageTest, MultiDayTrendsOpenFromTheAnalysisMenu)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    Click(*window, 200 - window->x, 130 - window->y);
+    for (int i = 0; i < 3; ++i)
+        m_x->PressKey(window->id, XK_Down);
+    const QImage board = m_x->GrabScreen();
+    ASSERT_NO_FATAL_FAILURE(ChooseAnalysisEntry(*program, *window, 7));
+
+    // Below the caption strip, four cells, each with its minute volume.
+    const auto cell = [](int index) { return QRect(index % 2 * 640, 130 + index / 2 * 420, 640, 400); };
+    const auto four = [&](const QImage& s) {
+        for (int i = 0; i < 4; ++i)
+            if (CountIn(s, cell(i), &IsVolumeStick) < 300)
+                return false;
+        return Differing(s, board, QRect(0, 100, 1280, 880)) > 100000;
+    };
+    const QImage screen = Save(GrabUntil(*program, four, 30s), "multi-day.png");
+    ASSERT_TRUE(four(screen)) << "多分时组合 showed no two-by-two page of minute trends";
+    // The caption above the cells: light text on the page's black.
+    EXPECT_GT(CountIn(screen, QRect(300, 100, 680, 24), [](QRgb c) { return Luminance(c) > 100; }), 40)
+        << "no caption above the cells";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
 }  // namespace
