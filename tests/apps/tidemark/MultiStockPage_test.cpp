@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <vector>
@@ -224,7 +225,8 @@ TEST_F(MultiStockPageTest, MultiPeriodShowsTheChosenStockInEveryCell)
 }
 
 // 分析 → 多分时组合 on a stock of the board: the multi-day page, two by
-// two minute-trend cells of the stock under a caption naming it.
+// two minute-trend cells of the stock's last four trading days, today
+// last, under a caption naming it.
 TEST_F(MultiStockPageTest, MultiDayTrendsOpenFromTheAnalysisMenu)
 {
     testing_support::TempDir root;
@@ -251,6 +253,32 @@ TEST_F(MultiStockPageTest, MultiDayTrendsOpenFromTheAnalysisMenu)
     // The caption above the cells: light text on the page's black.
     EXPECT_GT(CountIn(screen, QRect(300, 100, 680, 24), [](QRgb c) { return Luminance(c) > 100; }), 40)
         << "no caption above the cells";
+    // Each cell one trading day, the last today: no two cells' charts
+    // alike however they are laid over each other (the splitter's bars
+    // leave the cells a few pixels apart).
+    const auto light = [](const QImage& s, int x, int y) { return Luminance(s.pixel(x, y)) > 150; };
+    const auto alike = [&](const QImage& s, int a, int b) {
+        int fewest = 1 << 30;
+        for (int dy = -8; dy <= 8; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                int differing = 0;
+                for (int y = 20; y < 380; y += 2)
+                    for (int x = 60; x < 560; x += 2)
+                        differing += light(s, cell(a).left() + x, cell(a).top() + y) !=
+                                     light(s, cell(b).left() + x + dx, cell(b).top() + y + dy);
+                fewest = std::min(fewest, differing);
+            }
+        return fewest < 300;
+    };
+    const auto days = [&](const QImage& s) {
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b)
+                if (alike(s, a, b))
+                    return false;
+        return true;
+    };
+    const QImage apart = Save(GrabUntil(*program, days, 30s), "multi-days-apart.png");
+    EXPECT_TRUE(days(apart)) << "two cells show the same day";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
