@@ -916,6 +916,8 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
     m_nCrossY = -1;
     m_nCursorMode = 0;
     m_nReceived = 0;
+    // The bars to come are adjusted as the chart options say now.
+    m_nExRights = ExRightsModeOfOptions();
     m_extraData.clear();  // the old stock's
     m_infoRows.clear();
     m_bInfoMineListed = false;

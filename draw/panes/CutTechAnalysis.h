@@ -224,6 +224,8 @@ public:
     // Day, week, month and multi-day bars adjusted for the stock's ex-rights
     // events, forward (0x20000) or backward (0x40000); 0 shows them as they are.
     void SetExRightsMode(int mode);
+    // The mode the chart options hold: forward, backward or 0.
+    static int ExRightsModeOfOptions();
     // Fills the layout record's part of the pane; nothing with skip.
     void ExportStyle(TechStyleRecord* record, int skip) const;
     // The indicator names of the groups, "KLINE,MA,净值;VOL;MACD;".

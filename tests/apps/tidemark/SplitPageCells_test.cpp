@@ -331,3 +331,56 @@ TEST_F(SplitPageCellsTest, DraggingTheBarResizesTheCellsAndLeavesNoOutline)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// A code typed on the tiled page goes to its active cell: with the board
+// in the left cell and the minute chart in the right one, a code chosen in
+// the keyboard wizard after a click on the chart shows in the chart, and
+// the board stays in its cell; the page is not left for another. (The
+// chart starts on 000001: 600519 is typed.)
+TEST_F(SplitPageCellsTest, ACodeTypedGoesToTheActiveCell)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
+    root.write("SelfDir/我的拆分.qte", "");
+    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    int row = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "typed-cells-"));
+    ASSERT_TRUE(ShowsPrompt(GrabUntil(*program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s), 640));
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(640, 400), kInsertRight));
+    m_x->PressKey(window->id, XK_Return);
+    const auto twoCells = [](const QImage& s) { return ShowsPrompt(s, 320) && ShowsPrompt(s, 960); };
+    ASSERT_TRUE(twoCells(GrabUntil(*program, twoCells, 30s))) << "右插入 did not divide the cell";
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(320, 400), 0));
+    for (unsigned long key : {XK_Right, XK_Right, XK_Return})
+        m_x->PressKey(window->id, key);
+    const auto board = [](const QImage& s) { return PriceInk(s, 140) > 200; };
+    ASSERT_TRUE(board(GrabUntil(*program, board, 30s))) << "the left cell shows no board";
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*program, *window, QPoint(960, 400)));
+    const auto priceLine = [](const QImage& s) { return CountIn(s, QRect(705, 150, 560, 510), IsLight); };
+    const auto chart = [&](const QImage& s) { return ShowsChart(s, 660, 1280) && priceLine(s) > 300; };
+    const QImage before = Save(GrabUntil(*program, chart, 30s), "typed-cells-before.png");
+    ASSERT_TRUE(chart(before)) << "the right cell shows no chart with its minutes";
+
+    m_x->Click(window->id, 960 - window->x, 700 - window->y);
+    ASSERT_TRUE(ChooseInWizard(*program, *window, "600519")) << "the keyboard wizard did not choose 600519";
+    const QRect rightTitle(700, 129, 220, 14);
+    const auto typed = [&](const QImage& s) { return Differing(s, before, rightTitle) > 30 && chart(s); };
+    const QImage screen = Save(GrabUntil(*program, typed, 30s), "typed-cells-typed.png");
+    EXPECT_TRUE(typed(screen)) << "the active cell did not show 600519";
+    EXPECT_TRUE(board(screen)) << "the board left its cell";
+    EXPECT_LT(Differing(screen, before, QRect(100, 140, 480, 500)), 200) << "the board took the code too";
+    EXPECT_TRUE(ShowsChart(screen, 660, 1280)) << "the page was left";
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace

@@ -131,7 +131,7 @@ protected:
         }
         return ids;
     }
-    // 分析, the second title: 联动分析 is its eighth entry. The window.
+    // 分析, the second title: 联动分析 is its ninth entry. The window.
     std::optional<XSession::Window> OpenUnite(Process& program, const XSession::Window& window)
     {
         std::optional<XSession::Window> popup = OpenMenu(program, window, 1);
@@ -144,11 +144,11 @@ protected:
         do {
             screen = m_x->GrabScreen();
             rows = TextRows(screen, box);
-        } while (rows.size() < 9 && std::chrono::steady_clock::now() < deadline);
+        } while (rows.size() < 10 && std::chrono::steady_clock::now() < deadline);
         Save(screen, "unite-menu.png");
-        if (rows.size() < 8)
+        if (rows.size() < 9)
             return std::nullopt;
-        ClickAt(m_display, *popup, popup->width / 2, rows[7] - popup->y);
+        ClickAt(m_display, *popup, popup->width / 2, rows[8] - popup->y);
         return m_x->WaitForWindowTitled(program, "联动分析", 30s);
     }
 };
