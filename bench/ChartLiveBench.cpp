@@ -172,6 +172,9 @@ void BM_PushAtBarsEveryIndicator(benchmark::State& state)
     LivePane live(static_cast<int>(state.range(0)), true, &groups);
     live.Overlay();
     QuotePusher pusher(live);
+    // The first push after a whole computation works every line's state out
+    // once, over all the bars; the pushes timed are those after it.
+    pusher.PushNext();
     for (auto _ : state)
         pusher.PushNext();
 }
