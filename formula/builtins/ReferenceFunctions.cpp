@@ -569,7 +569,17 @@ TM_BUILTIN(FnCount)
         int64_t running = 0;
         for (int64_t k = start - w + 1; k < start; ++k)
             running += member(k);
-        for (int64_t i = start; i < count; ++i) {
+        // The bars X has, read straight from its array; any after them
+        // hold no member.
+        const int64_t whole = std::clamp<int64_t>(xCount, start, count);
+        for (int64_t i = start; i < whole; ++i) {
+            const double v = in[i].value;
+            const double old = in[i - w + 1].value;
+            running += (v != kInvalidValue) & (v != 0.0);
+            out[i].value = static_cast<double>(running);
+            running -= (old != kInvalidValue) & (old != 0.0);
+        }
+        for (int64_t i = whole; i < count; ++i) {
             running += member(i);
             out[i].value = static_cast<double>(running);
             running -= member(i - w + 1);
@@ -610,14 +620,31 @@ TM_BUILTIN(FnRef)
         return kSeriesMarker;
     }
     // Every element written in one pass: the bars with no bar m before them
-    // invalid, the others a copy.
+    // (or after, for a negative m) invalid, the others a copy. Attachments
+    // the elements held are noted as the pass goes and given back after it,
+    // so the copy keeps no call in its way.
     const int64_t m = TruncSat(n.Value());
     const int64_t xCount = x.Count();
     const CalcValue* in = x.Series();
-    for (int64_t t = 0; t < count; ++t) {
-        const int64_t k = t - m;
-        WriteValue(out[t], k >= 0 && k < xCount ? in[k].value : X);
+    // The copied stretch [lead, end): t - m within [0, xCount).
+    const int64_t lead = std::clamp<int64_t>(m, 0, count);
+    const int64_t end = m >= count ? lead : std::clamp<int64_t>(m < -xCount ? 0 : xCount + m, lead, count);
+    uintptr_t attached = 0;
+    for (int64_t t = 0; t < lead; ++t) {
+        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
+        out[t].value = X;
     }
+    const CalcValue* from = in + (lead - m);
+    for (int64_t t = lead; t < end; ++t) {
+        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
+        out[t].value = from[t - lead].value;
+    }
+    for (int64_t t = end; t < count; ++t) {
+        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
+        out[t].value = X;
+    }
+    if (attached != 0)
+        ReleaseAttachments(out, count);
     return kSeriesMarker;
 }
 
@@ -673,29 +700,25 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
     thread_local std::vector<window::Exact> sums;  // sums[k]: members before k
     thread_local std::vector<int64_t> valid;       // valid members before k
     thread_local std::vector<int64_t> candidates;
-    // The same sums added plainly, and the sums of the members' magnitudes:
-    // a plain sum of k members is within k·u of those magnitudes from the
-    // exact one, so a difference of two that clears a bound far above that
-    // decides a comparison alone; only one near its bound asks the exact sums.
+    // The same sums added plainly: a plain sum of k members is within k·u
+    // of the sum of their magnitudes from the exact one, so a difference of
+    // two that clears a bound far above that decides a comparison alone;
+    // only one near its bound asks the exact sums.
     thread_local std::vector<double> plain;
-    thread_local std::vector<double> magnitude;
     sums.resize(static_cast<size_t>(count) + 1);
     valid.resize(static_cast<size_t>(count) + 1);
     plain.resize(static_cast<size_t>(count) + 1);
-    magnitude.resize(static_cast<size_t>(count) + 1);
     candidates.resize(static_cast<size_t>(count));
     // Plain pointers: the loop's loads and stores then need no look at the
     // vectors themselves.
     window::Exact* const exactSums = sums.data();
     int64_t* const validBefore = valid.data();
     double* const plainSums = plain.data();
-    double* const magnitudes = magnitude.data();
     int64_t* const stack = candidates.data();
     size_t top = 0;  // candidates [0, top)
     exactSums[0] = window::Exact{};
     validBefore[0] = 0;
     plainSums[0] = 0.0;
-    magnitudes[0] = 0.0;
     // Whether the exact difference sums[b] - sums[c] (rounded once) is at
     // least t; bound is the plain sums' error bound at the current bar.
     double bound = 0.0;
@@ -714,16 +737,19 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
     double runningPlain = 0.0;
     double runningMagnitude = 0.0;
     int64_t runningValid = 0;
+    // The members and thresholds read straight from their arrays when they
+    // are as long as the result (as they are but for a shorter argument).
+    const CalcValue* const members = x.Count() >= count ? x.Series() : nullptr;
+    const CalcValue* const thresholds = a.IsSeries() && a.Count() >= count ? a.Series() : nullptr;
     for (int64_t i = 0; i < count; ++i) {
         const auto at = static_cast<size_t>(i);
-        const double v = x.At(i);
+        const double v = members != nullptr ? members[i].value : x.At(i);
         const bool counted = Valid(v);
         runningValid += counted ? 1 : 0;
         validBefore[at + 1] = runningValid;
         if (counted && !window::IsTame(v)) {
             exactSums[at + 1] = running;
             plainSums[at + 1] = runningPlain;
-            magnitudes[at + 1] = runningMagnitude;
             wild = i;
             top = 0;
         } else {
@@ -734,14 +760,13 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
             }
             exactSums[at + 1] = running;
             plainSums[at + 1] = runningPlain;
-            magnitudes[at + 1] = runningMagnitude;
             // Four times the worst case of both sums and the subtraction.
             bound = 4.0 * static_cast<double>(i + 2) * 2.3e-16 * runningMagnitude;
             while (top > 0 && atLeast(static_cast<size_t>(stack[top - 1]), at, 0.0))
                 --top;
             stack[top++] = i;
         }
-        const double threshold = a.ValueAt(i);
+        const double threshold = thresholds != nullptr ? thresholds[i].value : a.ValueAt(i);
         if (i < first || !Valid(threshold))
             continue;
         const auto reaches = [&](int64_t k) { return atLeast(at + 1, static_cast<size_t>(k), threshold); };
