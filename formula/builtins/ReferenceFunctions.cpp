@@ -531,6 +531,52 @@ TM_BUILTIN(FnMa)
     return kSeriesMarker;
 }
 
+namespace {
+
+// COUNT's windows [i - w + 1, i] for i in [start, end), every member read
+// straight from its array, the running count carried in and given back.
+// Kept out of line: on its own, the loop's state stays in registers. The
+// tests are added as numbers, not branched on: conditions such as C>O
+// change from bar to bar with no pattern a branch could follow.
+[[gnu::noinline]] int64_t CountWholeWindow(const CalcValue* in, int64_t w, int64_t start, int64_t end,
+                                           int64_t running, CalcValue* out)
+{
+    auto truth = [](double v) {
+        return static_cast<int64_t>(static_cast<int>(v != kInvalidValue) & static_cast<int>(v != 0.0));
+    };
+    for (int64_t i = start; i < end; ++i) {
+        running += truth(in[i].value);
+        out[i].value = static_cast<double>(running);
+        running -= truth(in[i - w + 1].value);
+    }
+    return running;
+}
+
+// REF's elements over a constant length: [0, lead) and [end, count)
+// invalid, [lead, end) copied from `from` on; attachments the elements held
+// are noted as the pass goes and given back after it. Kept out of line: on
+// its own, the loop's state stays in registers.
+[[gnu::noinline]] void CopyReference(const CalcValue* from, int64_t lead, int64_t end, int64_t count, CalcValue* out)
+{
+    uintptr_t attached = 0;
+    for (int64_t t = 0; t < lead; ++t) {
+        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
+        out[t].value = X;
+    }
+    for (int64_t t = lead; t < end; ++t) {
+        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
+        out[t].value = from[t - lead].value;
+    }
+    for (int64_t t = end; t < count; ++t) {
+        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
+        out[t].value = X;
+    }
+    if (attached != 0)
+        ReleaseAttachments(out, count);
+}
+
+}  // namespace
+
 TM_BUILTIN(FnCount)
 {
     Operand x(result);
@@ -572,13 +618,7 @@ TM_BUILTIN(FnCount)
         // The bars X has, read straight from its array; any after them
         // hold no member.
         const int64_t whole = std::clamp<int64_t>(xCount, start, count);
-        for (int64_t i = start; i < whole; ++i) {
-            const double v = in[i].value;
-            const double old = in[i - w + 1].value;
-            running += (v != kInvalidValue) & (v != 0.0);
-            out[i].value = static_cast<double>(running);
-            running -= (old != kInvalidValue) & (old != 0.0);
-        }
+        running = CountWholeWindow(in, w, start, whole, running, out);
         for (int64_t i = whole; i < count; ++i) {
             running += member(i);
             out[i].value = static_cast<double>(running);
@@ -629,22 +669,7 @@ TM_BUILTIN(FnRef)
     // The copied stretch [lead, end): t - m within [0, xCount).
     const int64_t lead = std::clamp<int64_t>(m, 0, count);
     const int64_t end = m >= count ? lead : std::clamp<int64_t>(m < -xCount ? 0 : xCount + m, lead, count);
-    uintptr_t attached = 0;
-    for (int64_t t = 0; t < lead; ++t) {
-        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
-        out[t].value = X;
-    }
-    const CalcValue* from = in + (lead - m);
-    for (int64_t t = lead; t < end; ++t) {
-        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
-        out[t].value = from[t - lead].value;
-    }
-    for (int64_t t = end; t < count; ++t) {
-        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
-        out[t].value = X;
-    }
-    if (attached != 0)
-        ReleaseAttachments(out, count);
+    CopyReference(end > lead ? in + (lead - m) : in, lead, end, count, out);
     return kSeriesMarker;
 }
 
