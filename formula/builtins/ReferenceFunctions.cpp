@@ -717,51 +717,55 @@ bool SumsGrowGoingBack(const Operand& x, int64_t count)
 // that takes it in is looked at as the walk would (an infinity reaches the
 // threshold or never will, NaN never does); past a large finite one the walk
 // goes on member by member.
+// Whether the exact a - b, rounded once, is at least t.
+[[gnu::noinline, gnu::cold]] bool ExactDifferenceReaches(const window::Exact& a, const window::Exact& b, double t)
+{
+    return window::Difference(a, b).Value() >= t;
+}
+
 void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64_t count, CalcValue* out)
 {
     // Kept by the thread for its next call: fresh arrays of a long series
     // cost more in new pages than the pass itself. Every element used is
     // written before it is read.
     thread_local std::vector<window::Exact> sums;  // sums[k]: members before k
-    thread_local std::vector<int64_t> valid;       // valid members before k
+    thread_local std::vector<int32_t> valid;       // valid members before k
     thread_local std::vector<int64_t> candidates;
-    // The same sums added plainly: a plain sum of k members is within k·u
-    // of the sum of their magnitudes from the exact one, so a difference of
-    // two that clears a bound far above that decides a comparison alone;
-    // only one near its bound asks the exact sums.
-    thread_local std::vector<double> plain;
+    // The high part of an exact sum is the same sum added plainly (each
+    // addition rounded once, in the same order): a plain sum of k members
+    // is within k·u of the sum of their magnitudes from the exact one, so a
+    // difference of two that clears a bound far above that decides a
+    // comparison alone; only one near its bound asks the exact sums.
     sums.resize(static_cast<size_t>(count) + 1);
     valid.resize(static_cast<size_t>(count) + 1);
-    plain.resize(static_cast<size_t>(count) + 1);
     candidates.resize(static_cast<size_t>(count));
     // Plain pointers: the loop's loads and stores then need no look at the
     // vectors themselves.
     window::Exact* const exactSums = sums.data();
-    int64_t* const validBefore = valid.data();
-    double* const plainSums = plain.data();
+    int32_t* const validBefore = valid.data();
     int64_t* const stack = candidates.data();
     size_t top = 0;  // candidates [0, top)
     exactSums[0] = window::Exact{};
     validBefore[0] = 0;
-    plainSums[0] = 0.0;
     // Whether the exact difference sums[b] - sums[c] (rounded once) is at
-    // least t; bound is the plain sums' error bound at the current bar.
+    // least t; bound is the plain sums' error bound at the current bar. The
+    // lambdas take what they read by value, so the loop's state stays in
+    // registers; the exact sums are asked out of line, seldom.
     double bound = 0.0;
     const auto exact = [exactSums](size_t k) -> const window::Exact& { return exactSums[k]; };
-    const auto atLeast = [&](size_t b, size_t c, double t) {
-        const double d = plainSums[b] - plainSums[c];
-        if (d - t > bound)
+    const auto atLeast = [exactSums](size_t b, size_t c, double t, double within) {
+        const double d = exactSums[b].hi - exactSums[c].hi;
+        if (d - t > within)
             return true;
-        if (t - d > bound)
+        if (t - d > within)
             return false;
-        return window::Difference(exact(b), exact(c)).Value() >= t;
+        return ExactDifferenceReaches(exactSums[b], exactSums[c], t);
     };
     int64_t wild = -1;  // the latest member that is not tame
     // The running sums stay in registers; the arrays only take their values.
     window::Exact running;
-    double runningPlain = 0.0;
     double runningMagnitude = 0.0;
-    int64_t runningValid = 0;
+    int32_t runningValid = 0;
     // The members and thresholds read straight from their arrays when they
     // are as long as the result (as they are but for a shorter argument).
     const CalcValue* const members = x.Count() >= count ? x.Series() : nullptr;
@@ -774,27 +778,26 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
         validBefore[at + 1] = runningValid;
         if (counted && !window::IsTame(v)) {
             exactSums[at + 1] = running;
-            plainSums[at + 1] = runningPlain;
             wild = i;
             top = 0;
         } else {
             if (counted) {
                 running.Add(v);
-                runningPlain += v;
                 runningMagnitude += std::fabs(v);
             }
             exactSums[at + 1] = running;
-            plainSums[at + 1] = runningPlain;
             // Four times the worst case of both sums and the subtraction.
             bound = 4.0 * static_cast<double>(i + 2) * 2.3e-16 * runningMagnitude;
-            while (top > 0 && atLeast(static_cast<size_t>(stack[top - 1]), at, 0.0))
+            while (top > 0 && atLeast(static_cast<size_t>(stack[top - 1]), at, 0.0, bound))
                 --top;
             stack[top++] = i;
         }
         const double threshold = thresholds != nullptr ? thresholds[i].value : a.ValueAt(i);
         if (i < first || !Valid(threshold))
             continue;
-        const auto reaches = [&](int64_t k) { return atLeast(at + 1, static_cast<size_t>(k), threshold); };
+        const auto reaches = [atLeast, at, threshold, bound](int64_t k) {
+            return atLeast(at + 1, static_cast<size_t>(k), threshold, bound);
+        };
         // The last candidate that reaches: those that do come first. The
         // ends are looked at first: most often none reaches, or all do.
         const int64_t* const begin = stack;
@@ -804,7 +807,7 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
                                         : std::partition_point(begin + 1, end - 1, reaches);
         if (past != begin) {
             const int64_t k = *(past - 1);
-            out[i].value = static_cast<double>(validBefore[at + 1] - validBefore[static_cast<size_t>(k)]);
+            out[i].value = static_cast<double>(int64_t{validBefore[at + 1]} - validBefore[static_cast<size_t>(k)]);
             continue;
         }
         if (wild < 0)
@@ -816,7 +819,7 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
         }
         const double sum = window::Difference(exact(at + 1), exact(static_cast<size_t>(wild) + 1)).Value() + member;
         if (sum >= threshold)
-            out[i].value = static_cast<double>(validBefore[at + 1] - validBefore[static_cast<size_t>(wild)]);
+            out[i].value = static_cast<double>(int64_t{validBefore[at + 1]} - validBefore[static_cast<size_t>(wild)]);
     }
 }
 
