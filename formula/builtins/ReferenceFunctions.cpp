@@ -538,17 +538,23 @@ namespace {
 // Kept out of line: on its own, the loop's state stays in registers. The
 // tests are added as numbers, not branched on: conditions such as C>O
 // change from bar to bar with no pattern a branch could follow.
+// Attachments the elements held are noted as the loop goes and given back
+// after it.
 [[gnu::noinline]] int64_t CountWholeWindow(const CalcValue* in, int64_t w, int64_t start, int64_t end,
                                            int64_t running, CalcValue* out)
 {
     auto truth = [](double v) {
         return static_cast<int64_t>(static_cast<int>(v != kInvalidValue) & static_cast<int>(v != 0.0));
     };
+    uintptr_t attached = 0;
     for (int64_t i = start; i < end; ++i) {
         running += truth(in[i].value);
+        attached |= reinterpret_cast<uintptr_t>(out[i].extra);
         out[i].value = static_cast<double>(running);
         running -= truth(in[i - w + 1].value);
     }
+    if (attached != 0)
+        ReleaseAttachments(out + start, end - start);
     return running;
 }
 
@@ -582,10 +588,13 @@ TM_BUILTIN(FnCount)
     Operand x(result);
     Operand n(result);
     int32_t count = 0;
-    if (!BeginWindow(formula, args, result, status, 1, x, n, count))
+    // Sized to write: every element is written below, the whole window's
+    // one pass with no fill of its own first.
+    if (!BeginWindow(formula, args, result, status, 1, x, n, count, true))
         return X;
     CalcValue* out = result->series;
     if (n.IsSeries()) {
+        WriteValues(out, count, X);
         const TrueCounts trues(x);
         for (int64_t i = n.FirstValid(); i < count; ++i) {
             const double length = n.At(i);
@@ -609,6 +618,7 @@ TM_BUILTIN(FnCount)
     if (t > 1.0 && static_cast<double>(w) == t && start >= w - 1) {
         // A whole window [i - w + 1, i]: one member in and one out a bar,
         // with no count of every prefix kept.
+        WriteValues(out, std::min<int64_t>(start, count), X);
         const CalcValue* in = x.Series();
         const int64_t xCount = x.Count();
         auto member = [in, xCount](int64_t k) { return k < xCount && IsTrue(in[k].value) ? 1 : 0; };
@@ -617,15 +627,16 @@ TM_BUILTIN(FnCount)
             running += member(k);
         // The bars X has, read straight from its array; any after them
         // hold no member.
-        const int64_t whole = std::clamp<int64_t>(xCount, start, count);
+        const int64_t whole = std::max<int64_t>(start, std::min<int64_t>(xCount, count));
         running = CountWholeWindow(in, w, start, whole, running, out);
         for (int64_t i = whole; i < count; ++i) {
             running += member(i);
-            out[i].value = static_cast<double>(running);
+            WriteValue(out[i], static_cast<double>(running));
             running -= member(i - w + 1);
         }
         return kSeriesMarker;
     }
+    WriteValues(out, count, X);
     const TrueCounts trues(x);
     for (int64_t i = start; i < count; ++i) {
         const int64_t a = t > 1.0 ? TruncSat(static_cast<double>(i) - (t - 1.0)) : 0;

@@ -449,12 +449,15 @@ CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* 
     const double nv = n.Evaluate(formula, nNode);
     if (!x.IsSeries() && !n.IsSeries())
         return X;
-    if (!MakeSeries(result, std::max(x.Count(), n.Count())))
+    // Sized to write: a whole window's lines are written once, with no
+    // fill of their own first; the other paths fill first.
+    if (!MakeSeriesToWrite(result, std::max(x.Count(), n.Count())))
         return X;
     CalcValue* out = result->series;
     const int64_t count = result->count;
     double value = 0.0;
     if (x.IsSeries() && n.IsSeries()) {
+        WriteValues(out, count, X);
         const PrefixWindows<RegressionSums> sums(count, [&x](int64_t k) { return x.At(k); });
         for (int64_t i = n.FirstValid(); i < count; ++i) {
             const double length = n.At(i);
@@ -470,14 +473,18 @@ CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* 
     const Operand& y = x.IsSeries() ? x : n;
     double period = nv;
     if (nv == kSeriesMarker) {
-        if (xv == kSeriesMarker)
+        if (xv == kSeriesMarker) {
+            WriteValues(out, count, X);
             return kSeriesMarker;
+        }
         period = xv;
     }
     // A period of 1 or less has no line through one point: no value, as
     // with a series period.
-    if (!(period > 1.0))
+    if (!(period > 1.0)) {
+        WriteValues(out, count, X);
         return kSeriesMarker;
+    }
     const double back = period - 1.0;
     ForwardWindow<RegressionSums> sums(y.Series(), y.Count());
     auto exact = [&](int64_t from, int64_t to) {
@@ -491,9 +498,14 @@ CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* 
     const int64_t start = TruncSat(static_cast<double>(y.FirstValid()) + back);
     const int64_t w = static_cast<int64_t>(period);
     if (static_cast<double>(w) != period || w > window::QuickLines::kLongest) {
+        WriteValues(out, count, X);
         exact(start, count);
         return kSeriesMarker;
     }
+    // The bars before the first window invalid; every bar from it on is
+    // written below, by the quick sums or the exact ones, as plain values.
+    WriteValues(out, std::clamp<int64_t>(start, 0, count), X);
+    ReleaseAttachments(out + std::clamp<int64_t>(start, 0, count), count - std::clamp<int64_t>(start, 0, count));
     // A whole window: the quick sums where they hold, the exact ones for a
     // stretch of at least a window's length where they do not.
     window::QuickLines quick(y.Series(), w, forecast ? window::Line::Forecast : window::Line::Slope);
