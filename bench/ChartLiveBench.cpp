@@ -180,6 +180,25 @@ void BM_PushAtBarsEveryIndicator(benchmark::State& state)
 }
 BENCHMARK(BM_PushAtBarsEveryIndicator)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
+// The first push after the whole computation, which works every line's
+// state out once.
+void BM_FirstPushEveryIndicator(benchmark::State& state)
+{
+    static const std::vector<std::vector<std::string>> groups{
+        {"KLINE", "MA"}, {"VOL"}, {"MACD"}, {"KDJ"}, {"RSI"}, {"BOLL"}, {"WR"}, {"BIAS"}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto live = std::make_unique<LivePane>(static_cast<int>(state.range(0)), true, &groups);
+        QuotePusher pusher(*live);
+        state.ResumeTiming();
+        pusher.PushNext();
+        state.PauseTiming();
+        live.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPushEveryIndicator)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // The floor: the last bar changed by hand and only its MA, VOL and MACD
 // values computed again (from the values of the bar before), then the
 // same repaint.
