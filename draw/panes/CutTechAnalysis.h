@@ -400,6 +400,9 @@ private:
     // An overlay's bars on the main stock's price from the first date both
     // have (placeholders stay where it has no bar), into its figure.
     void FeedOverlayFigure(KLineDataHolder& holder);
+    // The same after the main bars changed from bar `from` on, the window
+    // staying: only the shown bars from there are made again.
+    void FeedOverlayTail(KLineDataHolder& holder, int from);
     // The overlays start from the main chart's first bar shown: after a
     // scroll or zoom they are fed again from the new first bar.
     void AnchorOverlaysToWindow();
