@@ -913,16 +913,7 @@ int CCutTechAnalysis::LayoutChildren(const RECT& rect, CQKView*, int proportiona
     return 1;
 }
 
-BOOL CCutTechAnalysis::SetRect(const RECT* rect, CQKView* view)
-{
-    if (rect == nullptr)
-        return FALSE;
-    m_rect = *rect;
-    if (view != nullptr)
-        m_pView = view;
-    LayoutChildren(m_rect, m_pView, FALSE);
-    return TRUE;
-}
+BOOL CCutTechAnalysis::SetRect(const RECT* rect, CQKView* view) { return SetRectAndLayout(rect, view); }
 
 int CCutTechAnalysis::ZoomBy(int step)
 {

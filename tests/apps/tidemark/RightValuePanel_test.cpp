@@ -20,6 +20,7 @@
 #include "tests/apps/tidemark/GridFigures.h"
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/RightBarStrip.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
 
@@ -30,40 +31,10 @@ namespace {
 
 using namespace e2e;
 
-bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 // Captions are light, values light, red or green, all on black.
 bool IsText(QRgb c) { return std::max({qRed(c), qGreen(c), qBlue(c)}) > 110; }
 
-class RightValuePanelTest : public ConnectedScreenTest {};
-
-// The band of the right bar's tab strip, just above the status bar.
-QRect StripBand(const QImage& s, const XSession::Window& w)
-{
-    return QRect(w.x + w.width * 4 / 5, w.y + w.height - 41, w.width / 5 - 4, 13).intersected(s.rect());
-}
-
-// The strip's tabs left to right: the column runs of their light text.
-std::vector<QRect> Tabs(const QImage& s, const XSession::Window& w)
-{
-    const QRect band = StripBand(s, w);
-    std::vector<QRect> tabs;
-    int last = -100;
-    for (int x = band.left(); x <= band.right(); ++x) {
-        bool lit = false;
-        for (int y = band.top(); y <= band.bottom() && !lit; ++y)
-            lit = Luminance(s.pixel(x, y)) > 180;
-        if (!lit)
-            continue;
-        if (x - last > 5)
-            tabs.emplace_back(x, band.top(), 1, band.height());
-        else
-            tabs.back().setRight(x);
-        last = x;
-    }
-    return tabs;
-}
-
-bool IsChosen(const QImage& s, const QRect& tab) { return CountIn(s, tab.adjusted(-2, 0, 2, 0), IsRed) > 10; }
+class RightValuePanelTest : public RightBarTest {};
 
 // The panel's rows top down: the bands of text in its caption column.
 std::vector<QRect> RowBands(const QImage& s, const QRect& panel)
@@ -157,25 +128,14 @@ TEST_F(RightValuePanelTest, TheValueTabShowsTheServersStatisticsAndCountsThePush
     if (HasFatalFailure())
         return;
     // The strip reads 笔 价 势 指 配 财 值 成, the first chosen.
-    const auto firstChosen = [&](const QImage& s) {
-        const std::vector<QRect> tabs = Tabs(s, *m_window);
-        for (size_t i = 0; i + 6 < tabs.size(); ++i)
-            if (IsChosen(s, tabs[i]))
-                return static_cast<int>(i);
-        return -1;
-    };
+    const auto firstChosen = [&](const QImage& s) { return ChosenRightBarTab(s, *m_window, 6); };
     // The strip comes after the title on a slow program (the sanitizers, a loaded machine).
     const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return firstChosen(s) >= 0; }, 90s);
     ASSERT_GE(firstChosen(chart), 0) << "no strip with its first tab chosen; see "
                                      << KeepPicture(chart, "right-value-strip.png");
-    const QRect value = Tabs(chart, *m_window)[static_cast<size_t>(firstChosen(chart) + 6)];
-    const auto valueChosen = [&](const QImage& s) { return IsChosen(s, value); };
-    QImage clicked = chart;
-    for (int attempt = 0; attempt < 3 && !valueChosen(clicked); ++attempt) {
-        m_x->Click(m_window->id, value.center().x() - m_window->x, value.center().y() - m_window->y);
-        clicked = GrabUntil(*m_program, valueChosen, 10s);
-    }
-    ASSERT_TRUE(valueChosen(clicked)) << "the 值 tab is not chosen after its clicks; see "
+    const QRect value = RightBarTabs(chart, *m_window)[static_cast<size_t>(firstChosen(chart) + 6)];
+    const QImage clicked = ChooseTab(value, chart);
+    ASSERT_TRUE(IsChosenTab(clicked, value)) << "the 值 tab is not chosen after its clicks; see "
                                       << KeepPicture(clicked, "right-value-tab.png");
 
     // The bar's panel (226 pixels at the window's right edge, right of the
@@ -314,14 +274,10 @@ TEST_F(RightValuePanelTest, TheValueTabShowsTheServersStatisticsAndCountsThePush
                              << KeepPicture(next, "right-value-paged.png");
 
     // The panel shows that stock afresh: its limits and its own day's trades.
-    QImage again = next;
-    for (int attempt = 0; attempt < 3 && !valueChosen(again); ++attempt) {
-        m_x->Click(m_window->id, value.center().x() - m_window->x, value.center().y() - m_window->y);
-        again = GrabUntil(*m_program, valueChosen, 10s);
-    }
+    ChooseTab(value, next);
     const auto renewed = [&](const QImage& s) {
         const std::vector<std::string> v = Values(s, panel.intersected(s.rect()));
-        return valueChosen(s) && v.size() == kRowCount && IsPrice(v[0]) && v[0] != pushedRows[0] &&
+        return IsChosenTab(s, value) && v.size() == kRowCount && IsPrice(v[0]) && v[0] != pushedRows[0] &&
                Number(v[kTradesRow]) > 0;
     };
     const QImage renewedPicture = GrabUntil(*m_program, renewed, 30s);
