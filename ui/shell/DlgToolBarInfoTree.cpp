@@ -13,16 +13,17 @@
 #include "draw/base/PublicData.h"
 #include "frames/InfoMenuPage.h"
 #include "info/InfoPaths.h"
+#include "info/InfoTreeBarItems.h"
 #include "info/views/DlgPrompt.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
-#include "platform/frame/FrameWnd.h"
 #include "platform/controls/CommCtrl.h"
+#include "platform/frame/FrameWnd.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
 #include "ui/pages/PymCoolTab.h"
-#include "ui/shell/FrameBars.h"
 #include "ui/shell/FormulaTreeHost.h"
+#include "ui/shell/FrameBars.h"
 #include "ui/shell/MainFrame.h"
 
 IMPLEMENT_DYNCREATE(CDlgToolBarInfoTree, CExtControlBarPym)
@@ -587,20 +588,26 @@ BOOL ReloadInfoTreeBar()
     return TRUE;
 }
 
-BOOL AddInfoTreeBarItem(const CString& parentText, const CString& itemText, uint8_t kind, const CString& section,
-                        BOOL expand)
+namespace {
+
+BOOL AddToMainInfoTreeBar(const CString& parentText, const CString& itemText, uint8_t kind, const CString& section,
+                          BOOL expand)
 {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     CDlgToolBarInfoTree* bar = frame ? FindInfoTreeBar(*frame) : nullptr;
     return bar && bar->InsertInfoItems(parentText, itemText, kind, section, expand) ? TRUE : FALSE;
 }
 
-BOOL RemoveInfoTreeBarItem(const CString& folderText, const CString& itemText)
+BOOL RemoveFromMainInfoTreeBar(const CString& folderText, const CString& itemText)
 {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     CDlgToolBarInfoTree* bar = frame ? FindInfoTreeBar(*frame) : nullptr;
     return bar && bar->RemoveInfoItem(folderText, itemText) ? TRUE : FALSE;
 }
+
+const bool g_itemsInstalled = (SetInfoTreeBarItems({&AddToMainInfoTreeBar, &RemoveFromMainInfoTreeBar}), true);
+
+}  // namespace
 
 BOOL IsInfoTreeBarVisible()
 {

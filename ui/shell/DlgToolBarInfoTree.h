@@ -40,7 +40,6 @@ constexpr int IDC_INFO_TREE = 1001;
 constexpr UINT INFO_PREVIEW_TIMER = 11111;
 constexpr UINT INFO_PREVIEW_DELAY_MS = 1500;
 constexpr const char* INFO_TREE_FILE = "InfoTree.ini";
-constexpr const char* INFO_TREE_ROOT = "我的资讯";
 // The information service's answer: a definition file arrived.
 constexpr uint16_t PKT_INFO_DEFINITION_FILE = 0x0505;
 
@@ -154,10 +153,3 @@ BOOL IsInfoTreeBarVisible();
 // it has one, fills its tree from the file again and refreshes its panel.
 // FALSE without the bar.
 BOOL ReloadInfoTreeBar();
-// Inserts an item into the main window's information tree bar (as the bar's
-// InsertInfoItems); FALSE when the bar is not there.
-BOOL AddInfoTreeBarItem(const CString& parentText, const CString& itemText, uint8_t kind, const CString& section,
-                        BOOL expand);
-// Removes an item from the main window's information tree bar (as the bar's
-// RemoveInfoItem); FALSE when the bar or the item is not there.
-BOOL RemoveInfoTreeBarItem(const CString& folderText, const CString& itemText);
