@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "blocks/DlgSelectRange.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/tables/RightTableCreators.h"
 #include "formula/engine/SharedRecords.h"
@@ -20,9 +21,9 @@
 #include "platform/base/FileReplace.h"
 #include "platform/base/LargePageHeap.h"
 #include "platform/window/WinApp.h"
-#include "blocks/DlgSelectRange.h"
 #include "reports/analysis/AnalysisReportsInstall.h"
 #include "reports/calc/BatchCalc.h"
+#include "ui/controls/ModuleInfo.h"
 #include "ui/shell/ActivePageView.h"
 #include "ui/shell/DlgToolBarRight.h"
 #include "ui/shell/DlgToolBarStatus.h"
@@ -31,7 +32,6 @@
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/OpenPromptThread.h"
 #include "ui/shell/ProgramHooks.h"
-#include "ui/controls/ModuleInfo.h"
 #include "ui/shell/TidemarkApp.h"
 #include "views/ViewRight.h"
 #ifdef TIDEMARK_WITH_BROWSER
@@ -39,12 +39,12 @@
 
 #include <unistd.h>
 
-#include "platform/base/FileSystem.h"
 #include "info/research/TukStockYjbg.h"
 #include "info/send/InfoSend.h"
+#include "platform/base/FileSystem.h"
+#include "ui/shell_web/HtmlInfoDlg.h"
 #include "ui/shell_web/TopPageBrowser.h"
 #include "ui/shell_web/WebPagePane.h"
-#include "web/HtmlInfoDlg.h"
 #include "web/QKHtmlDlg.h"
 #include "web/QKHtmlView.h"
 #endif

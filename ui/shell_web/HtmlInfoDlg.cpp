@@ -1,4 +1,4 @@
-#include "web/HtmlInfoDlg.h"
+#include "ui/shell_web/HtmlInfoDlg.h"
 
 #include <fstream>
 #include <iterator>
