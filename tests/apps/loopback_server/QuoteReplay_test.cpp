@@ -337,15 +337,15 @@ TEST_F(QuoteReplayTest, EachReplayedMinuteIsPushedAndAnsweredAlikeAndTheCloseIsT
 {
     const StockCode pufa = stocks[0];
     loopback::QuoteReplay replay;
-    ASSERT_EQ(replay.Load(), 18) << "twelve stocks and six indices";
+    ASSERT_EQ(replay.Load(), 19) << "twelve stocks, the B share of one of them and six indices";
     ASSERT_EQ(replay.Minutes(), 240);
     int32_t lastVolume = 0;
     for (int minute : {0, 1, 60, 239}) {
         SCOPED_TRACE(minute);
         const auto pushes = replay.StepTo(minute);
-        ASSERT_EQ(pushes.size(), 1u) << "eighteen records in one packet";
+        ASSERT_EQ(pushes.size(), 1u) << "nineteen records in one packet";
         EXPECT_EQ(At<uint16_t>(pushes[0], 0), 0x0A01);
-        EXPECT_EQ(At<int32_t>(pushes[0], 16), 18);
+        EXPECT_EQ(At<int32_t>(pushes[0], 16), 19);
         const Record pushed = FindRecord(pushes[0], pufa);
         ASSERT_TRUE(pushed.found);
         EXPECT_EQ(pushed.common[0], minute);
