@@ -9,6 +9,7 @@
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FrameNotifyHooks.h"
 #include "frames/FunctionCommands.h"
@@ -28,7 +29,6 @@ constexpr const char* kStart = "开始";
 constexpr const char* kStop = "停止";
 constexpr const char* kSection = "SETURL";
 constexpr int kResearchSearch = 3;
-constexpr WPARAM kOpenLink = 4105;
 // The list is tidied once it holds more windows than this.
 constexpr size_t kTidyAbove = 9;
 
@@ -259,7 +259,7 @@ LRESULT CTukStockYjbg::OnFetchEnded(WPARAM wParam, LPARAM lParam)
         record.Reset();
         record.SetText(m_shared->outputPath);
         if (CWnd* frame = GetActivePageFrame())
-            frame->SendMessage(RWM_COMPILE_DRAG_DATA, kOpenLink, reinterpret_cast<LPARAM>(&record));
+            tidemark::window::SendPayload<drag::OpenLink>(frame->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
         m_shared->state = 4;
     } else {
         SetDlgItemText(IDOK, kStart);

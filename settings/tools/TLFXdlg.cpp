@@ -4,6 +4,7 @@
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "draw/base/IndicatorSetRecord.h"
 #include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
 #include "draw/panes/CutTechAnalysis.h"
@@ -214,7 +215,7 @@ void CTLFXdlg::OnOK()
     PageStockRecord record = *page->GetContextBlock();
     record.m_code = m_instrument1->m_code;
     page->ChangeStock(&record, 1, 1, 0, 0);
-    page->SendMessage(RWM_COMPILE_DRAG_DATA, 0x1007, reinterpret_cast<LPARAM>(&set));
+    tidemark::window::SendPayload<indicator_set::ToPage>(page->m_hWnd, RWM_COMPILE_DRAG_DATA, &set);
     frame->RequestAllCells();
     EndDialog(IDOK);
 }

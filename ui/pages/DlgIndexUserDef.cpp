@@ -4,6 +4,7 @@
 
 #include "core/StockInfo.h"
 #include "draw/base/HostLinks.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/WinDialogs.h"
@@ -176,7 +177,7 @@ void CDlgIndexUserDef::OnAdd()
     DragDataRecord record;
     record.Reset();
     record.SetStock(&picked);
-    SendMessage(g_compileDragData, 0, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayloadWith<drag::Record>(m_hWnd, g_compileDragData, 0, &record);
 }
 
 void CDlgIndexUserDef::OnDelete()
