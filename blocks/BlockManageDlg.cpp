@@ -24,6 +24,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/Profile.h"
+#include "platform/base/ShownPath.h"
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/MessageBox.h"
 
@@ -99,7 +100,8 @@ void RenameCatalogueKey(const CString& file, const CString& oldName, const CStri
     }
 }
 
-CString BlockFilePath(const CString& name) { return GetFolderPath(FOLDER_BLOCK) + name + ".blk"; }
+// Empty for a name that would put the file outside the block folder.
+CString BlockFilePath(const CString& name) { return PathInside(GetFolderPath(FOLDER_BLOCK), name + ".blk"); }
 
 int Warn(CWnd* owner, const char* text, const char* caption, UINT flags)
 {
