@@ -65,6 +65,23 @@ constexpr bool CarriesRecord(WPARAM code)
     }
 }
 
+// The stock record a window that takes only stocks is handed: the keyboard
+// wizard's choice (a selection code) or a picker's (wParam the sender).
+// Null for the codes that carry a formula, a text, a seat or a tip, which
+// the wizard sends the same window for its other lines.
+inline DragDataRecord* StockRecordOf(WPARAM code, LPARAM lParam)
+{
+    switch (code) {
+    case FormulaToViews::code:
+    case ChartFormula::code:
+    case DraggedFormula::code:
+    case FavoritesName::code:
+    case DataTip::code:
+    case Brokers::code: return nullptr;
+    default: return reinterpret_cast<DragDataRecord*>(lParam);
+    }
+}
+
 // The record of a selection, or null when the code carries another kind of
 // payload (a formula, a text) or none.
 inline DragDataRecord* RecordOf(WPARAM code, LPARAM lParam)

@@ -8,6 +8,7 @@
 #include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
 #include "draw/panes/CutTechAnalysis.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/QKBaseView.h"
@@ -131,13 +132,15 @@ void CTLFXdlg::OnPick1() { Pick(kInstrument1, &m_instrument1); }
 
 void CTLFXdlg::OnPick2() { Pick(kInstrument2, &m_instrument2); }
 
-LRESULT CTLFXdlg::OnCompileDragData(WPARAM, LPARAM lParam)
+LRESULT CTLFXdlg::OnCompileDragData(WPARAM wParam, LPARAM lParam)
 {
     if (!lParam)
         return 0;
     if (!GetActivePageFrame())
         return 1;
-    const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
+    const DragDataRecord* record = drag::StockRecordOf(wParam, lParam);
+    if (!record)
+        return 0;
     SetTarget(FindStockByCode(&record->stock, TRUE));
     return 1;
 }

@@ -137,14 +137,16 @@ void CDlgIndexUserDef::OnSetFocus(CWnd* oldWnd)
     CPymBaseDialog::OnSetFocus(oldWnd);
 }
 
-LRESULT CDlgIndexUserDef::OnCompileDragData(WPARAM /*wParam*/, LPARAM lParam)
+LRESULT CDlgIndexUserDef::OnCompileDragData(WPARAM wParam, LPARAM lParam)
 {
     if (!m_pCurrentList || !lParam)
         return 0;
     CPageFrameBase* frame = GetActivePageFrame();
     if (!frame)
         return 1;
-    const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
+    const DragDataRecord* record = drag::StockRecordOf(wParam, lParam);
+    if (!record)
+        return 0;
     CStockInfo* stock = FindStockOrDefault(&record->stock, TRUE);
     if (!stock)
         return 0;
