@@ -44,6 +44,7 @@
 #include "info/send/InfoSend.h"
 #include "ui/shell_web/TopPageBrowser.h"
 #include "ui/shell_web/WebPagePane.h"
+#include "web/HtmlInfoDlg.h"
 #include "web/QKHtmlDlg.h"
 #include "web/QKHtmlView.h"
 #endif
@@ -137,6 +138,8 @@ int main(int argc, char** argv)
     InstallMainMenuWebPage();
     // Command 30021 opens the web dialog.
     InstallHtmlDialogCommand();
+    // The information tree bar's information menu page.
+    InstallHtmlInfoPanel();
     // 资讯录入 of the information menu: the publishing dialog with the HTML editor.
     InstallInfoSendCommand();
     // The page frame's research search (its notification 111).

@@ -17,7 +17,7 @@
 #include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "grid/columns/ColumnCatalogue.h"
-#include "grid/detail/ReportHeaderCtrl.h"
+#include "ui/controls/ReportHeaderCtrl.h"
 #include "platform/controls/Menu.h"
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"
