@@ -3,6 +3,7 @@
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FrameTools.h"
 #include "frames/QKBaseView.h"
@@ -96,7 +97,7 @@ void CBlockIncludeDlg::OnItemActivate(NMHDR*, LRESULT* result)
     record.Reset();
     record.code = static_cast<int32_t>(kShowBlockQuotes);
     record.SetText(m_list.GetItemText(row, 0));
-    ::SendMessage(frame, RWM_COMPILE_DRAG_DATA, kShowBlockQuotes, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::SelectBlock>(frame, RWM_COMPILE_DRAG_DATA, &record);
 }
 
 // Closing only hides: the one window lives as long as the program.

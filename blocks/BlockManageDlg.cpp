@@ -14,6 +14,7 @@
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FrameTools.h"
 #include "frames/QKBaseView.h"
@@ -23,6 +24,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/Profile.h"
+#include "platform/base/ShownPath.h"
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/MessageBox.h"
 
@@ -36,7 +38,6 @@ constexpr const char* kFieldGroupSection = "报表TAB对应的抬头";
 constexpr const char* kDefaultFieldGroup = "缺省";
 constexpr int kBlockImage = 9;
 constexpr int kMaxBlockName = 32;
-constexpr WPARAM kShowStockCode = 0x1000;
 
 bool SameNoCase(const CString& a, const char* b) { return a.CompareNoCase(b) == 0; }
 
@@ -99,7 +100,8 @@ void RenameCatalogueKey(const CString& file, const CString& oldName, const CStri
     }
 }
 
-CString BlockFilePath(const CString& name) { return GetFolderPath(FOLDER_BLOCK) + name + ".blk"; }
+// Empty for a name that would put the file outside the block folder.
+CString BlockFilePath(const CString& name) { return PathInside(GetFolderPath(FOLDER_BLOCK), name + ".blk"); }
 
 int Warn(CWnd* owner, const char* text, const char* caption, UINT flags)
 {
@@ -375,7 +377,7 @@ LRESULT CBlockManageDlg::OnListMessage(WPARAM wParam, LPARAM lParam)
                 DragDataRecord record;
                 record.Reset();
                 record.SetStock(&stock->m_code);
-                ::SendMessage(frame, RWM_COMPILE_DRAG_DATA, kShowStockCode, reinterpret_cast<LPARAM>(&record));
+                tidemark::window::SendPayload<drag::SelectStock>(frame, RWM_COMPILE_DRAG_DATA, &record);
             }
         }
         return 0;
@@ -687,14 +689,18 @@ LRESULT CBlockManageDlg::OnDragData(WPARAM wParam, LPARAM lParam)
 {
     if (!lParam)
         return 0;
-    if (wParam == 0 || wParam == 1) {
-        const CPoint screen = *reinterpret_cast<const POINT*>(lParam);
-        return wParam == 0 ? DragOverCategory(screen) : DropBlockOnCategory(screen);
-    }
-    // A stock chosen in the keyboard wizard.
+    // The block list's drag out of a block.
+    if (const POINT* over = tidemark::window::PayloadOf<list_notice::DragOver>(wParam, lParam))
+        return DragOverCategory(*over);
+    if (const POINT* drop = tidemark::window::PayloadOf<list_notice::Drop>(wParam, lParam))
+        return DropBlockOnCategory(*drop);
+    // A stock chosen in the keyboard wizard; its other choices (a formula)
+    // carry no record.
     if (!ActivePageFrameWindow())
         return 1;
-    const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
+    const DragDataRecord* record = drag::RecordOf(wParam, lParam);
+    if (!record)
+        return 0;
     AddStockToBlock(record->stock);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
 #include "draw/panes/CutBase.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FrameTools.h"
 #include "frames/QKBaseView.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kIconBlock = 9;
 constexpr const char* kOverlayEntry = "叠加大盘";
-constexpr WPARAM kShowStockCode = 0x1000;
 
 CQKBaseView* ActivePageView()
 {
@@ -367,7 +367,7 @@ int CDlgSelectStock::PickStock(CStockInfo* stock)
         DragDataRecord record;
         record.Reset();
         record.SetStock(&stock->m_code);
-        ::SendMessage(frame, RWM_COMPILE_DRAG_DATA, kShowStockCode, reinterpret_cast<LPARAM>(&record));
+        tidemark::window::SendPayload<drag::SelectStock>(frame, RWM_COMPILE_DRAG_DATA, &record);
         return 1;
     }
     if (InMode(kReturnCode) && m_pLink) {
@@ -378,13 +378,16 @@ int CDlgSelectStock::PickStock(CStockInfo* stock)
     return 0;
 }
 
-LRESULT CDlgSelectStock::OnDragData(WPARAM, LPARAM lParam)
+LRESULT CDlgSelectStock::OnDragData(WPARAM wParam, LPARAM lParam)
 {
     if (!lParam)
         return 0;
     if (!ActivePageFrameWindow())
         return 1;
-    const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
+    // Only a stock the keyboard wizard chose; its formula lines carry none.
+    const DragDataRecord* record = drag::RecordOf(wParam, lParam);
+    if (!record)
+        return 0;
     CStockInfo* stock = FindStockByCode(&record->stock, TRUE);
     if (InMode(kMulti)) {
         if (m_pMulti) {

@@ -14,6 +14,7 @@
 #include "draw/base/NumberFormat.h"
 #include "draw/base/OwnerKeys.h"
 #include "draw/base/RequestGrouping.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/BlockMenuCommands.h"
 #include "platform/base/FileSystem.h"
@@ -44,7 +45,6 @@ constexpr size_t kCountAt = 48;
 constexpr size_t kCodesAt = 56;
 constexpr int kNameField = 32;
 constexpr const char* kNotes = "说明";
-constexpr WPARAM kShowStock = 0x1000;
 constexpr UINT kTrendCommand = 30223;
 
 const UINT g_commData = RegisterWindowMessageA("PYM Comm Data");
@@ -59,7 +59,7 @@ bool ShowStockInFrame(CWnd* frame, const CStockInfo& stock)
     DragDataRecord record{};
     record.Reset();
     record.SetStock(&stock.m_code);
-    frame->SendMessage(RWM_COMPILE_DRAG_DATA, kShowStock, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::SelectStock>(frame->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
     return true;
 }
 

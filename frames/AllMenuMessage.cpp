@@ -4,6 +4,7 @@
 
 #include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/BlockCatalogueMenu.h"
 #include "frames/QKChildFrame.h"
@@ -12,8 +13,6 @@
 #include "ui/pages/QKMultiDocTemplate.h"
 
 namespace {
-
-constexpr WPARAM kSelectQuoteBoard = 4101;
 
 SplitTemplateLoader& Loader()
 {
@@ -36,7 +35,7 @@ LRESULT HandleAllMenuMessage(CQKChildFrame& frame, WPARAM id, LPARAM record)
         DragDataRecord selection;
         selection.Reset();
         selection.SetText(text);
-        frame.SendMessage(RWM_COMPILE_DRAG_DATA, kSelectQuoteBoard, reinterpret_cast<LPARAM>(&selection));
+        tidemark::window::SendPayload<drag::SelectBlock>(frame.m_hWnd, RWM_COMPILE_DRAG_DATA, &selection);
         return 1;
     }
     if (id >= PAGE_TEMPLATE_ENTRY_FIRST && id <= PAGE_TEMPLATE_ENTRY_LAST) {

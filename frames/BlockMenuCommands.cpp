@@ -10,6 +10,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/BlockCatalogueMenu.h"
 #include "frames/FunctionCommands.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr int kQuoteBoardTemplate = 26201;
-constexpr WPARAM kSelectQuoteBoard = 4101;
 constexpr const char* kCommonBlocks = "常用板块";
 constexpr const char* kSystemPool = "系统股票池";
 // Ids that add the page's stock to a system block.
@@ -86,7 +86,7 @@ void OpenSystemPool(CQKChildFrame& frame)
     DragDataRecord record{};
     record.Clear();
     record.SetText(kSystemPool);
-    frame.SendMessage(RWM_COMPILE_DRAG_DATA, kSelectQuoteBoard, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::SelectBlock>(frame.m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
 }
 
 bool RunFrameOwnId(CQKChildFrame& frame, UINT id)

@@ -12,6 +12,7 @@
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PageStockRecord.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/ChatCommand.h"
 #include "frames/FrameCommandActions.h"
@@ -255,7 +256,7 @@ void OpenInfoTreeItem(CQKChildFrame& frame, const CString& link, const CString& 
             }
             if (kind == kLinkText) {
                 DragDataRecord record = LinkRecord(kind, f[0]);
-                active->SendMessage(RWM_COMPILE_DRAG_DATA, kOpenLink, reinterpret_cast<LPARAM>(&record));
+                tidemark::window::SendPayload<drag::OpenLink>(active->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
                 SendInfoRequest(frame, section, key, kInfoTreeFile, kInfoTextOwner);
                 return;
             }
@@ -270,7 +271,10 @@ void OpenInfoTreeItem(CQKChildFrame& frame, const CString& link, const CString& 
                     if (Hooks().stockInfoPage)
                         Hooks().stockInfoPage(frame, code, &record);
                 } else {
-                    active->SendMessage(RWM_COMPILE_DRAG_DATA, code, reinterpret_cast<LPARAM>(&record));
+                    if (code == kOpenLinkNoBar)
+                        tidemark::window::SendPayload<drag::OpenLinkPlain>(active->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
+                    else
+                        tidemark::window::SendPayload<drag::OpenLink>(active->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
                 }
                 return;
             }
@@ -296,7 +300,7 @@ void OpenServiceTreeItem(CQKChildFrame& frame, const CString& link, const CStrin
         if (Hooks().login)
             Hooks().login(user, password);
         DragDataRecord record = LinkRecord(kind, FillLinkPlaceholders(f[0], user, password, CurrentCode(active)));
-        active->SendMessage(RWM_COMPILE_DRAG_DATA, kOpenLink, reinterpret_cast<LPARAM>(&record));
+        tidemark::window::SendPayload<drag::OpenLink>(active->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
         return;
     }
     if (f[1].CompareNoCase("express") == 0) {

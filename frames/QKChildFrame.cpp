@@ -17,6 +17,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/DrawHelpers.h"
 #include "draw/base/RequestGrouping.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/AnswerReceiver.h"
 #include "frames/CalcHost.h"
@@ -350,7 +351,7 @@ void CQKChildFrame::OnHongKongIndexCommand(UINT id)
     // Each setter clears the other fields: the text first, then the stock.
     record.SetText(index->GetCode());
     record.stock = index->m_code;
-    SendMessage(RWM_COMPILE_DRAG_DATA, 4096, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::SelectStock>(m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
 }
 
 void CQKChildFrame::OnUpdateHongKongIndexMenu(CCmdUI* ui)

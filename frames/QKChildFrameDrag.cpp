@@ -294,6 +294,13 @@ void CQKChildFrame::SetSelectionHooks(std::function<void(CQKBaseView*, const CSt
 
 LRESULT CQKChildFrame::OnCompileDragData(WPARAM code, LPARAM lParam)
 {
+    // The formula library's block analysis names its choices by the
+    // message's own number: the number itself a stock, the number less 102 a
+    // block, each in a record.
+    if (RWM_COMPILE_DRAG_DATA != 0 && code == RWM_COMPILE_DRAG_DATA)
+        code = kSelectStock;
+    else if (RWM_COMPILE_DRAG_DATA != 0 && code == RWM_COMPILE_DRAG_DATA - 102)
+        code = kSelectQuoteBoard;
     // Formula and text codes come the same way: they have no record to
     // check or store.
     DragDataRecord* record = drag::RecordOf(code, lParam);

@@ -180,7 +180,7 @@ LRESULT CQKChildFrame::OnSelectionCode(WPARAM code, LPARAM lParam)
         return 1;
     }
     case kSelectDataTip: {
-        const auto* tip = reinterpret_cast<const DataTipSelection*>(lParam);
+        const DataTipSelection* tip = tidemark::window::PayloadOf<drag::DataTip>(code, lParam);
         if (tip && tip->second && *tip->second) {
             CPoint at;
             ::GetCursorPos(&at);
@@ -189,7 +189,10 @@ LRESULT CQKChildFrame::OnSelectionCode(WPARAM code, LPARAM lParam)
         return 0;
     }
     case kSelectBrokers:
-        return Hooks().showBrokerList && Hooks().showBrokerList(*this, record) ? 1 : -1;
+        return Hooks().showBrokerList &&
+                       Hooks().showBrokerList(*this, tidemark::window::PayloadOf<drag::Brokers>(code, lParam))
+                   ? 1
+                   : -1;
     case kSelectStockPage: {
         if (!record || (record->stock.m_wMarket == 0 && record->GetText().IsEmpty()))
             return -1;

@@ -10,6 +10,7 @@
 #include "platform/base/CString.h"
 
 class CQKChildFrame;
+struct BrokerSeat;
 struct DragDataRecord;
 struct StockCode;
 
@@ -21,13 +22,7 @@ struct SelectionHooks {
         exchangeInfoRequest;
     // The broker seat list window filled with the record, centred and shown:
     // TRUE when it had something to show.
-    std::function<BOOL(CQKChildFrame& frame, const DragDataRecord* record)> showBrokerList;
+    std::function<BOOL(CQKChildFrame& frame, const BrokerSeat* seat)> showBrokerList;
 };
 void SetSelectionCodeHooks(SelectionHooks hooks);
 
-// The record of selection 4108: two texts for the data tip.
-struct DataTipSelection {
-    int32_t code = 0;
-    const char* first = nullptr;
-    const char* second = nullptr;
-};

@@ -6,6 +6,7 @@
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "grid/table/GridStockOpening.h"
 #include "grid/table/QKGridTable.h"
@@ -75,7 +76,7 @@ CFrameWnd* OpenStockInPage(const CStockInfo* stock, CQKGridTable* grid, CWnd* pa
             record.code = static_cast<int32_t>(kBlockSwitchCode);
             record.SetStock(&stock->m_code);
             record.SetText(stock->GetName());
-            frame->SendMessage(RWM_COMPILE_DRAG_DATA, kBlockSwitchCode, reinterpret_cast<LPARAM>(&record));
+            tidemark::window::SendPayload<drag::SelectBlock>(frame->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
         }
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #include "views/ViewCutPage.h"
 #include "draw/base/IndicatorSetRecord.h"
+#include "draw/base/PaneFormulaRecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "draw/base/QKBase.h"
 #include "draw/panes/CutBase.h"
 #include "frames/CutPageBox.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "grid/control/QKGridCtrl.h"
 #include "platform/gdi/DC.h"
@@ -62,6 +64,13 @@ private:
 };
 
 bool IsLive(const CWnd* wnd) { return wnd && ::IsWindow(wnd->m_hWnd); }
+
+template <tidemark::window::PayloadKind P>
+int HandFormula(CQKDrawObj& pane, const CExpression* formula)
+{
+    const PaneFormulaRecord record{formula};
+    return pane.OnCommand(P::code, tidemark::window::PayloadParam<P>(&record));
+}
 
 }  // namespace
 
@@ -626,7 +635,9 @@ int CViewCutPage::OnCompileDragData(int code, void* record)
     // A page's own key chosen in the keyboard wizard: the page frame opens it.
     if (code == 4104) {
         CFrameWnd* frame = GetParentFrame();
-        return frame ? static_cast<int>(frame->SendMessage(g_compileDragMessage, code, reinterpret_cast<LPARAM>(record)))
+        DragDataRecord* chosen = tidemark::window::PayloadOf<drag::PageByName>(code, reinterpret_cast<LPARAM>(record));
+        return frame ? static_cast<int>(
+                           tidemark::window::SendPayload<drag::PageByName>(frame->m_hWnd, g_compileDragMessage, chosen))
                      : 0;
     }
     CQKDrawObj* root = GetRootPane();
@@ -641,16 +652,15 @@ int CViewCutPage::OnCompileDragData(int code, void* record)
     }
     if (IndicatorSetRecord* set = PayloadOf<indicator_set::FromChart>(code, payload))
         return root->OnCommand(indicator_set::FromChart::code, PayloadParam<indicator_set::FromChart>(set));
-    // Other codes travel in a 14-byte block: its size, then the record.
-#pragma pack(push, 1)
-    struct DragBlock {
-        uint16_t size = 14;
-        uint8_t unused[4] = {};
-        void* record = nullptr;
-    } block;
-#pragma pack(pop)
-    block.record = record;
-    return root->OnCommand(static_cast<UINT>(code), reinterpret_cast<LPARAM>(&block));
+    // A formula reaches the pane in its own record; the pane takes no other
+    // selection.
+    if (const CExpression* formula = PayloadOf<drag::FormulaToViews>(code, payload))
+        return HandFormula<pane_formula::ToViews>(*root, formula);
+    if (const CExpression* formula = PayloadOf<drag::ChartFormula>(code, payload))
+        return HandFormula<pane_formula::ToChart>(*root, formula);
+    if (const CExpression* formula = PayloadOf<drag::DraggedFormula>(code, payload))
+        return HandFormula<pane_formula::Dragged>(*root, formula);
+    return 0;
 }
 
 int CViewCutPage::OfferSelection(int, const DragDataRecord*) { return 0; }

@@ -69,6 +69,12 @@ BOOL CViewCutPage::IsPanMode()
 
 LRESULT CViewCutPage::OnObjectAction(WPARAM flags, LPARAM lParam)
 {
+    const PaneStockCommand* record = tidemark::window::PayloadFrom<ObjectActionMessage>(lParam);
+    // A grid hands its dropped row with its own window handle as wParam:
+    // a handle, not a command word, so none of its bits may switch the pan
+    // mode or reach the pane as a command.
+    if (record && record->page && flags == reinterpret_cast<WPARAM>(record->page->m_hWnd))
+        flags = 0;
     CQKDrawObj* root = GetRootPane();
     if ((flags & kPanStyle) && root) {
         if (root->TestStyle(kPanStyle)) {
@@ -84,7 +90,6 @@ LRESULT CViewCutPage::OnObjectAction(WPARAM flags, LPARAM lParam)
         SendPanCommand(root, flags, kPanOn);
         return 0;
     }
-    const PaneStockCommand* record = tidemark::window::PayloadFrom<ObjectActionMessage>(lParam);
     if (!record)
         return 0;
     CViewCutPage* target = nullptr;

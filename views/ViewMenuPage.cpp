@@ -6,6 +6,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/DrawList.h"
 #include "draw/base/PublicData.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/QKChildFrame.h"
 #include "platform/gdi/DC.h"
@@ -24,7 +25,6 @@ constexpr int kTitleColour = 3;
 constexpr int kTitleTop = 10;
 constexpr UINT kExitCommand = 57665;
 constexpr UINT kTradeCommand = 29122;
-constexpr WPARAM kSelectStock = 4096;
 
 const UINT g_compileDragMessage = RegisterWindowMessageA("Compile Drag Data");
 
@@ -353,8 +353,8 @@ int CViewMenuPage::RunCodeOnAnalysisPage()
 
 LRESULT CViewMenuPage::OnWizardChoice(WPARAM wParam, LPARAM lParam)
 {
-    const auto* chosen = reinterpret_cast<const DragDataRecord*>(lParam);
-    if (wParam != kSelectStock || !chosen)
+    const DragDataRecord* chosen = tidemark::window::PayloadOf<drag::SelectStock>(wParam, lParam);
+    if (!chosen)
         return 0;
     ShortcutCodeText() = chosen->stock.m_wMarket != 0 ? chosen->stock.GetCode() : chosen->GetText();
     return RunCodeOnAnalysisPage();

@@ -2,6 +2,7 @@
 
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/base/DataRoot.h"
 #include "platform/base/FileSystem.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr UINT kTree = 1015;
 constexpr UINT kInternetOptions = 10276;
 constexpr const char* kSection = "Favorite";
-constexpr WPARAM kShowInBrowserPage = 0x1009;
 constexpr int kUrlFrameKind = 1;
 
 CQKDialogFavHis*& Instance()
@@ -293,5 +293,5 @@ void CQKDialogFavHis::OpenAddress(const CString& address)
     record.Reset();
     record.code = kUrlFrameKind;
     record.SetText(address);
-    frame->SendMessage(RWM_COMPILE_DRAG_DATA, kShowInBrowserPage, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::OpenLink>(frame->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
 }

@@ -7,6 +7,7 @@
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
@@ -26,7 +27,6 @@ constexpr UINT kFirstPageCommand = 30004;
 constexpr UINT kLastPageCommand = 30504;
 constexpr UINT kBackCommand = 30219;
 constexpr UINT kConnectInfoCommand = 30244;
-constexpr UINT kOpenInFrame = 0x1013;
 constexpr int kTechnicalTemplate = -1;
 constexpr int kReportTemplate = 26201;
 constexpr int kMultiChartTemplate = 30066;
@@ -373,7 +373,7 @@ void CQKHtmlView::RunLink(const HtmlLinkCommand& link)
         record.Reset();
         record.code = link.frameKind;
         record.SetText(link.frameKind == 1 ? GetProgramFolder() + link.text : link.text);
-        frame->SendMessage(RWM_COMPILE_DRAG_DATA, kOpenInFrame, reinterpret_cast<LPARAM>(&record));
+        tidemark::window::SendPayload<drag::OpenLinkPlain>(frame->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
         break;
     }
     case HtmlLinkCommand::LocalPage:

@@ -172,8 +172,8 @@ public:
 
     // --- menu commands and the zoom history ---------------------------------
     int OnMenuCommand(UINT id, LPARAM param) override;
-    // What a page passes on from "Compile Drag Data": 4098 a formula (in the
-    // page's 14-byte block) becomes the indicator of the first lower figure;
+    // What a page passes on from "Compile Drag Data": 4098 a formula (in a
+    // PaneFormulaRecord) becomes the indicator of the first lower figure;
     // 4117 fills an IndicatorSetRecord with the pane's set; 4096 loads one.
     BOOL OnCommand(UINT id, LPARAM record) override;
     // 26033 on the time axis, 26034 in the simple mode, else 24400.

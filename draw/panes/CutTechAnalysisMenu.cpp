@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "draw/base/PaneFormulaRecord.h"
 #include "draw/base/PublicData.h"
 #include "formula/engine/Expression.h"
 #include "draw/base/QKView.h"
@@ -187,15 +188,8 @@ BOOL CCutTechAnalysis::OnCommand(UINT id, LPARAM record)
         return TRUE;
     }
     switch (id) {
-    case 4098: {
-        // The page's block: a 16-bit size, then the record at offset 6.
-        const auto* block = reinterpret_cast<const uint8_t*>(record);
-        uint16_t size = 0;
-        std::memcpy(&size, block, sizeof size);
-        if (size < 6 + sizeof(void*))
-            return FALSE;
-        const CExpression* formula = nullptr;
-        std::memcpy(&formula, block + 6, sizeof formula);
+    case pane_formula::ToViews::code: {
+        const CExpression* formula = tidemark::window::PayloadOf<pane_formula::ToViews>(id, record)->formula;
         if (formula == nullptr || formula->GetName().IsEmpty())
             return FALSE;
         PutFormula(formula->GetName().GetString(), false);

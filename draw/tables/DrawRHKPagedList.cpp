@@ -14,6 +14,7 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
 #include "draw/tables/TableShared.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
@@ -384,10 +385,11 @@ BOOL CDrawRHKBrokerQueue::OnLButtonDblClk(UINT, int x, int y, void*)
     CString seat = text.Mid(2);
     CWnd* main = AfxGetMainWnd();
     if (FindBroker(seat) && main) {
-        static char buffer[8];
-        std::memset(buffer, 0, sizeof(buffer));
-        std::strncpy(buffer, seat.GetString(), 4);
-        ::PostMessage(main->GetSafeHwnd(), CompileDragMessage(), 4109, reinterpret_cast<LPARAM>(buffer));
+        static BrokerSeat posted;
+        posted = {};
+        std::strncpy(posted.text, seat.GetString(), 4);
+        ::PostMessage(main->GetSafeHwnd(), CompileDragMessage(), drag::Brokers::code,
+                      tidemark::window::PayloadParam<drag::Brokers>(&posted));
     }
     return TRUE;
 }
@@ -520,7 +522,8 @@ BOOL CDrawRHKRelated::OnLButtonDown(UINT, int x, int y, void*)
         record.Reset();
         record.Clear();
         record.SetStock(&stock->m_code);
-        ::PostMessage(main->GetSafeHwnd(), CompileDragMessage(), 4096, reinterpret_cast<LPARAM>(&record));
+        ::PostMessage(main->GetSafeHwnd(), CompileDragMessage(), drag::SelectStock::code,
+                      tidemark::window::PayloadParam<drag::SelectStock>(&record));
     }
     return FALSE;
 }

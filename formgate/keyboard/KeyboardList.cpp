@@ -8,6 +8,7 @@
 #include "formgate/keyboard/KeyboardMessages.h"
 #include "formgate/keyboard/StockTextMatch.h"
 #include "formgate/keyboard/WndKeyboard.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "platform/gdi/DC.h"
@@ -47,6 +48,15 @@ CommandChoice ChooseCommandText(const std::string& line)
     if (dollar >= 0)
         return {0x1008, text.Mid(dollar + 1)};
     return {0x1000, text.Left(space)};
+}
+
+// The chosen line to the receiver, the record marked with the choice's code.
+template <tidemark::window::PayloadKind P>
+void SendChoice(HWND receiver, DragDataRecord& record, typename P::Type* payload)
+{
+    record.code = static_cast<int32_t>(P::code);
+    if (receiver)
+        tidemark::window::SendPayload<P>(receiver, GetFormulaMessages().compileDragData, payload);
 }
 
 }  // namespace
@@ -274,42 +284,37 @@ void CKeyboardList::DeliverLine()
         return;
     const KeyboardLine& line = m_lines[index];
 
-    DragDataRecord& record = LibraryDragRecord();
-    record.Reset();
-    WPARAM code = 0;
-    LPARAM payload = reinterpret_cast<LPARAM>(&record);
-    switch (line.kind) {
-    case kKeyboardStock:
-        record.SetStock(&line.stockCode);
-        code = 0x1000;
-        break;
-    case kKeyboardFormula: {
-        // A formula gone from the table since the lines were made is not sent.
-        CExpression* formula = LineFormula(line, GetFormulaManDlg() ? GetFormulaTable() : nullptr);
-        if (!formula)
-            return;
-        code = 0x1002;
-        payload = reinterpret_cast<LPARAM>(formula);
-        break;
-    }
-    case kKeyboardLinkedCommand:
-        record.SetLink(line.item->link.get());
-        code = 0x1011;
-        break;
-    default: {
-        const CommandChoice choice = ChooseCommandText(line.text);
-        record.SetText(choice.text);
-        code = choice.code;
-        break;
-    }
-    }
-    record.code = static_cast<int32_t>(code);
-
     HWND receiver = m_wizard ? m_wizard->ReceiverWindow() : nullptr;
     if (!receiver)
         receiver = GetFormgateHostWindow();
-    if (receiver)
-        ::SendMessageA(receiver, GetFormulaMessages().compileDragData, code, payload);
+    DragDataRecord& record = LibraryDragRecord();
+    record.Reset();
+    switch (line.kind) {
+    case kKeyboardStock:
+        record.SetStock(&line.stockCode);
+        SendChoice<drag::SelectStock>(receiver, record, &record);
+        return;
+    case kKeyboardFormula: {
+        // A formula gone from the table since the lines were made is not sent.
+        CExpression* formula = LineFormula(line, GetFormulaManDlg() ? GetFormulaTable() : nullptr);
+        if (formula)
+            SendChoice<drag::FormulaToViews>(receiver, record, formula);
+        return;
+    }
+    case kKeyboardLinkedCommand:
+        record.SetLink(line.item->link.get());
+        SendChoice<drag::PageRecord>(receiver, record, &record);
+        return;
+    default: {
+        const CommandChoice choice = ChooseCommandText(line.text);
+        record.SetText(choice.text);
+        if (choice.code == drag::PageByName::code)
+            SendChoice<drag::PageByName>(receiver, record, &record);
+        else
+            SendChoice<drag::SelectStock>(receiver, record, &record);
+        return;
+    }
+    }
 }
 
 // The lines' texts, read as from a list that keeps its strings.

@@ -4,6 +4,7 @@
 
 #include "formgate/entry/FormgateGlobals.h"
 #include "formula/engine/ExpValue.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
 #include "platform/controls/MessageBox.h"
@@ -229,7 +230,7 @@ void CDlgFormulaFind::ActivateRow(int row)
     const HWND targetWindow = target ? target->m_hWnd : GetFormgateHostWindow();
     if (!targetWindow || !::IsWindow(targetWindow))
         return;
-    ::SendMessageA(targetWindow, RegisteredDragMessage(), kDragFormula, reinterpret_cast<LPARAM>(formula));
+    tidemark::window::SendPayload<drag::FormulaToViews>(targetWindow, RegisteredDragMessage(), formula);
     if (!::IsWindow(m_hWnd) || ::IsZoomed(targetWindow) || ::IsIconic(targetWindow))
         return;
     // Beside the target, kept on the desktop.

@@ -14,6 +14,7 @@
 #include "formgate/tools/DlgUnionCondition.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
 #include "formula/engine/Expression.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
 #include "formula/engine/Value.h"
@@ -29,7 +30,6 @@ constexpr WPARAM kOpenGroup = 7;
 constexpr WPARAM kOpenUnionList = 0x8000000;
 constexpr WPARAM kOpenInEditor = 2;
 constexpr WPARAM kDragFormula = 0x1002;
-constexpr WPARAM kDragShowBlock = 0x1005;
 constexpr UINT kTreeEditCommand = 32781;
 constexpr const char* kRunText = "执行选股&Z";
 constexpr const char* kStopText = "中止选股&Z";
@@ -481,7 +481,7 @@ void CDlgConditionSelStock::OnDone()
     DragDataRecord& record = LibraryDragRecord();
     record.Reset();
     record.SetText(kResultBlock);
-    ::SendMessageA(host, GetFormulaMessages().compileDragData, kDragShowBlock, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::SelectBlock>(host, GetFormulaMessages().compileDragData, &record);
     if (m_condition.type == kConditionField) {
         if (const int field = std::atoi(m_condition.lineName.GetString()); field != 0) {
             const UINT message = GetFormulaMessages().getPymMain;

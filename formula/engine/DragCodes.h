@@ -10,9 +10,27 @@
 
 class CExpression;
 
+// A broker seat double-clicked in the Hong Kong tables: its first four
+// characters. Posted, so the sender keeps it alive.
+struct BrokerSeat {
+    char text[8] = {};
+};
+
+// Two texts for the data tip at the cursor.
+struct DataTipSelection {
+    int32_t code = 0;
+    const char* first = nullptr;
+    const char* second = nullptr;
+};
+
 namespace drag {
 
 using tidemark::window::Payload;
+
+// A record whose wParam is not one of the codes below: the sending window
+// (a stock a picker adds), or the registered message's own number, by which
+// the block analysis names its choices.
+using Record = Payload<DragDataRecord>;
 
 using SelectStock = Payload<DragDataRecord, 4096>;        // switch the pages to the record's stock
 using FormulaToViews = Payload<CExpression, 4098>;        // a formula for the page's views
@@ -22,7 +40,8 @@ using SelectBlock = Payload<DragDataRecord, 4101>;        // a block's quote boa
 using FavoritesName = Payload<const CString, 4102>;       // a favourites group, or a tree item's text
 using PageByName = Payload<DragDataRecord, 4104>;
 using OpenLink = Payload<DragDataRecord, 4105>;
-using Brokers = Payload<DragDataRecord, 4109>;
+using DataTip = Payload<const DataTipSelection, 4108>;
+using Brokers = Payload<const BrokerSeat, 4109>;   // the broker list at a seat
 using StockPage = Payload<DragDataRecord, 4112>;
 using PageRecord = Payload<DragDataRecord, 4113>;
 using ChartPeriod = Payload<DragDataRecord, 4114>;
@@ -37,13 +56,29 @@ constexpr bool CarriesRecord(WPARAM code)
     case SelectBlock::code:
     case PageByName::code:
     case OpenLink::code:
-    case Brokers::code:
     case StockPage::code:
     case PageRecord::code:
     case ChartPeriod::code:
     case OpenLinkPlain::code:
     case DailyStock::code: return true;
     default: return false;
+    }
+}
+
+// The stock record a window that takes only stocks is handed: the keyboard
+// wizard's choice (a selection code) or a picker's (wParam the sender).
+// Null for the codes that carry a formula, a text, a seat or a tip, which
+// the wizard sends the same window for its other lines.
+inline DragDataRecord* StockRecordOf(WPARAM code, LPARAM lParam)
+{
+    switch (code) {
+    case FormulaToViews::code:
+    case ChartFormula::code:
+    case DraggedFormula::code:
+    case FavoritesName::code:
+    case DataTip::code:
+    case Brokers::code: return nullptr;
+    default: return reinterpret_cast<DragDataRecord*>(lParam);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FrameNotifyHooks.h"
 #include "frames/FunctionCommands.h"
@@ -18,6 +19,7 @@
 #include "info/ResearchReportPage.h"
 #include "platform/base/FileReplace.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/ShownPath.h"
 #include "ui/pages/PageFrameBase.h"
 #include "platform/window/WinApp.h"
 #include "web/TukReplaceText.h"
@@ -27,12 +29,21 @@ namespace {
 constexpr const char* kStart = "开始";
 constexpr const char* kStop = "停止";
 constexpr const char* kSection = "SETURL";
+constexpr const char* kDefaultPage = "SearChHtml.html";
 constexpr int kResearchSearch = 3;
-constexpr WPARAM kOpenLink = 4105;
 // The list is tidied once it holds more windows than this.
 constexpr size_t kTidyAbove = 9;
 
 CString ProfilePath() { return GetFolderPath(FOLDER_SETTING) + "LumoStar.ini"; }
+
+// The page is written into the settings folder under the profile's name; a
+// name that would write outside the folder is not taken.
+CString ResearchPagePath(const CString& profile)
+{
+    const CString settings = GetFolderPath(FOLDER_SETTING);
+    const CString path = PathInside(settings, ReadIniStringOr(kSection, "FILENAME", kDefaultPage, profile));
+    return path.IsEmpty() ? settings + kDefaultPage : path;
+}
 
 // The program's search windows, newest first.
 std::vector<CTukStockYjbg*>& Windows()
@@ -55,12 +66,9 @@ ResearchServerSettings ReadResearchServerSettings(const CString& codes, const CS
     const CString settings = GetFolderPath(FOLDER_SETTING);
     ResearchServerSettings s;
     s.title = ReadIniStringOr(kSection, "SearchTitle", "研报检索", profile);
-    // The page and the list are written into the settings folder: a name that
-    // is not a plain file name would write elsewhere, and is not taken.
-    CString outputName = ReadIniStringOr(kSection, "FILENAME", "SearChHtml.html", profile);
-    if (!IsPlainFileName(outputName.GetString()))
-        outputName = "SearChHtml.html";
-    s.outputPath = settings + outputName;
+    s.outputPath = ResearchPagePath(profile);
+    // The list is written into the settings folder too: only a plain file
+    // name is taken.
     const CString dataFile = ReadIniStringOr(kSection, "DataFile", "", profile);
     if (!dataFile.IsEmpty() && IsPlainFileName(dataFile.GetString()))
         s.dataPath = settings + dataFile;
@@ -201,7 +209,7 @@ CString CTukStockYjbg::Fetch(Shared& shared, CString codes)
     std::atomic<int>& state = shared.state;
     const auto stopped = [&state] { return state == 3 || state == 4; };
     shared.written = false;
-    shared.outputPath = GetFolderPath(FOLDER_SETTING) + ReadIniStringOr(kSection, "FILENAME", "SearChHtml.html", ProfilePath());
+    shared.outputPath = ResearchPagePath(ProfilePath());
     Say(shared, "开始获取...");
     if (stopped())
         return CString();
@@ -259,7 +267,7 @@ LRESULT CTukStockYjbg::OnFetchEnded(WPARAM wParam, LPARAM lParam)
         record.Reset();
         record.SetText(m_shared->outputPath);
         if (CWnd* frame = GetActivePageFrame())
-            frame->SendMessage(RWM_COMPILE_DRAG_DATA, kOpenLink, reinterpret_cast<LPARAM>(&record));
+            tidemark::window::SendPayload<drag::OpenLink>(frame->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
         m_shared->state = 4;
     } else {
         SetDlgItemText(IDOK, kStart);

@@ -16,6 +16,7 @@
 #include "info/views/DlgQuenlorDataBrowse.h"
 #include "platform/controls/DataExchange.h"
 #include "ui/pages/PageFrameBase.h"
+#include "platform/base/ShownPath.h"
 
 namespace {
 
@@ -242,7 +243,12 @@ void CDlgInfoSearch::Search()
 {
     std::atomic<int>& state = InfoSearchState();
     state = 2;
-    m_resultPath = GetInfoSearchFolder() + SearchResultName(m_keyWords, m_first, m_last) + ".fav";
+    // The typed words name a file of the search folder: a separator in them
+    // stays part of the name, never a way out of the folder.
+    CString name = SearchResultName(m_keyWords, m_first, m_last);
+    for (const char separator : {'\\', '/', ':'})
+        name.Replace(separator, '_');
+    m_resultPath = PathInside(GetInfoSearchFolder(), name + ".fav");
     const HWND status = m_status.m_hWnd;
     for (const char* file : {"infopath.ini", "InfoTree.ini"}) {
         const CString path = GetFolderPath(FOLDER_SETTING) + file;

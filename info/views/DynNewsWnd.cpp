@@ -10,6 +10,7 @@
 #include "core/SubMarket.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/RequestGrouping.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/BlockTree.h"
 #include "grid/columns/ColumnCatalogue.h"
@@ -36,8 +37,6 @@ constexpr WPARAM kHostQuotesChanged = 43;
 constexpr WPARAM kHostBlockStocks = 80;
 constexpr WPARAM kHostPriceUnit = 0x10002;
 constexpr WPARAM kHostDecimals = 0x10003;
-constexpr WPARAM kDragSelectStock = 4096;
-constexpr WPARAM kDragShowLink = 4105;
 
 struct Shared {
     DynNewsSettings settings{};
@@ -628,7 +627,7 @@ void DynNewsWnd::OpenItem(int index)
                 main->ShowWindow(SW_RESTORE);
             main->SetForegroundWindow();
         }
-        main->SendMessage(RWM_COMPILE_DRAG_DATA, kDragSelectStock, reinterpret_cast<LPARAM>(&record));
+        tidemark::window::SendPayload<drag::SelectStock>(main->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
         return;
     }
     // A link naming an in-process action ("#number[#argument]"): the program
@@ -636,7 +635,7 @@ void DynNewsWnd::OpenItem(int index)
     if (item.link.IsEmpty() || item.link.GetString()[0] == '#')
         return;
     record.SetText(item.link.Left(255));
-    main->SendMessage(RWM_COMPILE_DRAG_DATA, kDragShowLink, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::OpenLink>(main->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
 }
 
 // An announcement opens in the information browser on its record, with

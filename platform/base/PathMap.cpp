@@ -373,3 +373,22 @@ OwnEntryChange::~OwnEntryChange()
 } // namespace tidemark::detail
 
 CString ShownPath(const CString& path) { return path.IsEmpty() ? CString() : CString(ToNativePath(path.str())); }
+
+bool IsNameInside(const CString& name)
+{
+    const std::string_view text(name.GetString(), static_cast<size_t>(name.GetLength()));
+    if (text.empty() || text.front() == '\\' || text.front() == '/' || (text.size() >= 2 && text[1] == ':'))
+        return false;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\\/", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (text.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+CString PathInside(const CString& folder, const CString& name) { return IsNameInside(name) ? folder + name : CString(); }

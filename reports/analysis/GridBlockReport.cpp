@@ -9,6 +9,7 @@
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/CalcHost.h"
 #include "frames/QKChildFrame.h"
@@ -498,7 +499,7 @@ void CGridBlockReport::OpenLeadingStock(int columnId)
     record.code = 0;
     record.SetText(stock->GetCode());
     record.stock = stock->m_code;
-    frame->SendMessage(RWM_COMPILE_DRAG_DATA, 4096, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::SelectStock>(frame->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
 }
 
 void CGridBlockReport::OnCategoryButton(UINT)

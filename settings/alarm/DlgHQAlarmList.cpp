@@ -6,6 +6,7 @@
 #include "core/FolderTable.h"
 #include "core/RunLog.h"
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/MessageBox.h"
@@ -32,8 +33,6 @@ constexpr int kDataComplete = 4;
 // the alarm settings sheet.
 constexpr WPARAM kFrameResendWatched = 43;
 constexpr WPARAM kFrameAlarmSettings = 42;
-// "Compile Drag Data" that switches the pages to a stock.
-constexpr WPARAM kShowStock = 0x1000;
 
 CDlgHQAlarmList::Hooks& AlarmHooks()
 {
@@ -255,7 +254,7 @@ void CDlgHQAlarmList::OnListDoubleClick(NMHDR* header, LRESULT* result)
     DragDataRecord record;
     record.Reset();
     record.SetStock(&records[static_cast<size_t>(row)]->code);
-    frame->SendMessage(RWM_COMPILE_DRAG_DATA, kShowStock, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::SelectStock>(frame->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
 }
 
 void CDlgHQAlarmList::OnShowWindow(BOOL show, UINT status)

@@ -7,6 +7,7 @@
 #include "core/RunLog.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/MessageBox.h"
@@ -243,9 +244,9 @@ int CHQAlarmSetPageStock::AddStock(const CStockInfo* stock)
     return 1;
 }
 
-LRESULT CHQAlarmSetPageStock::OnDragData(WPARAM, LPARAM lParam)
+LRESULT CHQAlarmSetPageStock::OnDragData(WPARAM wParam, LPARAM lParam)
 {
-    const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
+    const DragDataRecord* record = lParam ? drag::StockRecordOf(wParam, lParam) : nullptr;
     if (!record)
         return -1;
     AddStock(FindStockByCode(&record->stock, TRUE));

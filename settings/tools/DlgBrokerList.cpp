@@ -9,6 +9,7 @@
 #include "core/MarketTable.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/OwnerKeys.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/DataWindowList.h"
 #include "frames/QKChildFrame.h"
@@ -337,14 +338,12 @@ void ShowBrokerList(CWnd* parent)
     window->AnimatedShowWindow(SW_SHOW);
 }
 
-BOOL ShowBrokerListForSeat(CQKChildFrame& frame, const DragDataRecord* record)
+BOOL ShowBrokerListForSeat(CQKChildFrame& frame, const BrokerSeat* seat)
 {
-    if (!record)
+    if (!seat)
         return FALSE;
-    // The Hong Kong tables hand over the seat's characters, not a whole record.
-    const auto* seat = reinterpret_cast<const char*>(record);
     CDlgBrokerList* window = MakeBrokerList(&frame);
-    if (!window || !window->SelectBrokerSeat(seat, false))
+    if (!window || !window->SelectBrokerSeat(seat->text, false))
         return FALSE;
     window->CenterWindow();
     window->AnimatedShowWindow(SW_SHOW);

@@ -17,7 +17,7 @@
 
 class CQKChildFrame;
 struct BrokerRecord;
-struct DragDataRecord;
+struct BrokerSeat;
 
 // A seat number's four characters as text.
 CString BrokerSeatToString(const char seat[4]);
@@ -87,9 +87,9 @@ private:
 
 // Command 30201: the one window, shown (made on first use).
 void ShowBrokerList(CWnd* parent);
-// Selection 4109 from the Hong Kong tables: the record starts with the
-// seat's four characters. The window is made when missing, the seat
-// selected and the window shown; FALSE when no broker owns the seat.
-BOOL ShowBrokerListForSeat(CQKChildFrame& frame, const DragDataRecord* record);
+// Selection 4109 from the Hong Kong tables: the seat's four characters.
+// The window is made when missing, the seat selected and the window shown;
+// FALSE when no broker owns the seat.
+BOOL ShowBrokerListForSeat(CQKChildFrame& frame, const BrokerSeat* seat);
 // The one window, NULL while none stands.
 CDlgBrokerList* GetBrokerListWindow();

@@ -14,6 +14,7 @@
 #include "core/SubMarket.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/AnswerChecks.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/DataWindowList.h"
 #include "frames/QKChildFrame.h"
@@ -446,11 +447,12 @@ void CDlgFloatProfitCalc::SetCaptionFor(const CString& itemText)
     SetWindowText(CString(kCaption) + " [ " + itemText + " ] ");
 }
 
-LRESULT CDlgFloatProfitCalc::OnCompileDragData(WPARAM, LPARAM lParam)
+LRESULT CDlgFloatProfitCalc::OnCompileDragData(WPARAM wParam, LPARAM lParam)
 {
-    if (!lParam)
+    const DragDataRecord* record = lParam ? drag::StockRecordOf(wParam, lParam) : nullptr;
+    if (!record)
         return 0;
-    const StockCode code = reinterpret_cast<const DragDataRecord*>(lParam)->stock;
+    const StockCode code = record->stock;
     AddStock(FindStockByCode(&code, TRUE), code);
     m_stock.SetFocus();
     return 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/QKChildFrame.h"
 #include "platform/controls/DataExchange.h"
@@ -153,12 +154,12 @@ void CDlgInvestCalc::OnSystemCalculator()
 
 void CDlgInvestCalc::OnCodeKillFocus() { UpdateData(TRUE); }
 
-LRESULT CDlgInvestCalc::OnCompileDragData(WPARAM, LPARAM record)
+LRESULT CDlgInvestCalc::OnCompileDragData(WPARAM wParam, LPARAM lParam)
 {
-    if (!record)
+    const DragDataRecord* chosen = lParam ? drag::StockRecordOf(wParam, lParam) : nullptr;
+    if (!chosen)
         return 0;
-    const auto* drag = reinterpret_cast<const DragDataRecord*>(record);
-    m_stockCode = drag->stock.GetCode();
+    m_stockCode = chosen->stock.GetCode();
     UpdateData(FALSE);
     SetFocus();
     return 0;

@@ -14,6 +14,7 @@
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "grid/columns/ColumnCatalogue.h"
 #include "ui/controls/ReportHeaderCtrl.h"
@@ -437,7 +438,7 @@ void CDlgUniteAnalysis::ShowRowShares(int item)
     DragDataRecord record;
     record.Reset();
     record.SetStock(&shares[shown].code);
-    host->SendMessage(RWM_COMPILE_DRAG_DATA, 0x1000, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::SelectStock>(host->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
     const std::vector<size_t> further = shown == kA ? std::vector<size_t>{kH, kB}
                                         : shown == kB ? std::vector<size_t>{kH}
                                                       : std::vector<size_t>{};

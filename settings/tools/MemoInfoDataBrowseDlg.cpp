@@ -8,6 +8,7 @@
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
@@ -468,11 +469,12 @@ void CMemoInfoDataBrowseDlg::OnCodeChange()
         SwitchStock(stock->m_code);
 }
 
-LRESULT CMemoInfoDataBrowseDlg::OnCompileDragData(WPARAM, LPARAM lParam)
+LRESULT CMemoInfoDataBrowseDlg::OnCompileDragData(WPARAM wParam, LPARAM lParam)
 {
-    if (!lParam)
+    const DragDataRecord* record = lParam ? drag::StockRecordOf(wParam, lParam) : nullptr;
+    if (!record)
         return 0;
-    SwitchStock(reinterpret_cast<const DragDataRecord*>(lParam)->stock);
+    SwitchStock(record->stock);
     m_codes.SetFocus();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "draw/base/OwnerKeys.h"
 #include "draw/base/QKBase.h"
 #include "draw/base/RequestGrouping.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/DataWindowList.h"
 #include "platform/base/File.h"
@@ -268,7 +269,7 @@ void CStock2HKDlg::OnDoubleClick(NMHDR* header, LRESULT* result)
     DragDataRecord record;
     record.Reset();
     record.SetStock(item->iSubItem == 0 ? &pair->a.m_code : &pair->h.m_code);
-    host->SendMessage(RWM_COMPILE_DRAG_DATA, 0x1000, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::SelectStock>(host->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
 }
 
 void CStock2HKDlg::OnSize(UINT type, int cx, int cy)

@@ -4,9 +4,11 @@
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "draw/base/IndicatorSetRecord.h"
 #include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
 #include "draw/panes/CutTechAnalysis.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/QKBaseView.h"
@@ -130,13 +132,15 @@ void CTLFXdlg::OnPick1() { Pick(kInstrument1, &m_instrument1); }
 
 void CTLFXdlg::OnPick2() { Pick(kInstrument2, &m_instrument2); }
 
-LRESULT CTLFXdlg::OnCompileDragData(WPARAM, LPARAM lParam)
+LRESULT CTLFXdlg::OnCompileDragData(WPARAM wParam, LPARAM lParam)
 {
     if (!lParam)
         return 0;
     if (!GetActivePageFrame())
         return 1;
-    const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
+    const DragDataRecord* record = drag::StockRecordOf(wParam, lParam);
+    if (!record)
+        return 0;
     SetTarget(FindStockByCode(&record->stock, TRUE));
     return 1;
 }
@@ -214,7 +218,7 @@ void CTLFXdlg::OnOK()
     PageStockRecord record = *page->GetContextBlock();
     record.m_code = m_instrument1->m_code;
     page->ChangeStock(&record, 1, 1, 0, 0);
-    page->SendMessage(RWM_COMPILE_DRAG_DATA, 0x1007, reinterpret_cast<LPARAM>(&set));
+    tidemark::window::SendPayload<indicator_set::ToPage>(page->m_hWnd, RWM_COMPILE_DRAG_DATA, &set);
     frame->RequestAllCells();
     EndDialog(IDOK);
 }

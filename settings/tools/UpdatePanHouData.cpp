@@ -8,6 +8,7 @@
 #include "core/MarketTable.h"
 #include "core/SubMarket.h"
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/QKChildFrame.h"
 
@@ -79,11 +80,11 @@ BOOL CUpdatePanHouData::PreTranslateMessage(MSG* pMsg)
     return CPymBaseDialog::PreTranslateMessage(pMsg);
 }
 
-LRESULT CUpdatePanHouData::OnCompileDragData(WPARAM, LPARAM lParam)
+LRESULT CUpdatePanHouData::OnCompileDragData(WPARAM wParam, LPARAM lParam)
 {
-    if (!lParam)
+    const DragDataRecord* record = lParam ? drag::StockRecordOf(wParam, lParam) : nullptr;
+    if (!record)
         return 0;
-    const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
     CStockInfo* stock = FindStockByCode(&record->stock, FALSE);
     if (!stock)
         return 0;

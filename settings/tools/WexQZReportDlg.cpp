@@ -8,6 +8,7 @@
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PageStockRecord.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/QKChildFrame.h"
 #include "platform/controls/ComboBox.h"
@@ -188,11 +189,11 @@ void CWexQZReportDlg::OnPick()
         AddUnderlying(stock, stock->m_code.m_wMarket);
 }
 
-LRESULT CWexQZReportDlg::OnCompileDragData(WPARAM, LPARAM lParam)
+LRESULT CWexQZReportDlg::OnCompileDragData(WPARAM wParam, LPARAM lParam)
 {
-    if (!lParam)
+    const DragDataRecord* record = lParam ? drag::StockRecordOf(wParam, lParam) : nullptr;
+    if (!record)
         return 0;
-    const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
     if ((record->stock.m_wMarket & 0xF000) != kHongKongClass) {
         MessageBox("请选择港股市场");
         return 0;

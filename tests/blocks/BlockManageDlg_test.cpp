@@ -14,6 +14,7 @@
 #include "platform/base/PathMap.h"
 #include "platform/base/Profile.h"
 #include "platform/testing/Dialogs.h"
+#include "platform/testing/Window.h"
 #include "tests/support/MessageLoop.h"
 
 namespace tt = tidemark::testing;
@@ -181,6 +182,53 @@ TEST_F(BlockManageDlgTest, ANewBlockNamedLikeAnyOtherBlockIsRefusedAndTheOtherKe
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), held) << name;
         std::filesystem::remove(Native(BlockFile(name)));
     }
+    EXPECT_EQ(UserKeys(), (std::vector<std::string>{"自选板块", "我的板块"}));
+}
+
+// A block renamed to a name that climbs out of the block folder, or names
+// another root, would move its file there: the rename is refused and the
+// file stays where it was, as it was.
+TEST_F(BlockManageDlgTest, ABlockRenamedOutOfTheBlockFolderKeepsItsFileAndName)
+{
+    const std::string held = std::string("\x78\x03\0\0", 4) + "\x01\x11" + "600000";
+    std::ofstream(Native(BlockFile("我的板块")), std::ios::binary) << held;
+    const std::filesystem::path outside = std::filesystem::path(Native(GetFolderPath(FOLDER_BLOCK))).parent_path().parent_path();
+    const std::string absolute = "/tmp/escaped-abs";  // a block name holds at most 32 characters
+    struct Case {
+        std::string typed;
+        std::filesystem::path escaped;  // where the file would have gone
+    };
+    const Case cases[] = {
+        {"..\\escaped-up", outside / "escaped-up.blk"},
+        {"../escaped-up", outside / "escaped-up.blk"},
+        {absolute, absolute + ".blk"},
+        {"\\escaped-root", "/escaped-root.blk"},
+        {"C:\\escaped-drive", {}},
+    };
+    CBlockManageDlg dialog(8, nullptr);
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            ASSERT_EQ(dialog.BlockList().GetItemText(1, 0), CString("我的板块"));
+            CEdit* edit = dialog.BlockList().EditLabel(1);
+            ASSERT_NE(edit, nullptr);
+            edit->SetWindowText(c.typed.c_str());
+            tt::MessageBoxSeen refused;
+            tt::AnswerNextMessageBox(IDOK, &refused);
+            edit->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+            tt::DrainMessages();
+            EXPECT_EQ(refused.text, "板块文件改名失败!");
+            EXPECT_EQ(dialog.BlockList().GetItemText(1, 0), CString("我的板块"));
+            if (!c.escaped.empty()) {
+                EXPECT_FALSE(std::filesystem::exists(c.escaped));
+                std::filesystem::remove(c.escaped);
+            }
+        }
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    std::ifstream in(Native(BlockFile("我的板块")), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), held);
     EXPECT_EQ(UserKeys(), (std::vector<std::string>{"自选板块", "我的板块"}));
 }
 

@@ -129,6 +129,20 @@ TEST_F(FrameDragTest, AChosenStockBecomesThePagesStockThroughItsEnterKey)
     EXPECT_EQ(view->keys.size(), 1u);
 }
 
+// The block analysis chart names a stock by the message's own number as the
+// code: the page switches to it as to a chosen stock.
+TEST_F(FrameDragTest, AStockTheBlockAnalysisNamesByTheMessagesNumberBecomesThePagesStock)
+{
+    StockCode code{};
+    code.Set(0x1101, "600036");
+    record.SetStock(&code);
+    tidemark::window::SendPayloadWith<drag::Record>(frame->m_hWnd, RWM_COMPILE_DRAG_DATA, RWM_COMPILE_DRAG_DATA,
+                                                    &record);
+    EXPECT_EQ(view->GetContextBlock()->m_code.GetCode(), "600036");
+    ASSERT_EQ(view->keys.size(), 1u);
+    EXPECT_EQ(view->keys[0].first, static_cast<UINT>(VK_RETURN));
+}
+
 // The formula and text codes come the same way as the selections: the frame
 // takes neither for a selection record, so the sender's text stays whole and
 // the program's last selection stays the stock chosen before.

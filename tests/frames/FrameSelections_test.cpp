@@ -13,6 +13,7 @@
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PageStockRecord.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/ChildFrame.h"
 #include "frames/FrameCommandActions.h"
@@ -165,11 +166,19 @@ TEST_F(FrameSelections, ABlockGoesToTheBoardAndTheBrokerListNeedsItsWindow)
     EXPECT_EQ(view->shown[0].second, 0) << "the quote board";
     EXPECT_EQ(frame->OnSelectionCode(4101, 0), 0);
 
-    EXPECT_EQ(Select(4109, "600000"), -1) << "no broker list window";
+    // A broker seat comes as the seat's characters, never as a whole record.
+    BrokerSeat seat{"1234"};
+    const auto seatParam = tidemark::window::PayloadParam<drag::Brokers>(&seat);
+    EXPECT_EQ(frame->OnSelectionCode(drag::Brokers::code, seatParam), -1) << "no broker list window";
     SelectionHooks hooks;
-    hooks.showBrokerList = [](CQKChildFrame&, const DragDataRecord*) { return TRUE; };
+    std::string asked;
+    hooks.showBrokerList = [&asked](CQKChildFrame&, const BrokerSeat* shown) {
+        asked = shown ? shown->text : "";
+        return TRUE;
+    };
     SetSelectionCodeHooks(hooks);
-    EXPECT_EQ(Select(4109, "600000"), 1);
+    EXPECT_EQ(frame->OnSelectionCode(drag::Brokers::code, seatParam), 1);
+    EXPECT_EQ(asked, "1234");
     EXPECT_EQ(Select(4111, "600000"), 0) << "an unknown code";
 }
 

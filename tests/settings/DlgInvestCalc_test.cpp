@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
+#include "formula/engine/Expression.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/window/WinApp.h"
 #include "settings/tools/DlgInvestCalc.h"
@@ -155,10 +157,16 @@ TEST_F(DlgInvestCalcUseTest, TheWizardsChoiceFillsTheCode)
     StockCode code;
     code.Set(0x1101, "600519");
     record.SetStock(&code);
-    d.SendMessage(RWM_COMPILE_DRAG_DATA, 0, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::SelectStock>(d.m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
     EXPECT_EQ(Text(d, Dlg::kCode), "600519");
     d.SendMessage(RWM_COMPILE_DRAG_DATA, 0, 0);
     EXPECT_EQ(Text(d, Dlg::kCode), "600519") << "a null record is ignored";
+    // The wizard's formula lines reach the same window with their formula,
+    // never a stock record.
+    CExpression formula;
+    formula.SetName("MACD");
+    tidemark::window::SendPayload<drag::FormulaToViews>(d.m_hWnd, RWM_COMPILE_DRAG_DATA, &formula);
+    EXPECT_EQ(Text(d, Dlg::kCode), "600519") << "a formula is no stock";
 }
 
 }  // namespace

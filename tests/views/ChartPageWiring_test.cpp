@@ -18,6 +18,7 @@
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "draw/base/ObjectAction.h"
 #include "draw/base/PublicData.h"
 #include "draw/figures/LineStudyFile.h"
 #include "draw/figures/LineToolBase.h"
@@ -25,6 +26,8 @@
 #include "draw/panes/CutRMainManager.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/panes/OutsideData.h"
+#include "formula/engine/DragCodes.h"
+#include "formula/engine/Expression.h"
 #include "frames/ChildFrame.h"
 #include "frames/ProgramData.h"
 #include "platform/testing/Dialogs.h"
@@ -438,6 +441,57 @@ TEST(PageDoubleClickTest, ADoubleClickOnAnyPageReachesItsPaneInLogicalUnits)
     EXPECT_EQ(pane.clicks[0].x, expected.x);
     EXPECT_EQ(pane.clicks[0].y, expected.y);
     page->RemoveObject(&pane);
+}
+
+// A formula chosen for the page's views ("Compile Drag Data" 4098, as the
+// indicator menus send it) reaches the chart in the pane's formula record:
+// the first sub-chart takes it.
+TEST_F(ChartPageWiringTest, AFormulaHandedToThePageBecomesTheChartsFirstSubChart)
+{
+    CCutTechAnalysis* pane = OpenDayChart();
+    ASSERT_NE(pane, nullptr);
+    // The formula library's own formula object, as its lists send it.
+    CExpression formula;
+    formula.SetName("PWR");
+    formula.SetType(1);
+    const std::string before = pane->ArrangementText();
+    ASSERT_EQ(before.find("PWR"), std::string::npos) << before;
+    tidemark::window::SendPayload<drag::FormulaToViews>(page->m_hWnd, RegisterWindowMessageA("Compile Drag Data"),
+                                                        &formula);
+    tt::DrainMessages();
+    const std::string after = pane->ArrangementText();
+    const size_t first = after.find(';');
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(after.substr(first + 1, 4), "PWR;") << after;
+}
+
+// A grid hands a row dropped on the page with its own window handle as
+// wParam. A handle whose slot bits include 0x8000 (the pan command's bit)
+// still switches the page to the dropped stock, with no pan mode.
+TEST_F(ChartPageWiringTest, AGridRowDroppedOnThePageSwitchesItsStockWhateverTheGridsHandle)
+{
+    ASSERT_NE(OpenDayChart(), nullptr);
+    StockCode code{};
+    code.Set(0x1101, "600519");
+    const CStockInfo* dropped = FindStockByCode(&code, FALSE);
+    ASSERT_NE(dropped, nullptr);
+    CWnd grid;
+    grid.m_hWnd = reinterpret_cast<HWND>(uintptr_t{0x00038001});
+    POINT centre{200, 200};
+    page->ClientToScreen(&centre);
+    ::SetCursorPos(centre.x, centre.y);
+    tt::MessageBoxSeen seen;
+    tt::AnswerNextMessageBox(IDOK, &seen);
+    const PaneStockCommand drop{1, &grid, dropped};
+    tidemark::window::SendPayloadWith<ObjectActionMessage>(page->m_hWnd, kObjectActionMessage,
+                                                           reinterpret_cast<WPARAM>(grid.m_hWnd), &drop);
+    tt::DrainMessages();
+    tt::ClearPendingHooks();
+    grid.m_hWnd = nullptr;
+    EXPECT_TRUE(seen.text.empty()) << seen.text;
+    EXPECT_FALSE(page->IsPanMode());
+    ASSERT_NE(page->GetCurStockInfo(0), nullptr);
+    EXPECT_EQ(CString(page->GetCurStockInfo(0)->m_code.GetCode()), "600519");
 }
 
 // The stock picker asks the page to overlay a stock (WM_USER+101 with the

@@ -49,6 +49,12 @@ LRESULT CPymListCtrlBase::SendToParent(UINT message, WPARAM wParam, LPARAM lPara
     return parent ? ::SendMessageA(parent, message, wParam, lParam) : 0;
 }
 
+template <tidemark::window::PayloadKind P>
+LRESULT CPymListCtrlBase::Notify(typename P::Type* record)
+{
+    return SendToParent(RWM_COMPILE_DRAG_DATA, P::code, tidemark::window::PayloadParam<P>(record));
+}
+
 int CPymListCtrlBase::OnCreate(LPCREATESTRUCT)
 {
     if (Default() == -1)
@@ -136,7 +142,8 @@ void CPymListCtrlBase::TellCheckChange(int item, int image)
     LVITEM* record = NewRecord(item);
     record->iImage = image;
     CWnd* parent = GetParent();
-    SendToParent(RWM_COMPILE_DRAG_DATA, reinterpret_cast<WPARAM>(parent), reinterpret_cast<LPARAM>(record));
+    SendToParent(RWM_COMPILE_DRAG_DATA, reinterpret_cast<WPARAM>(parent),
+                 tidemark::window::PayloadParam<list_notice::CheckChange>(record));
 }
 
 bool CPymListCtrlBase::SetChecked(int item, bool checked)
@@ -205,7 +212,7 @@ void CPymListCtrlBase::RunDoubleClickAction(UINT flags, CPoint point)
         break;
     case 18:
     case 19:
-        SendToParent(RWM_COMPILE_DRAG_DATA, kDoubleClickCode, reinterpret_cast<LPARAM>(NewRecord(item)));
+        Notify<list_notice::DoubleClick>(NewRecord(item));
         break;
     case 21:
         SendToParent(kListMessage, kDoubleClickCode, data);
@@ -342,7 +349,7 @@ BOOL CPymListCtrlBase::TrackDragOut(UINT, int x, int y)
             GetWindowRect(&window);
             ::SetCursor(window.PtInRect(last) ? inside : outside);
             if (m_kind == 8)
-                SendToParent(RWM_COMPILE_DRAG_DATA, 0, reinterpret_cast<LPARAM>(&last));
+                Notify<list_notice::DragOver>(&last);
             continue;
         }
         if (msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONDOWN) {
@@ -362,7 +369,7 @@ BOOL CPymListCtrlBase::TrackDragOut(UINT, int x, int y)
     const bool movedBothWays = last.x != start.x && last.y != start.y;
     if (!cancelled && outsideList && movedBothWays) {
         if (m_kind == 8)
-            SendToParent(RWM_COMPILE_DRAG_DATA, 1, reinterpret_cast<LPARAM>(&last));
+            Notify<list_notice::Drop>(&last);
         return FALSE;
     }
     ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));

@@ -13,6 +13,25 @@
 #include "platform/controls/ListCtrl.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/window/MessageMap.h"
+#include "platform/window/TypedMessage.h"
+
+// What a list tells its parent with "Compile Drag Data". A parent that also
+// takes selections with that message tells them apart by these codes.
+namespace list_notice {
+
+using tidemark::window::Payload;
+
+// A check list's double click (kinds 18 and 19): the item's image and data.
+using DoubleClick = Payload<const LVITEM, 515>;
+// A check the user toggled: wParam the parent's window object, the record
+// the item's new image and its data.
+using CheckChange = Payload<const LVITEM>;
+// A kind-8 list's drag out: the screen point while it moves, and where it
+// was let go.
+using DragOver = Payload<const POINT, 0>;
+using Drop = Payload<const POINT, 1>;
+
+}  // namespace list_notice
 
 class CPymListCtrlBase : public CListCtrl {
     DECLARE_DYNCREATE(CPymListCtrlBase)
@@ -69,6 +88,9 @@ private:
     void TellCheckChange(int item, int image);
     LVITEM* NewRecord(int item);
     LRESULT SendToParent(UINT message, WPARAM wParam, LPARAM lParam);
+    // "Compile Drag Data" to the parent with the notice's code and record.
+    template <tidemark::window::PayloadKind P>
+    LRESULT Notify(typename P::Type* record);
 
     std::vector<std::unique_ptr<LVITEM>> m_records;
     BYTE m_kind = 0;

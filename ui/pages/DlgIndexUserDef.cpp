@@ -4,6 +4,7 @@
 
 #include "core/StockInfo.h"
 #include "draw/base/HostLinks.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/WinDialogs.h"
@@ -136,14 +137,16 @@ void CDlgIndexUserDef::OnSetFocus(CWnd* oldWnd)
     CPymBaseDialog::OnSetFocus(oldWnd);
 }
 
-LRESULT CDlgIndexUserDef::OnCompileDragData(WPARAM /*wParam*/, LPARAM lParam)
+LRESULT CDlgIndexUserDef::OnCompileDragData(WPARAM wParam, LPARAM lParam)
 {
     if (!m_pCurrentList || !lParam)
         return 0;
     CPageFrameBase* frame = GetActivePageFrame();
     if (!frame)
         return 1;
-    const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
+    const DragDataRecord* record = drag::StockRecordOf(wParam, lParam);
+    if (!record)
+        return 0;
     CStockInfo* stock = FindStockOrDefault(&record->stock, TRUE);
     if (!stock)
         return 0;
@@ -176,7 +179,7 @@ void CDlgIndexUserDef::OnAdd()
     DragDataRecord record;
     record.Reset();
     record.SetStock(&picked);
-    SendMessage(g_compileDragData, 0, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayloadWith<drag::Record>(m_hWnd, g_compileDragData, 0, &record);
 }
 
 void CDlgIndexUserDef::OnDelete()

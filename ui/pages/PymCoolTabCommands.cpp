@@ -8,6 +8,7 @@
 #include "core/IniAccess.h"
 #include "core/RunLog.h"
 #include "draw/base/PublicData.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/Menu.h"
@@ -466,7 +467,7 @@ void CPymCoolTab::RunCommandItem(const CoolTabItem& item)
     record.Reset();
     record.code = kind;
     record.SetText(second);
-    frame->SendMessage(CompileDragDataMessage(), 0x1009, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::OpenLink>(frame->m_hWnd, CompileDragDataMessage(), &record);
 }
 
 // ---------------------------------------------------------------------------

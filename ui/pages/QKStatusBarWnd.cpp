@@ -20,6 +20,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/ImageList.h"
 #include "comm/Packet.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "ui/controls/DialogBarBase.h"
 #include "ui/controls/GifAnimStatic.h"
@@ -788,7 +789,7 @@ void CQKStatusBarWnd::OnLButtonDblClk(UINT nFlags, CPoint point)
     DragDataRecord record{};
     record.Reset();
     record.SetStock(&code);
-    chart->SendMessage(CompileDragDataMessage(), 4096, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::SelectStock>(chart->m_hWnd, CompileDragDataMessage(), &record);
 }
 
 INT_PTR CQKStatusBarWnd::RunIndexDialog(IndexDialogValues& values)

@@ -10,6 +10,7 @@
 #include "draw/base/OwnerKeys.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/base/Library.h"
 #include "platform/frame/View.h"
@@ -40,8 +41,6 @@ constexpr int32_t kPageRequest = 38;
 constexpr int kCountOffset = 4;
 constexpr int kCodesOffset = 8;
 constexpr int kCodeTextOffset = 10;
-// "Compile Drag Data" with a dropped stock code.
-constexpr WPARAM kShowStockDrop = 0x1000;
 
 int32_t ReadInt32(const uint8_t* at)
 {
@@ -263,7 +262,7 @@ LRESULT CDlgToolBarInfoXiaDan::ShowIntraday(const uint8_t* record)
     DragDataRecord drop{};
     drop.Clear();
     drop.SetStock(&stock->m_code);
-    page->SendMessage(RWM_COMPILE_DRAG_DATA, kShowStockDrop, reinterpret_cast<LPARAM>(&drop));
+    tidemark::window::SendPayload<drag::SelectStock>(page->m_hWnd, RWM_COMPILE_DRAG_DATA, &drop);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "core/SplitString.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/QKBaseView.h"
 #include "frames/InfoTreeCommands.h"
@@ -90,13 +91,14 @@ UINT ToolBarCommand(int n)
     return 0;
 }
 
-void SendDragData(CWnd* target, WPARAM wParam, int32_t code, const CString& text)
+template <tidemark::window::PayloadKind P>
+void SendDragData(CWnd* target, int32_t code, const CString& text)
 {
     DragDataRecord record;
     record.Reset();
     record.code = code;
     record.SetText(text);
-    target->SendMessage(RWM_COMPILE_DRAG_DATA, wParam, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<P>(target->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
 }
 
 // The active page made active again, as after every link.
@@ -210,7 +212,7 @@ LRESULT RunToolBarCommand(CMainFrame* main, CWnd* host, int n, const CStringArra
         return 1;
     case -104:
         if (f.GetSize() >= 4 && child)
-            SendDragData(child, 4114, 4114, f[3]);
+            SendDragData<drag::ChartPeriod>(child, 4114, f[3]);
         return 1;
     case -105:
         if (page)
@@ -225,7 +227,7 @@ LRESULT RunToolBarCommand(CMainFrame* main, CWnd* host, int n, const CStringArra
         if (page)
             page->ConnectServer();
     } else if (n == 3003)
-        SendDragData(main, 4096, 4097, "83");
+        SendDragData<drag::SelectStock>(main, 4097, "83");
     else if (n == 3010)
         RunStockMenu(child, views::kStockMenuCodeF9);
     else if (n == 3011)

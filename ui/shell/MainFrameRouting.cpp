@@ -10,6 +10,7 @@
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/base/Time.h"
 #include "platform/base/Com.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr WPARAM kShowStockCode = 0x1000;
 constexpr UINT kVirtualKeyF10 = 121;
 constexpr UINT kVirtualKeyF11 = 122;
 constexpr UINT kVirtualKeyBack = 8;
@@ -253,7 +253,7 @@ LRESULT CMainFrame::OnOutsideShowStock(WPARAM wParam, LPARAM)
     record.Clear();
     if (CStockInfo* stock = FindStock(OutsideStockCodeText(wParam).GetString(), 0, 1, TRUE))
         record.SetStock(&stock->m_code);
-    page->SendMessage(RWM_COMPILE_DRAG_DATA, kShowStockCode, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::SelectStock>(page->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
     return 0;
 }
 

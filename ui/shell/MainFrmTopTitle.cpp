@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/WinUserDraw.h"
@@ -190,7 +191,7 @@ LRESULT CMainFrmTopTitle::OnClickUrl(WPARAM, LPARAM lParam)
     record.Reset();
     record.code = kPeriodSelection;
     record.SetText(value);
-    frame->SendMessage(RWM_COMPILE_DRAG_DATA, kPeriodSelection, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::ChartPeriod>(frame->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/OwnerKeys.h"
 #include "draw/base/RequestGrouping.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "info/InfoRecordFile.h"
 #include "info/InfoRequests.h"
@@ -198,7 +199,7 @@ LRESULT CNewsTreeCtrl::OnStockListAnswer(const CommEvent* event)
         selection.Reset();
         selection.code = static_cast<int32_t>(kSelectBlock);
         selection.SetText(written);
-        frame->SendMessage(RWM_COMPILE_DRAG_DATA, kSelectBlock, reinterpret_cast<LPARAM>(&selection));
+        tidemark::window::SendPayload<drag::SelectBlock>(frame->m_hWnd, RWM_COMPILE_DRAG_DATA, &selection);
     }
     return 1;
 }

@@ -129,8 +129,6 @@ CExpression* FindByName(const CString& name)
 }
 
 constexpr int kBrowserPageTemplate = 28691;
-// The selection code of a chosen stock.
-constexpr WPARAM kSelectStock = 4096;
 
 // The main frame's order-entry bar while its window lives and shows.
 CDlgToolBarInfoXiaDan* VisibleOrderEntryBar()
@@ -262,7 +260,7 @@ BOOL OpenPickedStock(CStockInfo* stock)
     DragDataRecord record{};
     record.Clear();
     record.SetStock(&stock->m_code);
-    page->SendMessage(RWM_COMPILE_DRAG_DATA, kSelectStock, reinterpret_cast<LPARAM>(&record));
+    tidemark::window::SendPayload<drag::SelectStock>(page->m_hWnd, RWM_COMPILE_DRAG_DATA, &record);
     return TRUE;
 }
 

@@ -15,6 +15,7 @@
 #include "formgate/tools/alarm/DlgAlarmAnalysis.h"
 #include "formgate/tools/alarm/DlgAlarmParamSet.h"
 #include "formgate/tools/alarm/DlgAlarmSet.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/SharedResultFile.h"
 #include "platform/controls/Menu.h"
@@ -33,7 +34,6 @@ enum : WPARAM {
     kHostLoadCodeList = 81,
     kHostDayBars = 100,
 };
-constexpr WPARAM kDragOpenDayChart = 0x1014;
 constexpr UINT_PTR kTimer = 1;
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -907,8 +907,7 @@ void CDlgAlarmMan::OnHitNotify(UINT code, const NMHDR* header)
             record.Reset();
             record.SetStock(&m_hits[static_cast<size_t>(item->iItem)]->stock);
             if (HWND host = GetFormgateHostWindow(); host && ::IsWindow(host))
-                ::SendMessageA(host, GetFormulaMessages().compileDragData, kDragOpenDayChart,
-                               reinterpret_cast<LPARAM>(&record));
+                tidemark::window::SendPayload<drag::DailyStock>(host, GetFormulaMessages().compileDragData, &record);
         }
         break;
     case NM_RCLICK:

@@ -15,6 +15,7 @@
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/HostLink.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/SymbolMap.h"
 #include "platform/controls/MessageBox.h"
@@ -486,7 +487,7 @@ LRESULT CDlgAlarmSet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (message == g_compileDragData) {
-        const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
+        const DragDataRecord* record = drag::StockRecordOf(wParam, lParam);
         if (!record)
             return -1;
         char text[8] = {};

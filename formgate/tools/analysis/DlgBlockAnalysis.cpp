@@ -9,6 +9,7 @@
 #include "formgate/tools/analysis/BlockAnalysisData.h"
 #include "formgate/tools/analysis/DlgBlockAnalysisChart.h"
 #include "formgate/tools/analysis/DlgBlockAnalysisItem.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/base/PathMap.h"
@@ -360,7 +361,8 @@ void CDlgBlockAnalysis::DoubleClick()
         record.SetText(row.name);
         HWND host = GetFormgateHostWindow();
         if (host && ::IsWindow(host))
-            ::SendMessageA(host, CompileDragData(), CompileDragData() - 102, reinterpret_cast<LPARAM>(&record));
+            // The message's own number less 102 as the code names a block.
+            tidemark::window::SendPayloadWith<drag::Record>(host, CompileDragData(), CompileDragData() - 102, &record);
         return;
     }
     if (hit.iSubItem >= Computed(tab))

@@ -5,6 +5,7 @@
 
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/tools/analysis/BlockAnalysisData.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/controls/ListBox.h"
@@ -157,9 +158,10 @@ void CDlgBlockAnalysisChart::ChooseLine(int line)
     record.Reset();
     record.SetStock(&chosen.stock);
     HWND host = GetFormgateHostWindow();
-    const UINT drag = GetFormulaMessages().compileDragData;
+    // The message's own number as the code names a stock.
+    const UINT message = GetFormulaMessages().compileDragData;
     if (host && ::IsWindow(host))
-        ::SendMessageA(host, drag, drag, reinterpret_cast<LPARAM>(&record));
+        tidemark::window::SendPayloadWith<drag::Record>(host, message, message, &record);
     if (const int bin = m_histogram.Bin(chosen.value); bin >= 0) {
         m_selectedBin = bin;
         Invalidate();

@@ -7,6 +7,7 @@
 #include "formgate/tools/ScreeningHost.h"
 #include "formgate/tools/backtest/ExchSettings.h"
 #include "formula/engine/LibraryGlobals.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/window/WinUser.h"
 
@@ -132,7 +133,7 @@ BOOL CDlgStockList::PreTranslateMessage(MSG* pMsg)
 LRESULT CDlgStockList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == GetFormulaMessages().compileDragData) {
-        const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
+        const DragDataRecord* record = drag::StockRecordOf(wParam, lParam);
         if (!record)
             return -1;
         CStockInfo* stock = HostFindStock(record->stock);

@@ -9,6 +9,7 @@
 #include "formgate/tools/backtest/ExchCalcMain.h"
 #include "formgate/wizard/PageSheetDialog.h"
 #include "formula/engine/LibraryGlobals.h"
+#include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/window/WinUser.h"
@@ -280,7 +281,9 @@ LRESULT CExchPageMarket::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == GetFormulaMessages().compileDragData) {
         if (!lParam)
             return -1;
-        const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
+        const DragDataRecord* record = drag::StockRecordOf(wParam, lParam);
+        if (!record)
+            return -1;
         StockCode code = record->stock;
         auto* stock = reinterpret_cast<CStockInfo*>(SendHost(kHostFindStock, reinterpret_cast<LPARAM>(&code)));
         if (!stock)

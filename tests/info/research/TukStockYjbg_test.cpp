@@ -20,6 +20,7 @@
 #include "frames/FrameNotifyHooks.h"
 #include "info/InfoServiceUser.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/Profile.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
 #include "tests/info/InfoTestApp.h"
@@ -126,6 +127,42 @@ TEST_F(ResearchReportsTest, TheStocksReportsBecomeThePageAndTheWindowCloses)
                            "/MBTQ/MBTQYW.aspx?wjs=7001&amp;QUENLORQKURL&amp;7001&amp;0\">年报点评</a></td>"),
               std::string::npos)
         << written;
+}
+
+// The page's name comes from the profile: a name that would write outside
+// the settings folder is not taken, and the page goes to its usual file.
+TEST_F(ResearchReportsTest, APageNameThatLeavesTheSettingsFolderWritesThePageInsideIt)
+{
+    HttpServer server([](const std::string&) { return HttpServer::Reply(200, kList, "", "text/plain"); });
+    GetInfoServiceUser().researchServer = ("http://127.0.0.1:" + std::to_string(server.port())).c_str();
+    const CString profile = settings + "LumoStar.ini";
+    const std::filesystem::path outside = std::filesystem::path(Native(settings)).parent_path().parent_path();
+    const std::string absolute = (outside / "escaped-absolute.html").string();
+    struct Case {
+        std::string name;
+        std::filesystem::path escaped;
+    };
+    const Case cases[] = {
+        {"..\\escaped-up.html", outside / "escaped-up.html"},
+        {"../escaped-up.html", outside / "escaped-up.html"},
+        {"sub\\..\\..\\escaped-up.html", outside / "escaped-up.html"},
+        {absolute, absolute},
+        {"\\escaped-root.html", "/escaped-root.html"},
+        {"C:\\escaped-drive.html", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::WritePrivateProfileStringA("SETURL", "FILENAME", c.name.c_str(), profile);
+        std::filesystem::remove(Native(page));
+        ASSERT_NO_FATAL_FAILURE(Search(Stocks({"600000"})));
+        ASSERT_TRUE(WaitFor([] { return CreateYjbgWindow(nullptr, FALSE) == nullptr; })) << Status();
+        EXPECT_NE(ReadFile(page).find("<title>研报检索</title>"), std::string::npos) << "the usual page";
+        if (!c.escaped.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(c.escaped));
+            std::filesystem::remove(c.escaped);
+        }
+    }
+    ::WritePrivateProfileStringA("SETURL", "FILENAME", nullptr, profile);
 }
 
 TEST_F(ResearchReportsTest, AListWithoutReportsAServerMissingOrNoStocksLeaveNoPage)

@@ -140,6 +140,34 @@ TEST_F(InfoSearchTest, TwoWordsFindTitlesWithBothARerunAddsNoDuplicateAndTheName
     EXPECT_GE(words->FindStringExact(-1, "甲+年报"), 0) << "the earlier search is offered";
 }
 
+// Words with separators, found in a title the server sent, name the result
+// file inside the search folder, never a file above it or at the root.
+TEST_F(InfoSearchTest, WordsWithSeparatorsNameAResultFileInsideTheSearchFolder)
+{
+    const std::string lists = Native(GetFolderPath(FOLDER_INFO_DATA) + "P9\\K9\\");
+    WriteFile(lists + "day3.lst", Bytes({TitleRecord(20240305, 93000, "上/../../逃"), TitleRecord(20240305, 93100, "下\\..\\..\\逃"),
+                                         TitleRecord(20240305, 93200, "盘C:\\逃")}));
+    const std::filesystem::path folder = Native(GetInfoSearchFolder());
+    struct Case {
+        const char* words;
+        const char* inside;
+    } const cases[] = {
+        {"/../../", "_.._.._.fav"},
+        {"\\..\\..\\", "_.._.._.fav"},
+        {"C:\\", "C__.fav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        std::filesystem::remove(folder / c.inside);
+        ASSERT_NO_FATAL_FAILURE(SearchFor(c.words));
+        EXPECT_EQ(Titles(GetInfoSearchFolder() + c.inside).size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(folder.parent_path().parent_path() / ".fav"));
+        EXPECT_FALSE(std::filesystem::exists("/.fav"));
+        std::filesystem::remove(folder / c.inside);
+    }
+    std::filesystem::remove(lists + "day3.lst");
+}
+
 TEST_F(InfoSearchTest, NoHitsKeepTheDialogOpenWithItsMessage)
 {
     ASSERT_NO_FATAL_FAILURE(SearchFor("没有这样的标题"));

@@ -40,7 +40,13 @@ protected:
                 told.push_back({message, wParam, text.empty() ? lParam : 0, text});
             }
             else if (message == RWM_COMPILE_DRAG_DATA) {
-                const auto* record = reinterpret_cast<const LVITEM*>(lParam);
+                // A double click's record, else a check's (wParam this window).
+                const LVITEM* record = tidemark::window::PayloadOf<list_notice::DoubleClick>(wParam, lParam);
+                if (!record && wParam == reinterpret_cast<WPARAM>(&parent))
+                    record = tidemark::window::PayloadFrom<list_notice::CheckChange>(lParam);
+                EXPECT_NE(record, nullptr) << "a check list tells only these two";
+                if (!record)
+                    return std::nullopt;
                 told.push_back({message, wParam, 0, {}, record->iImage, record->lParam});
             }
             return std::nullopt;
@@ -218,8 +224,13 @@ TEST_F(PymListTest, DraggingASelectedItemOutOfAKind8ListDropsIt)
     list.SetStyleKind(8);
     std::vector<std::pair<WPARAM, POINT>> drags;
     parent.onMessage = [&](UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
-        if (message == RWM_COMPILE_DRAG_DATA)
-            drags.push_back({wParam, *reinterpret_cast<const POINT*>(lParam)});
+        if (message != RWM_COMPILE_DRAG_DATA)
+            return std::nullopt;
+        const POINT* at = tidemark::window::PayloadOf<list_notice::DragOver>(wParam, lParam);
+        if (!at)
+            at = tidemark::window::PayloadOf<list_notice::Drop>(wParam, lParam);
+        if (at)
+            drags.push_back({wParam, *at});
         return std::nullopt;
     };
     list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
