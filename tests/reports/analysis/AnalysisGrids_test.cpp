@@ -285,6 +285,44 @@ TEST_F(AnalysisGridsTest, AnIntervalReportRanksByItsCommandsColumnAndAnotherComm
     EXPECT_EQ(CalcContext().status.load(), kCalcIdle);
 }
 
+// 用户自定义 (30127) ranks by the first line of the formula the user chose,
+// whose column leads: the line as the report table binds the formula,
+// named "formula.line" as the calculation names its columns, or the
+// formula's name alone for an unnamed line.
+TEST_F(AnalysisGridsTest, AnIntervalReportOfAChosenFormulaRanksByItsFirstLine)
+{
+    AddFormula("UN", 1, "CLOSE*2;");
+    AddFormula("LOW2", 1, "HALF:=CLOSE/2;NEG:0-CLOSE;POS:CLOSE;");
+    const struct {
+        const char* formula;
+        const char* caption;
+        std::vector<std::string> codes;  // highest first
+    } cases[] = {
+        {"PX", "PX.PX", {"600002", "600003", "600001"}},
+        {"UN", "UN", {"600002", "600003", "600001"}},
+        {"LOW2", "LOW2.NEG", {"600001", "600003", "600002"}},
+    };
+    const std::vector<int32_t> dates = BarDates(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        auto report = MakeReport<CGridPhaseReport>();
+        IntervalReportSettings settings;
+        settings.endDate = dates.back();
+        settings.beginDate = dates.front();
+        settings.command = 30127;
+        settings.formula = Formula(c.formula);
+        ASSERT_NE(settings.formula, nullptr);
+        ASSERT_EQ(report->SendMessage(RWM_COMPILE_DATA, 30127, reinterpret_cast<LPARAM>(&settings)), 1);
+        EXPECT_EQ(report->KeyCaption(), c.caption);
+        ASSERT_EQ(RunReportOn(*report, 30127, 0), 1);
+        ASSERT_FALSE(Captions(*report).empty());
+        EXPECT_EQ(Captions(*report).front(), c.caption) << "the formula's line leads";
+        EXPECT_EQ(report->GetSortColumn(), report->GetFixedColumnCount());
+        EXPECT_EQ(Codes(*report), c.codes);
+        report->DestroyWindow();
+    }
+}
+
 TEST_F(AnalysisGridsTest, AnIntervalBeginsThirtyCalendarDaysBeforeItsEnd)
 {
     const std::pair<int32_t, int32_t> cases[] = {
