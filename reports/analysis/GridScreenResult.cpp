@@ -125,6 +125,9 @@ LRESULT CGridScreenResult::OnReportCommand(WPARAM code, LPARAM data)
     SetRecords({});
     ClearResults(1, -1);
     InitStandardTable();
+    // A fresh table: the order a finished run left would have the new rows
+    // wait for the server's sorted page.
+    m_sortColumn = -1;
     if (asked) {
         m_screened = true;
         m_request.flags = asked->flags;

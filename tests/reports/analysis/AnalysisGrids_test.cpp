@@ -564,9 +564,7 @@ TEST_F(ScreenResultTest, ARebuiltResultGridRunsTheScreeningItTookLastAgain)
     ASSERT_TRUE(testing_support::PumpUntil([] { return CalcContext().status.load() == kCalcIdle; }));
     notice("600003");
     frame.OnCompileData(5, 0);
-    // The rows follow the order the first run left (the server ranks them).
-    EXPECT_EQ(grid->GetResultCount(), 1u);
-    EXPECT_NE(grid->FindResults(FindStock("600003", 0, FIND_BY_CODE | FIND_NO_PLACEHOLDER, FALSE)), nullptr);
+    EXPECT_EQ(Codes(*grid), (std::vector<std::string>{"600003"}));
     EXPECT_EQ(std::string(grid->GetBarText(kBarExtraText)), "指标选股,共选中 1 个，选中率 33%。 ");
     EXPECT_FALSE(GetScreeningProgress().live);
 
