@@ -200,8 +200,9 @@ TEST_F(ScreeningMenusTest, IndicatorScreeningRunsTheChosenLineAndTheBoardShowsIt
 // menu): the page's grid becomes the screening result grid, which takes
 // the run from the closing dialog and lists its hits, one numbered row
 // each, with the summary "指标选股,共选中 N 个，选中率 R%。" in the page's
-// bar. The board is left alone: no block 指标选股 is written for it.
-TEST_F(ScreeningMenusTest, IndicatorScreeningOverAReportPageListsItsHitsInThePagesResultGrid)
+// bar. The board is left alone: no block 指标选股 is written for it. The
+// grid rebuilt over another range runs the screening again.
+TEST_F(ScreeningMenusTest, IndicatorScreeningOverAReportPageListsItsHitsInThePagesResultGridAndRebuildsThem)
 {
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20, {"--top-page"}));
@@ -262,6 +263,59 @@ TEST_F(ScreeningMenusTest, IndicatorScreeningOverAReportPageListsItsHitsInThePag
     EXPECT_EQ(numbered(shown), static_cast<int>(expected.size()))
         << "see " << KeepPicture(shown, "indicator-page-rows.png");
     EXPECT_FALSE(fs::exists(fs::path(root.str()) / "Block" / "指标选股.blk")) << "the hits went to the board as well";
+
+    // The bar's 日期 opens 设置更改; its 选择 the range picker, where the
+    // user clears the ticks (Shift+A) and ticks 深证A股. Confirmed, the grid
+    // is rebuilt over 深证A股 alone: it runs the indicator screening it
+    // holds again (its dialog long gone) and lists the Shenzhen hits.
+    std::set<std::string> shenzhen;
+    for (const std::string& code : expected)
+        if (code[0] == '0' || code[0] == '3')
+            shenzhen.insert(code);
+    ASSERT_FALSE(shenzhen.empty() || shenzhen.size() == expected.size()) << "the hits need both markets";
+    std::optional<XSession::Window> settings;
+    for (int attempt = 0; attempt < 3 && !settings && !program->Ended(); ++attempt) {
+        Click(*window, atUnits(201) - window->x, top + 8 - window->y);  // 日期
+        settings = m_x->WaitForWindowTitled(*program, "设置更改", 20s);
+    }
+    ASSERT_TRUE(settings) << "日期 opened no settings; see " << KeepPicture(m_x->GrabScreen(), "rebuild-no-settings.png");
+    Painted(*program, *settings);
+    const QPoint choose = DialogScale{*settings, 220, 118}.At(183, 65);
+    Click(*settings, choose.x(), choose.y());  // 选择
+    const std::optional<XSession::Window> picker = m_x->WaitForWindowTitled(*program, "选择范围", 30s);
+    ASSERT_TRUE(picker) << "no range picker; see " << KeepPicture(m_x->GrabScreen(), "rebuild-no-picker.png");
+    const QRect list(picker->x, picker->y, picker->width, picker->height);
+    const std::vector<Glyph> words = Glyphs(Face("AR PL UMing CN", 12), {"上证A股", "深证A股", "深证指数", ","});
+    std::optional<QPoint> wanted;
+    const QImage offered = GrabUntil(
+        *program, [&](const QImage& s) { return (wanted = FindTextCentre(s, list, "深证A股", &IsDialogInk, words)).has_value(); },
+        30s);
+    ASSERT_TRUE(wanted) << "no 深证A股 in the picker; see " << KeepPicture(offered, "rebuild-picker.png");
+    m_x->PressKeyWith(picker->id, XK_Shift_L, XK_a);
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(list.left() + list.width() / 4, wanted->y());
+    Save(m_x->GrabScreen(), "rebuild-picker-ticked.png");
+    m_x->PressKey(picker->id, XK_Return);
+    GrabUntil(*program, [&](const QImage&) { return !Open(*program, "选择范围"); }, 30s);
+    m_x->PressKey(settings->id, XK_Return);
+
+    const QRect rangeText(atUnits(30), top - 6, atUnits(186) - atUnits(30), 28);
+    const auto overShenzhen = [&](const QImage& s) {
+        return !FindLineWith(s, rangeText, "深证A股", &IsDialogInk, words).empty() &&
+               FindLineWith(s, rangeText, "上证A股", &IsDialogInk, words).empty();
+    };
+    const auto rebuilt = [&](const QImage& s) {
+        return !Open(*program, "设置更改") && !Open(*program, "进行中") && summed(s) && overShenzhen(s) &&
+               numbered(s) == static_cast<int>(shenzhen.size());
+    };
+    const QImage again = GrabUntil(*program, rebuilt, 90s);
+    Save(again, "rebuild-results.png");
+    EXPECT_EQ(numbered(again), static_cast<int>(shenzhen.size()))
+        << "the rebuilt grid does not list the Shenzhen hits; see " << KeepPicture(again, "rebuild-rows.png");
+    EXPECT_TRUE(summed(again)) << "see " << KeepPicture(again, "rebuild-no-summary.png");
+    EXPECT_TRUE(overShenzhen(again)) << "the bar does not name 深证A股 alone; see "
+                                     << KeepPicture(again, "rebuild-range.png");
 
     ASSERT_FALSE(program->Ended()) << "the program ended";
     program->Signal(SIGTERM);
