@@ -57,6 +57,8 @@ enum : WPARAM {
     kCodeCancelProgress = 72,
     kCodeBatchScreen = 48,
     kCodeQuoteUpdate = 30077,
+    // The result grid's command of 智能选股, under which it takes the batch.
+    kGridIntelligentScreening = 30077,
 };
 
 constexpr UINT kOpenAlarmManager = 30079;
@@ -154,6 +156,8 @@ void EndHandedRun(CQKChildFrame& frame)
 struct GridScreening {
     bool running = false;
     HWND grid = nullptr;
+    // An intelligent batch: its dialog hears only the end.
+    bool batch = false;
 };
 
 GridScreening& GridRun()
@@ -170,7 +174,7 @@ void TellGridRun(WPARAM code, LPARAM data, bool toGrid)
 {
     CWnd* screening = ScreeningWindow();
     const bool same = IsLive(screening) && screening->m_hWnd == GridRun().grid;
-    if (!same || !toGrid)
+    if ((!same || !toGrid) && !GridRun().batch)
         SendCompile(screening, code, data);
     if (toGrid)
         SendCompile(GridWindow(), code, data);
@@ -191,33 +195,60 @@ bool SelectedStocks(const ScreeningRequest* request)
     return selected && selected->GetSize() > 0;
 }
 
+// The grid takes the request (none: it runs again the screening it holds)
+// and hands back its own copy to run, or 0. A grid that is not the
+// screening window itself hears the run through the frame.
+ScreeningRequest* HandToGrid(CQKChildFrame& frame, CWnd* grid, WPARAM code, ScreeningRequest* request,
+                             CWnd*& requester, bool batch)
+{
+    auto* own = reinterpret_cast<ScreeningRequest*>(SendCompile(grid, code, reinterpret_cast<LPARAM>(request)));
+    if (own && (!IsLive(requester) || requester->m_hWnd != grid->m_hWnd)) {
+        requester = &frame;
+        GridRun() = GridScreening{true, grid->m_hWnd, batch};
+    }
+    return own;
+}
+
+// The result grid a rebuild (30074 without a request) comes from: the
+// active page's screening results, else the screening window's grid.
+CWnd* RebuiltResultGrid(CQKChildFrame& frame)
+{
+    CWnd* page = Hooks().reportGrid ? Hooks().reportGrid(frame) : nullptr;
+    if (IsLive(page) && IsKindOfClassName(page, "CGridScreenResult"))
+        return page;
+    return IsLive(ResultGrid()) ? ResultGrid() : nullptr;
+}
+
 LRESULT StartScreening(CQKChildFrame& frame, WPARAM code, ScreeningRequest* request)
 {
-    if (!request)
-        return 0;
     CWnd* requester = ScreeningWindow();
+    // A rebuilt result grid (its ranges or dates changed) runs its own
+    // screening again; without one a missing request starts nothing.
+    CWnd* rebuilt = !request && code == 30074 ? RebuiltResultGrid(frame) : nullptr;
+    if (!request && !rebuilt)
+        return 0;
+    // A new run stops the one before, whose results are then not wanted.
+    Handed() = HandedScreening{};
+    GridRun() = GridScreening{};
+    if (rebuilt) {
+        request = HandToGrid(frame, rebuilt, code, nullptr, requester, false);
+        if (!request)
+            return 0;
+    }
     if (!SelectedStocks(request)) {
+        GridRun() = GridScreening{};
         if (!(request->options & 1))
             ShowFrameMessageBox(frame.m_hWnd, "股票范围里没有股票列表，不能选股！", "", MB_OK);
         return 0;
     }
-    // A new run stops the one before, whose results are then not wanted.
-    Handed() = HandedScreening{};
-    GridRun() = GridScreening{};
-    if (code != 30076) {
-        // The grid takes the request and hands back its own copy to run.
+    // The grid keeps its own copy: an indicator screening's dialog closes
+    // as it hands its run over, taking the request's objects with it.
+    if (!rebuilt)
         if (CWnd* grid = ResultGridFor(code))
-            if (auto* own = reinterpret_cast<ScreeningRequest*>(SendCompile(grid, code, reinterpret_cast<LPARAM>(request)))) {
+            if (ScreeningRequest* own = HandToGrid(frame, grid, code, request, requester, false))
                 request = own;
-                // A grid that is the screening window itself hears the run
-                // directly; otherwise the frame tells both.
-                if (!IsLive(requester) || requester->m_hWnd != grid->m_hWnd) {
-                    requester = &frame;
-                    GridRun() = GridScreening{true, grid->m_hWnd};
-                }
-            }
-    }
-    if (code == 30076) {
+    // An indicator screening no grid shows: the frame keeps its hits.
+    if (code == 30076 && !GridRun().running) {
         requester = &frame;
         if (const auto* target = static_cast<const CString*>(request->job))
             Handed().target = *target;
@@ -228,7 +259,8 @@ LRESULT StartScreening(CQKChildFrame& frame, WPARAM code, ScreeningRequest* requ
         GridRun() = GridScreening{};
         return 0;
     }
-    if (code != 30074)
+    // A rerun has no screening window to show its progress.
+    if (code != 30074 || rebuilt)
         OpenScreeningProgress(frame, 6);
     return 1;
 }
@@ -249,12 +281,20 @@ LRESULT StartBatchScreen(CQKChildFrame& frame, ScreeningRequest* request)
     CWnd* requester = ScreeningWindow();
     if (request && SelectedStocks(request)) {
         Handed() = HandedScreening{};
+        GridRun() = GridScreening{};
+        // The dialog's result grid takes the batch as the 智能选股 screening
+        // and hands back its copy to run.
+        CWnd* runner = &frame;
+        if (IsLive(ResultGrid()))
+            if (ScreeningRequest* own = HandToGrid(frame, ResultGrid(), kGridIntelligentScreening, request, runner, true))
+                request = own;
         BatchScreenRunning() = true;
         if (RunBatch(&frame, request) == 1) {
             OpenScreeningProgress(frame, 6);
             return 1;
         }
         BatchScreenRunning() = false;
+        GridRun() = GridScreening{};
     }
     SendCompile(requester, kCodeScreeningProgress, 0);
     return 0;
@@ -396,6 +436,9 @@ LRESULT CQKChildFrame::OnCalcRequest(WPARAM code, LPARAM data)
         return 0;
     case kCodeScreeningDone:
         if (std::exchange(BatchScreenRunning(), false)) {
+            if (GridRun().running)
+                SendCompile(GridWindow(), kCodeScreeningDone, 0);
+            GridRun() = GridScreening{};
             CloseProgress(GetScreeningProgress());
             SendCompile(ScreeningWindow(), kCodeScreeningProgress, 0);
             return 0;

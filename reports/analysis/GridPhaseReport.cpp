@@ -106,15 +106,11 @@ CString CGridPhaseReport::KeyCaption()
     }
     if (m_formulas.empty())
         return CString();
+    // The ranked formula's first line, as the table bound it.
     const ConditionItem& first = *m_formulas.front();
-    CSymbolMap* locals = GetPublicData()->FindFormulaByName(first.formulaName, static_cast<uint8_t>(first.type));
-    for (int32_t i = 0; locals && i < locals->GetOrderSize(); ++i)
-        if (CValue* output = locals->GetOrderAt(i); output && (output->GetFlags() & kValueOutputLine)) {
-            CString caption;
-            caption.Format("%s.%s", first.formulaName.GetString(), locals->FindKeyOf(output).GetString());
-            return caption;
-        }
-    return CString();
+    if (GetBinding().name.CompareNoCase(first.formulaName) != 0)
+        BindFormula(first.formulaName, static_cast<uint8_t>(first.type & 0xFF));
+    return BoundLineCaption(0);
 }
 
 void CGridPhaseReport::StyleResultColumn(int id, const CString& caption)

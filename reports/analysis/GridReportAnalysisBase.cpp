@@ -323,6 +323,21 @@ void CGridReportAnalysisBase::AddReportFormula(const CString& name, int32_t type
     item->type = type;
     m_formulaList.push_back(item.get());
     m_formulas.push_back(std::move(item));
+    BindFormula(name, static_cast<uint8_t>(type & 0xFF));
+}
+
+CString CGridReportAnalysisBase::BoundLineCaption(int k) const
+{
+    for (const auto& line : Lines()) {
+        if (!line || !(line->flags & kValueOutputLine) || k-- > 0)
+            continue;
+        // The calculation's column titles: the formula, a dot and the line.
+        CString caption = GetBinding().name;
+        if (!line->name.IsEmpty() && line->name.CompareNoCase("NONE") != 0)
+            caption += "." + line->name;
+        return caption;
+    }
+    return CString();
 }
 
 void CGridReportAnalysisBase::ClearReportFormulas()

@@ -14,8 +14,8 @@
 #include "formula/engine/ConditionRecords.h"
 #include "formula/engine/ScreeningRecords.h"
 #include "formula/engine/SharedRecords.h"
-#include "grid/table/QKGridTable.h"
 #include "reports/analysis/ResultStore.h"
+#include "reports/calc/BatchCalcTable.h"
 #include "reports/calc/ConditionEvaluation.h"
 
 class CExpression;
@@ -35,7 +35,7 @@ enum : UINT {
     kBarExtraText = 10225,
 };
 
-class CGridReportAnalysisBase : public CQKGridTable {
+class CGridReportAnalysisBase : public CBatchCalcTable {
     DECLARE_DYNCREATE(CGridReportAnalysisBase)
 public:
     CGridReportAnalysisBase();
@@ -94,9 +94,18 @@ public:
     void ShowStocks(const CPtrArray* stocks);
     static void SetCellValue(RowValues& row, int columnId, double value);
     // A formula whose output lines the calculation adds as columns; once
-    // by name (case ignored). The formula's type finds it again.
+    // by name (case ignored). The formula's type finds it again. The table
+    // binds it as a report table binds its formula, so its lines are known
+    // before the run.
     void AddReportFormula(const CString& name, int32_t type);
     void ClearReportFormulas();
+    // The caption the calculation gives the k-th drawn line of the bound
+    // formula ("CCI.CCI", the formula's name alone for an unnamed line);
+    // empty past the last.
+    CString BoundLineCaption(int k) const;
+    // The calculation makes the report's columns: a binding leaves the
+    // columns and rows as they are.
+    void SetResultLines(std::vector<std::unique_ptr<IndicatorLine>>*) override {}
     int OpenFormulaTool(UINT command);
 
     const RowValues* FindResults(const CStockInfo* stock) const;

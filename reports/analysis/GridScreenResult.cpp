@@ -112,17 +112,24 @@ LRESULT CGridScreenResult::OnReportCommand(WPARAM code, LPARAM data)
         return CGridReportAnalysisBase::OnReportCommand(code, data);
     if (data < 0)
         return 0;
-    // The summary's wording follows the screening that fills the grid.
-    m_command = static_cast<int>(code);
-    SetRecords({});
-    ClearResults(1, -1);
-    InitStandardTable();
     const auto* asked = reinterpret_cast<const ScreeningRequest*>(data);
     // Its own record handed back runs again as it stands: copying it into
     // itself would empty its ranges and conditions on the way.
     if (asked == &m_request)
         asked = nullptr;
+    // The summary's wording follows the screening that fills the grid; a
+    // rebuild (no request) repeats the screening the grid holds, under its
+    // own name.
+    if (asked || !m_screened)
+        m_command = static_cast<int>(code);
+    SetRecords({});
+    ClearResults(1, -1);
+    InitStandardTable();
+    // A fresh table: the order a finished run left would have the new rows
+    // wait for the server's sorted page.
+    m_sortColumn = -1;
     if (asked) {
+        m_screened = true;
         m_request.flags = asked->flags;
         if (asked->ranges && asked->ranges->GetSize() > 0) {
             m_ranges.clear();
@@ -156,7 +163,8 @@ LRESULT CGridScreenResult::OnReportCommand(WPARAM code, LPARAM data)
     m_request.condition = &m_condition;
     m_request.unions = &m_unions;
     m_request.reserved = 0;
-    return reinterpret_cast<LRESULT>(&m_request);
+    // Without a screening taken yet there is nothing to run again.
+    return m_screened ? reinterpret_cast<LRESULT>(&m_request) : 0;
 }
 
 void CGridScreenResult::EndCalculation()
@@ -171,6 +179,10 @@ void CGridScreenResult::EndCalculation()
 
 void CGridScreenResult::RebuildGrid()
 {
+    // The rows of the old ranges or dates go at once, whether or not the
+    // frame has a screening to run again.
+    CGridReportAnalysisBase::RebuildGrid();
+    ShowExtraText();
     if (CWnd* frame = ActiveFrame(); frame && ::IsWindow(frame->m_hWnd))
         frame->SendMessage(RWM_COMPILE_DATA, 30074, 0);
 }
@@ -187,6 +199,15 @@ void CGridScreenResult::ShowExtraText()
         text.Format(format, count, rate, "%");
     }
     ShowBarText(kBarExtraText, text);
+}
+
+void CGridScreenResult::ShowBarText(UINT id, const CString& text)
+{
+    if (ResultGrid() == this) {
+        m_barTexts[id] = text;
+        return;
+    }
+    CGridReportAnalysisBase::ShowBarText(id, text);
 }
 
 void CGridScreenResult::OnHeaderClick(GridCellID cell, int direction)

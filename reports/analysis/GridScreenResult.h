@@ -13,14 +13,18 @@ public:
 
     // 30074 to 30078 (the library's request, 0 for none): the rows and
     // results cleared, the request copied; the grid's own request record
-    // is the answer, which the page frame runs.
+    // is the answer, which the page frame runs. Without a request the
+    // screening the grid took last runs again; 0 when it has taken none.
     LRESULT OnReportCommand(WPARAM code, LPARAM data) override;
     // The quotes of the rows asked for; the result block saved when named.
     void EndCalculation() override;
-    // The page frame is asked to run the screening again.
+    // Emptied, and the page frame asked to run the screening again.
     void RebuildGrid() override;
     // "条件选股,共选中 12 个，选中率 3%。 " and the like, by the command.
     void ShowExtraText() override;
+    // In the screening window no page's bar shows the texts: the grid
+    // keeps them.
+    void ShowBarText(UINT id, const CString& text) override;
     bool CanSwitchTabGroup() override { return true; }
     void OnHeaderClick(GridCellID cell, int direction) override;
 
@@ -42,6 +46,7 @@ protected:
 
 private:
     CString m_blockName;
+    bool m_screened = false;  // a screening's request was taken
     ConditionItem m_condition;
     ConditionUnionList m_unions;
 };

@@ -118,5 +118,5 @@ bool CGridTableReport::DrawCellText(CDC* dc, int row, int column, const CRect& r
                           centre.y - kImageSize / 2, ILD_TRANSPARENT, RECT{});
         return true;
     }
-    return CQKGridTable::DrawCellText(dc, row, column, rect, text, descriptor);
+    return CBatchCalcTable::DrawCellText(dc, row, column, rect, text, descriptor);
 }

@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "grid/table/QKGridTable.h"
+#include "reports/calc/BatchCalcTable.h"
 
-class CGridTableReport : public CQKGridTable {
+class CGridTableReport : public CBatchCalcTable {
     DECLARE_DYNCREATE(CGridTableReport)
 public:
     CGridTableReport() = default;

@@ -30,6 +30,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
 #include "tests/apps/tidemark/ScreeningFixtures.h"
+#include "tests/apps/tidemark/TopPageLinks.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
 
@@ -117,6 +118,37 @@ protected:
         GrabUntil(program, [&](const QImage&) { return Open(program, title); }, limit);
         return Titled(program, title);
     }
+
+    // 指标选股 from the 公式 menu: the test's indicator (the day's body)
+    // picked, its line greater than 0, and the run handed over.
+    void RunDayBodyScreening(Process& program, const XSession::Window& window, const std::string& prefix)
+    {
+        ASSERT_TRUE(ChooseMenuEntry(program, window, kFormulaMenu, 4)) << "no 公式 menu";  // 指标选股
+        const std::optional<XSession::Window> dialog = WaitForTitled(program, "指标选股", 30s);
+        ASSERT_TRUE(dialog) << "指标选股 opened no dialog; see " << KeepPicture(m_x->GrabScreen(), prefix + "-none.png");
+        Painted(program, *dialog);
+        // The tree opens on 技术指标 unfolded: its first indicator is the test's.
+        // A click on the tree's blank lower part gives it the keys.
+        const DialogScale units{*dialog, 400, 236};
+        const QPoint blank = units.At(70, 195);
+        Click(*dialog, blank.x(), blank.y());
+        // The condition editor shows once an indicator is picked: its line list,
+        // right of the tree, then holds the line's name in dark ink. Keys the
+        // tree missed before it had the focus are sent anew: Home and Down
+        // always land on the first indicator.
+        const QRect line = units.OnScreen(186, 7, 260, 17);
+        const auto lineShown = [&](const QImage& s) { return CountIn(s, line, &IsDialogInk) > 10; };
+        QImage picked;
+        for (int attempt = 0; attempt < 4 && (picked.isNull() || !lineShown(picked)); ++attempt) {
+            for (unsigned long key : {XK_Home, XK_Down})
+                m_x->PressKey(dialog->id, key);
+            picked = GrabUntil(program, lineShown, 15s);
+        }
+        Save(picked, prefix + "-dialog.png");
+        ASSERT_GT(CountIn(picked, line, &IsDialogInk), 10)
+            << "no indicator picked; see " << KeepPicture(picked, prefix + "-no-line.png");
+        m_x->PressKey(dialog->id, XK_Return);
+    }
 };
 
 TEST_F(ScreeningMenusTest, IndicatorScreeningRunsTheChosenLineAndTheBoardShowsItsHits)
@@ -132,32 +164,7 @@ TEST_F(ScreeningMenusTest, IndicatorScreeningRunsTheChosenLineAndTheBoardShowsIt
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
     const QImage before = GrabUntil(*program, &ShowsBoard, 30s);
-    ASSERT_TRUE(ChooseMenuEntry(*program, *window, kFormulaMenu, 4)) << "no 公式 menu";  // 指标选股
-
-    const std::optional<XSession::Window> dialog = WaitForTitled(*program, "指标选股", 30s);
-    ASSERT_TRUE(dialog) << "指标选股 opened no dialog; see " << KeepPicture(m_x->GrabScreen(), "indicator-none.png");
-    Painted(*program, *dialog);
-    // The tree opens on 技术指标 unfolded: its first indicator is the test's.
-    // A click on the tree's blank lower part gives it the keys.
-    const DialogScale units{*dialog, 400, 236};
-    const QPoint blank = units.At(70, 195);
-    Click(*dialog, blank.x(), blank.y());
-    // The condition editor shows once an indicator is picked: its line list,
-    // right of the tree, then holds the line's name in dark ink. Keys the
-    // tree missed before it had the focus are sent anew: Home and Down
-    // always land on the first indicator.
-    const QRect line = units.OnScreen(186, 7, 260, 17);
-    const auto lineShown = [&](const QImage& s) { return CountIn(s, line, &IsDialogInk) > 10; };
-    QImage picked;
-    for (int attempt = 0; attempt < 4 && (picked.isNull() || !lineShown(picked)); ++attempt) {
-        for (unsigned long key : {XK_Home, XK_Down})
-            m_x->PressKey(dialog->id, key);
-        picked = GrabUntil(*program, lineShown, 15s);
-    }
-    Save(picked, "indicator-dialog.png");
-    ASSERT_GT(CountIn(picked, line, &IsDialogInk), 10)
-        << "no indicator picked; see " << KeepPicture(picked, "indicator-no-line.png");
-    m_x->PressKey(dialog->id, XK_Return);
+    ASSERT_NO_FATAL_FAILURE(RunDayBodyScreening(*program, *window, "indicator"));
 
     // The dialog goes as the run is handed over; at the run's end the
     // program writes the block and shows it on the board.
@@ -183,6 +190,132 @@ TEST_F(ScreeningMenusTest, IndicatorScreeningRunsTheChosenLineAndTheBoardShowsIt
     Save(board, "indicator-board.png");
     EXPECT_TRUE(shown(board)) << "the board does not show the " << expected.size() << " hits; see "
                               << KeepPicture(board, "indicator-board-rows.png");
+
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// 指标选股 run over a report page (the ranking report of the bar under the
+// menu): the page's grid becomes the screening result grid, which takes
+// the run from the closing dialog and lists its hits, one numbered row
+// each, with the summary "指标选股,共选中 N 个，选中率 R%。" in the page's
+// bar. The board is left alone: no block 指标选股 is written for it. The
+// grid rebuilt over another range runs the screening again.
+TEST_F(ScreeningMenusTest, IndicatorScreeningOverAReportPageListsItsHitsInThePagesResultGridAndRebuildsThem)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20, {"--top-page"}));
+    ASSERT_TRUE(AddTechnicalIndicator(root.str(), kDayBody));
+    const std::set<std::string> expected = ExpectedHits(root.str());
+    ASSERT_FALSE(expected.empty()) << "the demo's last day has no rising stock";
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    SetGlyphDisplay(m_xvfb->name());
+    const QImage board =
+        GrabUntil(*program, [&](const QImage& s) { return DemoPageLinkCentre(s, *window, 3007).has_value(); }, 60s);
+    const std::optional<QPoint> link = DemoPageLinkCentre(board, *window, 3007);
+    ASSERT_TRUE(link) << "no ranking link; see " << KeepPicture(board, "indicator-page-no-link.png");
+    const std::vector<int> page = PageRows(board, *window);
+    ASSERT_FALSE(page.empty());
+    Click(*window, link->x() - window->x, link->y() - window->y);
+
+    // The report's bar under the page of the bar under the menu; template
+    // units of the strip are 1.5 pixels across.
+    const int top = page.back() + 12;
+    const auto face = [](QRgb c) { return Luminance(c) > 180; };
+    const QRect strip(window->x + 4, top, 900, 16);
+    const auto atUnits = [&](double x) { return static_cast<int>(window->x + 2 + x * 1.5); };
+    const QRect summary(atUnits(500), top - 6, window->x + window->width - 8 - atUnits(500), 28);
+    const QImage report = GrabUntil(*program, [&](const QImage& s) { return CountIn(s, strip, face) > 900 * 16 / 2; }, 60s);
+    ASSERT_GT(CountIn(report, strip, face), 900 * 16 / 2) << "no report page; see "
+                                                           << KeepPicture(report, "indicator-page-no-bar.png");
+    ASSERT_NO_FATAL_FAILURE(RunDayBodyScreening(*program, *window, "indicator-page"));
+
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"指标选股", ",", "共选中"});
+    const auto summed = [&](const QImage& s) {
+        return !FindLineWith(s, summary, "指标选股", &IsDialogInk, glyphs).empty();
+    };
+    // One numbered row a hit: the bands of light ink down the 序 column
+    // below the header.
+    const auto numbered = [&](const QImage& s) {
+        int rows = 0;
+        bool inBand = false;
+        for (int y = top + 40; y < window->y + window->height - 100 && y < s.height(); ++y) {
+            int lit = 0;
+            for (int x = window->x + 8; x < window->x + 40; ++x)
+                lit += Luminance(s.pixel(x, y)) > 150;
+            rows += lit > 0 && !inBand;
+            inBand = lit > 0;
+        }
+        return rows;
+    };
+    const auto listed = [&](const QImage& s) {
+        return !Open(*program, "指标选股") && !Open(*program, "进行中") && summed(s) &&
+               numbered(s) == static_cast<int>(expected.size());
+    };
+    const QImage shown = GrabUntil(*program, listed, 90s);
+    Save(shown, "indicator-page-results.png");
+    EXPECT_TRUE(summed(shown)) << "the bar does not sum up 指标选股; see "
+                               << KeepPicture(shown, "indicator-page-no-summary.png");
+    EXPECT_EQ(numbered(shown), static_cast<int>(expected.size()))
+        << "see " << KeepPicture(shown, "indicator-page-rows.png");
+    EXPECT_FALSE(fs::exists(fs::path(root.str()) / "Block" / "指标选股.blk")) << "the hits went to the board as well";
+
+    // The bar's 日期 opens 设置更改; its 选择 the range picker, where the
+    // user clears the ticks (Shift+A) and ticks 深证A股. Confirmed, the grid
+    // is rebuilt over 深证A股 alone: it runs the indicator screening it
+    // holds again (its dialog long gone) and lists the Shenzhen hits.
+    std::set<std::string> shenzhen;
+    for (const std::string& code : expected)
+        if (code[0] == '0' || code[0] == '3')
+            shenzhen.insert(code);
+    ASSERT_FALSE(shenzhen.empty() || shenzhen.size() == expected.size()) << "the hits need both markets";
+    std::optional<XSession::Window> settings;
+    for (int attempt = 0; attempt < 3 && !settings && !program->Ended(); ++attempt) {
+        Click(*window, atUnits(201) - window->x, top + 8 - window->y);  // 日期
+        settings = m_x->WaitForWindowTitled(*program, "设置更改", 20s);
+    }
+    ASSERT_TRUE(settings) << "日期 opened no settings; see " << KeepPicture(m_x->GrabScreen(), "rebuild-no-settings.png");
+    Painted(*program, *settings);
+    const QPoint choose = DialogScale{*settings, 220, 118}.At(183, 65);
+    Click(*settings, choose.x(), choose.y());  // 选择
+    const std::optional<XSession::Window> picker = m_x->WaitForWindowTitled(*program, "选择范围", 30s);
+    ASSERT_TRUE(picker) << "no range picker; see " << KeepPicture(m_x->GrabScreen(), "rebuild-no-picker.png");
+    const QRect list(picker->x, picker->y, picker->width, picker->height);
+    const std::vector<Glyph> words = Glyphs(Face("AR PL UMing CN", 12), {"上证A股", "深证A股", "深证指数", ","});
+    std::optional<QPoint> wanted;
+    const QImage offered = GrabUntil(
+        *program, [&](const QImage& s) { return (wanted = FindTextCentre(s, list, "深证A股", &IsDialogInk, words)).has_value(); },
+        30s);
+    ASSERT_TRUE(wanted) << "no 深证A股 in the picker; see " << KeepPicture(offered, "rebuild-picker.png");
+    m_x->PressKeyWith(picker->id, XK_Shift_L, XK_a);
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(list.left() + list.width() / 4, wanted->y());
+    Save(m_x->GrabScreen(), "rebuild-picker-ticked.png");
+    m_x->PressKey(picker->id, XK_Return);
+    GrabUntil(*program, [&](const QImage&) { return !Open(*program, "选择范围"); }, 30s);
+    m_x->PressKey(settings->id, XK_Return);
+
+    const QRect rangeText(atUnits(30), top - 6, atUnits(186) - atUnits(30), 28);
+    const auto overShenzhen = [&](const QImage& s) {
+        return !FindLineWith(s, rangeText, "深证A股", &IsDialogInk, words).empty() &&
+               FindLineWith(s, rangeText, "上证A股", &IsDialogInk, words).empty();
+    };
+    const auto rebuilt = [&](const QImage& s) {
+        return !Open(*program, "设置更改") && !Open(*program, "进行中") && summed(s) && overShenzhen(s) &&
+               numbered(s) == static_cast<int>(shenzhen.size());
+    };
+    const QImage again = GrabUntil(*program, rebuilt, 90s);
+    Save(again, "rebuild-results.png");
+    EXPECT_EQ(numbered(again), static_cast<int>(shenzhen.size()))
+        << "the rebuilt grid does not list the Shenzhen hits; see " << KeepPicture(again, "rebuild-rows.png");
+    EXPECT_TRUE(summed(again)) << "see " << KeepPicture(again, "rebuild-no-summary.png");
+    EXPECT_TRUE(overShenzhen(again)) << "the bar does not name 深证A股 alone; see "
+                                     << KeepPicture(again, "rebuild-range.png");
 
     ASSERT_FALSE(program->Ended()) << "the program ended";
     program->Signal(SIGTERM);

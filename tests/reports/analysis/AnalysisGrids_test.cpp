@@ -285,6 +285,44 @@ TEST_F(AnalysisGridsTest, AnIntervalReportRanksByItsCommandsColumnAndAnotherComm
     EXPECT_EQ(CalcContext().status.load(), kCalcIdle);
 }
 
+// 用户自定义 (30127) ranks by the first line of the formula the user chose,
+// whose column leads: the line as the report table binds the formula,
+// named "formula.line" as the calculation names its columns, or the
+// formula's name alone for an unnamed line.
+TEST_F(AnalysisGridsTest, AnIntervalReportOfAChosenFormulaRanksByItsFirstLine)
+{
+    AddFormula("UN", 1, "CLOSE*2;");
+    AddFormula("LOW2", 1, "HALF:=CLOSE/2;NEG:0-CLOSE;POS:CLOSE;");
+    const struct {
+        const char* formula;
+        const char* caption;
+        std::vector<std::string> codes;  // highest first
+    } cases[] = {
+        {"PX", "PX.PX", {"600002", "600003", "600001"}},
+        {"UN", "UN", {"600002", "600003", "600001"}},
+        {"LOW2", "LOW2.NEG", {"600001", "600003", "600002"}},
+    };
+    const std::vector<int32_t> dates = BarDates(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        auto report = MakeReport<CGridPhaseReport>();
+        IntervalReportSettings settings;
+        settings.endDate = dates.back();
+        settings.beginDate = dates.front();
+        settings.command = 30127;
+        settings.formula = Formula(c.formula);
+        ASSERT_NE(settings.formula, nullptr);
+        ASSERT_EQ(report->SendMessage(RWM_COMPILE_DATA, 30127, reinterpret_cast<LPARAM>(&settings)), 1);
+        EXPECT_EQ(report->KeyCaption(), c.caption);
+        ASSERT_EQ(RunReportOn(*report, 30127, 0), 1);
+        ASSERT_FALSE(Captions(*report).empty());
+        EXPECT_EQ(Captions(*report).front(), c.caption) << "the formula's line leads";
+        EXPECT_EQ(report->GetSortColumn(), report->GetFixedColumnCount());
+        EXPECT_EQ(Codes(*report), c.codes);
+        report->DestroyWindow();
+    }
+}
+
 TEST_F(AnalysisGridsTest, AnIntervalBeginsThirtyCalendarDaysBeforeItsEnd)
 {
     const std::pair<int32_t, int32_t> cases[] = {
@@ -479,6 +517,102 @@ TEST_F(ScreenResultTest, TheFrameRunsTheLibrarysScreeningThroughTheResultGrid)
     CPtrArray saved;
     EXPECT_EQ(GetPublicData()->LoadUserBlockFile(&saved, "定制结果", FALSE, nullptr, nullptr, nullptr), 2);
     EXPECT_EQ(std::string(blockName), "定制结果") << "the library's own name is left alone";
+}
+
+// An indicator screening (30076) goes through the grid too: its dialog
+// closes as it hands the run over, so the grid's copy is what runs. A
+// rebuilt grid (new ranges or dates) asks the frame with no request
+// (30074, 0): the frame has the grid run the screening it took last, again
+// under that screening's name; a grid that took none has nothing to run.
+TEST_F(ScreenResultTest, ARebuiltResultGridRunsTheScreeningItTookLastAgain)
+{
+    CGridScreenResult* grid = MakeResultGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(frame.OnCompileData(30074, 0), 0) << "no screening taken yet";
+    EXPECT_EQ(CalcContext().status.load(), kCalcIdle);
+
+    auto condition = std::make_unique<ConditionItem>(Condition("PX", 1, "PX", kCompareBelow, "16"));
+    auto asked = std::make_unique<ScreeningRequest>();
+    asked->flags = kScreenSingle;
+    asked->condition = condition.get();
+    asked->ranges = &ranges;
+    ScreeningWindow() = &window;
+    ASSERT_EQ(frame.OnCompileData(30076, reinterpret_cast<LPARAM>(asked.get())), 1);
+    ASSERT_TRUE(testing_support::PumpUntil([] { return CalcContext().status.load() == kCalcIdle; }));
+    EXPECT_EQ(grid->GetCommand(), 30076) << "the grid took the indicator screening";
+    const auto notice = [&](const char* stockCode) {
+        ScreeningHit hit;
+        hit.stock = FindStock(stockCode, 0, FIND_BY_CODE | FIND_NO_PLACEHOLDER, FALSE);
+        ASSERT_NE(hit.stock, nullptr) << stockCode;
+        ScreeningProgress progress;
+        progress.total = 3;
+        progress.hit = &hit;
+        frame.OnCompileData(4, reinterpret_cast<LPARAM>(&progress));
+    };
+    notice("600001");
+    notice("600003");
+    frame.OnCompileData(5, 0);
+    EXPECT_EQ(Codes(*grid), (std::vector<std::string>{"600001", "600003"}));
+    // The dialog and its objects are gone.
+    condition.reset();
+    asked.reset();
+    ScreeningWindow() = nullptr;
+
+    ASSERT_EQ(frame.OnCompileData(30074, 0), 1) << "the rebuilt grid's screening runs again";
+    EXPECT_TRUE(Codes(*grid).empty()) << "the old rows go first";
+    EXPECT_TRUE(GetScreeningProgress().live) << "no dialog shows this run's progress";
+    ASSERT_TRUE(testing_support::PumpUntil([] { return CalcContext().status.load() == kCalcIdle; }));
+    notice("600003");
+    frame.OnCompileData(5, 0);
+    EXPECT_EQ(Codes(*grid), (std::vector<std::string>{"600003"}));
+    EXPECT_EQ(std::string(grid->GetBarText(kBarExtraText)), "指标选股,共选中 1 个，选中率 33%。 ");
+    EXPECT_FALSE(GetScreeningProgress().live);
+
+    // Rebuilding empties the grid at once, whatever the frame does next.
+    grid->RebuildGrid();
+    EXPECT_TRUE(Codes(*grid).empty());
+}
+
+// The intelligent batch (48) of the dialog the grid stands in: the grid
+// takes it as 智能选股 and hands back its copy, which the frame runs; the
+// dialog hears only the end (code 4 without data), the grid each stock and
+// the end, and the grid's summary stays its own.
+TEST_F(ScreenResultTest, TheIntelligentBatchGoesThroughTheDialogsResultGrid)
+{
+    CGridScreenResult* grid = MakeResultGrid();
+    ASSERT_NE(grid, nullptr);
+    struct Dialog : CWnd {
+        std::vector<std::pair<WPARAM, LPARAM>> calls;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == RWM_COMPILE_DATA)
+                calls.emplace_back(wParam, lParam);
+            return message == RWM_COMPILE_DATA ? 0 : CWnd::WindowProc(message, wParam, lParam);
+        }
+    } dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, nullptr, "intelligent", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    ScreeningWindow() = &dialog;
+    ConditionUnionList batch;
+    batch.unions.push_back(std::make_unique<ConditionUnion>());
+    batch.unions.back()->items.push_back(std::make_unique<ConditionItem>(Condition("PX", 2, "", 8)));
+    ScreeningRequest request;
+    request.flags = kScreenIntelligent;
+    request.unions = &batch;
+    request.ranges = &ranges;
+
+    ASSERT_EQ(frame.OnCompileData(48, reinterpret_cast<LPARAM>(&request)), 1);
+    ASSERT_TRUE(testing_support::PumpUntil([] { return CalcContext().status.load() == kCalcIdle; }));
+    EXPECT_EQ(grid->GetCommand(), 30077) << "the grid took the batch";
+    ScreeningProgress progress;
+    progress.total = 3;
+    frame.OnCompileData(4, reinterpret_cast<LPARAM>(&progress));
+    EXPECT_TRUE(dialog.calls.empty()) << "a stock of the batch is no answer to the dialog";
+    frame.OnCompileData(5, kScreenIntelligent);
+    EXPECT_EQ(dialog.calls, (std::vector<std::pair<WPARAM, LPARAM>>{{4, 0}}));
+    EXPECT_EQ(std::string(grid->GetBarText(kBarExtraText)), "智能选股,共选中 0 个，选中率 0%。 ");
+    EXPECT_FALSE(GetScreeningProgress().live);
+    ScreeningWindow() = &host;
+    dialog.DestroyWindow();
 }
 
 }  // namespace
