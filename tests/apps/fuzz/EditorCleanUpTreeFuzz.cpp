@@ -48,12 +48,17 @@ bool Blank(const Node& element)
     return true;
 }
 
-// The FONT of <P><FONT size=N><B>...</B></FONT></P> a heading becomes, or its B.
+// Inside the <P><FONT size=N><B>...</B></FONT></P> a heading becomes. That
+// paragraph is made after the walk, from the heading's cleaned content: an
+// empty heading leaves its FONT and B empty, and a block in the heading (a
+// paragraph, a table) ends the new paragraph where it begins, which leaves
+// the inline elements around it empty as well.
 bool InHeadingParagraph(const Node& element)
 {
-    const Node* font = element.tag() == u"B" ? element.parent() : &element;
-    return font && font->tag() == u"FONT" && font->FindAttribute(u"size") && font->parent() &&
-           font->parent()->tag() == u"P";
+    for (const Node* font = &element; font; font = font->parent())
+        if (font->tag() == u"FONT" && font->FindAttribute(u"size") && font->parent() && font->parent()->tag() == u"P")
+            return true;
+    return false;
 }
 
 void CheckElement(const Node& element)
@@ -71,9 +76,7 @@ void CheckElement(const Node& element)
         FUZZ_CHECK(!element.FindAttribute(tidemark::com::Utf8ToUtf16(name)));
     if (!Listed(kStyledTags, tag))
         FUZZ_CHECK(!element.FindAttribute(u"style"));
-    // An inline element left blank by the clean-up goes; a heading's
-    // paragraph is made after the walk and keeps its FONT and B even when the
-    // heading was empty.
+    // An inline element left blank by the clean-up goes.
     if (Listed(kInlineTags, tag) && !InHeadingParagraph(element))
         FUZZ_CHECK(!Blank(element));
 }
