@@ -55,6 +55,12 @@ bool Blank(const Node& element)
 // the inline elements around it empty as well.
 bool InHeadingParagraph(const Node& element)
 {
+    // At the depth limit the paragraph's FONT and B are read as its siblings.
+    size_t depth = 0;
+    for (const Node* up = &element; up; up = up->parent())
+        ++depth;
+    if (depth >= markup_tree::kMaxDepth)
+        return true;
     for (const Node* font = &element; font; font = font->parent())
         if (font->tag() == u"FONT" && font->FindAttribute(u"size") && font->parent() && font->parent()->tag() == u"P")
             return true;

@@ -8,10 +8,6 @@ namespace markup_tree {
 
 namespace {
 
-// The engine's parser stops nesting at this depth; deeper elements become
-// siblings at the limit.
-constexpr size_t kMaxDepth = 512;
-
 bool OneOf(std::u16string_view tag, std::initializer_list<std::u16string_view> tags)
 {
     return std::find(tags.begin(), tags.end(), tag) != tags.end();

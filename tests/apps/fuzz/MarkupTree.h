@@ -16,6 +16,10 @@
 
 namespace markup_tree {
 
+// The engine's reader stops nesting at this depth; deeper elements become
+// siblings at the limit.
+constexpr size_t kMaxDepth = 512;
+
 class Node final : public IHTMLElement,
                    public IHTMLDOMNode,
                    public IHTMLTable,
