@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "apps/datagen/SystemFormulas.h"
@@ -69,7 +70,9 @@ struct LivePane {
 
     // Without the formula tables the pane draws MA, VOL and MACD from the
     // lines it computes itself.
-    explicit LivePane(int count = kBars, bool formulas = true) : bars(pane_fixtures::DayBars(count, count > kBars ? 1940 : 2016, 1, 4))
+    explicit LivePane(int count = kBars, bool formulas = true,
+                      const std::vector<std::vector<std::string>>* groups = nullptr)
+        : bars(pane_fixtures::DayBars(count, count > kBars ? 1940 : 2016, 1, 4))
     {
         if (formulas)
             tables.emplace();
@@ -78,12 +81,30 @@ struct LivePane {
         stock.m_code = pane_fixtures::Code600000();
         stock.SetName("浦发银行");
         pane = std::make_unique<CCutTechAnalysis>(&kPaneRect, nullptr, &stock, 3, bar_time::kDay);
+        if (groups != nullptr)
+            pane->LoadIndicatorSet(*groups);
         const uint8_t serial = NextRequestSerial(1);
         std::vector<uint8_t> answer =
             pane_fixtures::HistoryAnswer(stock.m_code, serial, pane->GetOwnerKey(), bars);
         pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
     }
     ~LivePane() { SetRequestPacketSender(nullptr); }
+
+    // The market's index overlaid, its history lacking every tenth day.
+    void Overlay()
+    {
+        index.m_code.Set(0x1100, "1A0001");
+        pane->AddOverlayStock(&index);
+        std::vector<KLineRecord> indexBars;
+        for (size_t i = 0; i < bars.size(); ++i)
+            if (i % 10 != 5)
+                indexBars.push_back(bars[i]);
+        std::vector<uint8_t> answer =
+            pane_fixtures::HistoryAnswer(index.m_code, NextRequestSerial(1), pane->GetOwnerKey(), indexBars);
+        pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    }
+
+    CStockInfo index;
 
     void Paint(CDC* dc) { pane->Draw(dc, &kPaneRect); }
 };
@@ -141,6 +162,42 @@ void BM_PushAtBars(benchmark::State& state)
         pusher.PushNext();
 }
 BENCHMARK(BM_PushAtBars)->ArgsProduct({{2000, 20000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// The same with the indicators of the default charts and the common ones
+// (KDJ, RSI, BOLL, WR, BIAS beside MA, VOL, MACD) and an overlaid index.
+void BM_PushAtBarsEveryIndicator(benchmark::State& state)
+{
+    static const std::vector<std::vector<std::string>> groups{
+        {"KLINE", "MA"}, {"VOL"}, {"MACD"}, {"KDJ"}, {"RSI"}, {"BOLL"}, {"WR"}, {"BIAS"}};
+    LivePane live(static_cast<int>(state.range(0)), true, &groups);
+    live.Overlay();
+    QuotePusher pusher(live);
+    // The first push after a whole computation works every line's state out
+    // once, over all the bars; the pushes timed are those after it.
+    pusher.PushNext();
+    for (auto _ : state)
+        pusher.PushNext();
+}
+BENCHMARK(BM_PushAtBarsEveryIndicator)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+// The first push after the whole computation, which works every line's
+// state out once.
+void BM_FirstPushEveryIndicator(benchmark::State& state)
+{
+    static const std::vector<std::vector<std::string>> groups{
+        {"KLINE", "MA"}, {"VOL"}, {"MACD"}, {"KDJ"}, {"RSI"}, {"BOLL"}, {"WR"}, {"BIAS"}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto live = std::make_unique<LivePane>(static_cast<int>(state.range(0)), true, &groups);
+        QuotePusher pusher(*live);
+        state.ResumeTiming();
+        pusher.PushNext();
+        state.PauseTiming();
+        live.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPushEveryIndicator)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The floor: the last bar changed by hand and only its MA, VOL and MACD
 // values computed again (from the values of the bar before), then the

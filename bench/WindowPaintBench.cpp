@@ -121,40 +121,7 @@ BENCHMARK(BM_WindowPaintFrame)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::
 void BM_WindowPaintAndShowFrame(benchmark::State& state) { PaintFrames(state, true); }
 BENCHMARK(BM_WindowPaintAndShowFrame)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
-QColor Q(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
-void BM_QPainterFrame(benchmark::State& state)
-{
-    const Scene& scene = TheScene(static_cast<int>(state.range(0)));
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPixelSize(12);
-    font.setStyleStrategy(QFont::NoAntialias);
-    const QPen upPen(Q(kUp), 0), downPen(Q(kDown), 0), crossPen(Q(kCross), 0);
-    for (auto _ : state) {
-        QPainter p(&image);
-        p.fillRect(image.rect(), Q(kBackground));
-        for (const Candle& c : scene.candles) {
-            const bool up = c.close <= c.open;
-            p.setPen(up ? upPen : downPen);
-            p.setBrush(up ? QBrush(Qt::NoBrush) : QBrush(Q(kDown)));
-            p.drawLine(c.x + 1, c.high, c.x + 1, c.low);
-            const int top = std::min(c.open, c.close);
-            p.drawRect(c.x, top, 2, std::max(c.open, c.close) - top);
-        }
-        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        p.setPen(crossPen);
-        p.drawLine(0, kHeight / 2, kWidth - 1, kHeight / 2);
-        p.drawLine(kWidth / 3, 0, kWidth / 3, kHeight - 1);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setFont(font);
-        p.setPen(Q(kText));
-        for (const Label& l : scene.labels)
-            p.drawText(l.x, l.y + 11, QString::fromUtf8(l.text));
-        p.end();
-        benchmark::DoNotOptimize(image.pixel(100, 100));
-    }
-}
+void BM_QPainterFrame(benchmark::State& state) { PaintQPainterFrames(state); }
 BENCHMARK(BM_QPainterFrame)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -69,6 +69,18 @@ CChildFrame::~CChildFrame()
 
 CChildFrame* CChildFrame::GetLastFrame() { return g_lastFrame; }
 
+CFrameWnd* GetActiveChildFrameOf(CFrameWnd* main)
+{
+    if (!main)
+        main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    if (!main || !::IsWindow(main->m_hWnd))
+        return nullptr;
+    CFrameWnd* active = main->GetActiveFrame();
+    if (active && active != main && ::IsWindow(active->m_hWnd))
+        return active;
+    return CChildFrame::GetLastFrame();
+}
+
 int CChildFrame::DetachLastFrame()
 {
     m_pCurrentView = nullptr;

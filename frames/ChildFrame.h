@@ -9,7 +9,13 @@
 #include "frames/QKChildFrame.h"
 #include "platform/window/WinUser.h"
 
+class CFrameWnd;
 class CQKSplitterWnd;
+
+// The page in front of the main frame (`main`, or the program's main window
+// when NULL): its active frame, or while none is live (one being created or
+// switched) the page frame made last; NULL without a live main frame.
+CFrameWnd* GetActiveChildFrameOf(CFrameWnd* main = nullptr);
 
 class CChildFrame : public CQKChildFrame {
     DECLARE_DYNCREATE(CChildFrame)

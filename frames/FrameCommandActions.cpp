@@ -223,8 +223,9 @@ void SetExRights(CQKChildFrame& frame, UINT id)
         calc &= ~(CALC_EXRIGHTS_FORWARD | CALC_EXRIGHTS_BACKWARD);
         break;
     }
-    // The views read the options again and redraw their bars adjusted.
-    frame.RefreshViews();
+    // The page's charts read the mode again and adjust their bars; the
+    // stock's events take part (1) or not (0).
+    ApplyExRightsToView(LiveView(frame), frame.GetCurrentStock(), id == 30138 ? 0 : 1);
 }
 
 void AddExRights(Table& table)
@@ -483,7 +484,7 @@ CQKBaseView* MultiChartView(CPageFrameBase* frame)
     return wnd && ::IsWindow(wnd->m_hWnd) ? static_cast<CQKBaseView*>(wnd) : nullptr;
 }
 
-// 多股票组合 and 多周期组合: the multi-chart page opens on the view's stock
+// 多股票组合, 多周期组合 and 多分时组合: the multi-chart page opens on the view's stock
 // and its list, and builds the combination of the command.
 void OpenMultiChart(CQKChildFrame& frame, UINT id)
 {
@@ -568,6 +569,7 @@ Table BuildTable()
     AddFrameToolCommands(table);
     table[30066] = &OpenMultiChart;
     table[30067] = &OpenMultiChart;
+    table[MULTI_DAY_TREND_ID] = &OpenMultiChart;
     for (UINT id : {30080u, 30082u, 30106u, 30107u, 30123u, 30124u, 30125u, 30126u, 30127u})
         table[id] = &OpenAnalysisReport;
     for (UINT id : {30129u, 30130u, 30131u, 30145u, 30146u})

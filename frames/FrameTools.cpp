@@ -127,6 +127,35 @@ CWnd* ShowExRightsWindow(CWnd* parent, CStockInfo* stock)
     return g_exRightsWindow;
 }
 
+int ApplyExRightsToView(CQKBaseView* view, CStockInfo* stock, BYTE kind)
+{
+    if (view == nullptr)
+        return 3;
+    auto redraw = [view] {
+        if (::IsWindow(view->m_hWnd))
+            view->Invalidate(FALSE);
+    };
+    if (stock == nullptr) {
+        redraw();
+        return -1;
+    }
+    const CPtrArray* table = GetExRightsListPtr(&stock->m_code);
+    if (table == nullptr || table->GetSize() == 0) {
+        redraw();
+        return -2;
+    }
+    // The view gets a copy of the pointers; the events stay in the table.
+    CPtrArray events;
+    events.Copy(*table);
+    for (INT_PTR i = 0; i < events.GetSize(); ++i)
+        if (auto* event = static_cast<ExRightsEvent*>(events[i]))
+            event->m_byKind = kind;
+    static const UINT recompiled = ::RegisterWindowMessageA("Compile Update Data");
+    view->NotifyView(recompiled - 1, reinterpret_cast<LPARAM>(&events));
+    redraw();
+    return 0;
+}
+
 void CloseExRightsWindow()
 {
     if (g_exRightsWindow && ::IsWindow(g_exRightsWindow->m_hWnd))

@@ -22,6 +22,7 @@ void EndFrameTools();
 
 class CStockInfo;
 class CWnd;
+class CQKBaseView;
 // The program's one modeless finance and ex-rights window ("高级复权"),
 // made on first use under the parent, else switched to the stock and shown;
 // the window, NULL when it cannot be made.
@@ -29,6 +30,13 @@ CWnd* ShowExRightsWindow(CWnd* parent, CStockInfo* stock);
 // Takes the modeless window away when it stands: every page view's end
 // does, whichever page made it.
 void CloseExRightsWindow();
+
+// Stamps every ex-rights event of the stock with kind (1 takes part in the
+// adjustment, 0 not), hands the events to the view's notify operation with
+// "Compile Update Data" minus 1 and redraws the view: its charts adjust
+// their bars again by the program's ex-rights mode. 0 done; 3 no view; -1
+// no stock, -2 no events (the view is only redrawn).
+int ApplyExRightsToView(CQKBaseView* view, CStockInfo* stock, BYTE kind);
 
 // The active page frame's window, NULL when no page is open.
 HWND ActivePageFrameWindow();

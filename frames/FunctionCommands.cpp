@@ -79,7 +79,7 @@ void ForwardToView(CQKChildFrame& frame, UINT id)
 
 FunctionCommandRoute GetFunctionCommandRoute(UINT id)
 {
-    if (id == FINANCE_CHART_FIRST || id == KLINE_MAINTENANCE_ID || (id >= INDEX_TREND_FIRST && id <= INDEX_TREND_LAST))
+    if (id == FINANCE_CHART_FIRST || id == KLINE_MAINTENANCE_ID || id == MULTI_DAY_TREND_ID || (id >= INDEX_TREND_FIRST && id <= INDEX_TREND_LAST))
         return FunctionCommandRoute::Own;
     if (id < FUNCTION_COMMAND_FIRST || id > FUNCTION_COMMAND_LAST)
         return FunctionCommandRoute::Nothing;

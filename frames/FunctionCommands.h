@@ -25,6 +25,9 @@ constexpr UINT INDEX_TREND_FIRST = 28464;
 constexpr UINT INDEX_TREND_LAST = 28489;
 // The K-line maintenance of a chart page.
 constexpr UINT KLINE_MAINTENANCE_ID = 28729;
+// 分析 → 多分时组合: the multi-chart page of a stock's last days' minute
+// trends, beside 多股票组合 and 多周期组合.
+constexpr UINT MULTI_DAY_TREND_ID = 30510;
 
 enum class FunctionCommandRoute {
     Nothing,         // no action, not forwarded

@@ -194,6 +194,7 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_COMMAND_RANGE(FINANCE_CHART_FIRST, FINANCE_CHART_LAST, OnFunctionCommand)
     ON_COMMAND_RANGE(INDEX_TREND_FIRST, INDEX_TREND_LAST, OnFunctionCommand)
     ON_COMMAND_RANGE(KLINE_MAINTENANCE_ID, KLINE_MAINTENANCE_ID, OnFunctionCommand)
+    ON_COMMAND_RANGE(MULTI_DAY_TREND_ID, MULTI_DAY_TREND_ID, OnFunctionCommand)
     ON_COMMAND_RANGE(PAGE_STYLE_COMMAND_FIRST, PAGE_STYLE_COMMAND_LAST, OnPageStyleCommand)
     // Only the ids the frame carries out: the other fixed information
     // commands (the tree bar among them) stay the main frame's.

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "comm/Packet.h"
+#include "core/DateValues.h"
 #include "core/MarketInfo.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
@@ -15,7 +16,9 @@
 #include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
+#include "draw/panes/CutStockTrend.h"
 #include "formula/engine/SharedRecords.h"
+#include "frames/FunctionCommands.h"
 #include "frames/QKChildFrame.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKMultiDocTemplate.h"
@@ -38,6 +41,7 @@ BEGIN_MESSAGE_MAP(CViewMulti, CViewCutPage)
     ON_WM_KEYDOWN()
     ON_REGISTERED_MESSAGE(g_parentMsg, OnParentMsg)
     ON_COMMAND_RANGE(30066, 30067, OnCombinationCommand)
+    ON_COMMAND_RANGE(MULTI_DAY_TREND_ID, MULTI_DAY_TREND_ID, OnCombinationCommand)
     ON_COMMAND_RANGE(26227, 26227, OnCombinationCommand)
     ON_COMMAND_RANGE(27331, 27331, OnCombinationCommand)
 END_MESSAGE_MAP()
@@ -47,6 +51,8 @@ namespace {
 // Page kinds and parameters the cells are shown with.
 constexpr int kTrendKind = 96;
 constexpr int kTrendParam = 48;
+// The trend pane's style that asks for one past day, as in the history window.
+constexpr UINT kPastDayStyle = 0x800000;
 constexpr int kKLineKind = 105;
 constexpr int kIndexKLineKind = 36;
 constexpr int kFirstKLinePeriod = 2;  // 5分钟
@@ -399,6 +405,23 @@ int CViewMulti::FillPeriodCells(const PageStockRecord* block)
     return GetCellCount();
 }
 
+void CViewMulti::ShowPastDay(CViewMultiCell* cell, const StockCode& code, int offset)
+{
+    // Today's cell keeps the live day; an earlier one asks for its own
+    // trading day, as the history window's trend does.
+    auto* trend = dynamic_cast<CCutStockTrend*>(cell->GetCurrentPane());
+    const CMarketData* market = GetMarketInfoByType(code.m_wMarket);
+    if (offset >= 0 || !trend || !market)
+        return;
+    int32_t day = market->GetInfo()->m_nTradeDate;
+    for (int i = 0; i < -offset && day > 0; ++i)
+        day = PreviousTradingDay(day);
+    if (day <= 0)
+        return;
+    trend->AddStyle(kPastDayStyle);
+    trend->OpenHistoryTrend(&day);
+}
+
 int CViewMulti::FillDayCells(const PageStockRecord* block)
 {
     for (int row = 0; row < m_grid.rows; ++row) {
@@ -406,8 +429,10 @@ int CViewMulti::FillDayCells(const PageStockRecord* block)
             CViewMultiCell* cell = GetCell(row * m_grid.cols + col);
             if (!cell)
                 continue;
-            cell->SetDayOffset(MultiDayOffset(row, col, m_grid.rows, m_grid.cols));
+            const int offset = MultiDayOffset(row, col, m_grid.rows, m_grid.cols);
+            cell->SetDayOffset(offset);
             ShowInCell(cell, block->m_code, kTrendKind, kTrendParam);
+            ShowPastDay(cell, block->m_code, offset);
         }
     }
     return GetCellCount();
@@ -877,6 +902,7 @@ void CViewMulti::OnCombinationCommand(UINT id)
     switch (id) {
     case 30066: SetMultiMode(kMultiStock); break;
     case 30067: SetMultiMode(kMultiPeriod); break;
+    case MULTI_DAY_TREND_ID: SetMultiMode(kMultiDayTrend); break;
     default:
         SetMultiMode(kMultiRanking);
         if (block.m_code.m_wMarket == 0)

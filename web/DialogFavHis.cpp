@@ -15,6 +15,7 @@
 namespace {
 
 constexpr UINT kTree = 1015;
+constexpr UINT kInternetOptions = 10276;
 constexpr const char* kSection = "Favorite";
 constexpr WPARAM kShowInBrowserPage = 0x1009;
 constexpr int kUrlFrameKind = 1;
@@ -140,7 +141,7 @@ BEGIN_MESSAGE_MAP(CQKDialogFavHis, CPymBaseDialog)
     ON_BN_CLICKED(10274, OnFavorites)
     ON_BN_CLICKED(10275, OnHistory)
     ON_BN_CLICKED(10277, OnOrganize)
-    ON_BN_CLICKED(10276, OnInternetOptions)
+    ON_BN_CLICKED(kInternetOptions, OnInternetOptions)
     ON_NOTIFY(TVN_SELCHANGED, kTree, OnSelChanged)
 END_MESSAGE_MAP()
 
@@ -180,6 +181,10 @@ BOOL CQKDialogFavHis::OnInitDialog()
 {
     CPymBaseDialog::OnInitDialog();
     m_wndTree.SubclassDlgItem(kTree, this);
+    // The system has no Internet-options sheet to open: the button is greyed
+    // rather than left to do nothing when pressed.
+    if (CWnd* options = GetDlgItem(kInternetOptions))
+        options->EnableWindow(FALSE);
     m_nMode = -1;
     m_wndTree.DisplayTree(m_strFolder, TRUE);
     char current[MAX_PATH + 1] = {};
@@ -249,7 +254,8 @@ void CQKDialogFavHis::OnOrganize()
     OnFavorites();
 }
 
-// The browser has no settings of its own to show.
+// Without the system's Internet-options object nothing opens (the button is
+// greyed).
 void CQKDialogFavHis::OnInternetOptions() {}
 
 void CQKDialogFavHis::OnSelChanged(NMHDR*, LRESULT* pResult)

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/FileReplace.h"
+#include "outside/download/DownloadAbi.h"
+#include "outside/relaywire/CommEvent.h"
 #include "core/SplitString.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
@@ -12,8 +14,6 @@
 namespace {
 
 constexpr size_t kNameBytes = 260;
-constexpr size_t kItemHead = kNameBytes + 4;  // the name, then the 32-bit length
-constexpr size_t kFilesStart = 20;
 
 uint8_t& Serial()
 {
@@ -32,8 +32,6 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
-
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 // Text into a field as the server reads it (GBK), filling it without a
 // terminator when it is that long.
@@ -191,26 +189,38 @@ std::vector<uint8_t> BuildDownIndexRequest(const CString& page, uint8_t serial)
 std::vector<CString> StoreServerFiles(const uint8_t* packet, size_t length, const CString& folder)
 {
     std::vector<CString> stored;
-    if (!packet || length < kFilesStart)
+    if (!packet || length < sizeof(ServerFilesHeader))
         return stored;
-    const unsigned type = (packet[0] | (packet[1] << 8)) & 0xF;
+    ServerFilesHeader header;
+    std::memcpy(&header, packet, sizeof header);
+    const unsigned type = header.type & 0xF;
     if (type != 8 && type != 9)
         return stored;
-    const int32_t count = static_cast<int32_t>(Get32(packet + 16));
     ::CreateDirectoryA(folder.GetString(), nullptr);
-    size_t at = kFilesStart;
-    for (int32_t i = 0; i < count; ++i) {
-        if (length - at < kItemHead)
+    size_t at = sizeof header;
+    for (int32_t i = 0; i < header.count; ++i) {
+        ServerFileItemHead item;
+        if (length - at < sizeof item)
             break;
-        const uint8_t* item = packet + at;
-        const uint32_t size = Get32(item + kNameBytes);
-        if (size > length - at - kItemHead)
+        std::memcpy(&item, packet + at, sizeof item);
+        if (item.length < 0 || static_cast<size_t>(item.length) > length - at - sizeof item)
             break;  // the item runs past the packet
-        const char* name = reinterpret_cast<const char*>(item);
-        const CString path = UniquePath(folder, SafeFileName(std::string(name, strnlen(name, kNameBytes))));
-        if (ReplaceFileContent(path.GetString(), item + kItemHead, size))
+        const CString path = UniquePath(folder, SafeFileName(std::string(item.name, strnlen(item.name, sizeof item.name))));
+        if (ReplaceFileContent(path.GetString(), packet + at + sizeof item, static_cast<size_t>(item.length)))
             stored.push_back(path);
-        at += kItemHead + size;
+        at += sizeof item + static_cast<size_t>(item.length);
     }
     return stored;
+}
+
+std::vector<CString> StoreServerFilesOf(const CommEvent* event, const CString& folder, unsigned* type)
+{
+    // Only a whole record of this build and the event that carries a packet.
+    if (!event || event->m_nSize != static_cast<int32_t>(sizeof(CommEvent)) ||
+        event->m_nEvent != DOWNLOAD_EVENT_SERVER_FILES || !event->m_pData || event->m_nTotal <= 0)
+        return {};
+    const auto length = static_cast<size_t>(event->m_nTotal);
+    if (type && length >= sizeof(ServerFilesHeader))
+        *type = (event->m_pData[0] | (event->m_pData[1] << 8)) & 0xF;
+    return StoreServerFiles(event->m_pData, length, folder);
 }

@@ -32,3 +32,8 @@ std::vector<uint8_t> BuildDownIndexRequest(const CString& page, uint8_t serial);
 // into `folder` under a safe, unique name; the paths written, in order. A
 // packet whose items run past its end keeps the items before that.
 std::vector<CString> StoreServerFiles(const uint8_t* packet, size_t length, const CString& folder);
+// The same for the record of "PYM_DOWNLOADDATA_Other_MSG" (a CommEvent of
+// the server-files event that carries the packet); nothing for any other
+// record. `type` gets the packet's low four type bits when it was read.
+struct CommEvent;
+std::vector<CString> StoreServerFilesOf(const CommEvent* event, const CString& folder, unsigned* type = nullptr);

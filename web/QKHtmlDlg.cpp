@@ -21,7 +21,6 @@ constexpr uint16_t kResourcePage = 0x40;
 constexpr uint16_t kHtmlResource = 0x100;
 constexpr uint16_t kDownIndexPage = 0x10;
 constexpr int kAccountFormId = 10045;
-constexpr int32_t kServerFilesKind = 1024;
 
 CQKHtmlDlg* g_instance = nullptr;
 
@@ -222,23 +221,11 @@ void CQKHtmlDlg::OnAddUserCommand(const CString& text)
 
 LRESULT CQKHtmlDlg::OnServerFiles(WPARAM, LPARAM lParam)
 {
-    // The transport's record: the kind at byte 8, the whole packet's length
-    // at 24 and its address at 32.
-    const auto* record = reinterpret_cast<const uint8_t*>(lParam);
-    if (!record)
-        return 0;
-    int32_t kind = 0;
-    int32_t length = 0;
-    const uint8_t* packet = nullptr;
-    std::memcpy(&kind, record + 8, sizeof kind);
-    std::memcpy(&length, record + 24, sizeof length);
-    std::memcpy(&packet, record + 32, sizeof packet);
-    if (kind != kServerFilesKind || !packet || length <= 0)
-        return 0;
+    unsigned type = 0;
     const std::vector<CString> stored =
-        StoreServerFiles(packet, static_cast<size_t>(length), GetFolderPath(FOLDER_SELF_TEMP));
+        StoreServerFilesOf(reinterpret_cast<const CommEvent*>(lParam), GetFolderPath(FOLDER_SELF_TEMP), &type);
     // A download-index page shows its first file, as stored.
-    if ((packet[0] & 0xF) == 8 && !stored.empty() && m_pView)
+    if (type == 8 && !stored.empty() && m_pView)
         m_pView->ShowAddress(stored.front());
     return 0;
 }

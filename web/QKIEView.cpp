@@ -6,8 +6,7 @@
 #include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/FunctionCommands.h"
-#include "info/views/DlgDownloadAttachFile.h"
-#include "info/views/DlgQuenlorDataBrowse.h"
+#include "info/InfoLinkHooks.h"
 #include "platform/base/DataRoot.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/OleVariant.h"
@@ -54,10 +53,7 @@ int FetchLinkedFile(const CString& url, const CString& path, HWND progress, cons
     return GetFromWeb(url, path, FALSE, progress, FALSE, stop) == "1" ? 1 : 0;
 }
 
-const bool g_linkedFileFetcher = [] {
-    CDlgDownloadAttachFile::SetHttpFileFetcher(&FetchLinkedFile);
-    return true;
-}();
+const bool g_linkedFileFetcher = (SetInfoHttpFetcher(&FetchLinkedFile), true);
 
 }  // namespace
 
@@ -188,7 +184,7 @@ void CQKIEView::OnBeforeNavigate2(LPCSTR lpszURL, DWORD nFlags, LPCSTR lpszTarge
         // The information-mine browser that holds this page takes its words;
         // without one the address loads.
         CWnd* owner = GetParent();
-        while (owner && !dynamic_cast<CDlgQuenlorDataBrowse*>(owner))
+        while (owner && !IsInfoBrowser(owner))
             owner = owner->GetParent();
         if (owner && owner->SendMessage(RWM_HTML_MSG_CLICKURL, 0, reinterpret_cast<LPARAM>(address.GetString())))
             rule.kind = IEAddressRule::Blocked;
@@ -244,9 +240,7 @@ void CQKIEView::RunRule(const IEAddressRule& rule, const CString& address)
         // A link that names a file kind downloads the file and opens it;
         // any other the manager fetches as the service's text file and
         // shows. The address is never loaded as it stands.
-        if (CDlgDownloadAttachFile::ParseFileLink(address, nullptr, nullptr, nullptr))
-            CDlgDownloadAttachFile::OpenForLink(address);
-        else if (CQKHtmlManView* manager = GetManager())
+        if (CQKHtmlManView* manager = GetManager(); !OpenInfoFileLink(address) && manager)
             manager->SendMessage(RWM_HTML_MSG_CLICKURL, 0, reinterpret_cast<LPARAM>(address.GetString()));
         break;
     case IEAddressRule::InfoCommand:

@@ -181,6 +181,32 @@ const Listing kStocks[] = {
     {0x1101, "600009", "上海机场", "SHJC", 18.0},  {0x1101, "600004", "白云机场", "BYJC", 9.0},
 };
 
+// The B shares of the linked A/B/H companies ("UniteAnalyseStock.ini"),
+// each listed when its A share is: Shanghai's in US dollars, Shenzhen's in
+// Hong Kong dollars, below the A share's price as B shares trade.
+struct BListing {
+    Listing share;
+    uint16_t aType;
+    const char* aCode;
+};
+const BListing kBShares[] = {
+    {{0x1102, "900901", "海螺B股", "HLBG", 1.6}, 0x1101, "600585"},
+    {{0x1202, "200002", "万科B", "WKB", 6.2}, 0x1201, "000002"},
+};
+
+// The companies of the linked A/B/H analysis: the A share and the H share
+// of each.
+struct LinkedCompany {
+    uint16_t aType;
+    const char* a;
+    const char* h;
+};
+const LinkedCompany kLinkedCompanies[] = {
+    {0x1101, "601318", "02318"}, {0x1101, "601398", "01398"}, {0x1101, "600036", "03968"},
+    {0x1201, "000002", "02202"}, {0x1101, "601988", "03988"}, {0x1101, "600585", "00914"},
+    {0x1201, "000063", "00763"}, {0x1101, "601857", "00857"},
+};
+
 // The futures market's one contract.
 const Listing kFuturesContract = {0x4501, "IF2406", "股指2406", "GZ2406", 3600.0};
 
@@ -257,6 +283,18 @@ std::vector<StockPlan> PlanListings(const DataGenOptions& options)
         char pinyin[16];
         std::snprintf(pinyin, sizeof(pinyin), "YB%04d", k);
         p.pinyin = pinyin;
+        plans.push_back(p);
+    }
+    // The B shares last, so the A shares' order (and the day databases of
+    // the first of them) stays as it was.
+    for (const BListing& b : kBShares) {
+        if (!taken.count(std::to_string(b.aType) + b.aCode))
+            continue;
+        StockPlan p;
+        p.code.Set(b.share.type, b.share.code);
+        p.name = b.share.name;
+        p.pinyin = b.share.pinyin;
+        p.startPrice = b.share.price;
         plans.push_back(p);
     }
     for (StockPlan& p : plans) {
@@ -497,28 +535,38 @@ void WriteMerged(const StockCode& code, std::vector<KLineRecord>& input, uint16_
 
 CMarketData* BuildMarket(uint16_t key, const char* name, const char* indexName, const char* stockName,
                          const std::vector<const StockPlan*>& stocks, const std::vector<Series>& series,
-                         const std::vector<size_t>& seriesIndex, int32_t date)
+                         const std::vector<size_t>& seriesIndex, int32_t date, const char* bShareName = nullptr)
 {
     auto* market = new CMarketData(key);
     CopyToGbkField(market->m_szName, sizeof(market->m_szName), name);
     market->m_wType = key;
     market->m_nTradeDate = date;
-    market->m_nSubMarkets = 2;
-    int indices = static_cast<int>(std::count_if(stocks.begin(), stocks.end(), [](const StockPlan* p) { return p->index; }));
-    const char* names[2] = {indexName, stockName};
-    for (int sub = 0; sub < 2; ++sub) {
+    // The stocks come sorted by their sub-market (the type's low digit):
+    // indices, the A shares, then the B shares when there are any.
+    int counts[3] = {};
+    for (const StockPlan* p : stocks)
+        ++counts[std::min(p->code.m_wMarket & 0xF, 2)];
+    const int subMarkets = counts[2] > 0 && bShareName ? 3 : 2;
+    market->m_nSubMarkets = static_cast<int16_t>(subMarkets);
+    const char* names[3] = {indexName, stockName, bShareName};
+    int first = 0;
+    for (int sub = 0; sub < subMarkets; ++sub) {
         SubMarketInfo& s = market->m_subMarkets[sub];
         CopyToGbkField(s.m_szName, sizeof(s.m_szName), names[sub]);
         CopyToGbkField(market->m_szSubNames[sub], sizeof(market->m_szSubNames[sub]), names[sub]);
         s.m_wType = static_cast<uint16_t>(key | sub);
-        s.m_nStockCount = static_cast<int16_t>(sub == 0 ? indices : static_cast<int>(stocks.size()) - indices);
-        s.m_nFirstIndex = static_cast<int16_t>(sub == 0 ? 0 : indices);
+        // Without a B sub-market every share counts as the stocks'.
+        const int count = sub == 1 && subMarkets == 2 ? counts[1] + counts[2] : counts[sub];
+        s.m_nStockCount = static_cast<int16_t>(count);
+        s.m_nFirstIndex = static_cast<int16_t>(first);
+        first += count;
         s.m_nPriceUnit = kPriceUnit;
         s.m_nLastMinute = kMinutesPerDay;
         s.m_nCurMinute = kMinutesPerDay;
         s.m_sessions[0] = {570, 690};
         s.m_sessions[1] = {780, 900};
-        s.m_nDecimals = 2;
+        // Shanghai's B shares are quoted in US dollars to the tenth of a cent.
+        s.m_nDecimals = sub == 2 && key == 0x1100 ? 3 : 2;
     }
     CPtrArray* array = market->AllocMarketStocks(static_cast<int>(stocks.size()));
     for (size_t i = 0; i < stocks.size(); ++i) {
@@ -635,7 +683,7 @@ void WriteRankings(const std::vector<RankingSample>& samples)
     for (uint16_t market : {uint16_t{0x1301}, uint16_t{0x1101}, uint16_t{0x1201}}) {
         std::vector<RankingSample> members;
         for (const RankingSample& s : samples)
-            if (market == 0x1301 || s.code.m_wMarket == market)
+            if (s.code.m_wMarket == market || (market == 0x1301 && (s.code.m_wMarket & 0xF) == 1))
                 members.push_back(s);
         if (members.empty())
             continue;
@@ -758,6 +806,44 @@ std::array<float, 39> FinanceValues(const StockPlan& plan, const KLineRecord& la
     return v;
 }
 
+// The finance values of the stock at i as its company reports them: a B
+// share carries its A share's record (one company, one report), and the
+// record of a company with B or H shares counts them (a quarter and a third
+// of its circulating A shares) in its B or H shares and in its total.
+std::array<float, 39> CompanyFinanceValues(const std::vector<StockPlan>& plans, const std::vector<Series>& series,
+                                           size_t i)
+{
+    const auto find = [&](uint16_t type, const char* code) {
+        for (size_t k = 0; k < plans.size(); ++k)
+            if (plans[k].code.m_wMarket == type && plans[k].code.GetCode().str() == code)
+                return k;
+        return plans.size();
+    };
+    size_t company = i;
+    bool withB = false;
+    for (const BListing& b : kBShares) {
+        const size_t a = find(b.aType, b.aCode);
+        const size_t bShare = find(b.share.type, b.share.code);
+        if (a == plans.size() || bShare == plans.size() || (i != a && i != bShare))
+            continue;
+        company = a;
+        withB = true;
+    }
+    std::array<float, 39> v = FinanceValues(plans[company], series[company].days.back());
+    if (withB) {
+        v[6] = std::round(v[8] / 4);  // B股(万)
+        v[2] += v[6];
+    }
+    const StockCode& a = plans[company].code;
+    if (std::any_of(std::begin(kLinkedCompanies), std::end(kLinkedCompanies), [&](const LinkedCompany& c) {
+            return c.aType == a.m_wMarket && a.GetCode().str() == c.a;
+        })) {
+        v[7] = std::round(v[8] / 3);  // H股(万)
+        v[2] += v[7];
+    }
+    return v;
+}
+
 void WriteFinanceAndExRights(const std::vector<StockPlan>& plans, const std::vector<Series>& series, int databaseStocks,
                              int& events)
 {
@@ -769,7 +855,7 @@ void WriteFinanceAndExRights(const std::vector<StockPlan>& plans, const std::vec
         const StockPlan& plan = plans[i];
         if (plan.index)
             continue;
-        std::array<float, 39> values = FinanceValues(plan, series[i].days.back());
+        std::array<float, 39> values = CompanyFinanceValues(plans, series, i);
         uint8_t record[166] = {};
         std::memcpy(record + 4, plan.code.m_szCode, 6);
         std::memcpy(record + 10, values.data(), sizeof(values));
@@ -903,37 +989,27 @@ void WriteDailyTips()
 // of the A/H comparison ("HACompare.txt"): a
 // few demo companies whose A share is among the demo's stocks, each with
 // its Hong Kong H share and, for some, a B share. The H shares stand on the
-// Hong Kong board of a root made with it; the B shares are in no table, so
-// they show by code only.
+// Hong Kong board of a root made with it; the B shares are the demo's own
+// (kBShares), listed with their A shares.
 void WriteUniteAnalysePairs(const std::vector<StockPlan>& plans)
 {
-    struct Company {
-        uint16_t aType;
-        const char* a;
-        uint16_t bType;  // 0: none
-        const char* b;
-        const char* h;
-    };
-    static constexpr Company kCompanies[] = {
-        {0x1101, "601318", 0, "", "02318"},      {0x1101, "601398", 0, "", "01398"},
-        {0x1101, "600036", 0, "", "03968"},      {0x1201, "000002", 0x1202, "200002", "02202"},
-        {0x1101, "601988", 0, "", "03988"},      {0x1101, "600585", 0x1102, "900901", "00914"},
-        {0x1201, "000063", 0, "", "00763"},      {0x1101, "601857", 0, "", "00857"},
-    };
     constexpr uint16_t kHongKongMain = 0x2101;
+    const auto listed = [&](uint16_t type, const char* code) {
+        return std::any_of(plans.begin(), plans.end(), [&](const StockPlan& p) {
+            return !p.index && p.code.m_wMarket == type && p.code.GetCode().str() == code;
+        });
+    };
     std::string text;
     std::string comparison;  // "HACompare.txt": the A and H code of each
     int section = 0;
-    for (const Company& c : kCompanies) {
-        const bool listed = std::any_of(plans.begin(), plans.end(), [&](const StockPlan& p) {
-            return !p.index && p.code.m_wMarket == c.aType && p.code.GetCode().str() == c.a;
-        });
-        if (!listed)
+    for (const LinkedCompany& c : kLinkedCompanies) {
+        if (!listed(c.aType, c.a))
             continue;
         text += "[" + std::to_string(section++) + "]\r\n";
         text += "A-Type=" + std::to_string(c.aType) + "\r\nA-Code=" + c.a + "\r\n";
-        if (c.bType)
-            text += "B-Type=" + std::to_string(c.bType) + "\r\nB-Code=" + c.b + "\r\n";
+        for (const BListing& b : kBShares)
+            if (b.aType == c.aType && std::strcmp(b.aCode, c.a) == 0 && listed(b.share.type, b.share.code))
+                text += "B-Type=" + std::to_string(b.share.type) + "\r\nB-Code=" + b.share.code + "\r\n";
         text += "H-Type=" + std::to_string(kHongKongMain) + "\r\nH-Code=" + c.h + "\r\n";
         comparison += std::string(c.a) + "," + c.h + "\r\n";
     }
@@ -1159,9 +1235,11 @@ void WriteBrokerTable()
     WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "broker.ini", gbk.data(), gbk.size());
 }
 
-// The Hong Kong main board: its table with the H shares, and their today.
-void WriteHongKongMarket(const std::vector<int32_t>& calendar, int minuteDays, uint32_t seed, int32_t date,
-                         DataGenReport& done)
+// The Hong Kong main board: its table with the H shares, their bars and
+// their today, so their charts and the quotes replayed from their minutes
+// show the prices the linked analysis sets beside their A shares.
+void WriteHongKongMarket(const DataGenOptions& options, const std::vector<int32_t>& calendar, int minuteDays,
+                         int32_t date, DataGenReport& done)
 {
     std::vector<StockPlan> plans;
     for (const Listing& l : kHShares) {
@@ -1178,7 +1256,7 @@ void WriteHongKongMarket(const std::vector<int32_t>& calendar, int minuteDays, u
     std::vector<const StockPlan*> stocks;
     std::vector<size_t> index;
     for (size_t i = 0; i < plans.size(); ++i) {
-        series.push_back(GenerateSeries(plans[i], calendar, minuteDays, seed));
+        series.push_back(GenerateSeries(plans[i], calendar, minuteDays, options.seed));
         stocks.push_back(&plans[i]);
         index.push_back(i);
     }
@@ -1189,6 +1267,7 @@ void WriteHongKongMarket(const std::vector<int32_t>& calendar, int minuteDays, u
         throw Failure("cannot open the intraday file of the Hong Kong market");
     ++done.markets;
     for (size_t i = 0; i < plans.size(); ++i) {
+        WriteHistory(plans[i], series[i], options, done);
         if (CStockInfo* info = FindStockByCode(&plans[i].code, FALSE))
             WriteToday(plans[i], *info, series[i]);
         ++done.stocks;
@@ -1234,20 +1313,22 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
             const char* name;
             const char* indexName;
             const char* stockName;
+            const char* bShareName;
         };
-        const MarketPlan markets[] = {{0x1100, "上海证券交易所", "上证指数", "上证A股"},
-                                      {0x1200, "深圳证券交易所", "深证指数", "深证A股"}};
+        const MarketPlan markets[] = {{0x1100, "上海证券交易所", "上证指数", "上证A股", "上证B股"},
+                                      {0x1200, "深圳证券交易所", "深证指数", "深证A股", "深证B股"}};
         for (const MarketPlan& plan : markets) {
             std::vector<const StockPlan*> members;
             std::vector<size_t> index;
-            for (int pass = 0; pass < 2; ++pass)  // indices first, then the shares
+            for (int sub = 0; sub < 3; ++sub)  // indices first, then the A and the B shares
                 for (size_t i = 0; i < plans.size(); ++i)
-                    if ((plans[i].code.m_wMarket & 0xFFF0) == plan.key && plans[i].index == (pass == 0)) {
+                    if ((plans[i].code.m_wMarket & 0xFFF0) == plan.key &&
+                        std::min(plans[i].code.m_wMarket & 0xF, 2) == sub) {
                         members.push_back(&plans[i]);
                         index.push_back(i);
                     }
-            CMarketData* market =
-                BuildMarket(plan.key, plan.name, plan.indexName, plan.stockName, members, series, index, date);
+            CMarketData* market = BuildMarket(plan.key, plan.name, plan.indexName, plan.stockName, members, series,
+                                              index, date, plan.bShareName);
             if (!market || !SaveMarketFile(market))
                 throw Failure("cannot write the market table " + std::to_string(plan.key));
             if (!OpenMarketIntradayFile(market, TRUE))
@@ -1278,7 +1359,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         if (options.futures)
             WriteFuturesMarket(options, calendar, minuteDays, date, done);
         if (options.hongKong) {
-            WriteHongKongMarket(calendar, minuteDays, options.seed, date, done);
+            WriteHongKongMarket(options, calendar, minuteDays, date, done);
             WriteBrokerTable();
         }
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
@@ -1301,8 +1382,10 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
             if (plans[i].index)
                 continue;
             // The finance record's figures, so F10 and the finance tab agree.
-            const std::array<float, 39> finance = FinanceValues(plans[i], series[i].days.back());
-            infoStocks.push_back({plans[i].code, plans[i].name, finance[2], finance[8], finance[34], finance[35]});
+            const std::array<float, 39> finance = CompanyFinanceValues(plans, series, i);
+            // A B share's tradable shares are the company's B shares.
+            const float circulating = (plans[i].code.m_wMarket & 0xF) == 2 ? finance[6] : finance[8];
+            infoStocks.push_back({plans[i].code, plans[i].name, finance[2], circulating, finance[34], finance[35]});
         }
         if (std::string infoError; !WriteCompanyInformation(infoStocks, date, &infoError, options.afterHoursInfo))
             throw Failure(infoError);

@@ -18,6 +18,7 @@
 #include "apps/loopback_server/BlockIndexAnswers.h"
 #include "apps/loopback_server/BrokerQueueAnswer.h"
 #include "apps/loopback_server/DataRootAnswers.h"
+#include "apps/loopback_server/DayStatisticsSoFar.h"
 #include "apps/loopback_server/DownloadAnswers.h"
 #include "apps/loopback_server/ExpressFiles.h"
 #include "apps/loopback_server/InfoPushes.h"
@@ -288,6 +289,7 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
         std::vector<std::vector<uint8_t>> answers = m_data->Answer(request, length);
         for (auto& answer : answers) {
             PutDayBarSoFar(request, length, answer);
+            PutStatisticsSoFar(answer);
             CutToReplayMinute(answer);
             FillBlockIndexItems(answer);
         }
@@ -324,6 +326,17 @@ void LoopbackServer::PutDayBarSoFar(const uint8_t* request, int length, std::vec
     std::memcpy(&date, last, sizeof date);
     if (date == today.m_nDate)
         std::memcpy(last, &today, KLINE_ITEM_SIZE);
+}
+
+void LoopbackServer::PutStatisticsSoFar(std::vector<uint8_t>& answer) const
+{
+    StockCode code;
+    KLineRecord today{};
+    if (!m_replay || answer.size() < ANSWER_HEADER_SIZE)
+        return;
+    std::memcpy(&code, answer.data() + 8, sizeof code);
+    if (m_replay->DayBarSoFar(code, &today))
+        PutDayStatisticsSoFar(answer, today, m_replay->Minute());
 }
 
 void LoopbackServer::CutToReplayMinute(std::vector<uint8_t>& answer) const

@@ -115,6 +115,8 @@ private:
     // A day-bar answer's last bar, when it is the replayed day's, as it
     // stands at the replay's minute.
     void PutDayBarSoFar(const uint8_t* request, int length, std::vector<uint8_t>& answer) const;
+    // The day's statistics (0x0606) as they stand at the replay's minute.
+    void PutStatisticsSoFar(std::vector<uint8_t>& answer) const;
     // The day's ticks (0x0601) and index minutes (0x0605) as they stand at
     // the replay's minute: the later ones have not happened yet.
     void CutToReplayMinute(std::vector<uint8_t>& answer) const;

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "blocks/DlgSelectRange.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/tables/RightTableCreators.h"
 #include "formula/engine/SharedRecords.h"
@@ -20,9 +21,9 @@
 #include "platform/base/FileReplace.h"
 #include "platform/base/LargePageHeap.h"
 #include "platform/window/WinApp.h"
-#include "blocks/DlgSelectRange.h"
 #include "reports/analysis/AnalysisReportsInstall.h"
 #include "reports/calc/BatchCalc.h"
+#include "ui/controls/ModuleInfo.h"
 #include "ui/shell/ActivePageView.h"
 #include "ui/shell/DlgToolBarRight.h"
 #include "ui/shell/DlgToolBarStatus.h"
@@ -31,7 +32,6 @@
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/OpenPromptThread.h"
 #include "ui/shell/ProgramHooks.h"
-#include "ui/controls/ModuleInfo.h"
 #include "ui/shell/TidemarkApp.h"
 #include "views/ViewRight.h"
 #ifdef TIDEMARK_WITH_BROWSER
@@ -39,9 +39,10 @@
 
 #include <unistd.h>
 
-#include "platform/base/FileSystem.h"
 #include "info/research/TukStockYjbg.h"
 #include "info/send/InfoSend.h"
+#include "platform/base/FileSystem.h"
+#include "ui/shell_web/HtmlInfoDlg.h"
 #include "ui/shell_web/TopPageBrowser.h"
 #include "ui/shell_web/WebPagePane.h"
 #include "web/QKHtmlDlg.h"
@@ -137,6 +138,8 @@ int main(int argc, char** argv)
     InstallMainMenuWebPage();
     // Command 30021 opens the web dialog.
     InstallHtmlDialogCommand();
+    // The information tree bar's information menu page.
+    InstallHtmlInfoPanel();
     // 资讯录入 of the information menu: the publishing dialog with the HTML editor.
     InstallInfoSendCommand();
     // The page frame's research search (its notification 111).

@@ -166,6 +166,29 @@ void CCutBase::TellViewTheStock(const CStockInfo* stock)
         m_pView->NotifyStockChanged(stock);
 }
 
+BOOL CCutBase::SetRectAndLayout(const RECT* rect, CQKView* view)
+{
+    if (rect == nullptr)
+        return FALSE;
+    m_rect = *rect;
+    if (view != nullptr)
+        m_pView = view;
+    LayoutChildren(m_rect, m_pView, FALSE);
+    return TRUE;
+}
+
+void CCutBase::SendOwnRequests(UINT flags)
+{
+    CPtrArray packets;
+    CWordArray lengths;
+    CPtrArray stocks;
+    const BYTE serial = NextRequestSerial(1);
+    short length = 0;
+    MakeRequest(nullptr, serial, &length, 0, &stocks, &packets, &lengths);
+    AddCompanionRequests(serial, &stocks, &packets, &lengths);
+    SendDataRequests(serial, &packets, &lengths, &stocks, flags);
+}
+
 void CCutBase::AddCompanionRequests(BYTE serial, CPtrArray* extra, CPtrArray* packets, CWordArray* lengths)
 {
     // The right bar's tables accept only answers of the current serial; asked

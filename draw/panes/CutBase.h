@@ -126,6 +126,12 @@ protected:
     // Adds the request of the right bar linked to the pane's page, under the
     // pane's serial; nothing without a linked right bar.
     void AddCompanionRequests(BYTE serial, CPtrArray* extra, CPtrArray* packets, CWordArray* lengths);
+    // Sends the requests the pane's MakeRequest puts in the arrays, with the
+    // linked right bar's, under one new serial.
+    void SendOwnRequests(UINT flags);
+    // SetRect of a pane that lays its children out itself: the rectangle
+    // (and the view, when one is given) taken, then LayoutChildren.
+    BOOL SetRectAndLayout(const RECT* rect, CQKView* view);
     // Tells the view the pane's new stock when the pane is the page's own;
     // a pane inside another (the right bar's small charts) leaves the page be.
     void TellViewTheStock(const CStockInfo* stock);

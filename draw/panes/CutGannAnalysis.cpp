@@ -195,14 +195,7 @@ void CCutGannAnalysis::RequestData()
 {
     if (m_pView == nullptr)
         return;
-    CPtrArray packets;
-    CWordArray lengths;
-    CPtrArray stocks;
-    const BYTE serial = NextRequestSerial(1);
-    short length = 0;
-    MakeRequest(nullptr, serial, &length, 0, &stocks, &packets, &lengths);
-    AddCompanionRequests(serial, &stocks, &packets, &lengths);
-    SendDataRequests(serial, &packets, &lengths, &stocks, 2);
+    SendOwnRequests(2);
 }
 
 CString CCutGannAnalysis::GetName() const

@@ -128,16 +128,7 @@ void CCutMajorIndexTrend::SetStockInfo(const CStockInfo* stock)
     Repaint();
 }
 
-BOOL CCutMajorIndexTrend::SetRect(const RECT* rect, CQKView* view)
-{
-    if (rect == nullptr)
-        return FALSE;
-    m_rect = *rect;
-    if (view != nullptr)
-        m_pView = view;
-    LayoutChildren(m_rect, m_pView, FALSE);
-    return TRUE;
-}
+BOOL CCutMajorIndexTrend::SetRect(const RECT* rect, CQKView* view) { return SetRectAndLayout(rect, view); }
 
 int CCutMajorIndexTrend::LayoutChildren(const RECT& rc, CQKView* view, int keepRatio)
 {

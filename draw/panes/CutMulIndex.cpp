@@ -100,16 +100,7 @@ void CCutMulIndex::Feed(int index)
     m_figures[i]->OnUpdate(in);
 }
 
-BOOL CCutMulIndex::SetRect(const RECT* rect, CQKView* view)
-{
-    if (rect == nullptr)
-        return FALSE;
-    m_rect = *rect;
-    if (view != nullptr)
-        m_pView = view;
-    LayoutChildren(m_rect, m_pView, FALSE);
-    return TRUE;
-}
+BOOL CCutMulIndex::SetRect(const RECT* rect, CQKView* view) { return SetRectAndLayout(rect, view); }
 
 int CCutMulIndex::LayoutChildren(const RECT& rc, CQKView* view, int)
 {
@@ -149,24 +140,9 @@ void* CCutMulIndex::MakeRequest(CStockInfo**, BYTE serial, short* length, int, C
 {
     *length = 0;
     for (size_t i = 0; i < kIndices; ++i) {
-        const CStockInfo* stock = m_series[i].stock.get();
-        if (stock == nullptr)
+        if (!m_series[i].stock)
             continue;
-        constexpr int kSize = 28;
-        uint8_t* packet = AllocRequestPacket(kSize);
-        std::memset(packet, 0, kSize);
-        const uint16_t items = 1;
-        const uint32_t owner = m_figures[i]->GetOwnerKey();
-        WriteRequestHeader(packet, kMinuteAnswer, serial, owner, stock->m_code, items);
-        std::memcpy(packet + 20, &stock->m_code, 8);
-        if (packets != nullptr && lengths != nullptr) {
-            packets->Add(packet);
-            lengths->Add(kSize);
-        } else {
-            FreeRequestPacket(packet);
-        }
-        if (stocks != nullptr)
-            stocks->Add(m_series[i].stock.get());
+        m_series[i].Request(serial, m_figures[i]->GetOwnerKey(), stocks, packets, lengths);
     }
     return nullptr;
 }
@@ -175,14 +151,7 @@ void CCutMulIndex::RequestData()
 {
     if (m_pView == nullptr || IndexCount() == 0)
         return;
-    CPtrArray packets;
-    CWordArray lengths;
-    CPtrArray stocks;
-    const BYTE serial = NextRequestSerial(1);
-    short length = 0;
-    MakeRequest(nullptr, serial, &length, 0, &stocks, &packets, &lengths);
-    AddCompanionRequests(serial, &stocks, &packets, &lengths);
-    SendDataRequests(serial, &packets, &lengths, &stocks, 1);
+    SendOwnRequests(1);
 }
 
 void CCutMulIndex::OnUpdate(void* answer, CQKView*, int length) { OnAnswer(static_cast<const uint8_t*>(answer), length); }
@@ -213,20 +182,7 @@ void CCutMulIndex::OnAnswer(const uint8_t* answer, int length)
     }
 }
 
-CString CCutMulIndex::TitleText(int index) const
-{
-    const Series& s = m_series[static_cast<size_t>(index)];
-    if (!s.stock)
-        return CString();
-    CString text = s.stock->GetName();
-    if (s.count > 0) {
-        const int32_t last = s.prices[static_cast<size_t>(s.count) - 1];
-        CString values;
-        values.Format("  %.2f  %.2f", last * 0.001, std::abs(last - s.stock->m_nRefPrice) * 0.001);
-        text += values;
-    }
-    return text;
-}
+CString CCutMulIndex::TitleText(int index) const { return m_series[static_cast<size_t>(index)].Title(); }
 
 void CCutMulIndex::Draw(CDC* dc, const RECT*)
 {
@@ -240,11 +196,7 @@ void CCutMulIndex::Draw(CDC* dc, const RECT*)
         const Series& s = m_series[i];
         if (!s.stock)
             continue;
-        int colour = 6;
-        if (s.count > 0) {
-            const int32_t last = s.prices[static_cast<size_t>(s.count) - 1];
-            colour = last > s.stock->m_nRefPrice ? 9 : last < s.stock->m_nRefPrice ? 10 : 11;
-        }
+        const int colour = s.TitleColour();
         dc->SetBkMode(TRANSPARENT);
         dc->SetTextColor(pd->ColorOf(colour));
         dc->TextOut(r.left + 60, r.top + 2, TitleText(static_cast<int>(i)));

@@ -10,6 +10,7 @@
 
 #include "draw/figures/MajorIndexTrend.h"
 #include "draw/panes/CutBase.h"
+#include "draw/panes/IndexMinutes.h"
 
 class CStockInfo;
 
@@ -17,7 +18,7 @@ class CCutMulIndex : public CCutBase {
 public:
     static constexpr int kIndices = 6;
     static constexpr int kCapacity = 241;
-    static constexpr uint16_t kMinuteAnswer = 0x0703;
+    static constexpr uint16_t kMinuteAnswer = IndexMinutes::kMinuteAnswer;
 
     // The category indices of a market list: from three entries after the
     // first stock of the sub-market, up to six, skipping unnamed entries and
@@ -42,11 +43,7 @@ public:
     CString TitleText(int index) const;
 
 private:
-    struct Series {
-        std::unique_ptr<CStockInfo> stock;
-        std::vector<int32_t> prices;
-        int count = 0;
-    };
+    using Series = IndexMinutes;
     void Feed(int index);
 
     std::array<std::unique_ptr<CDrawTMajorIndexTrend>, kIndices> m_figures;

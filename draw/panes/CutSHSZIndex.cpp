@@ -99,16 +99,7 @@ void CCutSHSZIndex::Feed(int index, int firstChanged)
     m_volume[i]->OnUpdateData(in);
 }
 
-BOOL CCutSHSZIndex::SetRect(const RECT* rect, CQKView* view)
-{
-    if (rect == nullptr)
-        return FALSE;
-    m_rect = *rect;
-    if (view != nullptr)
-        m_pView = view;
-    LayoutChildren(m_rect, m_pView, FALSE);
-    return TRUE;
-}
+BOOL CCutSHSZIndex::SetRect(const RECT* rect, CQKView* view) { return SetRectAndLayout(rect, view); }
 
 int CCutSHSZIndex::LayoutChildren(const RECT& rc, CQKView* view, int)
 {
@@ -151,23 +142,7 @@ void* CCutSHSZIndex::MakeRequest(CStockInfo**, BYTE serial, short* length, int, 
     if (!m_bLoaded)
         return nullptr;
     for (size_t i = 0; i < kIndices; ++i) {
-        const CStockInfo* stock = m_series[i].stock.get();
-        constexpr int kSize = 28;
-        uint8_t* packet = AllocRequestPacket(kSize);
-        std::memset(packet, 0, kSize);
-        const uint16_t items = 1;
-        // The owner is the index's figure: its answer finds its way back.
-        const uint32_t owner = m_index[i]->GetOwnerKey();
-        WriteRequestHeader(packet, kMinuteAnswer, serial, owner, stock->m_code, items);
-        std::memcpy(packet + 20, &stock->m_code, 8);
-        if (packets != nullptr && lengths != nullptr) {
-            packets->Add(packet);
-            lengths->Add(kSize);
-        } else {
-            FreeRequestPacket(packet);
-        }
-        if (stocks != nullptr)
-            stocks->Add(m_series[i].stock.get());
+        m_series[i].Request(serial, m_index[i]->GetOwnerKey(), stocks, packets, lengths);
     }
     return nullptr;
 }
@@ -176,14 +151,7 @@ void CCutSHSZIndex::RequestData()
 {
     if (m_pView == nullptr || !m_bLoaded)
         return;
-    CPtrArray packets;
-    CWordArray lengths;
-    CPtrArray stocks;
-    const BYTE serial = NextRequestSerial(1);
-    short length = 0;
-    MakeRequest(nullptr, serial, &length, 0, &stocks, &packets, &lengths);
-    AddCompanionRequests(serial, &stocks, &packets, &lengths);
-    SendDataRequests(serial, &packets, &lengths, &stocks, 1);
+    SendOwnRequests(1);
 }
 
 void CCutSHSZIndex::OnUpdate(void* data, CQKView*, int length)
@@ -305,21 +273,7 @@ int CCutSHSZIndex::OnKeyDown(UINT key, UINT, UINT)
     return 1;
 }
 
-CString CCutSHSZIndex::TitleText(int index) const
-{
-    const Series& s = m_series[static_cast<size_t>(index)];
-    if (!s.stock)
-        return CString();
-    CString text = s.stock->GetName();
-    if (s.count > 0) {
-        const int32_t last = s.prices[static_cast<size_t>(s.count) - 1];
-        CString values;
-        // The change is shown without its sign; the colour tells the direction.
-        values.Format("  %.2f  %.2f", last * 0.001, std::abs(last - s.stock->m_nRefPrice) * 0.001);
-        text += values;
-    }
-    return text;
-}
+CString CCutSHSZIndex::TitleText(int index) const { return m_series[static_cast<size_t>(index)].Title(); }
 
 void CCutSHSZIndex::Draw(CDC* dc, const RECT*)
 {
@@ -334,11 +288,7 @@ void CCutSHSZIndex::Draw(CDC* dc, const RECT*)
         const Series& s = m_series[i];
         if (!s.stock)
             continue;
-        int colour = 6;
-        if (s.count > 0) {
-            const int32_t last = s.prices[static_cast<size_t>(s.count) - 1];
-            colour = last > s.stock->m_nRefPrice ? 9 : last < s.stock->m_nRefPrice ? 10 : 11;
-        }
+        const int colour = s.TitleColour();
         m_index[i]->GetRect(&r);
         dc->SetBkMode(TRANSPARENT);
         dc->SetTextColor(pd->ColorOf(colour));

@@ -10,6 +10,7 @@
 #include "draw/figures/MajorIndexTrend.h"
 #include "draw/figures/TStockTrend.h"
 #include "draw/panes/CutBase.h"
+#include "draw/panes/IndexMinutes.h"
 
 class CStockInfo;
 
@@ -17,7 +18,7 @@ class CCutSHSZIndex : public CCutBase {
 public:
     static constexpr int kIndices = 2;
     static constexpr int kCapacity = 241;
-    static constexpr uint16_t kMinuteAnswer = 0x0703;
+    static constexpr uint16_t kMinuteAnswer = IndexMinutes::kMinuteAnswer;
 
     // The two indices; NULL for either leaves the pane empty.
     CCutSHSZIndex(const RECT* rect, CQKView* view, const CStockInfo* shanghai, const CStockInfo* shenzhen);
@@ -45,11 +46,8 @@ public:
     CString TitleText(int index) const;
 
 private:
-    struct Series {
-        std::unique_ptr<CStockInfo> stock;
-        std::vector<int32_t> prices;
+    struct Series : IndexMinutes {
         std::vector<int32_t> volumes;
-        int count = 0;
         uint32_t lastCumulative = 0;
     };
     void ResetSeries();

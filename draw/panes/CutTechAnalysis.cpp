@@ -421,6 +421,33 @@ std::vector<CString> CCutTechAnalysis::IndicatorNames() const
     return names;
 }
 
+namespace {
+
+// The factor an overlay's prices take to be drawn on the main stock's: both
+// start from the first bar from `first` on where each has a price.
+double OverlayScale(std::span<const KLineRecord> bars, std::span<const KLineRecord> mainBars, int first,
+                    size_t* reference)
+{
+    size_t ref = static_cast<size_t>(std::max(first, 0));
+    while (ref < bars.size() &&
+           (bars[ref].m_nDate == kMissingBarDate || bars[ref].m_nClose <= 0 || mainBars[ref].m_nClose <= 0))
+        ++ref;
+    *reference = ref;
+    return ref < bars.size() ? static_cast<double>(mainBars[ref].m_nClose) / bars[ref].m_nClose : 1.0;
+}
+
+void ScaleOverlayBar(KLineRecord& b, double scale)
+{
+    if (b.m_nDate == kMissingBarDate)
+        return;
+    b.m_nOpen = static_cast<int32_t>(b.m_nOpen * scale + 0.5);
+    b.m_nHigh = static_cast<int32_t>(b.m_nHigh * scale + 0.5);
+    b.m_nLow = static_cast<int32_t>(b.m_nLow * scale + 0.5);
+    b.m_nClose = static_cast<int32_t>(b.m_nClose * scale + 0.5);
+}
+
+}  // namespace
+
 void CCutTechAnalysis::FeedOverlayFigure(KLineDataHolder& overlay)
 {
     auto* figure = dynamic_cast<CDrawTechKLine*>(overlay.m_pFigure);
@@ -435,19 +462,10 @@ void CCutTechAnalysis::FeedOverlayFigure(KLineDataHolder& overlay)
     if (bars.size() == mainBars.size()) {
         // Both start from the first date of the window they share: the
         // overlay's change from there is drawn on the main stock's price.
-        size_t ref = static_cast<size_t>(std::max(first, 0));
-        while (ref < bars.size() &&
-               (bars[ref].m_nDate == kMissingBarDate || bars[ref].m_nClose <= 0 || mainBars[ref].m_nClose <= 0))
-            ++ref;
-        const double scale = ref < bars.size() ? static_cast<double>(mainBars[ref].m_nClose) / bars[ref].m_nClose : 1.0;
-        for (KLineRecord& b : overlay.m_shownBars) {
-            if (b.m_nDate == kMissingBarDate)
-                continue;
-            b.m_nOpen = static_cast<int32_t>(b.m_nOpen * scale + 0.5);
-            b.m_nHigh = static_cast<int32_t>(b.m_nHigh * scale + 0.5);
-            b.m_nLow = static_cast<int32_t>(b.m_nLow * scale + 0.5);
-            b.m_nClose = static_cast<int32_t>(b.m_nClose * scale + 0.5);
-        }
+        size_t ref = 0;
+        const double scale = OverlayScale(bars, mainBars, first, &ref);
+        for (KLineRecord& b : overlay.m_shownBars)
+            ScaleOverlayBar(b, scale);
     } else {
         // Not aligned yet: nothing of it is drawn.
         overlay.m_shownBars.assign(mainBars.size(), KLineRecord{});
@@ -456,6 +474,35 @@ void CCutTechAnalysis::FeedOverlayFigure(KLineDataHolder& overlay)
     }
     figure->SetBars(overlay.m_shownBars.data(), static_cast<int>(overlay.m_shownBars.size()));
     figure->SetFirstBar(first);
+}
+
+void CCutTechAnalysis::FeedOverlayTail(KLineDataHolder& overlay, int from)
+{
+    auto* figure = dynamic_cast<CDrawTechKLine*>(overlay.m_pFigure);
+    const KLineDataHolder* data = MainData();
+    const int first = MainFigure() != nullptr ? MainFigure()->FirstBar() : 0;
+    const std::span<const KLineRecord> bars = overlay.Bars();
+    const std::span<const KLineRecord> mainBars = data != nullptr ? data->Bars() : std::span<const KLineRecord>{};
+    size_t ref = 0;
+    const double scale = OverlayScale(bars, mainBars, first, &ref);
+    // The window moved, the bars were not aligned, or the bar the prices
+    // start from changed: all of them again.
+    if (figure == nullptr || from <= 0 || overlay.m_nAnchorBar != first || bars.size() != mainBars.size() ||
+        static_cast<size_t>(from) > overlay.m_shownBars.size() || ref >= static_cast<size_t>(from)) {
+        FeedOverlayFigure(overlay);
+        return;
+    }
+    overlay.m_shownBars.resize(bars.size());
+    for (size_t k = static_cast<size_t>(from); k < bars.size(); ++k) {
+        overlay.m_shownBars[k] = bars[k];
+        ScaleOverlayBar(overlay.m_shownBars[k], scale);
+    }
+    KLineDataBlock block;
+    block.type = KLINE_LIVE_ANSWER;
+    block.count = static_cast<int32_t>(overlay.m_shownBars.size());
+    block.start = from;
+    block.bars = overlay.m_shownBars.data();
+    figure->OnKLineData(block, true);
 }
 
 void CCutTechAnalysis::AnchorOverlaysToWindow()
@@ -717,6 +764,9 @@ void CCutTechAnalysis::FeedLiveBars(int firstChanged)
     // The figures keep their window: a user who scrolled back stays there,
     // a window at the newest bars follows a new bar.
     const std::span<const KLineRecord> bars = data->Bars();
+    // The bars the figures had before: an overlay aligned to them keeps its
+    // places before the changed bar.
+    const int oldCount = MainFigure() != nullptr ? MainFigure()->BarCount() : -1;
     KLineDataBlock block;
     block.type = KLINE_LIVE_ANSWER;
     block.count = static_cast<int32_t>(bars.size());
@@ -727,8 +777,14 @@ void CCutTechAnalysis::FeedLiveBars(int firstChanged)
             f->OnKLineData(block, true);
     // An overlay keeps one bar per main bar.
     for (size_t h = 1; h < m_holders.size(); ++h) {
-        m_holders[h]->AlignToMain(*data);
-        FeedOverlayFigure(*m_holders[h]);
+        KLineDataHolder& overlay = *m_holders[h];
+        if (overlay.BarCount() == oldCount && oldCount > 0) {
+            overlay.AlignTailToMain(*data, static_cast<size_t>(firstChanged));
+            FeedOverlayTail(overlay, firstChanged);
+        } else {
+            overlay.AlignToMain(*data);
+            FeedOverlayFigure(overlay);
+        }
     }
     Repaint();
 }
@@ -857,16 +913,7 @@ int CCutTechAnalysis::LayoutChildren(const RECT& rect, CQKView*, int proportiona
     return 1;
 }
 
-BOOL CCutTechAnalysis::SetRect(const RECT* rect, CQKView* view)
-{
-    if (rect == nullptr)
-        return FALSE;
-    m_rect = *rect;
-    if (view != nullptr)
-        m_pView = view;
-    LayoutChildren(m_rect, m_pView, FALSE);
-    return TRUE;
-}
+BOOL CCutTechAnalysis::SetRect(const RECT* rect, CQKView* view) { return SetRectAndLayout(rect, view); }
 
 int CCutTechAnalysis::ZoomBy(int step)
 {
@@ -916,6 +963,8 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
     m_nCrossY = -1;
     m_nCursorMode = 0;
     m_nReceived = 0;
+    // The bars to come are adjusted as the chart options say now.
+    m_nExRights = ExRightsModeOfOptions();
     m_extraData.clear();  // the old stock's
     m_infoRows.clear();
     m_bInfoMineListed = false;

@@ -224,6 +224,8 @@ public:
     // Day, week, month and multi-day bars adjusted for the stock's ex-rights
     // events, forward (0x20000) or backward (0x40000); 0 shows them as they are.
     void SetExRightsMode(int mode);
+    // The mode the chart options hold: forward, backward or 0.
+    static int ExRightsModeOfOptions();
     // Fills the layout record's part of the pane; nothing with skip.
     void ExportStyle(TechStyleRecord* record, int skip) const;
     // The indicator names of the groups, "KLINE,MA,净值;VOL;MACD;".
@@ -398,6 +400,9 @@ private:
     // An overlay's bars on the main stock's price from the first date both
     // have (placeholders stay where it has no bar), into its figure.
     void FeedOverlayFigure(KLineDataHolder& holder);
+    // The same after the main bars changed from bar `from` on, the window
+    // staying: only the shown bars from there are made again.
+    void FeedOverlayTail(KLineDataHolder& holder, int from);
     // The overlays start from the main chart's first bar shown: after a
     // scroll or zoom they are fed again from the new first bar.
     void AnchorOverlaysToWindow();

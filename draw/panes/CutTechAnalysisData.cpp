@@ -4,7 +4,6 @@
 #include "draw/panes/CutTechAnalysis.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 
@@ -16,24 +15,13 @@
 #include "core/QuoteUtilities.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
-#include "draw/base/IndicatorRegistry.h"
 #include "draw/base/PacketFields.h"
-#include "draw/base/PageCommandRecord.h"
-#include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
-#include "draw/figures/ChartDC.h"
 #include "draw/figures/LineToolBase.h"
 #include "draw/figures/TechAnalysisObj.h"
-#include "draw/panes/CutRMainManager.h"
-#include "draw/panes/CutStockTrend.h"
 #include "draw/panes/FundFlowFile.h"
-#include "draw/panes/GroupLayout.h"
-#include "draw/panes/KLineExport.h"
-#include "draw/panes/TechPaneFigure.h"
 #include "draw/panes/TechPaneTexts.h"
-#include "platform/base/Archive.h"
 #include "platform/controls/WinDialogs.h"
-#include "platform/gdi/DC.h"
 #include "platform/window/WinUser.h"
 
 namespace {
@@ -263,6 +251,10 @@ void CCutTechAnalysis::ScrollToNewest()
 void CCutTechAnalysis::OnViewUpdate(CQKView* view, UINT code, LPARAM extra)
 {
     const UINT recompiled = ::RegisterWindowMessageA("Compile Update Data");
+    // One less is the ex-rights switch: the mode is read again from the
+    // chart options the switch has just set.
+    if (code == recompiled - 1)
+        m_nExRights = ExRightsModeOfOptions();
     if ((code == recompiled || code == recompiled - 1) && MainData() != nullptr && MainData()->BarCount() > 0)
         PrepareAllBars();
     // A formula whose parameters or text changed: the figures that draw it
@@ -602,6 +594,17 @@ void CCutTechAnalysis::SetBarMode(int mode)
 {
     m_nBarMode = mode;
     PrepareAllBars();
+}
+
+int CCutTechAnalysis::ExRightsModeOfOptions()
+{
+    // "自动除权" on adjusts; "向后除权" beside it makes the adjustment backward.
+    constexpr uint32_t kAuto = 0x40000;
+    constexpr uint32_t kBackward = 0x80000;
+    const CPublicData* data = GetPublicData();
+    if (!data->TestOption(kAuto))
+        return 0;
+    return data->TestOption(kBackward) ? EXRIGHTS_MODE_BACKWARD : EXRIGHTS_MODE_FORWARD;
 }
 
 void CCutTechAnalysis::SetExRightsMode(int mode)

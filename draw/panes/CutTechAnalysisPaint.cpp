@@ -4,37 +4,10 @@
 #include "draw/panes/CutTechAnalysis.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
 
-#include "comm/Packet.h"
-#include "core/ExRightsTable.h"
-#include "core/FolderTable.h"
-#include "core/MarketData.h"
-#include "core/MarketTable.h"
-#include "core/QuoteUtilities.h"
-#include "core/StockInfo.h"
-#include "core/SubMarket.h"
-#include "draw/base/IndicatorRegistry.h"
-#include "draw/base/PacketFields.h"
-#include "draw/base/PageCommandRecord.h"
 #include "draw/base/PublicData.h"
-#include "draw/base/RequestGrouping.h"
 #include "draw/figures/ChartDC.h"
-#include "draw/figures/LineToolBase.h"
-#include "draw/figures/TechAnalysisObj.h"
-#include "draw/panes/CutRMainManager.h"
-#include "draw/panes/CutStockTrend.h"
-#include "draw/panes/FundFlowFile.h"
-#include "draw/panes/GroupLayout.h"
-#include "draw/panes/KLineExport.h"
-#include "draw/panes/TechPaneFigure.h"
-#include "draw/panes/TechPaneTexts.h"
-#include "platform/base/Archive.h"
-#include "platform/controls/WinDialogs.h"
 #include "platform/gdi/DC.h"
-#include "platform/window/WinUser.h"
 
 namespace {
 

@@ -161,6 +161,21 @@ void KLineDataHolder::AlignToMain(const KLineDataHolder& main)
     m_bars = std::move(aligned);
 }
 
+void KLineDataHolder::AlignTailToMain(const KLineDataHolder& main, size_t from)
+{
+    if (m_bars.empty() || main.m_bars.empty())
+        return;
+    const size_t kept = std::min(m_bars.size(), from);
+    const size_t old = m_bars.size();
+    m_bars.resize(main.m_bars.size());
+    for (size_t k = kept; k < m_bars.size(); ++k) {
+        if (k < old && m_bars[k].m_nDate == main.m_bars[k].m_nDate)
+            continue;
+        m_bars[k] = KLineRecord{};
+        m_bars[k].m_nDate = kMissingBarDate;
+    }
+}
+
 uint16_t NextOverlayNumber(std::span<const KLineDataHolder* const> holders)
 {
     for (uint16_t n = 1;; ++n) {

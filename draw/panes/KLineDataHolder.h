@@ -45,6 +45,11 @@ public:
     // One bar for each of main's dates: the own bar of that date or a
     // placeholder.
     void AlignToMain(const KLineDataHolder& main);
+    // The same for bars aligned to main before its bars changed from bar
+    // `from` on: the bars before keep their places, and one from there on
+    // keeps its bar only where the date is still main's (the alignment
+    // before kept no bar of a date main did not have).
+    void AlignTailToMain(const KLineDataHolder& main, size_t from);
 
     int BarCount() const { return static_cast<int>(m_bars.size()); }
     std::span<const KLineRecord> Bars() const { return m_bars; }

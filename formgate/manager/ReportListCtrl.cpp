@@ -33,28 +33,10 @@ const std::map<uint32_t, CString>* LinkedCaptions()
     return found == catalogue->end() ? nullptr : &found->second;
 }
 
-}  // namespace
-
-// ---- the header ----
-
-BEGIN_MESSAGE_MAP(CReportHeaderCtrl, CHeaderCtrl)
-    ON_WM_RBUTTONDOWN()
-END_MESSAGE_MAP()
-
-int CReportHeaderCtrl::ColumnAt(CPoint screen) const
-{
-    const int count = GetItemCount();
-    for (int i = 0; i < count; ++i) {
-        CRect rect;
-        GetItemRect(i, &rect);
-        ClientToScreen(&rect);
-        if (rect.PtInRect(screen))
-            return i;
-    }
-    return count;
-}
-
-bool CReportHeaderCtrl::BuildLinkedMenu(CMenu& popup, const std::map<uint32_t, CString>& captions)
+// The linked-analysis popup from a caption table (command id to caption):
+// 11271 first, then the ids 11223-11270 in their submenus (A股, B股, H股,
+// 其他), each made when its first item comes. False when nothing went in.
+bool BuildLinkedMenu(CMenu& popup, const std::map<uint32_t, CString>& captions)
 {
     bool any = false;
     if (const auto first = captions.find(kDeleteColumn); first != captions.end()) {
@@ -77,18 +59,15 @@ bool CReportHeaderCtrl::BuildLinkedMenu(CMenu& popup, const std::map<uint32_t, C
     return any;
 }
 
-void CReportHeaderCtrl::OnRButtonDown(UINT flags, CPoint point)
+// The header's right click on a column of the list: the menu of the mode,
+// its commands going to the list's parent.
+void ShowColumnMenu(CWnd* list, int mode, int column, CPoint screen)
 {
-    CHeaderCtrl::OnRButtonDown(flags, point);
-    CWnd* list = GetParent();
-    CWnd* target = list ? list->GetParent() : nullptr;
+    CWnd* target = list->GetParent();
     if (!target)
         return;
-    CPoint screen = point;
-    ClientToScreen(&screen);
-    const int column = ColumnAt(screen);
     const UINT compileData = GetFormulaMessages().compileData;
-    if (m_mode == kColumnEditing) {
+    if (mode == CReportListCtrl::kColumnEditing) {
         // The first two columns are the list's own.
         if (column <= 1)
             return;
@@ -109,6 +88,8 @@ void CReportHeaderCtrl::OnRButtonDown(UINT flags, CPoint point)
     target->SendMessage(compileData, 10, column);
     popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, screen.x, screen.y, target);
 }
+
+}  // namespace
 
 // ---- the list ----
 
@@ -160,9 +141,11 @@ void CReportListCtrl::SubclassHeader(int mode)
     const auto handle = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
     if (!handle || m_header)
         return;
-    auto own = std::make_unique<CReportHeaderCtrl>(mode);
-    if (own->SubclassWindow(handle))
-        m_header = std::move(own);
+    auto own = std::make_unique<CReportHeaderCtrl>();
+    if (!own->SubclassWindow(handle))
+        return;
+    own->SetColumnMenu([this, mode](int column, CPoint screen) { ShowColumnMenu(this, mode, column, screen); });
+    m_header = std::move(own);
 }
 
 void CReportListCtrl::OnLButtonDblClk(UINT flags, CPoint point)

@@ -11,41 +11,19 @@
 #include <memory>
 
 #include "platform/base/CString.h"
-#include "platform/controls/HeaderCtrl.h"
 #include "platform/controls/ListCtrl.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/window/MessageMap.h"
-
-class CMenu;
-
-class CReportHeaderCtrl : public CHeaderCtrl {
-public:
-    enum Mode : int {
-        kColumnEditing = 0,  // 增加新列, 编辑本列, 删除本列 on the third column on
-        kLinkedColumns = 1,  // the columns of linked analysis
-    };
-    explicit CReportHeaderCtrl(int mode) : m_mode(mode) {}
-    int GetMode() const { return m_mode; }
-
-    // The column under a screen point: the first whose rectangle holds it,
-    // the number of columns right of the last.
-    int ColumnAt(CPoint screen) const;
-    // The linked-analysis popup from a caption table (command id to
-    // caption): 11271 first, then the ids 11223-11270 in their submenus
-    // (A股, B股, H股, 其他), each made when its first item comes. False when
-    // nothing went in.
-    static bool BuildLinkedMenu(CMenu& popup, const std::map<uint32_t, CString>& captions);
-
-protected:
-    afx_msg void OnRButtonDown(UINT flags, CPoint point);
-    DECLARE_MESSAGE_MAP()
-
-private:
-    int m_mode;
-};
+#include "ui/controls/ReportHeaderCtrl.h"
 
 class CReportListCtrl : public CListCtrl {
 public:
+    // The column menus the header may offer.
+    enum HeaderMode : int {
+        kColumnEditing = 0,  // 增加新列, 编辑本列, 删除本列 on the third column on
+        kLinkedColumns = 1,  // the columns of linked analysis
+    };
+
     CReportListCtrl() = default;
     ~CReportListCtrl() override;
 

@@ -16,7 +16,7 @@ namespace builtin {
 
 namespace {
 
-enum class Routine { None, Field, Ma, Ema, Sma, Ref };
+enum class Routine { None, Field, Ma, Ema, Sma, Ref, Hhv, Llv, Std, Max, Min, Abs };
 
 struct NamedRoutine {
     std::string_view name;
@@ -32,7 +32,10 @@ constexpr NamedRoutine kRoutines[] = {
     {"VOL", Routine::Field, kFieldVolume},  {"V", Routine::Field, kFieldVolume},
     {"AMOUNT", Routine::Field, kFieldAmount}, {"MA", Routine::Ma, 0},
     {"EMA", Routine::Ema, 0},               {"SMA", Routine::Sma, 0},
-    {"REF", Routine::Ref, 0},
+    {"REF", Routine::Ref, 0},               {"HHV", Routine::Hhv, 0},
+    {"LLV", Routine::Llv, 0},               {"STD", Routine::Std, 0},
+    {"MAX", Routine::Max, 0},               {"MIN", Routine::Min, 0},
+    {"ABS", Routine::Abs, 0},
 };
 
 const NamedRoutine* RoutineOf(const ExprNode* node)
@@ -426,7 +429,23 @@ FormulaTail::Value FormulaTail::Call(const ExprNode* node)
         return Value{series, kInvalidValue, m_from};
     }
     const Value x = Evaluate(ArgumentOf(node, 0));
+    if (routine->routine == Routine::Abs) {
+        // A number is left to the whole evaluation, as a line of one number is.
+        if (m_failed || x.series == nullptr)
+            return Fail();
+        CalcValue* out = Values(node).data();
+        for (int32_t i = x.from; i < m_count; ++i) {
+            const double v = x.series[i].value;
+            out[i].value = v != X ? std::fabs(v) : X;
+        }
+        return Value{out, kInvalidValue, x.from};
+    }
     const Value n = Evaluate(ArgumentOf(node, 1));
+    if (routine->routine == Routine::Max || routine->routine == Routine::Min) {
+        if (m_failed || (x.series == nullptr && n.series == nullptr))
+            return Fail();
+        return Pairwise(node, x, n, routine->routine == Routine::Max);
+    }
     if (m_failed || x.series == nullptr || n.series != nullptr)
         return Fail();
     switch (routine->routine) {
@@ -436,6 +455,11 @@ FormulaTail::Value FormulaTail::Call(const ExprNode* node)
         return Exponential(node, x, n.number);
     case Routine::Ref:
         return Reference(node, x, n.number);
+    case Routine::Hhv:
+    case Routine::Llv:
+        return Extreme(node, x, n.number, routine->routine == Routine::Hhv);
+    case Routine::Std:
+        return Deviation(node, x, n.number);
     case Routine::Sma: {
         const Value m = Evaluate(ArgumentOf(node, 2));
         if (m_failed || m.series != nullptr)
@@ -595,6 +619,85 @@ FormulaTail::Value FormulaTail::Reference(const ExprNode* node, const Value& x, 
         out[t].value = k >= 0 && k < m_count ? x.series[k].value : X;
     }
     return Value{out, kInvalidValue, static_cast<int32_t>(from)};
+}
+
+// HHV and LLV over a constant whole length: the extreme of each window
+// from the changed bar on, found with a queue of candidates started a
+// window before it. The extreme is one of the members, so it is the value
+// the routine's own scan finds: members it would never take (NaN, and for
+// HHV values not above -2147483648, for LLV invalid ones) never enter, and
+// HHV takes the invalid members before the first valid bar.
+FormulaTail::Value FormulaTail::Extreme(const ExprNode* node, const Value& x, double length, bool highest)
+{
+    if (!(length >= 1.0 && length < 4503599627370496.0 && length == std::floor(length)))
+        return Fail();
+    const auto w = static_cast<int64_t>(length);
+    NodeState& state = m_nodes[node];
+    CalcValue* out = Values(node).data();
+    const int64_t f = FirstValidIndex(x.series, m_count);
+    const bool whole = m_from == 0 || f != state.firstValid;
+    state.firstValid = f;
+    const int64_t from = whole ? 0 : std::min<int64_t>(x.from, m_count);
+    for (int64_t i = from; i < std::min<int64_t>(f, m_count); ++i)
+        out[i].value = X;
+    std::vector<int64_t>& queue = m_queue;
+    queue.clear();
+    size_t head = 0;
+    const int64_t first = std::max(from, f);
+    for (int64_t i = std::max<int64_t>(first - w + 1, 0); i < m_count; ++i) {
+        const double v = x.series[i].value;
+        if (highest ? v > -2147483648.0 : v < kInvalidValue) {
+            while (queue.size() > head &&
+                   !(highest ? x.series[queue.back()].value > v : x.series[queue.back()].value < v))
+                queue.pop_back();
+            queue.push_back(i);
+        }
+        if (head < queue.size() && queue[head] <= i - w)
+            ++head;
+        if (i >= first)
+            out[i].value = head < queue.size() ? x.series[queue[head]].value : X;
+    }
+    return Value{out, kInvalidValue, static_cast<int32_t>(from)};
+}
+
+// STD over a constant whole length: the moments start again at their
+// block holding the first changed member.
+FormulaTail::Value FormulaTail::Deviation(const ExprNode* node, const Value& x, double length)
+{
+    const int64_t n = TruncSat(length);
+    if (n <= 0)
+        return Fail();
+    NodeState& state = m_nodes[node];
+    CalcValue* out = Values(node).data();
+    const int64_t f = FirstValidIndex(x.series, m_count);
+    const int64_t start = f + n - 1;
+    const bool whole = m_from == 0 || f != state.firstValid;
+    state.firstValid = f;
+    const int64_t from = whole ? 0 : x.from;
+    for (int64_t i = from; i < std::min<int64_t>(start, m_count); ++i)
+        out[i].value = X;
+    if (start >= m_count)
+        return Value{out, kInvalidValue, static_cast<int32_t>(std::clamp<int64_t>(from, 0, m_count))};
+    state.moments.resumeAt = whole ? -1 : from;
+    if (whole)
+        state.moments.marks.clear();
+    SlideDeviation(x.series, n, start, m_count, out, &state.moments);
+    const int64_t wrote = std::min<int64_t>(state.moments.wroteFrom, from);
+    return Value{out, kInvalidValue, static_cast<int32_t>(std::clamp<int64_t>(wrote, 0, m_count))};
+}
+
+// MAX and MIN bar by bar: both elements valid, a number taking part as it is.
+FormulaTail::Value FormulaTail::Pairwise(const ExprNode* node, const Value& a, const Value& b, bool larger)
+{
+    const int32_t from = std::min(a.series ? a.from : m_count, b.series ? b.from : m_count);
+    CalcValue* out = Values(node).data();
+    for (int32_t i = from; i < m_count; ++i) {
+        const double l = a.series ? a.series[i].value : a.number;
+        const double r = b.series ? b.series[i].value : b.number;
+        const bool valid = (!a.series || l != X) && (!b.series || r != X);
+        out[i].value = valid ? (larger ? (l > r ? l : r) : (l < r ? l : r)) : X;
+    }
+    return Value{out, kInvalidValue, from};
 }
 
 }  // namespace builtin

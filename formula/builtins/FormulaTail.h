@@ -6,9 +6,9 @@
 // the recursive averages from their state before it and the moving sums
 // from the block that holds it. The values equal those of a whole
 // evaluation by the engine. Made of the bar fields, numbers, parameters,
-// earlier lines, the arithmetic and comparison operators, and MA, EMA, SMA
-// and REF over a constant length; a formula with anything else is left to
-// the engine's whole evaluation.
+// earlier lines, the arithmetic and comparison operators, ABS, MAX and MIN, and
+// MA, EMA, SMA, REF, HHV, LLV and STD over a constant length; a formula with
+// anything else is left to the engine's whole evaluation.
 
 #include <cstdint>
 #include <unordered_map>
@@ -63,6 +63,8 @@ private:
         std::vector<uint8_t> ends;
         // MA: the moving sums before each block, and the first valid member.
         SlideMarks slide;
+        // STD: the same for its moments.
+        MomentMarks moments;
         int64_t firstValid = -1;
         // A call's routine, once looked up.
         const void* routine = nullptr;
@@ -75,6 +77,9 @@ private:
     Value Exponential(const ExprNode* node, const Value& x, double length);
     Value Smoothed(const ExprNode* node, const Value& x, double n, double m);
     Value Reference(const ExprNode* node, const Value& x, double back);
+    Value Extreme(const ExprNode* node, const Value& x, double length, bool highest);
+    Value Deviation(const ExprNode* node, const Value& x, double length);
+    Value Pairwise(const ExprNode* node, const Value& a, const Value& b, bool larger);
     // The node's values sized to the pass's bars.
     std::vector<CalcValue>& Values(const ExprNode* node);
     Value Fail();
@@ -92,6 +97,8 @@ private:
     std::vector<const ExprNode*> m_roots;
     bool m_resumable = false;
     std::unordered_map<const ExprNode*, NodeState> m_nodes;
+    // HHV and LLV's candidates, kept across passes.
+    std::vector<int64_t> m_queue;
     std::unordered_map<const CValue*, size_t> m_statementOf;
     std::vector<std::vector<CalcValue>> m_lines;
     std::vector<int32_t> m_changed;

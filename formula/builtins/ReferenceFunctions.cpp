@@ -531,15 +531,70 @@ TM_BUILTIN(FnMa)
     return kSeriesMarker;
 }
 
+namespace {
+
+// COUNT's windows [i - w + 1, i] for i in [start, end), every member read
+// straight from its array, the running count carried in and given back.
+// Kept out of line: on its own, the loop's state stays in registers. The
+// tests are added as numbers, not branched on: conditions such as C>O
+// change from bar to bar with no pattern a branch could follow.
+// Attachments the elements held are noted as the loop goes and given back
+// after it.
+[[gnu::noinline]] int64_t CountWholeWindow(const CalcValue* in, int64_t w, int64_t start, int64_t end,
+                                           int64_t running, CalcValue* out)
+{
+    auto truth = [](double v) {
+        return static_cast<int64_t>(static_cast<int>(v != kInvalidValue) & static_cast<int>(v != 0.0));
+    };
+    uintptr_t attached = 0;
+    for (int64_t i = start; i < end; ++i) {
+        running += truth(in[i].value);
+        attached |= reinterpret_cast<uintptr_t>(out[i].extra);
+        out[i].value = static_cast<double>(running);
+        running -= truth(in[i - w + 1].value);
+    }
+    if (attached != 0)
+        ReleaseAttachments(out + start, end - start);
+    return running;
+}
+
+// REF's elements over a constant length: [0, lead) and [end, count)
+// invalid, [lead, end) copied from `from` on; attachments the elements held
+// are noted as the pass goes and given back after it. Kept out of line: on
+// its own, the loop's state stays in registers.
+[[gnu::noinline]] void CopyReference(const CalcValue* from, int64_t lead, int64_t end, int64_t count, CalcValue* out)
+{
+    uintptr_t attached = 0;
+    for (int64_t t = 0; t < lead; ++t) {
+        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
+        out[t].value = X;
+    }
+    for (int64_t t = lead; t < end; ++t) {
+        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
+        out[t].value = from[t - lead].value;
+    }
+    for (int64_t t = end; t < count; ++t) {
+        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
+        out[t].value = X;
+    }
+    if (attached != 0)
+        ReleaseAttachments(out, count);
+}
+
+}  // namespace
+
 TM_BUILTIN(FnCount)
 {
     Operand x(result);
     Operand n(result);
     int32_t count = 0;
-    if (!BeginWindow(formula, args, result, status, 1, x, n, count))
+    // Sized to write: every element is written below, the whole window's
+    // one pass with no fill of its own first.
+    if (!BeginWindow(formula, args, result, status, 1, x, n, count, true))
         return X;
     CalcValue* out = result->series;
     if (n.IsSeries()) {
+        WriteValues(out, count, X);
         const TrueCounts trues(x);
         for (int64_t i = n.FirstValid(); i < count; ++i) {
             const double length = n.At(i);
@@ -563,19 +618,25 @@ TM_BUILTIN(FnCount)
     if (t > 1.0 && static_cast<double>(w) == t && start >= w - 1) {
         // A whole window [i - w + 1, i]: one member in and one out a bar,
         // with no count of every prefix kept.
+        WriteValues(out, std::min<int64_t>(start, count), X);
         const CalcValue* in = x.Series();
         const int64_t xCount = x.Count();
         auto member = [in, xCount](int64_t k) { return k < xCount && IsTrue(in[k].value) ? 1 : 0; };
         int64_t running = 0;
         for (int64_t k = start - w + 1; k < start; ++k)
             running += member(k);
-        for (int64_t i = start; i < count; ++i) {
+        // The bars X has, read straight from its array; any after them
+        // hold no member.
+        const int64_t whole = std::max<int64_t>(start, std::min<int64_t>(xCount, count));
+        running = CountWholeWindow(in, w, start, whole, running, out);
+        for (int64_t i = whole; i < count; ++i) {
             running += member(i);
-            out[i].value = static_cast<double>(running);
+            WriteValue(out[i], static_cast<double>(running));
             running -= member(i - w + 1);
         }
         return kSeriesMarker;
     }
+    WriteValues(out, count, X);
     const TrueCounts trues(x);
     for (int64_t i = start; i < count; ++i) {
         const int64_t a = t > 1.0 ? TruncSat(static_cast<double>(i) - (t - 1.0)) : 0;
@@ -610,14 +671,16 @@ TM_BUILTIN(FnRef)
         return kSeriesMarker;
     }
     // Every element written in one pass: the bars with no bar m before them
-    // invalid, the others a copy.
+    // (or after, for a negative m) invalid, the others a copy. Attachments
+    // the elements held are noted as the pass goes and given back after it,
+    // so the copy keeps no call in its way.
     const int64_t m = TruncSat(n.Value());
     const int64_t xCount = x.Count();
     const CalcValue* in = x.Series();
-    for (int64_t t = 0; t < count; ++t) {
-        const int64_t k = t - m;
-        WriteValue(out[t], k >= 0 && k < xCount ? in[k].value : X);
-    }
+    // The copied stretch [lead, end): t - m within [0, xCount).
+    const int64_t lead = std::clamp<int64_t>(m, 0, count);
+    const int64_t end = m >= count ? lead : std::clamp<int64_t>(m < -xCount ? 0 : xCount + m, lead, count);
+    CopyReference(end > lead ? in + (lead - m) : in, lead, end, count, out);
     return kSeriesMarker;
 }
 
@@ -665,86 +728,87 @@ bool SumsGrowGoingBack(const Operand& x, int64_t count)
 // that takes it in is looked at as the walk would (an infinity reaches the
 // threshold or never will, NaN never does); past a large finite one the walk
 // goes on member by member.
+// Whether the exact a - b, rounded once, is at least t.
+[[gnu::noinline, gnu::cold]] bool ExactDifferenceReaches(const window::Exact& a, const window::Exact& b, double t)
+{
+    return window::Difference(a, b).Value() >= t;
+}
+
 void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64_t count, CalcValue* out)
 {
     // Kept by the thread for its next call: fresh arrays of a long series
     // cost more in new pages than the pass itself. Every element used is
     // written before it is read.
     thread_local std::vector<window::Exact> sums;  // sums[k]: members before k
-    thread_local std::vector<int64_t> valid;       // valid members before k
+    thread_local std::vector<int32_t> valid;       // valid members before k
     thread_local std::vector<int64_t> candidates;
-    // The same sums added plainly, and the sums of the members' magnitudes:
-    // a plain sum of k members is within k·u of those magnitudes from the
-    // exact one, so a difference of two that clears a bound far above that
-    // decides a comparison alone; only one near its bound asks the exact sums.
-    thread_local std::vector<double> plain;
-    thread_local std::vector<double> magnitude;
+    // The high part of an exact sum is the same sum added plainly (each
+    // addition rounded once, in the same order): a plain sum of k members
+    // is within k·u of the sum of their magnitudes from the exact one, so a
+    // difference of two that clears a bound far above that decides a
+    // comparison alone; only one near its bound asks the exact sums.
     sums.resize(static_cast<size_t>(count) + 1);
     valid.resize(static_cast<size_t>(count) + 1);
-    plain.resize(static_cast<size_t>(count) + 1);
-    magnitude.resize(static_cast<size_t>(count) + 1);
     candidates.resize(static_cast<size_t>(count));
     // Plain pointers: the loop's loads and stores then need no look at the
     // vectors themselves.
     window::Exact* const exactSums = sums.data();
-    int64_t* const validBefore = valid.data();
-    double* const plainSums = plain.data();
-    double* const magnitudes = magnitude.data();
+    int32_t* const validBefore = valid.data();
     int64_t* const stack = candidates.data();
     size_t top = 0;  // candidates [0, top)
     exactSums[0] = window::Exact{};
     validBefore[0] = 0;
-    plainSums[0] = 0.0;
-    magnitudes[0] = 0.0;
     // Whether the exact difference sums[b] - sums[c] (rounded once) is at
-    // least t; bound is the plain sums' error bound at the current bar.
+    // least t; bound is the plain sums' error bound at the current bar. The
+    // lambdas take what they read by value, so the loop's state stays in
+    // registers; the exact sums are asked out of line, seldom.
     double bound = 0.0;
     const auto exact = [exactSums](size_t k) -> const window::Exact& { return exactSums[k]; };
-    const auto atLeast = [&](size_t b, size_t c, double t) {
-        const double d = plainSums[b] - plainSums[c];
-        if (d - t > bound)
+    const auto atLeast = [exactSums](size_t b, size_t c, double t, double within) {
+        const double d = exactSums[b].hi - exactSums[c].hi;
+        if (d - t > within)
             return true;
-        if (t - d > bound)
+        if (t - d > within)
             return false;
-        return window::Difference(exact(b), exact(c)).Value() >= t;
+        return ExactDifferenceReaches(exactSums[b], exactSums[c], t);
     };
     int64_t wild = -1;  // the latest member that is not tame
     // The running sums stay in registers; the arrays only take their values.
     window::Exact running;
-    double runningPlain = 0.0;
     double runningMagnitude = 0.0;
-    int64_t runningValid = 0;
+    int32_t runningValid = 0;
+    // The members and thresholds read straight from their arrays when they
+    // are as long as the result (as they are but for a shorter argument).
+    const CalcValue* const members = x.Count() >= count ? x.Series() : nullptr;
+    const CalcValue* const thresholds = a.IsSeries() && a.Count() >= count ? a.Series() : nullptr;
     for (int64_t i = 0; i < count; ++i) {
         const auto at = static_cast<size_t>(i);
-        const double v = x.At(i);
+        const double v = members != nullptr ? members[i].value : x.At(i);
         const bool counted = Valid(v);
         runningValid += counted ? 1 : 0;
         validBefore[at + 1] = runningValid;
         if (counted && !window::IsTame(v)) {
             exactSums[at + 1] = running;
-            plainSums[at + 1] = runningPlain;
-            magnitudes[at + 1] = runningMagnitude;
             wild = i;
             top = 0;
         } else {
             if (counted) {
                 running.Add(v);
-                runningPlain += v;
                 runningMagnitude += std::fabs(v);
             }
             exactSums[at + 1] = running;
-            plainSums[at + 1] = runningPlain;
-            magnitudes[at + 1] = runningMagnitude;
             // Four times the worst case of both sums and the subtraction.
             bound = 4.0 * static_cast<double>(i + 2) * 2.3e-16 * runningMagnitude;
-            while (top > 0 && atLeast(static_cast<size_t>(stack[top - 1]), at, 0.0))
+            while (top > 0 && atLeast(static_cast<size_t>(stack[top - 1]), at, 0.0, bound))
                 --top;
             stack[top++] = i;
         }
-        const double threshold = a.ValueAt(i);
+        const double threshold = thresholds != nullptr ? thresholds[i].value : a.ValueAt(i);
         if (i < first || !Valid(threshold))
             continue;
-        const auto reaches = [&](int64_t k) { return atLeast(at + 1, static_cast<size_t>(k), threshold); };
+        const auto reaches = [atLeast, at, threshold, bound](int64_t k) {
+            return atLeast(at + 1, static_cast<size_t>(k), threshold, bound);
+        };
         // The last candidate that reaches: those that do come first. The
         // ends are looked at first: most often none reaches, or all do.
         const int64_t* const begin = stack;
@@ -754,7 +818,7 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
                                         : std::partition_point(begin + 1, end - 1, reaches);
         if (past != begin) {
             const int64_t k = *(past - 1);
-            out[i].value = static_cast<double>(validBefore[at + 1] - validBefore[static_cast<size_t>(k)]);
+            out[i].value = static_cast<double>(int64_t{validBefore[at + 1]} - validBefore[static_cast<size_t>(k)]);
             continue;
         }
         if (wild < 0)
@@ -766,7 +830,7 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
         }
         const double sum = window::Difference(exact(at + 1), exact(static_cast<size_t>(wild) + 1)).Value() + member;
         if (sum >= threshold)
-            out[i].value = static_cast<double>(validBefore[at + 1] - validBefore[static_cast<size_t>(wild)]);
+            out[i].value = static_cast<double>(int64_t{validBefore[at + 1]} - validBefore[static_cast<size_t>(wild)]);
     }
 }
 

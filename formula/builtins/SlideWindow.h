@@ -36,4 +36,23 @@ struct SlideMarks {
 void SlideWholeWindow(const Operand& x, int64_t w, int64_t start, int64_t count, double divisor, CalcValue* out,
                       SlideMarks* marks = nullptr);
 
+// The same for the sample deviation (STD) of the windows [i - n + 1, i]
+// of a whole n: its pass's states before its blocks, so that a pass can
+// start again at the block holding the changed bar.
+struct MomentMark {
+    int64_t b0 = 0;
+    window::QuickWindowSums<true> quick;
+    window::ForwardWindow<window::MomentSums> exact;
+};
+struct MomentMarks {
+    std::vector<MomentMark> marks;
+    int64_t resumeAt = -1;
+    int64_t wroteFrom = 0;
+};
+
+// Writes out[start, count) with STD(x, n) as the routine does, start being
+// at least the first valid member's bar plus n - 1; with marks, as above.
+void SlideDeviation(const CalcValue* in, int64_t n, int64_t start, int64_t count, CalcValue* out,
+                    MomentMarks* marks);
+
 }  // namespace builtin

@@ -13,6 +13,7 @@
 #include "formula/builtins/BuiltinRoutines.h"
 #include "formula/builtins/QuickLines.h"
 #include "formula/builtins/RoutineKit.h"
+#include "formula/builtins/SlideWindow.h"
 #include "formula/builtins/WindowKit.h"
 
 namespace builtin {
@@ -131,7 +132,8 @@ struct BarWriter {
 // without a value); elsewhere exact sums.
 // Run out of line (MomentStatistic below): on its own, the running loop's
 // state stays in registers.
-void MomentStatisticBody(const CalcValue* in, int64_t n, int64_t start, int64_t count, Statistic kind, CalcValue* out)
+void MomentStatisticBody(const CalcValue* in, int64_t n, int64_t start, int64_t count, Statistic kind, CalcValue* out,
+                         MomentMarks* marks)
 {
     using Quick = window::QuickWindowSums<true>;
     constexpr int64_t kBlock = Quick::kBlock;
@@ -206,7 +208,29 @@ void MomentStatisticBody(const CalcValue* in, int64_t n, int64_t start, int64_t 
             leastOwnSquares > 2.0 * ownSquaresError || (ownSumClear && leastOwnSum - ownSumError > nd * 1e-100);
         return finite && ownSumClear && ownSquaresClear && error <= kTolerance * quick.Least();
     };
-    for (int64_t b0 = start; b0 < count;) {
+    int64_t b0 = start;
+    if (marks != nullptr) {
+        // The last block at or before the changed bar starts with the state
+        // the whole pass had there; the blocks after it are run again.
+        auto& list = marks->marks;
+        auto at = std::upper_bound(list.begin(), list.end(), marks->resumeAt,
+                                   [](int64_t bar, const MomentMark& m) { return bar < m.b0; });
+        if (marks->resumeAt >= 0 && at != list.begin() && std::prev(at)->b0 >= start) {
+            --at;
+            b0 = at->b0;
+            quick = at->quick;
+            exact = at->exact;
+            quick.Rebind(in);
+            exact.Rebind(in, count);
+        } else {
+            at = list.begin();
+        }
+        list.erase(at, list.end());
+        marks->wroteFrom = b0;
+    }
+    while (b0 < count) {
+        if (marks != nullptr)
+            marks->marks.push_back({b0, quick, exact});
         const int64_t b1 = std::min(b0 + kBlock, count);
         visit.block = out + b0;
         if (quick.Block(b0, b1, visit, accept)) {
@@ -234,9 +258,9 @@ void MomentStatisticBody(const CalcValue* in, int64_t n, int64_t start, int64_t 
 }
 
 [[gnu::noinline]] void MomentStatisticPlain(const CalcValue* in, int64_t n, int64_t start, int64_t count,
-                                           Statistic kind, CalcValue* out)
+                                           Statistic kind, CalcValue* out, MomentMarks* marks)
 {
-    MomentStatisticBody(in, n, start, count, kind, out);
+    MomentStatisticBody(in, n, start, count, kind, out, marks);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -245,23 +269,35 @@ void MomentStatisticBody(const CalcValue* in, int64_t n, int64_t start, int64_t 
 // same: the same operations in the same order, each rounded once.
 [[gnu::noinline, gnu::target("avx2"), gnu::flatten]] void MomentStatisticWide(const CalcValue* in, int64_t n,
                                                                               int64_t start, int64_t count,
-                                                                              Statistic kind, CalcValue* out)
+                                                                              Statistic kind, CalcValue* out,
+                                                                              MomentMarks* marks)
 {
-    MomentStatisticBody(in, n, start, count, kind, out);
+    MomentStatisticBody(in, n, start, count, kind, out, marks);
 }
 #endif
 
-void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t count, Statistic kind, CalcValue* out)
+void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t count, Statistic kind, CalcValue* out,
+                     MomentMarks* marks = nullptr)
 {
 #if defined(__GNUC__) && defined(__x86_64__)
     static const bool wide = __builtin_cpu_supports("avx2");
     if (wide) {
-        MomentStatisticWide(in, n, start, count, kind, out);
+        MomentStatisticWide(in, n, start, count, kind, out, marks);
         return;
     }
 #endif
-    MomentStatisticPlain(in, n, start, count, kind, out);
+    MomentStatisticPlain(in, n, start, count, kind, out, marks);
 }
+
+}  // namespace
+
+void SlideDeviation(const CalcValue* in, int64_t n, int64_t start, int64_t count, CalcValue* out,
+                    MomentMarks* marks)
+{
+    MomentStatistic(in, n, start, count, Statistic::Std, out, marks);
+}
+
+namespace {
 
 CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status,
                           Statistic kind)
@@ -413,12 +449,15 @@ CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* 
     const double nv = n.Evaluate(formula, nNode);
     if (!x.IsSeries() && !n.IsSeries())
         return X;
-    if (!MakeSeries(result, std::max(x.Count(), n.Count())))
+    // Sized to write: a whole window's lines are written once, with no
+    // fill of their own first; the other paths fill first.
+    if (!MakeSeriesToWrite(result, std::max(x.Count(), n.Count())))
         return X;
     CalcValue* out = result->series;
     const int64_t count = result->count;
     double value = 0.0;
     if (x.IsSeries() && n.IsSeries()) {
+        WriteValues(out, count, X);
         const PrefixWindows<RegressionSums> sums(count, [&x](int64_t k) { return x.At(k); });
         for (int64_t i = n.FirstValid(); i < count; ++i) {
             const double length = n.At(i);
@@ -434,14 +473,18 @@ CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* 
     const Operand& y = x.IsSeries() ? x : n;
     double period = nv;
     if (nv == kSeriesMarker) {
-        if (xv == kSeriesMarker)
+        if (xv == kSeriesMarker) {
+            WriteValues(out, count, X);
             return kSeriesMarker;
+        }
         period = xv;
     }
     // A period of 1 or less has no line through one point: no value, as
     // with a series period.
-    if (!(period > 1.0))
+    if (!(period > 1.0)) {
+        WriteValues(out, count, X);
         return kSeriesMarker;
+    }
     const double back = period - 1.0;
     ForwardWindow<RegressionSums> sums(y.Series(), y.Count());
     auto exact = [&](int64_t from, int64_t to) {
@@ -455,9 +498,14 @@ CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* 
     const int64_t start = TruncSat(static_cast<double>(y.FirstValid()) + back);
     const int64_t w = static_cast<int64_t>(period);
     if (static_cast<double>(w) != period || w > window::QuickLines::kLongest) {
+        WriteValues(out, count, X);
         exact(start, count);
         return kSeriesMarker;
     }
+    // The bars before the first window invalid; every bar from it on is
+    // written below, by the quick sums or the exact ones, as plain values.
+    WriteValues(out, std::clamp<int64_t>(start, 0, count), X);
+    ReleaseAttachments(out + std::clamp<int64_t>(start, 0, count), count - std::clamp<int64_t>(start, 0, count));
     // A whole window: the quick sums where they hold, the exact ones for a
     // stretch of at least a window's length where they do not.
     window::QuickLines quick(y.Series(), w, forecast ? window::Line::Forecast : window::Line::Slope);

@@ -168,12 +168,17 @@ TM_BUILTIN(FnWma)
     x.Evaluate(formula, args->GetAt(0));
     n.Evaluate(formula, args->GetAt(1));
     const int64_t length = TruncSat(n.LastValue());
-    if (length <= 0 || x.Count() < length || !MakeSeries(result, x.Count()))
+    if (length <= 0 || x.Count() < length || !MakeSeriesToWrite(result, x.Count()))
         return X;
     CalcValue* out = result->series;
     const CalcValue* in = x.Series();
     const int64_t count = x.Count();
     const int64_t first = x.FirstValid() + length - 1;
+    // Sized to write: the bars before the first window invalid, and every
+    // bar from it on written below as a plain value.
+    const int64_t lead = std::min(first, count);
+    WriteValues(out, lead, X);
+    ReleaseAttachments(out + lead, count - lead);
     if (length == 1) {
         for (int64_t i = first; i < count; ++i)
             out[i].value = in[i].value;

@@ -94,16 +94,17 @@ public:
                 *CountWordOf(elements) = count;
             }
             // As the host makes them: every element invalid, no attachment.
-            // Attachments are rare: looked for first, then a plain fill.
+            // Attachments are rare: noted in the one pass of the fill, and
+            // given back after it only when there were any.
             if (!fill)
                 return elements;
-            bool attached = false;
-            for (int32_t k = 0; k < count; ++k)
-                attached |= elements[k].extra != nullptr;
-            for (int32_t k = 0; attached && k < count; ++k)
-                elements[k].Release();
-            for (int32_t k = 0; k < count; ++k)
+            uintptr_t attached = 0;
+            for (int32_t k = 0; k < count; ++k) {
+                attached |= reinterpret_cast<uintptr_t>(elements[k].extra);
                 elements[k].value = kInvalidValue;
+            }
+            for (int32_t k = 0; attached != 0 && k < count; ++k)
+                elements[k].Release();
             return elements;
         }
         return nullptr;

@@ -95,9 +95,11 @@ double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, dou
     CalcValue* out = result->series;
     if (!sized || !out)
         return kInvalidValue;
-    // Attachments go first, so that the loops below store plain values
-    // without a call in their way.
-    ReleaseAttachments(out, result->count);
+    // Attachments the elements held are noted as the loops go and given
+    // back after them, so that the loops store plain values without a call
+    // in their way and read each element once.
+    uintptr_t attached = 0;
+    int32_t written = result->count;
     if (a && b) {
         // Series of unequal length meet only where both have elements.
         const int32_t n = std::min({aCount, bCount, result->count});
@@ -105,10 +107,13 @@ double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, dou
             const double x = a[i].value;
             const double y = b[i].value;
             const double v = elementRule(x, y);
+            attached |= reinterpret_cast<uintptr_t>(out[i].extra);
             out[i].value = ((x != kInvalidValue) & (y != kInvalidValue)) ? v : kInvalidValue;
         }
-        for (int32_t i = n; i < result->count; ++i)
+        for (int32_t i = n; i < result->count; ++i) {
+            attached |= reinterpret_cast<uintptr_t>(out[i].extra);
             out[i].value = kInvalidValue;
+        }
     } else if (a) {
         // The scalar takes part as it is, even when it is the invalid value.
         const int32_t n = std::min(aCount, result->count);
@@ -116,17 +121,24 @@ double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, dou
         for (int32_t i = 0; i < n; ++i) {
             const double x = a[i].value;
             const double v = elementRule(x, y);
+            attached |= reinterpret_cast<uintptr_t>(out[i].extra);
             out[i].value = x != kInvalidValue ? v : kInvalidValue;
         }
+        written = n;
     } else {
         const int32_t n = std::min(bCount, result->count);
         const double x = left;
         for (int32_t i = 0; i < n; ++i) {
             const double y = b[i].value;
             const double v = elementRule(x, y);
+            attached |= reinterpret_cast<uintptr_t>(out[i].extra);
             out[i].value = y != kInvalidValue ? v : kInvalidValue;
         }
+        written = n;
     }
+    if (attached != 0)
+        ReleaseAttachments(out, written);
+    ReleaseAttachments(out + written, result->count - written);
     return kSeriesMarker;
 }
 

@@ -5,14 +5,14 @@
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
+#include "frames/ChildFrame.h"
 #include "frames/QKChildFrame.h"
 #include "info/views/PymSplitViewInfo.h"
 #include "info/views/ViewInfo.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/window/WinApp.h"
-#include "ui/shell/FrameBars.h"
-#include "ui/shell/MainFrame.h"
+#include "ui/pages/ShellBars.h"
 
 IMPLEMENT_DYNAMIC(CDialogBarBaseEx, CDlgToolBarBase)
 
@@ -47,7 +47,7 @@ int CDialogBarBaseEx::OnCreate(LPCREATESTRUCT lpCreateStruct)
         return 0;
     m_pView = view;
     StockCode code{};
-    if (CViewCutPage* page = ActivePageOf(GetActiveChildFrame())) {
+    if (CViewCutPage* page = ActivePageOf(GetActiveChildFrameOf())) {
         m_pView->SetLinkedPage(page);
         if (CStockInfo* stock = page->GetCurStockInfo(0))
             code = stock->m_code;

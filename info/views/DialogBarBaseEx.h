@@ -3,8 +3,8 @@
 // a docking bar hosting one information tab view, to which it passes the
 // frame's answers, stock switches and request gathering.
 
+#include "frames/DlgToolBarBase.h"
 #include "platform/base/Array.h"
-#include "ui/shell/DlgToolBarBase.h"
 
 class CView;
 

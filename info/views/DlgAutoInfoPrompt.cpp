@@ -14,6 +14,7 @@
 #include "core/IniAccess.h"
 #include "core/startup/RegisteredMessages.h"
 #include "info/InfoServiceUser.h"
+#include "info/views/DlgDownloadAttachFile.h"
 #include "info/views/DlgQuenlorDataBrowse.h"
 #include "info/views/InfoTreeDisp.h"
 #include "platform/base/File.h"
@@ -22,7 +23,6 @@
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
 #include "ui/pages/PageFrameBase.h"
-#include "ui/shell/InfoPageLink.h"
 
 namespace {
 

@@ -13,8 +13,10 @@
 #include "core/SplitString.h"
 #include "core/startup/RegisteredMessages.h"
 #include "info/InfoAttachmentFile.h"
+#include "info/InfoLinkHooks.h"
 #include "info/InfoPaths.h"
 #include "info/InfoRequests.h"
+#include "info/views/DlgQuenlorDataBrowse.h"
 #include "info/views/InfoTreeDisp.h"
 #include "platform/base/Registry.h"
 #include "platform/controls/DataExchange.h"
@@ -41,7 +43,16 @@ struct HttpProgress {
     int32_t received;
 };
 
-CDlgDownloadAttachFile::HttpFileFetcher g_fetcher = nullptr;
+// A web page's file link goes to the program's download dialog.
+BOOL OpenFileLinkInDialog(const CString& address)
+{
+    if (!CDlgDownloadAttachFile::ParseFileLink(address, nullptr, nullptr, nullptr))
+        return FALSE;
+    CDlgDownloadAttachFile::OpenForLink(address);
+    return TRUE;
+}
+
+const bool g_fileLinkOpener = (SetInfoFileLinkOpener(&OpenFileLinkInDialog), true);
 
 constexpr const char* kAttachmentTemplate = R"dlg(
 DIALOG 10289 0 0 236 112
@@ -514,8 +525,6 @@ CDlgDownloadAttachFile*& CDlgDownloadAttachFile::ProgramDialog()
     return dialog;
 }
 
-void CDlgDownloadAttachFile::SetHttpFileFetcher(HttpFileFetcher fetcher) { g_fetcher = fetcher; }
-
 BOOL CDlgDownloadAttachFile::ParseFileLink(const CString& link, CString* address, CString* name, CString* extension)
 {
     static constexpr const char* kExtensions[] = {".TXT", ".HTM", ".PDF", ".DOC", ".XLS"};
@@ -595,7 +604,8 @@ LRESULT CDlgDownloadAttachFile::OnDownloadFile(WPARAM wParam, LPARAM lParam)
     }
     CString address;
     CString extension;
-    if (!g_fetcher || !ParseFileLink(*link, &address, nullptr, &extension))
+    const InfoHttpFetcher fetcher = GetInfoHttpFetcher();
+    if (!fetcher || !ParseFileLink(*link, &address, nullptr, &extension))
         return 0;
     // The server names the file only for the user: it is written to a new
     // file of the temporary folder whose name the program chooses.
@@ -608,7 +618,6 @@ LRESULT CDlgDownloadAttachFile::OnDownloadFile(WPARAM wParam, LPARAM lParam)
     m_workerDone = false;
     m_workerResult = 0;
     const HWND window = m_hWnd;
-    const HttpFileFetcher fetcher = g_fetcher;
     m_worker = std::thread([this, fetcher, address, target, window] {
         m_workerResult = fetcher(address, target, window, &m_stop);
         m_workerDone = true;
@@ -649,4 +658,37 @@ void CDlgDownloadAttachFile::PostNcDestroy()
     if (*m_ownerSlot == this)
         *m_ownerSlot = nullptr;
     delete this;
+}
+
+namespace {
+
+CDlgDownloadAttachFile* g_titleDownload = nullptr;
+
+}  // namespace
+
+void ShowInfoTitleDownload(const CString& key, const CString& provider, CDlgQuenlorDataBrowse* owner)
+{
+    try {
+        std::vector<uint8_t> request =
+            BuildInfoFileRequest(nullptr, NextRequestSerial(1), 0x0502, "%s特色资讯路径",
+                                 owner ? owner->OwnerKey() : 0,
+                                 nullptr, provider.GetString(), key.GetString(), "InfoTree.ini");
+        if (g_titleDownload && ::IsWindow(g_titleDownload->m_hWnd))
+            g_titleDownload->DestroyWindow();
+        if (request.empty())
+            return;
+        auto* dialog = new CDlgDownloadAttachFile(CWnd::GetDesktopWindow(), &g_titleDownload, IDD_DOWNLOAD_TITLE_LIST);
+        g_titleDownload = dialog;
+        dialog->SetCaptionTexts("下载资讯标题", "栏目名称");
+        dialog->SetRequest(key, std::move(request));
+        if (!dialog->CreateModeless()) {
+            // No window: nothing will delete it but this.
+            g_titleDownload = nullptr;
+            delete dialog;
+        }
+    } catch (const std::exception& e) {
+        CString line;
+        line.Format("Tidemark HtmlInfoDlg 1439: %s", e.what());
+        WriteRunLog(line);
+    }
 }

@@ -59,13 +59,6 @@ public:
     // link, whose file it fetches over HTTP and opens. NULL when the link
     // has no "&" (nothing is fetched then).
     static CDlgDownloadAttachFile* OpenForLink(const CString& address);
-    // The HTTP transfer the download runs on its worker thread (the browser
-    // library installs it): 1 when the whole body was written to the path;
-    // progress goes to the window as "PYM Comm Data" 144; a raised stop flag
-    // ends it.
-    using HttpFileFetcher = int (*)(const CString& url, const CString& path, HWND progress,
-                                    const std::atomic<bool>* stop);
-    static void SetHttpFileFetcher(HttpFileFetcher fetcher);
     // A file link's address, file name and extension (by its kind digit 0
     // to 4: .TXT .HTM .PDF .DOC .XLS); FALSE when the link names none.
     static BOOL ParseFileLink(const CString& link, CString* address, CString* name, CString* extension);
@@ -126,3 +119,11 @@ private:
 // Whether the desktop registers a program that opens files of the name's
 // extension (an "open" verb with a command under the extension's class).
 int HasOpenVerbForExtension(const CString& fileName);
+
+class CDlgQuenlorDataBrowse;
+
+// Asks for the title list of an information column (its key under the
+// provider's section of "InfoTree.ini") in the program's one title
+// download dialog, replacing the one opened before; `owner` is the browser
+// the titles are for (its owner key goes into the request).
+void ShowInfoTitleDownload(const CString& key, const CString& provider, CDlgQuenlorDataBrowse* owner);

@@ -12,10 +12,10 @@
 #include "frames/QKChildFrame.h"
 #include "info/InfoPaths.h"
 #include "info/InfoRecordFile.h"
+#include "info/InfoTreeBarItems.h"
 #include "info/views/DlgQuenlorDataBrowse.h"
 #include "platform/controls/DataExchange.h"
 #include "ui/pages/PageFrameBase.h"
-#include "ui/shell/DlgToolBarInfoTree.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "frames/DataWindowList.h"
 #include "frames/QKChildFrame.h"
 #include "info/InfoAttachmentFile.h"
+#include "info/InfoLinkHooks.h"
 #include "info/InfoPaths.h"
 #include "info/InfoServiceRequest.h"
 #include "info/InfoServiceUser.h"
@@ -26,9 +27,13 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
-#include "ui/shell/ToolBarEx2.h"
+#include "ui/controls/ToolBarEx2.h"
 
 namespace {
+
+// Its pages' information command links come to the browser.
+const bool g_browserTest =
+    (SetInfoBrowserTest([](CWnd* window) { return dynamic_cast<CDlgQuenlorDataBrowse*>(window) != nullptr; }), true);
 
 constexpr const char* kProfileSection = "信息地雷";
 struct ProfileValue {

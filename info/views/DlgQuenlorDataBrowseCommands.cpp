@@ -12,6 +12,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "frames/QKChildFrame.h"
 #include "info/InfoPaths.h"
+#include "info/InfoTreeBarItems.h"
 #include "info/views/DlgDownloadAttachFile.h"
 #include "info/views/DlgInfoSearch.h"
 #include "info/views/DlgQuenlorDataBrowse.h"
@@ -22,7 +23,6 @@
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"
-#include "ui/shell/DlgToolBarInfoTree.h"
 
 namespace {
 

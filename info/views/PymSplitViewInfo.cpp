@@ -1,11 +1,11 @@
 #include "info/views/PymSplitViewInfo.h"
 
 #include "core/StockInfo.h"
+#include "frames/ChildFrame.h"
+#include "frames/DlgToolBarBase.h"
 #include "info/views/DialogBarBaseEx.h"
 #include "info/views/ViewInfo.h"
 #include "ui/pages/PymCoolTab.h"
-#include "ui/shell/DlgToolBarBase.h"
-#include "ui/shell/MainFrame.h"
 
 IMPLEMENT_DYNCREATE(CPymSplitViewInfo, CQKSplitViewBase)
 
@@ -92,7 +92,7 @@ BOOL CPymSplitViewInfo::OnTabNotify(int index, int code)
         return 0;
     if (code != kCoolTabDoubleClick)
         ActivateTab(index);
-    if (!dynamic_cast<CViewCutPage*>(GetActiveWnd()) || !GetActiveChildFrame())
+    if (!dynamic_cast<CViewCutPage*>(GetActiveWnd()) || !GetActiveChildFrameOf())
         return 1;
     CStockInfo* stock = tab->GetCurStockInfo(0);
     if (!stock)

@@ -19,7 +19,6 @@
 #include "platform/base/TextEncoding.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKStatusBarWnd.h"
-#include "ui/shell/InfoPageLink.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 // for quotes of its watch list (function code 2) as the real container does.
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <iterator>
@@ -157,8 +158,11 @@ LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
         if (lParam && wParam >= 4)
             std::memcpy(&kind, reinterpret_cast<const void*>(lParam), 4);
         if (kind == kAssetsQuery) {
-            // Answered once the asker's own send has returned.
-            ::PostMessageA(hWnd, kAnswerAssets, 0, 0);
+            // Answered once the asker's own send has returned; a container
+            // whose own server gives no assets (TIDEMARK_DEALBOX_NO_ASSETS,
+            // for tests) leaves the question unanswered.
+            if (!std::getenv("TIDEMARK_DEALBOX_NO_ASSETS"))
+                ::PostMessageA(hWnd, kAnswerAssets, 0, 0);
             return 0;
         }
         TakeBlock(reinterpret_cast<const uint8_t*>(lParam), static_cast<size_t>(wParam));

@@ -17,6 +17,7 @@
 
 #include "outside/download/ContentDisposition.h"
 #include "outside/download/DownloadAbi.h"
+#include "outside/relaywire/CommEvent.h"
 #include "platform/base/FileReplace.h"
 #include "platform/base/PathMap.h"
 #include "platform/net/WinInet.h"
@@ -63,6 +64,26 @@ UINT ProgressMessage()
     return message;
 }
 
+UINT ServerFilesMessage()
+{
+    static const UINT message = ::RegisterWindowMessageA("PYM_DOWNLOADDATA_Other_MSG");
+    return message;
+}
+
+// A file packet the server answered with goes to every top-level window:
+// the web dialog that asked takes it, the others leave it.
+void TellServerFiles(std::string& body)
+{
+    if (!IsServerFilesPacket(body.data(), body.size()))
+        return;
+    CommEvent event;
+    event.m_nEvent = DOWNLOAD_EVENT_SERVER_FILES;
+    event.m_nTotal = static_cast<int32_t>(body.size());
+    event.m_nReceived = event.m_nTotal;
+    event.m_pData = reinterpret_cast<uint8_t*>(body.data());
+    ::SendMessageA(HWND_BROADCAST, ServerFilesMessage(), 0, reinterpret_cast<LPARAM>(&event));
+}
+
 void Report(HWND window, int32_t state, int32_t total, int32_t done)
 {
     if (!window || !::IsWindow(window))
@@ -103,6 +124,8 @@ bool Fetch(HINTERNET session, const std::string& folder, const Item& item)
         // A file of that name from before stays whole unless this one is.
         std::string replaced;
         saved = tidemark::ReplaceNativeFile(ToNativePath(folder + name), body, replaced);
+        if (body.size() <= static_cast<size_t>(INT32_MAX))
+            TellServerFiles(body);
     }
     ::InternetCloseHandle(request);
     return saved;

@@ -3,7 +3,9 @@
 // a task (DownloadTaskInfo) and, for information requests, the task
 // followed by its request items, one web request each.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/base/WinTypes.h"
 
@@ -56,6 +58,36 @@ constexpr int32_t DOWNLOAD_PROGRESS_CODE = 2;
 constexpr int32_t DOWNLOAD_STATE_START = 0;
 constexpr int32_t DOWNLOAD_STATE_STEP = 4;
 constexpr int32_t DOWNLOAD_STATE_END = 2;
+
+// "PYM_DOWNLOADDATA_Other_MSG": an information object fetched for a task
+// that is a server's file packet (the answer to the web dialog's express or
+// download-index request) is sent to every top-level window, wParam 0 and
+// lParam a CommEvent (outside/relaywire/CommEvent.h) whose event is this
+// code and whose packet is the object, valid during the call.
+constexpr int32_t DOWNLOAD_EVENT_SERVER_FILES = 1024;
+// Its file packet: a 16-bit type (8 or 9 in its low four bits), the item count at
+// 16, then from 20 the items, each a name and a length, then its data.
+struct ServerFilesHeader {
+    uint16_t type;
+    uint8_t reserved[14];
+    int32_t count;
+};
+static_assert(sizeof(ServerFilesHeader) == 20);
+struct ServerFileItemHead {
+    char name[260];
+    int32_t length;
+};
+static_assert(sizeof(ServerFileItemHead) == 264);
+// Whether the bytes are such a packet: 8 or 9 in the type's low four bits,
+// room for the header.
+inline bool IsServerFilesPacket(const void* bytes, size_t length)
+{
+    if (!bytes || length < sizeof(ServerFilesHeader))
+        return false;
+    ServerFilesHeader header;
+    std::memcpy(&header, bytes, sizeof header);
+    return (header.type & 0xF) == 8 || (header.type & 0xF) == 9;
+}
 
 // Exports of the stand-in.
 extern "C" {

@@ -29,6 +29,52 @@ TEXTMETRICA MetricsOf(HFONT font)
     return tm;
 }
 
+// Along one axis (row heights or column widths): the offset of a band from
+// the client edge, the fixed bands first, then those from `first` on.
+int BandOffset(const std::vector<int>& sizes, int fixed, int first, int index)
+{
+    const auto at = [&](int i) { return sizes.begin() + i; };
+    if (index < fixed)
+        return std::accumulate(sizes.begin(), at(index), 0);
+    const int start = std::accumulate(sizes.begin(), at(fixed), 0);
+    if (index >= first)
+        return start + std::accumulate(at(first), at(index), 0);
+    return start - std::accumulate(at(index), at(first), 0);
+}
+
+// The band under a coordinate, -1 for none.
+int BandAt(const std::vector<int>& sizes, int fixed, int first, int pos)
+{
+    int edge = 0;
+    for (int i = 0; i < fixed; ++i) {
+        if (pos >= edge && pos < edge + sizes[static_cast<size_t>(i)])
+            return i;
+        edge += sizes[static_cast<size_t>(i)];
+    }
+    if (pos < edge)
+        return -1;
+    for (int i = first; i < static_cast<int>(sizes.size()); ++i) {
+        if (pos >= edge && pos < edge + sizes[static_cast<size_t>(i)])
+            return i;
+        edge += sizes[static_cast<size_t>(i)];
+    }
+    return -1;
+}
+
+// How many bands from `first` fit whole in `room`; at least one.
+int BandsFitting(const std::vector<int>& sizes, int first, int room)
+{
+    int used = 0;
+    int count = 0;
+    for (int i = first; i < static_cast<int>(sizes.size()); ++i) {
+        used += sizes[static_cast<size_t>(i)];
+        if (used > room)
+            break;
+        ++count;
+    }
+    return std::max(count, 1);
+}
+
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CGridCtrl, CWnd)
@@ -112,6 +158,30 @@ COLORREF CGridCtrl::Colour(COLORREF chosen, int sysColour) const
     return chosen == CLR_DEFAULT ? ::GetSysColor(sysColour) : chosen;
 }
 
+// After the shape or sizes change: the bars and the picture follow.
+void CGridCtrl::Relayout()
+{
+    UpdateScrollBars();
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
+template <class T>
+BOOL CGridCtrl::SetCellField(int nRow, int nCol, T Cell::*field, T value)
+{
+    if (!IsValid(nRow, nCol))
+        return FALSE;
+    m_cells[static_cast<size_t>(nRow)][static_cast<size_t>(nCol)].*field = value;
+    RedrawCell(nRow, nCol);
+    return TRUE;
+}
+
+template <class T>
+T CGridCtrl::CellField(int nRow, int nCol, T Cell::*field, T otherwise) const
+{
+    return IsValid(nRow, nCol) ? m_cells[static_cast<size_t>(nRow)][static_cast<size_t>(nCol)].*field : otherwise;
+}
+
 // ---------------------------------------------------------------------------
 // Shape
 
@@ -144,9 +214,7 @@ bool CGridCtrl::ResizeCells(int rows, int cols)
     if (m_selection.IsValid() && (m_selection.GetMaxRow() >= rows || m_selection.GetMaxCol() >= cols))
         m_selection.Set();
     ClampScroll();
-    UpdateScrollBars();
-    if (GetSafeHwnd())
-        Invalidate();
+    Relayout();
     return true;
 }
 
@@ -162,9 +230,7 @@ BOOL CGridCtrl::SetFixedRowCount(int nFixedRows)
         return FALSE;
     m_nFixedRows = nFixedRows;
     ClampScroll();
-    UpdateScrollBars();
-    if (GetSafeHwnd())
-        Invalidate();
+    Relayout();
     return TRUE;
 }
 
@@ -176,9 +242,7 @@ BOOL CGridCtrl::SetFixedColumnCount(int nFixedCols)
         return FALSE;
     m_nFixedCols = nFixedCols;
     ClampScroll();
-    UpdateScrollBars();
-    if (GetSafeHwnd())
-        Invalidate();
+    Relayout();
     return TRUE;
 }
 
@@ -199,9 +263,7 @@ int CGridCtrl::InsertRow(LPCSTR strHeading, int nRow)
     if (m_focus.IsValid() && m_focus.row >= nRow)
         ++m_focus.row;
     m_selection.Set();
-    UpdateScrollBars();
-    if (GetSafeHwnd())
-        Invalidate();
+    Relayout();
     return nRow;
 }
 
@@ -224,9 +286,7 @@ int CGridCtrl::InsertColumn(LPCSTR strHeading, UINT nFormat, int nColumn)
     if (m_focus.IsValid() && m_focus.col >= nColumn)
         ++m_focus.col;
     m_selection.Set();
-    UpdateScrollBars();
-    if (GetSafeHwnd())
-        Invalidate();
+    Relayout();
     return nColumn;
 }
 
@@ -244,9 +304,7 @@ BOOL CGridCtrl::DeleteRow(int nRow)
         --m_focus.row;
     m_selection.Set();
     ClampScroll();
-    UpdateScrollBars();
-    if (GetSafeHwnd())
-        Invalidate();
+    Relayout();
     return TRUE;
 }
 
@@ -265,9 +323,7 @@ BOOL CGridCtrl::DeleteColumn(int nColumn)
         --m_focus.col;
     m_selection.Set();
     ClampScroll();
-    UpdateScrollBars();
-    if (GetSafeHwnd())
-        Invalidate();
+    Relayout();
     return TRUE;
 }
 
@@ -291,9 +347,7 @@ BOOL CGridCtrl::DeleteAllItems()
     m_focus = CCellID();
     m_selection.Set();
     m_nTopRow = m_nLeftCol = 0;
-    UpdateScrollBars();
-    if (GetSafeHwnd())
-        Invalidate();
+    Relayout();
     return TRUE;
 }
 
@@ -361,7 +415,7 @@ BOOL CGridCtrl::SetItemText(int nRow, int nCol, LPCSTR str)
 
 CString CGridCtrl::GetItemText(int nRow, int nCol) const
 {
-    return IsValid(nRow, nCol) ? m_cells[static_cast<size_t>(nRow)][static_cast<size_t>(nCol)].text : CString();
+    return CellField(nRow, nCol, &Cell::text, CString());
 }
 
 BOOL CGridCtrl::SetItemData(int nRow, int nCol, LPARAM lParam)
@@ -374,21 +428,14 @@ BOOL CGridCtrl::SetItemData(int nRow, int nCol, LPARAM lParam)
 
 LPARAM CGridCtrl::GetItemData(int nRow, int nCol) const
 {
-    return IsValid(nRow, nCol) ? m_cells[static_cast<size_t>(nRow)][static_cast<size_t>(nCol)].data : 0;
+    return CellField(nRow, nCol, &Cell::data, LPARAM{0});
 }
 
-BOOL CGridCtrl::SetItemImage(int nRow, int nCol, int iImage)
-{
-    if (!IsValid(nRow, nCol))
-        return FALSE;
-    m_cells[static_cast<size_t>(nRow)][static_cast<size_t>(nCol)].image = iImage;
-    RedrawCell(nRow, nCol);
-    return TRUE;
-}
+BOOL CGridCtrl::SetItemImage(int nRow, int nCol, int iImage) { return SetCellField(nRow, nCol, &Cell::image, iImage); }
 
 int CGridCtrl::GetItemImage(int nRow, int nCol) const
 {
-    return IsValid(nRow, nCol) ? m_cells[static_cast<size_t>(nRow)][static_cast<size_t>(nCol)].image : -1;
+    return CellField(nRow, nCol, &Cell::image, int{-1});
 }
 
 BOOL CGridCtrl::SetItemState(int nRow, int nCol, UINT state)
@@ -425,44 +472,26 @@ UINT CGridCtrl::GetItemState(int nRow, int nCol) const
 
 BOOL CGridCtrl::SetItemFormat(int nRow, int nCol, UINT nFormat)
 {
-    if (!IsValid(nRow, nCol))
-        return FALSE;
-    m_cells[static_cast<size_t>(nRow)][static_cast<size_t>(nCol)].format = nFormat;
-    RedrawCell(nRow, nCol);
-    return TRUE;
+    return SetCellField(nRow, nCol, &Cell::format, nFormat);
 }
 
 UINT CGridCtrl::GetItemFormat(int nRow, int nCol) const
 {
-    return IsValid(nRow, nCol) ? m_cells[static_cast<size_t>(nRow)][static_cast<size_t>(nCol)].format : 0;
+    return CellField(nRow, nCol, &Cell::format, UINT{0});
 }
 
-BOOL CGridCtrl::SetItemBkColour(int nRow, int nCol, COLORREF cr)
-{
-    if (!IsValid(nRow, nCol))
-        return FALSE;
-    m_cells[static_cast<size_t>(nRow)][static_cast<size_t>(nCol)].bk = cr;
-    RedrawCell(nRow, nCol);
-    return TRUE;
-}
+BOOL CGridCtrl::SetItemBkColour(int nRow, int nCol, COLORREF cr) { return SetCellField(nRow, nCol, &Cell::bk, cr); }
 
-BOOL CGridCtrl::SetItemFgColour(int nRow, int nCol, COLORREF cr)
-{
-    if (!IsValid(nRow, nCol))
-        return FALSE;
-    m_cells[static_cast<size_t>(nRow)][static_cast<size_t>(nCol)].fg = cr;
-    RedrawCell(nRow, nCol);
-    return TRUE;
-}
+BOOL CGridCtrl::SetItemFgColour(int nRow, int nCol, COLORREF cr) { return SetCellField(nRow, nCol, &Cell::fg, cr); }
 
 COLORREF CGridCtrl::GetItemBkColour(int nRow, int nCol) const
 {
-    return IsValid(nRow, nCol) ? m_cells[static_cast<size_t>(nRow)][static_cast<size_t>(nCol)].bk : CLR_DEFAULT;
+    return CellField(nRow, nCol, &Cell::bk, COLORREF{CLR_DEFAULT});
 }
 
 COLORREF CGridCtrl::GetItemFgColour(int nRow, int nCol) const
 {
-    return IsValid(nRow, nCol) ? m_cells[static_cast<size_t>(nRow)][static_cast<size_t>(nCol)].fg : CLR_DEFAULT;
+    return CellField(nRow, nCol, &Cell::fg, COLORREF{CLR_DEFAULT});
 }
 
 BOOL CGridCtrl::IsCellEditable(int nRow, int nCol) const
@@ -484,9 +513,7 @@ BOOL CGridCtrl::SetRowHeight(int nRow, int height)
     if (nRow < 0 || nRow >= GetRowCount() || height < 0)
         return FALSE;
     m_rowHeights[static_cast<size_t>(nRow)] = height;
-    UpdateScrollBars();
-    if (GetSafeHwnd())
-        Invalidate();
+    Relayout();
     return TRUE;
 }
 
@@ -500,9 +527,7 @@ BOOL CGridCtrl::SetColumnWidth(int nCol, int width)
     if (nCol < 0 || nCol >= GetColumnCount() || width < 0)
         return FALSE;
     m_colWidths[static_cast<size_t>(nCol)] = width;
-    UpdateScrollBars();
-    if (GetSafeHwnd())
-        Invalidate();
+    Relayout();
     return TRUE;
 }
 
@@ -552,9 +577,7 @@ BOOL CGridCtrl::AutoSizeColumn(int nCol)
     for (int row = 0; row < GetRowCount(); ++row)
         width = std::max<int>(width, GetCellExtent(row, nCol).cx);
     m_colWidths[static_cast<size_t>(nCol)] = std::max(width, 2 * m_nMargin + 1);
-    UpdateScrollBars();
-    if (GetSafeHwnd())
-        Invalidate();
+    Relayout();
     return TRUE;
 }
 
@@ -566,9 +589,7 @@ BOOL CGridCtrl::AutoSizeRow(int nRow)
     for (int col = 0; col < GetColumnCount(); ++col)
         height = std::max<int>(height, GetCellExtent(nRow, col).cy);
     m_rowHeights[static_cast<size_t>(nRow)] = std::max(height, 2 * m_nMargin + 1);
-    UpdateScrollBars();
-    if (GetSafeHwnd())
-        Invalidate();
+    Relayout();
     return TRUE;
 }
 
@@ -594,27 +615,9 @@ void CGridCtrl::AutoSize()
 // Where cells are: fixed rows and columns at the top and left, the others
 // from the first one scrolled to.
 
-int CGridCtrl::RowTop(int nRow) const
-{
-    if (nRow < m_nFixedRows)
-        return std::accumulate(m_rowHeights.begin(), m_rowHeights.begin() + nRow, 0);
-    int y = GetFixedRowHeight();
-    const int first = FirstScrollRow();
-    if (nRow >= first)
-        return y + std::accumulate(m_rowHeights.begin() + first, m_rowHeights.begin() + nRow, 0);
-    return y - std::accumulate(m_rowHeights.begin() + nRow, m_rowHeights.begin() + first, 0);
-}
+int CGridCtrl::RowTop(int nRow) const { return BandOffset(m_rowHeights, m_nFixedRows, FirstScrollRow(), nRow); }
 
-int CGridCtrl::ColumnLeft(int nCol) const
-{
-    if (nCol < m_nFixedCols)
-        return std::accumulate(m_colWidths.begin(), m_colWidths.begin() + nCol, 0);
-    int x = GetFixedColumnWidth();
-    const int first = FirstScrollCol();
-    if (nCol >= first)
-        return x + std::accumulate(m_colWidths.begin() + first, m_colWidths.begin() + nCol, 0);
-    return x - std::accumulate(m_colWidths.begin() + nCol, m_colWidths.begin() + first, 0);
-}
+int CGridCtrl::ColumnLeft(int nCol) const { return BandOffset(m_colWidths, m_nFixedCols, FirstScrollCol(), nCol); }
 
 BOOL CGridCtrl::GetCellRect(int nRow, int nCol, LPRECT pRect) const
 {
@@ -629,41 +632,8 @@ BOOL CGridCtrl::GetCellRect(int nRow, int nCol, LPRECT pRect) const
 CCellID CGridCtrl::GetCellFromPt(CPoint point) const
 {
     CCellID cell;
-    const int fixedHeight = GetFixedRowHeight();
-    const int fixedWidth = GetFixedColumnWidth();
-    // Rows: the fixed ones, then from the first scrolled to.
-    int y = 0;
-    for (int row = 0; row < m_nFixedRows && cell.row < 0; ++row) {
-        if (point.y >= y && point.y < y + m_rowHeights[static_cast<size_t>(row)])
-            cell.row = row;
-        y += m_rowHeights[static_cast<size_t>(row)];
-    }
-    if (cell.row < 0 && point.y >= fixedHeight) {
-        y = fixedHeight;
-        for (int row = FirstScrollRow(); row < GetRowCount(); ++row) {
-            if (point.y >= y && point.y < y + m_rowHeights[static_cast<size_t>(row)]) {
-                cell.row = row;
-                break;
-            }
-            y += m_rowHeights[static_cast<size_t>(row)];
-        }
-    }
-    int x = 0;
-    for (int col = 0; col < m_nFixedCols && cell.col < 0; ++col) {
-        if (point.x >= x && point.x < x + m_colWidths[static_cast<size_t>(col)])
-            cell.col = col;
-        x += m_colWidths[static_cast<size_t>(col)];
-    }
-    if (cell.col < 0 && point.x >= fixedWidth) {
-        x = fixedWidth;
-        for (int col = FirstScrollCol(); col < GetColumnCount(); ++col) {
-            if (point.x >= x && point.x < x + m_colWidths[static_cast<size_t>(col)]) {
-                cell.col = col;
-                break;
-            }
-            x += m_colWidths[static_cast<size_t>(col)];
-        }
-    }
+    cell.row = BandAt(m_rowHeights, m_nFixedRows, FirstScrollRow(), point.y);
+    cell.col = BandAt(m_colWidths, m_nFixedCols, FirstScrollCol(), point.x);
     return cell;
 }
 
@@ -687,16 +657,7 @@ int CGridCtrl::VisibleRowsFrom(int first) const
     CRect client;
     if (GetSafeHwnd())
         GetClientRect(&client);
-    const int room = client.Height() - GetFixedRowHeight();
-    int used = 0;
-    int count = 0;
-    for (int row = first; row < GetRowCount(); ++row) {
-        used += m_rowHeights[static_cast<size_t>(row)];
-        if (used > room)
-            break;
-        ++count;
-    }
-    return std::max(count, 1);
+    return BandsFitting(m_rowHeights, first, client.Height() - GetFixedRowHeight());
 }
 
 int CGridCtrl::VisibleColumnsFrom(int first) const
@@ -704,16 +665,7 @@ int CGridCtrl::VisibleColumnsFrom(int first) const
     CRect client;
     if (GetSafeHwnd())
         GetClientRect(&client);
-    const int room = client.Width() - GetFixedColumnWidth();
-    int used = 0;
-    int count = 0;
-    for (int col = first; col < GetColumnCount(); ++col) {
-        used += m_colWidths[static_cast<size_t>(col)];
-        if (used > room)
-            break;
-        ++count;
-    }
-    return std::max(count, 1);
+    return BandsFitting(m_colWidths, first, client.Width() - GetFixedColumnWidth());
 }
 
 void CGridCtrl::EnsureVisible(int nRow, int nCol)
@@ -976,15 +928,17 @@ void CGridCtrl::SortRows(const std::vector<int>& order)
         Invalidate();
 }
 
-BOOL CGridCtrl::SortTextItems(int nCol, BOOL bAscending)
+// The scrolling rows, reordered stably by their cells in the column.
+template <class Compare>
+BOOL CGridCtrl::SortByColumn(int nCol, BOOL bAscending, Compare compare)
 {
     if (nCol < 0 || nCol >= GetColumnCount())
         return FALSE;
     std::vector<int> order(static_cast<size_t>(GetRowCount() - m_nFixedRows));
     std::iota(order.begin(), order.end(), m_nFixedRows);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = std::strcmp(m_cells[static_cast<size_t>(a)][static_cast<size_t>(nCol)].text.GetString(),
-                                  m_cells[static_cast<size_t>(b)][static_cast<size_t>(nCol)].text.GetString());
+        const int c = compare(m_cells[static_cast<size_t>(a)][static_cast<size_t>(nCol)],
+                              m_cells[static_cast<size_t>(b)][static_cast<size_t>(nCol)]);
         return bAscending ? c < 0 : c > 0;
     });
     SortRows(order);
@@ -993,21 +947,18 @@ BOOL CGridCtrl::SortTextItems(int nCol, BOOL bAscending)
     return TRUE;
 }
 
+BOOL CGridCtrl::SortTextItems(int nCol, BOOL bAscending)
+{
+    return SortByColumn(nCol, bAscending,
+                        [](const Cell& a, const Cell& b) { return std::strcmp(a.text.GetString(), b.text.GetString()); });
+}
+
 BOOL CGridCtrl::SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM lParamSort)
 {
-    if (!pfnCompare || nCol < 0 || nCol >= GetColumnCount())
+    if (!pfnCompare)
         return FALSE;
-    std::vector<int> order(static_cast<size_t>(GetRowCount() - m_nFixedRows));
-    std::iota(order.begin(), order.end(), m_nFixedRows);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = pfnCompare(m_cells[static_cast<size_t>(a)][static_cast<size_t>(nCol)].data,
-                                 m_cells[static_cast<size_t>(b)][static_cast<size_t>(nCol)].data, lParamSort);
-        return bAscending ? c < 0 : c > 0;
-    });
-    SortRows(order);
-    m_nSortColumn = nCol;
-    m_bAscending = bAscending;
-    return TRUE;
+    return SortByColumn(nCol, bAscending,
+                        [&](const Cell& a, const Cell& b) { return pfnCompare(a.data, b.data, lParamSort); });
 }
 
 // ---------------------------------------------------------------------------

@@ -404,4 +404,11 @@ private:
     int ColumnBorderAt(CPoint point) const;
     void SortRows(const std::vector<int>& order);
     COLORREF Colour(COLORREF chosen, int sysColour) const;
+    void Relayout();
+    template <class T>
+    BOOL SetCellField(int nRow, int nCol, T Cell::*field, T value);
+    template <class T>
+    T CellField(int nRow, int nCol, T Cell::*field, T otherwise) const;
+    template <class Compare>
+    BOOL SortByColumn(int nCol, BOOL bAscending, Compare compare);
 };

@@ -30,6 +30,22 @@ struct TempMap {
 };
 thread_local TempMap t_temp;
 
+// The POINT or SIZE a GDI call writes through its last argument.
+template <class Out, class Call, class... Args>
+Out Answer(Call call, HDC hdc, Args... args)
+{
+    Out out{};
+    call(hdc, args..., &out);
+    return out;
+}
+
+// The handle of a wrapper the caller may pass as null.
+template <class Handle, class Object>
+Handle HandleOf(Object* object)
+{
+    return object ? static_cast<Handle>(object->m_hObject) : nullptr;
+}
+
 void Forget(CDC* dc)
 {
     std::lock_guard lock(g_permanentMutex);
@@ -151,21 +167,24 @@ T* Selected(HGDIOBJ old)
     return dynamic_cast<T*>(CGdiObject::FromHandle(old));
 }
 
+template <class T>
+T* SelectTyped(HDC hdc, T* object)
+{
+    return object ? Selected<T>(::SelectObject(hdc, object->m_hObject)) : nullptr;
+}
+
+template <class T, class Handle>
+T* Current(HDC hdc, UINT type)
+{
+    return T::FromHandle(static_cast<Handle>(::GetCurrentObject(hdc, type)));
+}
+
 }  // namespace
 
-CPen* CDC::SelectObject(CPen* pPen) { return pPen ? Selected<CPen>(::SelectObject(m_hDC, pPen->m_hObject)) : nullptr; }
-CBrush* CDC::SelectObject(CBrush* pBrush)
-{
-    return pBrush ? Selected<CBrush>(::SelectObject(m_hDC, pBrush->m_hObject)) : nullptr;
-}
-CFont* CDC::SelectObject(CFont* pFont)
-{
-    return pFont ? Selected<CFont>(::SelectObject(m_hDC, pFont->m_hObject)) : nullptr;
-}
-CBitmap* CDC::SelectObject(CBitmap* pBitmap)
-{
-    return pBitmap ? Selected<CBitmap>(::SelectObject(m_hDC, pBitmap->m_hObject)) : nullptr;
-}
+CPen* CDC::SelectObject(CPen* pPen) { return SelectTyped(m_hDC, pPen); }
+CBrush* CDC::SelectObject(CBrush* pBrush) { return SelectTyped(m_hDC, pBrush); }
+CFont* CDC::SelectObject(CFont* pFont) { return SelectTyped(m_hDC, pFont); }
+CBitmap* CDC::SelectObject(CBitmap* pBitmap) { return SelectTyped(m_hDC, pBitmap); }
 int CDC::SelectObject(CRgn* pRgn)
 {
     return pRgn ? static_cast<int>(reinterpret_cast<intptr_t>(::SelectObject(m_hDC, pRgn->m_hObject))) : ERROR;
@@ -187,23 +206,11 @@ CPalette* CDC::SelectPalette(CPalette* pPalette, BOOL bForceBackground)
     return CPalette::FromHandle(::SelectPalette(m_hDC, static_cast<HPALETTE>(pPalette->m_hObject), bForceBackground));
 }
 UINT CDC::RealizePalette() { return ::RealizePalette(m_hDC); }
-CPen* CDC::GetCurrentPen() const { return CPen::FromHandle(static_cast<HPEN>(::GetCurrentObject(m_hDC, OBJ_PEN))); }
-CBrush* CDC::GetCurrentBrush() const
-{
-    return CBrush::FromHandle(static_cast<HBRUSH>(::GetCurrentObject(m_hDC, OBJ_BRUSH)));
-}
-CFont* CDC::GetCurrentFont() const
-{
-    return CFont::FromHandle(static_cast<HFONT>(::GetCurrentObject(m_hDC, OBJ_FONT)));
-}
-CBitmap* CDC::GetCurrentBitmap() const
-{
-    return CBitmap::FromHandle(static_cast<HBITMAP>(::GetCurrentObject(m_hDC, OBJ_BITMAP)));
-}
-CPalette* CDC::GetCurrentPalette() const
-{
-    return CPalette::FromHandle(static_cast<HPALETTE>(::GetCurrentObject(m_hDC, OBJ_PAL)));
-}
+CPen* CDC::GetCurrentPen() const { return Current<CPen, HPEN>(m_hDC, OBJ_PEN); }
+CBrush* CDC::GetCurrentBrush() const { return Current<CBrush, HBRUSH>(m_hDC, OBJ_BRUSH); }
+CFont* CDC::GetCurrentFont() const { return Current<CFont, HFONT>(m_hDC, OBJ_FONT); }
+CBitmap* CDC::GetCurrentBitmap() const { return Current<CBitmap, HBITMAP>(m_hDC, OBJ_BITMAP); }
+CPalette* CDC::GetCurrentPalette() const { return Current<CPalette, HPALETTE>(m_hDC, OBJ_PAL); }
 
 CBrush* CDC::GetHalftoneBrush()
 {
@@ -239,18 +246,8 @@ UINT CDC::GetTextAlign() const { return ::GetTextAlign(m_hAttribDC); }
 UINT CDC::SetTextAlign(UINT nFlags) { return ::SetTextAlign(m_hDC, nFlags); }
 int CDC::GetTextCharacterExtra() const { return ::GetTextCharacterExtra(m_hAttribDC); }
 int CDC::SetTextCharacterExtra(int nCharExtra) { return ::SetTextCharacterExtra(m_hDC, nCharExtra); }
-CPoint CDC::GetBrushOrg() const
-{
-    POINT p{0, 0};
-    ::GetBrushOrgEx(m_hDC, &p);
-    return p;
-}
-CPoint CDC::SetBrushOrg(int x, int y)
-{
-    POINT p{0, 0};
-    ::SetBrushOrgEx(m_hDC, x, y, &p);
-    return p;
-}
+CPoint CDC::GetBrushOrg() const { return Answer<POINT>(::GetBrushOrgEx, m_hDC); }
+CPoint CDC::SetBrushOrg(int x, int y) { return Answer<POINT>(::SetBrushOrgEx, m_hDC, x, y); }
 CPoint CDC::SetBrushOrg(POINT point) { return SetBrushOrg(point.x, point.y); }
 int CDC::GetArcDirection() const { return ::GetArcDirection(m_hAttribDC); }
 int CDC::SetArcDirection(int nArcDirection) { return ::SetArcDirection(m_hDC, nArcDirection); }
@@ -263,81 +260,33 @@ COLORREF CDC::SetDCPenColor(COLORREF crColor) { return ::SetDCPenColor(m_hDC, cr
 
 int CDC::GetMapMode() const { return ::GetMapMode(m_hAttribDC); }
 int CDC::SetMapMode(int nMapMode) { return ::SetMapMode(m_hDC, nMapMode); }
-CPoint CDC::GetViewportOrg() const
-{
-    POINT p{0, 0};
-    ::GetViewportOrgEx(m_hAttribDC, &p);
-    return p;
-}
-CPoint CDC::SetViewportOrg(int x, int y)
-{
-    POINT p{0, 0};
-    ::SetViewportOrgEx(m_hDC, x, y, &p);
-    return p;
-}
+CPoint CDC::GetViewportOrg() const { return Answer<POINT>(::GetViewportOrgEx, m_hAttribDC); }
+CPoint CDC::SetViewportOrg(int x, int y) { return Answer<POINT>(::SetViewportOrgEx, m_hDC, x, y); }
 CPoint CDC::SetViewportOrg(POINT point) { return SetViewportOrg(point.x, point.y); }
 CPoint CDC::OffsetViewportOrg(int nWidth, int nHeight)
 {
-    POINT p{0, 0};
-    ::OffsetViewportOrgEx(m_hDC, nWidth, nHeight, &p);
-    return p;
+    return Answer<POINT>(::OffsetViewportOrgEx, m_hDC, nWidth, nHeight);
 }
-CSize CDC::GetViewportExt() const
-{
-    SIZE s{0, 0};
-    ::GetViewportExtEx(m_hAttribDC, &s);
-    return s;
-}
-CSize CDC::SetViewportExt(int cx, int cy)
-{
-    SIZE s{0, 0};
-    ::SetViewportExtEx(m_hDC, cx, cy, &s);
-    return s;
-}
+CSize CDC::GetViewportExt() const { return Answer<SIZE>(::GetViewportExtEx, m_hAttribDC); }
+CSize CDC::SetViewportExt(int cx, int cy) { return Answer<SIZE>(::SetViewportExtEx, m_hDC, cx, cy); }
 CSize CDC::SetViewportExt(SIZE size) { return SetViewportExt(size.cx, size.cy); }
 CSize CDC::ScaleViewportExt(int xNum, int xDenom, int yNum, int yDenom)
 {
-    SIZE s{0, 0};
-    ::ScaleViewportExtEx(m_hDC, xNum, xDenom, yNum, yDenom, &s);
-    return s;
+    return Answer<SIZE>(::ScaleViewportExtEx, m_hDC, xNum, xDenom, yNum, yDenom);
 }
-CPoint CDC::GetWindowOrg() const
-{
-    POINT p{0, 0};
-    ::GetWindowOrgEx(m_hAttribDC, &p);
-    return p;
-}
-CPoint CDC::SetWindowOrg(int x, int y)
-{
-    POINT p{0, 0};
-    ::SetWindowOrgEx(m_hDC, x, y, &p);
-    return p;
-}
+CPoint CDC::GetWindowOrg() const { return Answer<POINT>(::GetWindowOrgEx, m_hAttribDC); }
+CPoint CDC::SetWindowOrg(int x, int y) { return Answer<POINT>(::SetWindowOrgEx, m_hDC, x, y); }
 CPoint CDC::SetWindowOrg(POINT point) { return SetWindowOrg(point.x, point.y); }
 CPoint CDC::OffsetWindowOrg(int nWidth, int nHeight)
 {
-    POINT p{0, 0};
-    ::OffsetWindowOrgEx(m_hDC, nWidth, nHeight, &p);
-    return p;
+    return Answer<POINT>(::OffsetWindowOrgEx, m_hDC, nWidth, nHeight);
 }
-CSize CDC::GetWindowExt() const
-{
-    SIZE s{0, 0};
-    ::GetWindowExtEx(m_hAttribDC, &s);
-    return s;
-}
-CSize CDC::SetWindowExt(int cx, int cy)
-{
-    SIZE s{0, 0};
-    ::SetWindowExtEx(m_hDC, cx, cy, &s);
-    return s;
-}
+CSize CDC::GetWindowExt() const { return Answer<SIZE>(::GetWindowExtEx, m_hAttribDC); }
+CSize CDC::SetWindowExt(int cx, int cy) { return Answer<SIZE>(::SetWindowExtEx, m_hDC, cx, cy); }
 CSize CDC::SetWindowExt(SIZE size) { return SetWindowExt(size.cx, size.cy); }
 CSize CDC::ScaleWindowExt(int xNum, int xDenom, int yNum, int yDenom)
 {
-    SIZE s{0, 0};
-    ::ScaleWindowExtEx(m_hDC, xNum, xDenom, yNum, yDenom, &s);
-    return s;
+    return Answer<SIZE>(::ScaleWindowExtEx, m_hDC, xNum, xDenom, yNum, yDenom);
 }
 
 void CDC::DPtoLP(LPPOINT lpPoints, int nCount) const { ::DPtoLP(m_hAttribDC, lpPoints, nCount); }
@@ -345,27 +294,25 @@ void CDC::DPtoLP(LPRECT lpRect) const { ::DPtoLP(m_hAttribDC, reinterpret_cast<L
 void CDC::LPtoDP(LPPOINT lpPoints, int nCount) const { ::LPtoDP(m_hAttribDC, lpPoints, nCount); }
 void CDC::LPtoDP(LPRECT lpRect) const { ::LPtoDP(m_hAttribDC, reinterpret_cast<LPPOINT>(lpRect), 2); }
 
+namespace {
+
 // Sizes convert as the distance between two converted points, kept positive
 // on the axes where the size was.
-void CDC::DPtoLP(LPSIZE lpSize) const
+template <class Convert>
+void ConvertSize(Convert convert, HDC hdc, LPSIZE lpSize)
 {
     if (!lpSize)
         return;
     POINT p[2] = {{0, 0}, {lpSize->cx, lpSize->cy}};
-    ::DPtoLP(m_hAttribDC, p, 2);
+    convert(hdc, p, 2);
     lpSize->cx = std::abs(p[1].x - p[0].x) * (lpSize->cx < 0 ? -1 : 1);
     lpSize->cy = std::abs(p[1].y - p[0].y) * (lpSize->cy < 0 ? -1 : 1);
 }
 
-void CDC::LPtoDP(LPSIZE lpSize) const
-{
-    if (!lpSize)
-        return;
-    POINT p[2] = {{0, 0}, {lpSize->cx, lpSize->cy}};
-    ::LPtoDP(m_hAttribDC, p, 2);
-    lpSize->cx = std::abs(p[1].x - p[0].x) * (lpSize->cx < 0 ? -1 : 1);
-    lpSize->cy = std::abs(p[1].y - p[0].y) * (lpSize->cy < 0 ? -1 : 1);
-}
+}  // namespace
+
+void CDC::DPtoLP(LPSIZE lpSize) const { ConvertSize(::DPtoLP, m_hAttribDC, lpSize); }
+void CDC::LPtoDP(LPSIZE lpSize) const { ConvertSize(::LPtoDP, m_hAttribDC, lpSize); }
 
 // HIMETRIC: 0.01 mm.
 void CDC::DPtoHIMETRIC(LPSIZE lpSize) const
@@ -403,10 +350,10 @@ int CDC::GetClipBox(LPRECT lpRect) const { return ::GetClipBox(m_hDC, lpRect); }
 BOOL CDC::PtVisible(int x, int y) const { return ::PtVisible(m_hDC, x, y); }
 BOOL CDC::PtVisible(POINT point) const { return PtVisible(point.x, point.y); }
 BOOL CDC::RectVisible(LPCRECT lpRect) const { return ::RectVisible(m_hDC, lpRect); }
-int CDC::SelectClipRgn(CRgn* pRgn) { return ::SelectClipRgn(m_hDC, pRgn ? static_cast<HRGN>(pRgn->m_hObject) : nullptr); }
+int CDC::SelectClipRgn(CRgn* pRgn) { return ::SelectClipRgn(m_hDC, HandleOf<HRGN>(pRgn)); }
 int CDC::SelectClipRgn(CRgn* pRgn, int nMode)
 {
-    return ::ExtSelectClipRgn(m_hDC, pRgn ? static_cast<HRGN>(pRgn->m_hObject) : nullptr, nMode);
+    return ::ExtSelectClipRgn(m_hDC, HandleOf<HRGN>(pRgn), nMode);
 }
 int CDC::ExcludeClipRect(int x1, int y1, int x2, int y2) { return ::ExcludeClipRect(m_hDC, x1, y1, x2, y2); }
 int CDC::ExcludeClipRect(LPCRECT r) { return r ? ExcludeClipRect(r->left, r->top, r->right, r->bottom) : ERROR; }
@@ -418,18 +365,8 @@ int CDC::OffsetClipRgn(SIZE size) { return OffsetClipRgn(size.cx, size.cy); }
 // ---------------------------------------------------------------------------
 // Lines
 
-CPoint CDC::GetCurrentPosition() const
-{
-    POINT p{0, 0};
-    ::GetCurrentPositionEx(m_hAttribDC, &p);
-    return p;
-}
-CPoint CDC::MoveTo(int x, int y)
-{
-    POINT p{0, 0};
-    ::MoveToEx(m_hDC, x, y, &p);
-    return p;
-}
+CPoint CDC::GetCurrentPosition() const { return Answer<POINT>(::GetCurrentPositionEx, m_hAttribDC); }
+CPoint CDC::MoveTo(int x, int y) { return Answer<POINT>(::MoveToEx, m_hDC, x, y); }
 CPoint CDC::MoveTo(POINT point) { return MoveTo(point.x, point.y); }
 BOOL CDC::LineTo(int x, int y) { return ::LineTo(m_hDC, x, y); }
 BOOL CDC::LineTo(POINT point) { return LineTo(point.x, point.y); }
@@ -469,11 +406,11 @@ BOOL CDC::PolyBezierTo(const POINT* lpPoints, int nCount)
 
 void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush)
 {
-    ::FillRect(m_hDC, lpRect, pBrush ? static_cast<HBRUSH>(pBrush->m_hObject) : nullptr);
+    ::FillRect(m_hDC, lpRect, HandleOf<HBRUSH>(pBrush));
 }
 void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush)
 {
-    ::FrameRect(m_hDC, lpRect, pBrush ? static_cast<HBRUSH>(pBrush->m_hObject) : nullptr);
+    ::FrameRect(m_hDC, lpRect, HandleOf<HBRUSH>(pBrush));
 }
 void CDC::InvertRect(LPCRECT lpRect) { ::InvertRect(m_hDC, lpRect); }
 BOOL CDC::FillRgn(CRgn* pRgn, CBrush* pBrush)
@@ -625,8 +562,7 @@ BOOL CDC::DrawState(CPoint pt, CSize size, HBITMAP hBitmap, UINT nFlags, HBRUSH 
 }
 BOOL CDC::DrawState(CPoint pt, CSize size, CBitmap* pBitmap, UINT nFlags, CBrush* pBrush)
 {
-    return DrawState(pt, size, pBitmap ? static_cast<HBITMAP>(pBitmap->m_hObject) : nullptr, nFlags,
-                     pBrush ? static_cast<HBRUSH>(pBrush->m_hObject) : nullptr);
+    return DrawState(pt, size, HandleOf<HBITMAP>(pBitmap), nFlags, HandleOf<HBRUSH>(pBrush));
 }
 BOOL CDC::DrawState(CPoint pt, CSize size, HICON hIcon, UINT nFlags, HBRUSH hBrush)
 {
@@ -635,7 +571,7 @@ BOOL CDC::DrawState(CPoint pt, CSize size, HICON hIcon, UINT nFlags, HBRUSH hBru
 }
 BOOL CDC::DrawState(CPoint pt, CSize size, HICON hIcon, UINT nFlags, CBrush* pBrush)
 {
-    return DrawState(pt, size, hIcon, nFlags, pBrush ? static_cast<HBRUSH>(pBrush->m_hObject) : nullptr);
+    return DrawState(pt, size, hIcon, nFlags, HandleOf<HBRUSH>(pBrush));
 }
 BOOL CDC::DrawState(CPoint pt, CSize size, LPCSTR lpszText, UINT nFlags, BOOL bPrefixText, int nTextLen, HBRUSH hBrush)
 {
@@ -645,8 +581,7 @@ BOOL CDC::DrawState(CPoint pt, CSize size, LPCSTR lpszText, UINT nFlags, BOOL bP
 BOOL CDC::DrawState(CPoint pt, CSize size, LPCSTR lpszText, UINT nFlags, BOOL bPrefixText, int nTextLen,
                     CBrush* pBrush)
 {
-    return DrawState(pt, size, lpszText, nFlags, bPrefixText, nTextLen,
-                     pBrush ? static_cast<HBRUSH>(pBrush->m_hObject) : nullptr);
+    return DrawState(pt, size, lpszText, nFlags, bPrefixText, nTextLen, HandleOf<HBRUSH>(pBrush));
 }
 BOOL CDC::DrawState(CPoint pt, CSize size, DRAWSTATEPROC lpDrawProc, LPARAM lData, UINT nFlags, HBRUSH hBrush)
 {
@@ -654,7 +589,7 @@ BOOL CDC::DrawState(CPoint pt, CSize size, DRAWSTATEPROC lpDrawProc, LPARAM lDat
 }
 BOOL CDC::DrawState(CPoint pt, CSize size, DRAWSTATEPROC lpDrawProc, LPARAM lData, UINT nFlags, CBrush* pBrush)
 {
-    return DrawState(pt, size, lpDrawProc, lData, nFlags, pBrush ? static_cast<HBRUSH>(pBrush->m_hObject) : nullptr);
+    return DrawState(pt, size, lpDrawProc, lData, nFlags, HandleOf<HBRUSH>(pBrush));
 }
 
 // ---------------------------------------------------------------------------
@@ -738,16 +673,12 @@ int CDC::DrawText(const CString& str, LPRECT lpRect, UINT nFormat)
 }
 CSize CDC::GetTextExtent(LPCSTR lpszString, int nCount) const
 {
-    SIZE size{0, 0};
-    ::GetTextExtentPoint32A(m_hAttribDC, lpszString, nCount, &size);
-    return size;
+    return Answer<SIZE>(::GetTextExtentPoint32A, m_hAttribDC, lpszString, nCount);
 }
 CSize CDC::GetTextExtent(const CString& str) const { return GetTextExtent(str.GetString(), str.GetLength()); }
 CSize CDC::GetOutputTextExtent(LPCSTR lpszString, int nCount) const
 {
-    SIZE size{0, 0};
-    ::GetTextExtentPoint32A(m_hDC, lpszString, nCount, &size);
-    return size;
+    return Answer<SIZE>(::GetTextExtentPoint32A, m_hDC, lpszString, nCount);
 }
 CSize CDC::GetOutputTextExtent(const CString& str) const
 {

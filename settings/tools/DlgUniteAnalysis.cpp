@@ -16,7 +16,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "formula/engine/SharedRecords.h"
 #include "grid/columns/ColumnCatalogue.h"
-#include "grid/detail/ReportHeaderCtrl.h"
+#include "ui/controls/ReportHeaderCtrl.h"
 #include "platform/controls/Menu.h"
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"

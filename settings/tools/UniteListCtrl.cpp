@@ -52,7 +52,7 @@ void CUniteListCtrl::SubclassHeader()
     const auto handle = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
     if (!handle || m_header)
         return;
-    auto own = std::make_unique<CReportHeaderCtrl>(this);
+    auto own = std::make_unique<CReportHeaderCtrl>();
     if (own->SubclassWindow(handle))
         m_header = std::move(own);
 }

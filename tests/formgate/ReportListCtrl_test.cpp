@@ -106,7 +106,7 @@ protected:
 
 TEST_F(ReportListTest, TheColumnMenuComesFromTheThirdColumnOnAndRightOfTheLast)
 {
-    list.SubclassHeader(CReportHeaderCtrl::kColumnEditing);
+    list.SubclassHeader(CReportListCtrl::kColumnEditing);
     struct Case {
         int x;
         int column;  // -1: no menu
@@ -138,7 +138,7 @@ TEST_F(ReportListTest, LinkedColumnsComeFromTheHostsCatalogueInTheirSubmenus)
     links.SetAt(kLinkColumnGroups, &catalogue);
     owner.links = &links;
     SetupHostLinks(owner.m_hWnd, nullptr);
-    list.SubclassHeader(CReportHeaderCtrl::kLinkedColumns);
+    list.SubclassHeader(CReportListCtrl::kLinkedColumns);
 
     EXPECT_EQ(RightClickHeader(10), "") << "no 联动分析 in the catalogue";
     catalogue[CString("联动分析")];

@@ -13,6 +13,7 @@
 #include "core/OutsideLibraries.h"
 #include "core/StockCode.h"
 #include "frames/QKChildFrame.h"
+#include "outside/relaywire/CommEvent.h"
 #include "platform/base/PathMap.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/support/HttpServer.h"
@@ -262,6 +263,69 @@ TEST(InfoDownloader, AnInformationRequestBecomesTheItemsItsTypeCallsFor)
     frame.SendInfoRequest(nullptr, 24, 0, 0);
     frame.SendInfoRequest(named.data(), 0, 0, 0);
     EXPECT_TRUE(since(before).empty()) << "nothing for no packet or no length";
+    sites.WriteProfileString("资讯站点", prefix + "_Address0", "");
+    ReleaseInfoDownloader();
+}
+
+// A top-level window of the program, as the web dialog is: what it hears of
+// the server's file packets.
+class CServerFilesWindow : public CWnd {
+public:
+    std::vector<int32_t> events;
+    std::vector<std::string> packets;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == ::RegisterWindowMessageA("PYM_DOWNLOADDATA_Other_MSG")) {
+            const auto* event = reinterpret_cast<const CommEvent*>(lParam);
+            if (event && event->m_nSize == static_cast<int32_t>(sizeof(CommEvent)) && event->m_pData) {
+                events.push_back(event->m_nEvent);
+                packets.emplace_back(reinterpret_cast<const char*>(event->m_pData),
+                                     static_cast<size_t>(event->m_nTotal));
+            }
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(InfoDownloader, TheServersFilePacketIsToldToTheTopLevelWindows)
+{
+    EnsureGui();
+    App();
+    // One file "b.htm" holding "body", as the server answers an express request.
+    std::string files(20 + 264 + 4, '\0');
+    files[0] = 9;
+    files[16] = 1;
+    std::memcpy(files.data() + 20, "b.htm", 5);
+    files[20 + 260] = 4;
+    std::memcpy(files.data() + 20 + 264, "body", 4);
+    std::string reply;
+    testing_support::HttpServer server([&reply](const std::string&) { return testing_support::HttpServer::Reply(200, reply); });
+    CCommSiteConfig sites;
+    const CString prefix = GetSiteKeyPrefix();
+    sites.WriteProfileString("资讯站点", prefix + "_Cur_Server", "资讯站点");
+    sites.WriteProfileString("资讯站点", prefix + "_Address0", ("127.0.0.1:" + std::to_string(server.port())).c_str());
+    sites.WriteProfileString("资讯站点", prefix + "_HttpVirtualPath0", "");
+    CDownloadLib* downloader = GetInfoDownloader();
+    ASSERT_TRUE(downloader && downloader->m_setOption);
+    reinterpret_cast<PymSetOptionFn>(downloader->m_setOption)(DOWNLOAD_OPTION_WAIT, 1);
+    CServerFilesWindow dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, nullptr, "web", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+
+    CQKChildFrame frame;
+    const std::vector<uint8_t> express = Packet(0x0009, 300);
+    reply = "资讯";
+    frame.SendInfoRequest(express.data(), static_cast<int>(express.size()), 0, 0);
+    EXPECT_TRUE(dialog.packets.empty()) << "an answer that is no file packet is not told";
+    reply = files;
+    frame.SendInfoRequest(express.data(), static_cast<int>(express.size()), 0, 0);
+    ASSERT_EQ(dialog.packets.size(), 1u);
+    EXPECT_EQ(dialog.events[0], DOWNLOAD_EVENT_SERVER_FILES);
+    EXPECT_EQ(dialog.packets[0], files) << "the whole packet, as the server sent it";
+
+    dialog.DestroyWindow();
     sites.WriteProfileString("资讯站点", prefix + "_Address0", "");
     ReleaseInfoDownloader();
 }

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "outside/download/DownloadAbi.h"
+#include "outside/relaywire/CommEvent.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -158,6 +160,38 @@ TEST(ServerFilesTest, APacketThatEndsEarlyKeepsTheWholeItemsBeforeIt)
     const std::string other = FilePacket(0x0507, {{"x.txt", "x"}});
     EXPECT_TRUE(StoreServerFiles(reinterpret_cast<const uint8_t*>(other.data()), other.size(), folder).empty())
         << "other types store nothing";
+}
+
+TEST(ServerFilesTest, OnlyTheServerFilesEventOfThisBuildIsRead)
+{
+    testing_support::TempDir dir;
+    const CString folder = (dir.str() + "/").c_str();
+    std::string packet = FilePacket(0x0009, {{"b.htm", "body"}});
+    CommEvent event;
+    event.m_nEvent = DOWNLOAD_EVENT_SERVER_FILES;
+    event.m_nTotal = static_cast<int32_t>(packet.size());
+    event.m_pData = reinterpret_cast<uint8_t*>(packet.data());
+    unsigned type = 0;
+    const std::vector<CString> stored = StoreServerFilesOf(&event, folder, &type);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(ReadAll(stored[0].GetString()), "body");
+    EXPECT_EQ(type, 9u);
+
+    struct Case {
+        const char* name;
+        void (*spoil)(CommEvent&);
+    } cases[] = {
+        {"a data event", [](CommEvent& e) { e.m_nEvent = COMM_EVENT_DATA; }},
+        {"a 32-bit build's record", [](CommEvent& e) { e.m_nSize = 36; }},
+        {"no packet", [](CommEvent& e) { e.m_pData = nullptr; }},
+        {"an empty packet", [](CommEvent& e) { e.m_nTotal = 0; }},
+    };
+    for (const Case& c : cases) {
+        CommEvent spoilt = event;
+        c.spoil(spoilt);
+        EXPECT_TRUE(StoreServerFilesOf(&spoilt, folder).empty()) << c.name;
+    }
+    EXPECT_TRUE(StoreServerFilesOf(nullptr, folder).empty());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // is created; until then (and in programs without the shell) there is none
 // and GetShellBars() answers NULL.
 
+#include <functional>
+
 #include "platform/base/CString.h"
 #include "platform/base/Map.h"
 #include "platform/base/WinTypes.h"
@@ -35,6 +37,13 @@ public:
     virtual void RemoveAllFrameBars(CMapWordToPtr* map, BOOL destroy) = 0;
     // The page view a right chart or level-2 bar hosts; NULL for other bars.
     virtual CWnd* GetBarView(CControlBar* bar) = 0;
+    // The bar map of a bar's parent: the main frame's, or a page frame's;
+    // NULL otherwise (and in programs without the shell).
+    virtual CMapWordToPtr* OwnerBarMapOf(CWnd* parent)
+    {
+        (void)parent;
+        return nullptr;
+    }
 
     // The please-wait prompt.
     virtual void ShowPromptText(const CString& text) = 0;
@@ -51,3 +60,18 @@ public:
 
 void SetShellBars(IShellBars* bars);
 IShellBars* GetShellBars();
+
+// A frame's bar map (bar type -> bar): the bar of the type, NULL when the
+// map has none; every bar, visited from a copy so a visit may change the map.
+CControlBar* FindFrameBar(CMapWordToPtr* map, UINT type);
+void ForEachFrameBar(CMapWordToPtr* map, const std::function<void(CControlBar*)>& visit);
+
+// Bar classes that live with higher folders (the information bar, the
+// right chart and level-2 bars) are made by their owners, registered here
+// before the shell's bar factory first asks: the creator makes and creates
+// the bar in the frame and links it with the page view; NULL on failure.
+// The map owns what it makes (the bar must not delete itself when its
+// window goes).
+using FrameBarCreator = CControlBar* (*)(CFrameWnd* frame, CView* pageView);
+void RegisterFrameBarCreator(UINT type, FrameBarCreator creator);
+FrameBarCreator FindFrameBarCreator(UINT type);

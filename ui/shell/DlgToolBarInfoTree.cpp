@@ -11,17 +11,19 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/OwnerKeys.h"
 #include "draw/base/PublicData.h"
+#include "frames/InfoMenuPage.h"
 #include "info/InfoPaths.h"
+#include "info/InfoTreeBarItems.h"
 #include "info/views/DlgPrompt.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
-#include "platform/frame/FrameWnd.h"
 #include "platform/controls/CommCtrl.h"
+#include "platform/frame/FrameWnd.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
 #include "ui/pages/PymCoolTab.h"
-#include "ui/shell/FrameBars.h"
 #include "ui/shell/FormulaTreeHost.h"
+#include "ui/shell/FrameBars.h"
 #include "ui/shell/MainFrame.h"
 
 IMPLEMENT_DYNCREATE(CDlgToolBarInfoTree, CExtControlBarPym)
@@ -42,6 +44,10 @@ constexpr int kImageItem = 2;
 constexpr DWORD kTreeStyle = 0x50000823;
 constexpr WORD kIndicatorTreeKey = 0;
 constexpr WORD kInfoTreeKey = 1;
+constexpr WORD kInfoPageKey = 2;
+constexpr const char* kInfoMenuPage = "leftInfo.htm";
+CDlgToolBarInfoTree::PagePanelMaker g_pagePanelMaker = nullptr;
+CDlgToolBarInfoTree::PagePanelNavigator g_pagePanelNavigator = nullptr;
 
 // The section names of an ini file, in file order.
 CStringArray SectionNames(const CString& path)
@@ -96,6 +102,7 @@ int CDlgToolBarInfoTree::OnCreateBar(LPCREATESTRUCT lpCreateStruct)
         m_strip->SetStripStyle(m_strip->GetStripStyle() | 0x8000);
     AddIndicatorTreeTab();
     AddInfoTreeTab();
+    AddPagePanelTab();
     ShowPanel(InfoTree(), FALSE);
     if (m_strip)
         m_strip->SetCurSel(0, FALSE);
@@ -148,6 +155,42 @@ void CDlgToolBarInfoTree::AddInfoTreeTab()
     if (g_searchFolder)
         AddFolderFiles(g_searchFolder(), "我的检索", root);
     FillTreeFromDefinitions(&m_tree, INFO_TREE_FILE);
+}
+
+void CDlgToolBarInfoTree::SetPagePanel(PagePanelMaker maker, PagePanelNavigator navigator)
+{
+    g_pagePanelMaker = maker;
+    g_pagePanelNavigator = navigator;
+}
+
+CString CDlgToolBarInfoTree::InfoMenuPageText()
+{
+    // The panel names its pages from the first face folder; the made page
+    // lies in the settings folder beside it, both below the program folder.
+    const CString made = GetInfoMenuPagePath();
+    const CString program = GetProgramFolder();
+    if (made.Find(program) == 0 && ::GetFileAttributesA(made.GetString()) != INVALID_FILE_ATTRIBUTES)
+        return "..\\..\\" + made.Mid(program.GetLength());
+    return kInfoMenuPage;
+}
+
+// The information menu page in a tab of its own beside the tree.
+void CDlgToolBarInfoTree::AddPagePanelTab()
+{
+    if (m_pagePanel || !g_pagePanelMaker)
+        return;
+    m_pagePanel = g_pagePanelMaker(this, &m_pagePanel, InfoMenuPageText());
+    if (!m_pagePanel)
+        return;
+    // Out of sight until its tab is chosen.
+    m_pagePanel->ShowWindow(SW_HIDE);
+    m_panels.push_back(m_pagePanel);
+    if (!m_strip)
+        return;
+    const int index = m_strip->InsertItem(TCIF_TEXT | TCIF_PARAM, m_strip->GetItemCount(), "资讯菜单", -1,
+                                          reinterpret_cast<LPARAM>(m_pagePanel));
+    if (CoolTabItem* item = m_strip->GetItemRecord(index))
+        item->id = kInfoPageKey;
 }
 
 void CDlgToolBarInfoTree::OnSearchCommand()
@@ -303,6 +346,8 @@ void CDlgToolBarInfoTree::FillTreeFromDefinitions(CTreeCtrl* tree, const CString
 {
     if (!tree || tree != &m_tree || !m_tree.m_hWnd)
         return;
+    if (m_pagePanel && g_pagePanelNavigator)
+        g_pagePanelNavigator(m_pagePanel, InfoMenuPageText());
     const CString path = GetFolderPath(FOLDER_SETTING) + fileName;
     // Every root but "我的资讯" goes, with its records.
     for (HTREEITEM root = m_tree.GetRootItem(); root;) {
@@ -460,6 +505,18 @@ LRESULT CDlgToolBarInfoTree::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         OnPreviewTimer();
         return 0;
     }
+    if (message == CoolTabChangeMessage() && m_strip) {
+        // A tab chosen in the strip: its panel comes up (a second click on
+        // it changes nothing; the strip's fixed items are not used here).
+        const auto* notify = reinterpret_cast<const CoolTabNotify*>(lParam);
+        const int code = notify ? notify->code : kCoolTabHover;
+        if (code == kCoolTabHover || code == kCoolTabFixedItem || code == kCoolTabFixedItemRight ||
+            code == kCoolTabDoubleClick || static_cast<int>(wParam) < 0 ||
+            static_cast<int>(wParam) >= m_strip->GetItemCount())
+            return 0;
+        ShowPanel(reinterpret_cast<CWnd*>(m_strip->GetItemData(static_cast<int>(wParam))), TRUE);
+        return 1;
+    }
     if (message == RWM_PYM_COMM_DATA && message != 0) {
         if (wParam == RWM_PYM_COMM_DATA) {
             // Refresh the current panel.
@@ -531,20 +588,26 @@ BOOL ReloadInfoTreeBar()
     return TRUE;
 }
 
-BOOL AddInfoTreeBarItem(const CString& parentText, const CString& itemText, uint8_t kind, const CString& section,
-                        BOOL expand)
+namespace {
+
+BOOL AddToMainInfoTreeBar(const CString& parentText, const CString& itemText, uint8_t kind, const CString& section,
+                          BOOL expand)
 {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     CDlgToolBarInfoTree* bar = frame ? FindInfoTreeBar(*frame) : nullptr;
     return bar && bar->InsertInfoItems(parentText, itemText, kind, section, expand) ? TRUE : FALSE;
 }
 
-BOOL RemoveInfoTreeBarItem(const CString& folderText, const CString& itemText)
+BOOL RemoveFromMainInfoTreeBar(const CString& folderText, const CString& itemText)
 {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     CDlgToolBarInfoTree* bar = frame ? FindInfoTreeBar(*frame) : nullptr;
     return bar && bar->RemoveInfoItem(folderText, itemText) ? TRUE : FALSE;
 }
+
+const bool g_itemsInstalled = (SetInfoTreeBarItems({&AddToMainInfoTreeBar, &RemoveFromMainInfoTreeBar}), true);
+
+}  // namespace
 
 BOOL IsInfoTreeBarVisible()
 {

@@ -40,7 +40,6 @@ constexpr int IDC_INFO_TREE = 1001;
 constexpr UINT INFO_PREVIEW_TIMER = 11111;
 constexpr UINT INFO_PREVIEW_DELAY_MS = 1500;
 constexpr const char* INFO_TREE_FILE = "InfoTree.ini";
-constexpr const char* INFO_TREE_ROOT = "我的资讯";
 // The information service's answer: a definition file arrived.
 constexpr uint16_t PKT_INFO_DEFINITION_FILE = 0x0505;
 
@@ -81,6 +80,16 @@ public:
     // when there is none.
     BOOL RemoveInfoItem(const CString& folderText, const CString& itemText);
     CNewsTreeCtrl* InfoTree() { return m_tree.m_hWnd ? &m_tree : nullptr; }
+    // The information menu page's panel, made by the browser's library where
+    // it exists (the maker returns NULL otherwise; the panel clears *ownerSlot
+    // when it goes), and sent to another page by the navigator.
+    using PagePanelMaker = CWnd* (*)(CWnd* bar, CWnd** ownerSlot, const CString& page);
+    using PagePanelNavigator = void (*)(CWnd* panel, const CString& page);
+    static void SetPagePanel(PagePanelMaker maker, PagePanelNavigator navigator);
+    CWnd* PagePanel() const { return m_pagePanel; }
+    // The page the panel shows: the information menu page the service list
+    // made for the user's grade, else the face's own "leftInfo.htm".
+    static CString InfoMenuPageText();
     // The information service's favourites and search folders, whose files
     // the tree lists under "我的收藏" and "我的检索" (the service installs them).
     using FolderSource = CString (*)();
@@ -108,6 +117,7 @@ protected:
 private:
     void AddIndicatorTreeTab();
     void AddInfoTreeTab();
+    void AddPagePanelTab();
     void ClearPending();
     HTREEITEM FindChild(HTREEITEM parent, const CString& text) const;
     HTREEITEM FindText(HTREEITEM first, const CString& text) const;
@@ -116,6 +126,7 @@ private:
 
     CNewsTreeCtrl m_tree;
     CWnd* m_indicatorTree = nullptr;  // the library's window
+    CWnd* m_pagePanel = nullptr;      // deletes itself with its window, clearing this
     CPymCoolTab* m_strip = nullptr;
     CWnd* m_currentPanel = nullptr;
     std::vector<CWnd*> m_panels;
@@ -142,10 +153,3 @@ BOOL IsInfoTreeBarVisible();
 // it has one, fills its tree from the file again and refreshes its panel.
 // FALSE without the bar.
 BOOL ReloadInfoTreeBar();
-// Inserts an item into the main window's information tree bar (as the bar's
-// InsertInfoItems); FALSE when the bar is not there.
-BOOL AddInfoTreeBarItem(const CString& parentText, const CString& itemText, uint8_t kind, const CString& section,
-                        BOOL expand);
-// Removes an item from the main window's information tree bar (as the bar's
-// RemoveInfoItem); FALSE when the bar or the item is not there.
-BOOL RemoveInfoTreeBarItem(const CString& folderText, const CString& itemText);

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "ui/shell/DlgToolBarBase.h"
+#include "frames/DlgToolBarBase.h"
 
 class CToolBarCtrlEx;
 

@@ -1,7 +1,7 @@
 #pragma once
 // CDlgToolBarPage: a bottom bar hosting a page-tab strip.
 
-#include "ui/shell/DlgToolBarBase.h"
+#include "frames/DlgToolBarBase.h"
 
 class CPymCoolTab;
 

@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "ui/shell/DlgToolBarBase.h"
+#include "frames/DlgToolBarBase.h"
 
 // Public-data display bits the right bars set and clear.
 constexpr uint32_t DISPLAY_RIGHT_BAR_HIDDEN = 0x80;

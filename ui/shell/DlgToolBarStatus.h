@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "ui/shell/DlgToolBarBase.h"
+#include "frames/DlgToolBarBase.h"
 #include "ui/shell/MainFrmTopTitle.h"
 
 class CQKStatusBarWnd;

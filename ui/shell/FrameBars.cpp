@@ -1,13 +1,12 @@
 #include "ui/shell/FrameBars.h"
 
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "frames/DlgToolBarBase.h"
 #include "platform/frame/DockBar.h"
 #include "platform/frame/ExtControlBar.h"
 #include "platform/frame/FrameWnd.h"
-#include "ui/shell/DlgToolBarBase.h"
 #include "ui/shell/DlgToolBarInfoTree.h"
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/DlgToolBarMain.h"
@@ -24,12 +23,6 @@ namespace {
 
 PageFrameBarMapResolver g_pageResolver = nullptr;
 
-std::map<UINT, FrameBarCreator>& Creators()
-{
-    static std::map<UINT, FrameBarCreator> creators;
-    return creators;
-}
-
 // The control-bar styles of the dialog bars the factory makes itself.
 constexpr UINT kStyleLeft = 0x1400;
 constexpr UINT kStyleBottom = 0x8200;
@@ -37,14 +30,6 @@ constexpr UINT kStyleRight = 0x4108;
 // The kit bars' window styles.
 constexpr DWORD kInfoTreeStyle = 0x5040143C;
 constexpr DWORD kOrderEntryStyle = 0x5000823C;
-
-CControlBar* Lookup(CMapWordToPtr* map, UINT type)
-{
-    void* value = nullptr;
-    if (!map || !map->Lookup(static_cast<WORD>(type), value))
-        return nullptr;
-    return static_cast<CControlBar*>(value);
-}
 
 // Takes a freshly made dialog bar out of the frame's bar list (the frame's
 // layout still reaches it as a child window) and stores it.
@@ -111,13 +96,11 @@ CControlBar* MakeKitBar(CMapWordToPtr* map, CFrameWnd* frame, UINT type)
 
 }  // namespace
 
-CControlBar* FindFrameBar(CMapWordToPtr* map, UINT type) { return Lookup(map, type); }
-
 CControlBar* CreateFrameBar(CMapWordToPtr* map, CFrameWnd* frame, CView* pageView, UINT type)
 {
     if (!map)
         return nullptr;
-    if (CControlBar* bar = Lookup(map, type)) {
+    if (CControlBar* bar = FindFrameBar(map, type)) {
         if (bar->m_hWnd && ::IsWindow(bar->m_hWnd))
             return bar;
         RemoveFrameBar(map, type, TRUE);
@@ -160,10 +143,10 @@ CControlBar* CreateFrameBar(CMapWordToPtr* map, CFrameWnd* frame, CView* pageVie
     default:
         break;
     }
-    auto creator = Creators().find(type);
-    if (creator == Creators().end() || !creator->second)
+    const FrameBarCreator creator = FindFrameBarCreator(type);
+    if (!creator)
         return nullptr;
-    CControlBar* bar = creator->second(frame, pageView);
+    CControlBar* bar = creator(frame, pageView);
     return bar ? Adopt(map, frame, type, bar) : nullptr;
 }
 
@@ -171,7 +154,7 @@ void RemoveFrameBar(CMapWordToPtr* map, UINT type, BOOL destroy)
 {
     if (!map)
         return;
-    CControlBar* bar = Lookup(map, type);
+    CControlBar* bar = FindFrameBar(map, type);
     map->RemoveKey(static_cast<WORD>(type));
     if (!destroy || !bar)
         return;
@@ -203,23 +186,6 @@ void RemoveAllFrameBars(CMapWordToPtr* map, BOOL destroy)
     map->RemoveAll();
 }
 
-void ForEachFrameBar(CMapWordToPtr* map, const std::function<void(CControlBar*)>& visit)
-{
-    if (!map)
-        return;
-    std::vector<CControlBar*> bars;
-    POSITION pos = map->GetStartPosition();
-    while (pos) {
-        WORD type = 0;
-        void* value = nullptr;
-        map->GetNextAssoc(pos, type, value);
-        if (value)
-            bars.push_back(static_cast<CControlBar*>(value));
-    }
-    for (CControlBar* bar : bars)
-        visit(bar);
-}
-
 CMapWordToPtr* OwnerBarMapOf(CWnd* parent)
 {
     if (!parent)
@@ -230,5 +196,3 @@ CMapWordToPtr* OwnerBarMapOf(CWnd* parent)
 }
 
 void SetPageFrameBarMapResolver(PageFrameBarMapResolver resolver) { g_pageResolver = resolver; }
-
-void RegisterFrameBarCreator(UINT type, FrameBarCreator creator) { Creators()[type] = creator; }

@@ -2,9 +2,8 @@
 // The bar map of a frame (bar type -> bar) and the one factory that makes
 // a frame's bars on first request. The frame owns the bars of its map.
 
-#include <functional>
-
 #include "platform/base/Map.h"
+#include "ui/pages/ShellBars.h"
 
 class CControlBar;
 class CFrameWnd;
@@ -22,30 +21,18 @@ constexpr WORD BAR_PAGE_TABS = 4102;
 constexpr WORD BAR_ORDER_ENTRY = 4103;
 constexpr WORD BAR_LEVEL2_RIGHT = 4104;
 constexpr WORD BAR_LEVEL2_SIMPLE = 4105;
-// The empty dialog template every dialog bar is made from.
-constexpr UINT IDD_EMPTY_BAR = 103;
 
 // The bar of the type: the one in the map while its window lives, else a
 // new one made, created in the frame and stored; NULL for a NULL map, a
 // type outside 4096 to 4105, a type no class is known for, or a failed creation.
 CControlBar* CreateFrameBar(CMapWordToPtr* map, CFrameWnd* frame, CView* pageView, UINT type);
-CControlBar* FindFrameBar(CMapWordToPtr* map, UINT type);
 // Takes the type out of the map; with `destroy` the bar leaves its dock
 // site, releases its content and its window is destroyed.
 void RemoveFrameBar(CMapWordToPtr* map, UINT type, BOOL destroy);
 void RemoveAllFrameBars(CMapWordToPtr* map, BOOL destroy);
-void ForEachFrameBar(CMapWordToPtr* map, const std::function<void(CControlBar*)>& visit);
 
 // The bar map of a bar's parent: the main frame's, or a page frame's as the
 // page frames' resolver answers; NULL otherwise.
 CMapWordToPtr* OwnerBarMapOf(CWnd* parent);
 using PageFrameBarMapResolver = CMapWordToPtr* (*)(CWnd* frame);
 void SetPageFrameBarMapResolver(PageFrameBarMapResolver resolver);
-
-// Bar classes that live with the page views (the right chart bar and the
-// level-2 bars, the child frame hub's bottom bar) are made by their owners:
-// the creator makes and creates the bar in the frame and links it with the
-// page view; NULL on failure. The map owns what it makes (the bar must not
-// delete itself when its window goes).
-using FrameBarCreator = CControlBar* (*)(CFrameWnd* frame, CView* pageView);
-void RegisterFrameBarCreator(UINT type, FrameBarCreator creator);

@@ -45,7 +45,6 @@ constexpr const char* kMultiChartPagesSection = "多图组合页面名称";
 constexpr UINT kSavePageCommand = 40504;
 
 // The download dialog the last title download opened: one for the program.
-CDlgDownloadAttachFile* g_titleDownload = nullptr;
 
 CString Field(const CStringArray& f, int i) { return i < f.GetSize() ? f[i] : CString(); }
 
@@ -293,33 +292,6 @@ LRESULT RunInfoColumnLink(const CStringArray& f)
 }  // namespace
 
 void SetInfoPageNavigator(InfoPageNavigator navigator) { SetMainMenuPageNavigator(navigator); }
-
-void ShowInfoTitleDownload(const CString& key, const CString& provider, CDlgQuenlorDataBrowse* owner)
-{
-    try {
-        std::vector<uint8_t> request =
-            BuildInfoFileRequest(nullptr, NextRequestSerial(1), 0x0502, "%s特色资讯路径",
-                                 owner ? owner->OwnerKey() : 0,
-                                 nullptr, provider.GetString(), key.GetString(), "InfoTree.ini");
-        if (g_titleDownload && ::IsWindow(g_titleDownload->m_hWnd))
-            g_titleDownload->DestroyWindow();
-        if (request.empty())
-            return;
-        auto* dialog = new CDlgDownloadAttachFile(CWnd::GetDesktopWindow(), &g_titleDownload, IDD_DOWNLOAD_TITLE_LIST);
-        g_titleDownload = dialog;
-        dialog->SetCaptionTexts("下载资讯标题", "栏目名称");
-        dialog->SetRequest(key, std::move(request));
-        if (!dialog->CreateModeless()) {
-            // No window: nothing will delete it but this.
-            g_titleDownload = nullptr;
-            delete dialog;
-        }
-    } catch (const std::exception& e) {
-        CString line;
-        line.Format("Tidemark HtmlInfoDlg 1439: %s", e.what());
-        WriteRunLog(line);
-    }
-}
 
 CStringArray SplitInfoPageLink(const CString& text)
 {

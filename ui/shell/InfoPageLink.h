@@ -8,7 +8,6 @@
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
-class CDlgQuenlorDataBrowse;
 class CWnd;
 
 // The link's fields: the text split at "&"; a text of exactly two fields
@@ -31,9 +30,3 @@ void InstallStockMenuLinkOpener();
 // as it is).
 using InfoPageNavigator = void (*)(CWnd* view, const CString& address);
 void SetInfoPageNavigator(InfoPageNavigator navigator);
-
-// Asks for the title list of an information column (its key under the
-// provider's section of "InfoTree.ini") in the program's one title
-// download dialog, replacing the one opened before; `owner` is the browser
-// the titles are for (its owner key goes into the request).
-void ShowInfoTitleDownload(const CString& key, const CString& provider, CDlgQuenlorDataBrowse* owner);

@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include "frames/DlgToolBarBase.h"
 #include "platform/controls/ToolTipCtrl.h"
 #include "platform/controls/TreeCtrl.h"
-#include "ui/shell/DlgToolBarBase.h"
 
 class CLomCoolOutBarCtrl;
 

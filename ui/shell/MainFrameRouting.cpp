@@ -59,14 +59,7 @@ CFrameWnd* GetActiveChildFrame(CMainFrame* frame)
 {
     if (!frame)
         frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    if (!frame || !::IsWindow(frame->m_hWnd))
-        return nullptr;
-    CFrameWnd* active = frame->GetActiveFrame();
-    if (active && active != frame && ::IsWindow(active->m_hWnd))
-        return active;
-    // No live active page (one being created or switched): the page frame
-    // made last still takes the requests.
-    return CChildFrame::GetLastFrame();
+    return frame ? GetActiveChildFrameOf(frame) : nullptr;
 }
 
 int ShowWindowIfNeeded(CWnd* wnd, int showCommand)

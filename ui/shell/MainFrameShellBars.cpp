@@ -30,6 +30,8 @@ CControlBar* CMainFrameShellBars::CreateFrameBar(CMapWordToPtr* map, CFrameWnd* 
 
 CControlBar* CMainFrameShellBars::FindFrameBar(CMapWordToPtr* map, UINT type) { return ::FindFrameBar(map, type); }
 
+CMapWordToPtr* CMainFrameShellBars::OwnerBarMapOf(CWnd* parent) { return ::OwnerBarMapOf(parent); }
+
 void CMainFrameShellBars::RemoveAllFrameBars(CMapWordToPtr* map, BOOL destroy) { ::RemoveAllFrameBars(map, destroy); }
 
 CWnd* CMainFrameShellBars::GetBarView(CControlBar* bar)

@@ -13,6 +13,7 @@ public:
     CControlBar* FindFrameBar(CMapWordToPtr* map, UINT type) override;
     void RemoveAllFrameBars(CMapWordToPtr* map, BOOL destroy) override;
     CWnd* GetBarView(CControlBar* bar) override;
+    CMapWordToPtr* OwnerBarMapOf(CWnd* parent) override;
     void ShowPromptText(const CString& text) override;
     BOOL RebuildMainMenu(int menuResource) override;
 };

@@ -103,7 +103,7 @@ BOOL CDlgBlockAnalysis::OnInitDialog()
             for (BlockRow& row : tab.rows)
                 row.values.resize(m_columns.size() - 1, 0.0);
         FillTable(0);
-        m_list.SubclassHeader(CReportHeaderCtrl::kColumnEditing);
+        m_list.SubclassHeader(CReportListCtrl::kColumnEditing);
         HandFormulasToHost();
     } catch (...) {
         ::MessageBoxA(m_hWnd, "Error!", "提示", MB_OK);

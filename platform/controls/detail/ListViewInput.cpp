@@ -279,17 +279,7 @@ HIMAGELIST ListViewWindow::CreateDragImage(int index, POINT* origin)
 
 HFONT ListViewWindow::UnderlineFont()
 {
-    HFONT base = Font();
-    if (m_underlineFont && m_underlineOf == base)
-        return m_underlineFont;
-    if (m_underlineFont)
-        ::DeleteObject(m_underlineFont);
-    LOGFONTA lf{};
-    ::GetObjectA(base, sizeof lf, &lf);
-    lf.lfUnderline = TRUE;
-    m_underlineFont = ::CreateFontIndirectA(&lf);
-    m_underlineOf = base;
-    return m_underlineFont;
+    return m_underlineFont.Of(Font(), [](LOGFONTA& lf) { lf.lfUnderline = TRUE; });
 }
 
 int ListViewWindow::ItemAt(POINT pt)

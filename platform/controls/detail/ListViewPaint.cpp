@@ -6,46 +6,29 @@ namespace tidemark::controls::detail::listview {
 
 void ListViewWindow::Paint(HDC hdc)
 {
-    const RECT client = Client();
-    HBRUSH back = ::CreateSolidBrush(BackColor());
-    ::FillRect(hdc, &client, back);
-    ::DeleteObject(back);
-    NMLVCUSTOMDRAW pre{};
-    pre.nmcd.dwDrawStage = CDDS_PREPAINT;
-    pre.nmcd.hdc = hdc;
-    pre.nmcd.rc = client;
-    const LRESULT mode = Notify(pre.nmcd.hdr, NM_CUSTOMDRAW);
-    if (mode & CDRF_SKIPDEFAULT)
-        return;
-    const int saved = ::SaveDC(hdc);
-    ::IntersectClipRect(hdc, m_content.left, m_content.top, m_content.right, m_content.bottom);
-    const bool focused = Focused();
-    const int height = ItemHeight();
-    const auto [first, last] = ShownRange();
-    for (int index = first; index < last; ++index)
-        PaintRow(hdc, index, mode, focused);
-    if ((m_exStyle & LVS_EX_GRIDLINES) && Report()) {
-        HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_3DLIGHT));
-        HGDIOBJ oldPen = ::SelectObject(hdc, pen);
-        for (int y = m_content.top + height - 1; y < m_content.bottom; y += height) {
-            ::MoveToEx(hdc, m_content.left, y, nullptr);
-            ::LineTo(hdc, m_content.right, y);
+    PaintCustomDrawn<NMLVCUSTOMDRAW>(*this, hdc, BackColor(), m_content, [&](LRESULT mode) {
+        const bool focused = Focused();
+        const int height = ItemHeight();
+        const auto [first, last] = ShownRange();
+        for (int index = first; index < last; ++index)
+            PaintRow(hdc, index, mode, focused);
+        if ((m_exStyle & LVS_EX_GRIDLINES) && Report()) {
+            HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_3DLIGHT));
+            HGDIOBJ oldPen = ::SelectObject(hdc, pen);
+            for (int y = m_content.top + height - 1; y < m_content.bottom; y += height) {
+                ::MoveToEx(hdc, m_content.left, y, nullptr);
+                ::LineTo(hdc, m_content.right, y);
+            }
+            int x = m_content.left - m_scrollX;
+            for (int c : DisplayOrder()) {
+                x += m_columns[static_cast<size_t>(c)].width;
+                ::MoveToEx(hdc, x - 1, m_content.top, nullptr);
+                ::LineTo(hdc, x - 1, m_content.bottom);
+            }
+            ::SelectObject(hdc, oldPen);
+            ::DeleteObject(pen);
         }
-        int x = m_content.left - m_scrollX;
-        for (int c : DisplayOrder()) {
-            x += m_columns[static_cast<size_t>(c)].width;
-            ::MoveToEx(hdc, x - 1, m_content.top, nullptr);
-            ::LineTo(hdc, x - 1, m_content.bottom);
-        }
-        ::SelectObject(hdc, oldPen);
-        ::DeleteObject(pen);
-    }
-    ::RestoreDC(hdc, saved);
-    if (mode & CDRF_NOTIFYPOSTPAINT) {
-        NMLVCUSTOMDRAW post = pre;
-        post.nmcd.dwDrawStage = CDDS_POSTPAINT;
-        Notify(post.nmcd.hdr, NM_CUSTOMDRAW);
-    }
+    });
 }
 
 void ListViewWindow::PaintRow(HDC hdc, int index, LRESULT mode, bool focused)

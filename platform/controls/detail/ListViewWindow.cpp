@@ -930,18 +930,12 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
                 ClickSelect(found, 0);
         }
         return 0;
-    case WM_SETFOCUS: {
-        Redraw();
-        NMHDR header{};
-        Notify(header, NM_SETFOCUS);
+    case WM_SETFOCUS:
+        FocusChanged(*this, NM_SETFOCUS);
         return 0;
-    }
-    case WM_KILLFOCUS: {
-        Redraw();
-        NMHDR header{};
-        Notify(header, NM_KILLFOCUS);
+    case WM_KILLFOCUS:
+        FocusChanged(*this, NM_KILLFOCUS);
         return 0;
-    }
     case WM_DRAWITEM: {
         // An owner-drawn header item: the header's class-library object draws it.
         const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
@@ -975,8 +969,7 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return answer;
     }
     case WM_NCDESTROY:
-        if (m_underlineFont)
-            ::DeleteObject(std::exchange(m_underlineFont, nullptr));
+        m_underlineFont.Reset();
         return Default(message, wParam, lParam);
     case WM_DESTROY:
         EndEdit(false);

@@ -22,6 +22,8 @@
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/detail/ControlClasses.h"
 #include "platform/controls/detail/ControlWindow.h"
+#include "platform/controls/detail/CustomDraw.h"
+#include "platform/controls/detail/DerivedFont.h"
 #include "platform/controls/detail/InPlaceLabelEditor.h"
 #include "platform/controls/detail/ScrollBars.h"
 #include "platform/gdi/WinGdi.h"
@@ -92,8 +94,7 @@ private:
     DWORD m_hoverTime = HOVER_DEFAULT;
     bool m_trackingMouse = false;
     bool m_wasSelected = false;  // the item pressed was selected before the press
-    HFONT m_underlineFont = nullptr;
-    HFONT m_underlineOf = nullptr;
+    DerivedFont m_underlineFont;
     int m_selectionMark = -1;
     int m_hot = -1;
     UINT m_callbackMask = 0;

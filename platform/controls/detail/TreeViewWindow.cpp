@@ -15,6 +15,8 @@
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/detail/ControlClasses.h"
 #include "platform/controls/detail/ControlWindow.h"
+#include "platform/controls/detail/CustomDraw.h"
+#include "platform/controls/detail/DerivedFont.h"
 #include "platform/controls/detail/InPlaceLabelEditor.h"
 #include "platform/controls/detail/ScrollBars.h"
 #include "platform/gdi/WinGdi.h"
@@ -76,8 +78,7 @@ private:
     EmbeddedScrollBars::Axis m_hAxis;
     InPlaceLabelEditor m_labelEdit{hwnd, "TidemarkTreeViewEndEdit", [this](bool accept) { EndEdit(accept); }};
     Node* m_editNode = nullptr;
-    HFONT m_boldFont = nullptr;
-    HFONT m_boldOf = nullptr;
+    DerivedFont m_boldFont;
     // Mouse.
     bool m_buttonDown = false;
     bool m_rightDown = false;
@@ -209,17 +210,7 @@ private:
 
     HFONT BoldFont()
     {
-        HFONT base = Font();
-        if (m_boldFont && m_boldOf == base)
-            return m_boldFont;
-        if (m_boldFont)
-            ::DeleteObject(m_boldFont);
-        LOGFONTA lf{};
-        ::GetObjectA(base, sizeof lf, &lf);
-        lf.lfWeight = FW_BOLD;
-        m_boldFont = ::CreateFontIndirectA(&lf);
-        m_boldOf = base;
-        return m_boldFont;
+        return m_boldFont.Of(Font(), [](LOGFONTA& lf) { lf.lfWeight = FW_BOLD; });
     }
 
     // --- Geometry of one row
@@ -1307,18 +1298,12 @@ LRESULT TreeViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             }
         }
         return 0;
-    case WM_SETFOCUS: {
-        Redraw();
-        NMHDR header{};
-        Notify(header, NM_SETFOCUS);
+    case WM_SETFOCUS:
+        FocusChanged(*this, NM_SETFOCUS);
         return 0;
-    }
-    case WM_KILLFOCUS: {
-        Redraw();
-        NMHDR header{};
-        Notify(header, NM_KILLFOCUS);
+    case WM_KILLFOCUS:
+        FocusChanged(*this, NM_KILLFOCUS);
         return 0;
-    }
     case WM_DESTROY:
         EndEdit(false);
         Delete(TVI_ROOT);
@@ -1327,9 +1312,7 @@ LRESULT TreeViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         m_tips = nullptr;
         return 0;
     case WM_NCDESTROY:
-        if (m_boldFont)
-            ::DeleteObject(m_boldFont);
-        m_boldFont = nullptr;
+        m_boldFont.Reset();
         return Default(message, wParam, lParam);
     default:
         if (m_labelEdit.HandleEndMessage(message, wParam, lParam))
@@ -1371,120 +1354,103 @@ void TreeViewWindow::PaintLines(HDC hdc, Node* node, const RowParts& parts)
 
 void TreeViewWindow::Paint(HDC hdc)
 {
-    const RECT client = Client();
-    HBRUSH back = ::CreateSolidBrush(BackColor());
-    ::FillRect(hdc, &client, back);
-    ::DeleteObject(back);
-    NMTVCUSTOMDRAW pre{};
-    pre.nmcd.dwDrawStage = CDDS_PREPAINT;
-    pre.nmcd.hdc = hdc;
-    pre.nmcd.rc = client;
-    const LRESULT mode = Notify(pre.nmcd.hdr, NM_CUSTOMDRAW);
-    if (mode & CDRF_SKIPDEFAULT)
-        return;
-    const int saved = ::SaveDC(hdc);
-    ::IntersectClipRect(hdc, m_content.left, m_content.top, m_content.right, m_content.bottom);
-    const auto rows = VisibleRows();
-    const bool focused = Focused();
-    for (int row = m_top; row < static_cast<int>(rows.size()); ++row) {
-        Node* node = rows[static_cast<size_t>(row)];
-        const RowParts parts = PartsOf(node, row);
-        if (parts.row.top >= m_content.bottom)
-            break;
-        const bool selected = (node == m_caret && !m_dropHilite) || (node->state & TVIS_DROPHILITED);
-        const bool highlight = selected && (focused || (Style() & TVS_SHOWSELALWAYS) || (node->state & TVIS_DROPHILITED));
-        COLORREF text = highlight ? ::GetSysColor(focused || (node->state & TVIS_DROPHILITED) ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT)
-                                  : TextColor();
-        COLORREF textBack = highlight ? ::GetSysColor(focused || (node->state & TVIS_DROPHILITED) ? COLOR_HIGHLIGHT : COLOR_BTNFACE)
-                                      : BackColor();
-        LRESULT itemMode = CDRF_DODEFAULT;
-        NMTVCUSTOMDRAW cd{};
-        if (mode & CDRF_NOTIFYITEMDRAW) {
-            cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
-            cd.nmcd.hdc = hdc;
-            cd.nmcd.rc = parts.row;
-            cd.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(HandleOf(node));
-            cd.nmcd.uItemState = (selected ? CDIS_SELECTED : 0) | (focused && node == m_caret ? CDIS_FOCUS : 0);
-            cd.nmcd.lItemlParam = node->lParam;
-            cd.clrText = text;
-            cd.clrTextBk = textBack;
-            cd.iLevel = Level(node);
-            const int itemSaved = ::SaveDC(hdc);
-            itemMode = Notify(cd.nmcd.hdr, NM_CUSTOMDRAW);
-            ::RestoreDC(hdc, itemSaved);
-            if (itemMode & CDRF_SKIPDEFAULT)
-                continue;
-            text = cd.clrText;
-            textBack = cd.clrTextBk;
-        }
-        PaintLines(hdc, node, parts);
-        if ((Style() & TVS_HASBUTTONS) && HasChildren(node) && (node->parent != &m_root || (Style() & TVS_LINESATROOT))) {
-            RECT box = parts.button;
-            ::FillRect(hdc, &box, ::GetSysColorBrush(COLOR_WINDOW));
-            ::FrameRect(hdc, &box, ::GetSysColorBrush(COLOR_GRAYTEXT));
-            const int cx = (box.left + box.right) / 2;
-            const int cy = (box.top + box.bottom) / 2;
-            RECT minus{box.left + 2, cy, box.right - 2, cy + 1};
-            ::FillRect(hdc, &minus, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-            if (!(node->state & TVIS_EXPANDED)) {
-                RECT plus{cx, box.top + 2, cx + 1, box.bottom - 2};
-                ::FillRect(hdc, &plus, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    PaintCustomDrawn<NMTVCUSTOMDRAW>(*this, hdc, BackColor(), m_content, [&](LRESULT mode) {
+        const auto rows = VisibleRows();
+        const bool focused = Focused();
+        for (int row = m_top; row < static_cast<int>(rows.size()); ++row) {
+            Node* node = rows[static_cast<size_t>(row)];
+            const RowParts parts = PartsOf(node, row);
+            if (parts.row.top >= m_content.bottom)
+                break;
+            const bool selected = (node == m_caret && !m_dropHilite) || (node->state & TVIS_DROPHILITED);
+            const bool highlight = selected && (focused || (Style() & TVS_SHOWSELALWAYS) || (node->state & TVIS_DROPHILITED));
+            COLORREF text = highlight ? ::GetSysColor(focused || (node->state & TVIS_DROPHILITED) ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT)
+                                      : TextColor();
+            COLORREF textBack = highlight ? ::GetSysColor(focused || (node->state & TVIS_DROPHILITED) ? COLOR_HIGHLIGHT : COLOR_BTNFACE)
+                                          : BackColor();
+            LRESULT itemMode = CDRF_DODEFAULT;
+            NMTVCUSTOMDRAW cd{};
+            if (mode & CDRF_NOTIFYITEMDRAW) {
+                cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+                cd.nmcd.hdc = hdc;
+                cd.nmcd.rc = parts.row;
+                cd.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(HandleOf(node));
+                cd.nmcd.uItemState = (selected ? CDIS_SELECTED : 0) | (focused && node == m_caret ? CDIS_FOCUS : 0);
+                cd.nmcd.lItemlParam = node->lParam;
+                cd.clrText = text;
+                cd.clrTextBk = textBack;
+                cd.iLevel = Level(node);
+                const int itemSaved = ::SaveDC(hdc);
+                itemMode = Notify(cd.nmcd.hdr, NM_CUSTOMDRAW);
+                ::RestoreDC(hdc, itemSaved);
+                if (itemMode & CDRF_SKIPDEFAULT)
+                    continue;
+                text = cd.clrText;
+                textBack = cd.clrTextBk;
+            }
+            PaintLines(hdc, node, parts);
+            if ((Style() & TVS_HASBUTTONS) && HasChildren(node) && (node->parent != &m_root || (Style() & TVS_LINESATROOT))) {
+                RECT box = parts.button;
+                ::FillRect(hdc, &box, ::GetSysColorBrush(COLOR_WINDOW));
+                ::FrameRect(hdc, &box, ::GetSysColorBrush(COLOR_GRAYTEXT));
+                const int cx = (box.left + box.right) / 2;
+                const int cy = (box.top + box.bottom) / 2;
+                RECT minus{box.left + 2, cy, box.right - 2, cy + 1};
+                ::FillRect(hdc, &minus, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+                if (!(node->state & TVIS_EXPANDED)) {
+                    RECT plus{cx, box.top + 2, cx + 1, box.bottom - 2};
+                    ::FillRect(hdc, &plus, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+                }
+            }
+            const UINT stateImage = (node->state & TVIS_STATEIMAGEMASK) >> 12;
+            if (stateImage > 0) {
+                if (m_checkImages) {
+                    RECT box = parts.state;
+                    // The third mark, partly checked, is a greyed check.
+                    const UINT mark = stateImage == 2 ? DFCS_CHECKED : stateImage == 3 ? DFCS_CHECKED | DFCS_INACTIVE : 0;
+                    ::DrawFrameControl(hdc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | mark);
+                } else if (m_stateImages) {
+                    ::ImageList_Draw(m_stateImages, static_cast<int>(stateImage) - 1, hdc, parts.state.left, parts.state.top,
+                                     ILD_TRANSPARENT);
+                }
+            }
+            if (m_images) {
+                const int image = ImageOf(node, node == m_caret);
+                if (image >= 0)
+                    ::ImageList_Draw(m_images, image, hdc, parts.icon.left, parts.icon.top, ILD_TRANSPARENT);
+            }
+            RECT label = parts.label;
+            if (Style() & TVS_FULLROWSELECT)
+                label.right = m_content.right;
+            if (highlight || textBack != BackColor()) {
+                HBRUSH brush = ::CreateSolidBrush(textBack);
+                ::FillRect(hdc, &label, brush);
+                ::DeleteObject(brush);
+            }
+            const std::string value = TextOf(node);
+            HGDIOBJ oldFont = ::SelectObject(hdc, (node->state & TVIS_BOLD) ? BoldFont() : Font());
+            ::SetBkMode(hdc, TRANSPARENT);
+            ::SetTextColor(hdc, Enabled() ? text : ::GetSysColor(COLOR_GRAYTEXT));
+            RECT textRect = parts.label;
+            textRect.left += 2;
+            ::DrawTextA(hdc, value.c_str(), static_cast<int>(value.size()), &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+            ::SelectObject(hdc, oldFont);
+            if (focused && node == m_caret)
+                ::DrawFocusRect(hdc, &label);
+            if (node == m_insertMark) {
+                const int y = m_insertAfter ? parts.row.bottom - 1 : parts.row.top;
+                RECT mark{parts.label.left, y - 1, m_content.right, y + 1};
+                HBRUSH brush = ::CreateSolidBrush(m_insertMarkColor);
+                ::FillRect(hdc, &mark, brush);
+                ::DeleteObject(brush);
+            }
+            if (itemMode & CDRF_NOTIFYPOSTPAINT) {
+                NMTVCUSTOMDRAW post = cd;
+                post.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
+                Notify(post.nmcd.hdr, NM_CUSTOMDRAW);
             }
         }
-        const UINT stateImage = (node->state & TVIS_STATEIMAGEMASK) >> 12;
-        if (stateImage > 0) {
-            if (m_checkImages) {
-                RECT box = parts.state;
-                // The third mark, partly checked, is a greyed check.
-                const UINT mark = stateImage == 2 ? DFCS_CHECKED : stateImage == 3 ? DFCS_CHECKED | DFCS_INACTIVE : 0;
-                ::DrawFrameControl(hdc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | mark);
-            } else if (m_stateImages) {
-                ::ImageList_Draw(m_stateImages, static_cast<int>(stateImage) - 1, hdc, parts.state.left, parts.state.top,
-                                 ILD_TRANSPARENT);
-            }
-        }
-        if (m_images) {
-            const int image = ImageOf(node, node == m_caret);
-            if (image >= 0)
-                ::ImageList_Draw(m_images, image, hdc, parts.icon.left, parts.icon.top, ILD_TRANSPARENT);
-        }
-        RECT label = parts.label;
-        if (Style() & TVS_FULLROWSELECT)
-            label.right = m_content.right;
-        if (highlight || textBack != BackColor()) {
-            HBRUSH brush = ::CreateSolidBrush(textBack);
-            ::FillRect(hdc, &label, brush);
-            ::DeleteObject(brush);
-        }
-        const std::string value = TextOf(node);
-        HGDIOBJ oldFont = ::SelectObject(hdc, (node->state & TVIS_BOLD) ? BoldFont() : Font());
-        ::SetBkMode(hdc, TRANSPARENT);
-        ::SetTextColor(hdc, Enabled() ? text : ::GetSysColor(COLOR_GRAYTEXT));
-        RECT textRect = parts.label;
-        textRect.left += 2;
-        ::DrawTextA(hdc, value.c_str(), static_cast<int>(value.size()), &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-        ::SelectObject(hdc, oldFont);
-        if (focused && node == m_caret)
-            ::DrawFocusRect(hdc, &label);
-        if (node == m_insertMark) {
-            const int y = m_insertAfter ? parts.row.bottom - 1 : parts.row.top;
-            RECT mark{parts.label.left, y - 1, m_content.right, y + 1};
-            HBRUSH brush = ::CreateSolidBrush(m_insertMarkColor);
-            ::FillRect(hdc, &mark, brush);
-            ::DeleteObject(brush);
-        }
-        if (itemMode & CDRF_NOTIFYPOSTPAINT) {
-            NMTVCUSTOMDRAW post = cd;
-            post.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
-            Notify(post.nmcd.hdr, NM_CUSTOMDRAW);
-        }
-    }
-    ::RestoreDC(hdc, saved);
-    if (mode & CDRF_NOTIFYPOSTPAINT) {
-        NMTVCUSTOMDRAW post = pre;
-        post.nmcd.dwDrawStage = CDDS_POSTPAINT;
-        Notify(post.nmcd.hdr, NM_CUSTOMDRAW);
-    }
+    });
 }
 
 }  // namespace

@@ -222,7 +222,22 @@ TEST_F(BrowserTabsTest, TheFavouritesPaneShowsAFavouriteAndThePageIsAdded)
     m_x->Click(m_window->id, pane.x() - m_window->x, pane.y() - m_window->y);
     const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "收藏夹", 10s);
     ASSERT_TRUE(dialog) << "no favourites pane";
-    const QImage shown = Save(m_x->GrabScreen(), "browser-favourites-pane.png");
+    // Text inside a button of the pane (below its caption; template units of one and
+    // a half pixels, between its edges): black when the button is enabled,
+    // grey when greyed.
+    const auto textIn = [&](const QImage& s, int left, int right, bool (*colour)(QRgb)) {
+        const QRect inside(dialog->x + 3 + static_cast<int>((left + 4) * 1.5), dialog->y + 28,
+                           static_cast<int>((right - left - 8) * 1.5), 16);
+        return CountIn(s, inside, colour);
+    };
+    const auto black = [](QRgb c) { return qGray(c) < 40; };
+    const auto grey = [](QRgb c) { return qGray(c) > 100 && qGray(c) < 160 && std::abs(qRed(c) - qBlue(c)) < 8; };
+    const QImage shown = Save(GrabUntil(*m_program, [&](const QImage& s) { return textIn(s, 2, 40, black) > 10; }, 10s),
+                              "browser-favourites-pane.png");
+    EXPECT_GT(textIn(shown, 2, 40, black), 10) << "收藏 is not drawn";
+    // The system has no Internet-options sheet: IE设置 is greyed.
+    EXPECT_GT(textIn(shown, 128, 164, grey), 10) << "IE设置 is not greyed";
+    EXPECT_EQ(textIn(shown, 128, 164, black), 0) << "IE设置 is not greyed";
     // The tree's one item, below the buttons.
     const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
     m_x->Click(dialog->id, 45, 58);

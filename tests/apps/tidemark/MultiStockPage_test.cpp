@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <vector>
@@ -219,6 +220,65 @@ TEST_F(MultiStockPageTest, MultiPeriodShowsTheChosenStockInEveryCell)
     const QImage screen = Save(GrabUntil(*program, eight, 30s), "multi-period.png");
     EXPECT_TRUE(eight(screen)) << "多周期组合 showed no two-by-four page of the stock's charts";
     EXPECT_GT(Differing(screen, board, QRect(0, 100, 1280, 880)), 100000) << "the board is still in front";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// 分析 → 多分时组合 on a stock of the board: the multi-day page, two by
+// two minute-trend cells of the stock's last four trading days, today
+// last, under a caption naming it.
+TEST_F(MultiStockPageTest, MultiDayTrendsOpenFromTheAnalysisMenu)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    Click(*window, 200 - window->x, 130 - window->y);
+    for (int i = 0; i < 3; ++i)
+        m_x->PressKey(window->id, XK_Down);
+    const QImage board = m_x->GrabScreen();
+    ASSERT_NO_FATAL_FAILURE(ChooseAnalysisEntry(*program, *window, 7));
+
+    // Below the caption strip, four cells, each with its minute volume.
+    const auto cell = [](int index) { return QRect(index % 2 * 640, 130 + index / 2 * 420, 640, 400); };
+    const auto four = [&](const QImage& s) {
+        for (int i = 0; i < 4; ++i)
+            if (CountIn(s, cell(i), &IsVolumeStick) < 300)
+                return false;
+        return Differing(s, board, QRect(0, 100, 1280, 880)) > 100000;
+    };
+    const QImage screen = Save(GrabUntil(*program, four, 30s), "multi-day.png");
+    ASSERT_TRUE(four(screen)) << "多分时组合 showed no two-by-two page of minute trends";
+    // The caption above the cells: light text on the page's black.
+    EXPECT_GT(CountIn(screen, QRect(300, 100, 680, 24), [](QRgb c) { return Luminance(c) > 100; }), 40)
+        << "no caption above the cells";
+    // Each cell one trading day, the last today: no two cells' charts
+    // alike however they are laid over each other (the splitter's bars
+    // leave the cells a few pixels apart).
+    const auto light = [](const QImage& s, int x, int y) { return Luminance(s.pixel(x, y)) > 150; };
+    const auto alike = [&](const QImage& s, int a, int b) {
+        int fewest = 1 << 30;
+        for (int dy = -8; dy <= 8; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                int differing = 0;
+                for (int y = 20; y < 380; y += 2)
+                    for (int x = 60; x < 560; x += 2)
+                        differing += light(s, cell(a).left() + x, cell(a).top() + y) !=
+                                     light(s, cell(b).left() + x + dx, cell(b).top() + y + dy);
+                fewest = std::min(fewest, differing);
+            }
+        return fewest < 300;
+    };
+    const auto days = [&](const QImage& s) {
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b)
+                if (alike(s, a, b))
+                    return false;
+        return true;
+    };
+    const QImage apart = Save(GrabUntil(*program, days, 30s), "multi-days-apart.png");
+    EXPECT_TRUE(days(apart)) << "two cells show the same day";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

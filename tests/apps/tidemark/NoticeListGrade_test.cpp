@@ -14,6 +14,7 @@
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -59,78 +60,116 @@ void Append(const fs::path& file, const std::string& text)
     std::ofstream(file, std::ios::binary | std::ios::app) << text;
 }
 
-class NoticeListGradeTest : public ConnectedScreenTest {};
-
 bool IsDark(QRgb c) { return qGray(c) < 100; }
 bool IsInfoYellow(QRgb c) { return qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) < 100; }
 
+class NoticeListGradeTest : public ConnectedScreenTest {
+protected:
+    // The program connected, the notice list opened from the status bar's
+    // information icon and the uncovered notice's upgrade taken: the grade
+    // wizard's window.
+    std::optional<XSession::Window> OpenGradeWizard(XTestMouse& mouse)
+    {
+        const auto prepare = [](const std::string& root) {
+            // The status bar shows the information icon; the user's folder keeps the ring.
+            Append(fs::path(root) / "Setting" / "AdvanceFile.cfg",
+                   "\r\n[状态条设置]\r\nStatus_DispInfo=1\r\nStatus_DispAlarm=1\r\n");
+            Append(fs::path(root) / "Temp" / kUser / "2" / "PrompList.dat",
+                   "[PROMP]\r\nLISTCOUNT=5\r\nLIST=1\r\n0=" + NoticeLetters("白金会员专享：晨会纪要", 5) + "\r\n");
+        };
+        // The quote site's login names that user (once the site's own records stand).
+        const auto login = [](const std::string& root) {
+            Append(fs::path(root) / "Setting" / "Communication.ini",
+                   std::string("\r\n[行情站点信息]\r\nSocket/Http/Https_Cur_Server=演示站点\r\n[演示站点]\r\n") +
+                       "Socket/Http/Https_UserID0=" + kUser + "\r\n");
+        };
+        // As StartConnected, with the login written once the site's own records stand.
+        if (!GenerateDataRoot(m_root.str(), 60)) {
+            ADD_FAILURE() << "no demo root";
+            return std::nullopt;
+        }
+        prepare(m_root.str());
+        m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0"});
+        if (m_server->port() <= 0) {
+            ADD_FAILURE() << "the loopback server did not start";
+            return std::nullopt;
+        }
+        if (!WriteSite(m_root.str(), m_server->port())) {
+            ADD_FAILURE() << "the site was not written";
+            return std::nullopt;
+        }
+        login(m_root.str());
+        m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
+                          m_xvfb->name());
+        m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
+        if (!m_window) {
+            ADD_FAILURE() << "no maximised main window";
+            return std::nullopt;
+        }
+        if (!m_server->WaitLine("LOGIN 258", 60s)) {
+            ADD_FAILURE() << "the program did not log in on the quote channel";
+            return std::nullopt;
+        }
+        // The information icon is the last of the three, just left of the
+        // clock; the status bar shows it once it has read its settings, which
+        // a loaded machine does after the clock first shows.
+        const auto iconAt = [](const QImage& s) -> std::optional<QPoint> {
+            const QRect clock = ClockBox(s);
+            if (clock.isEmpty())
+                return std::nullopt;
+            const QPoint icon(StatusIconsLeft(s, clock) - 12, clock.center().y());
+            if (CountIn(s, QRect(icon - QPoint(6, 6), QSize(13, 13)), IsInfoYellow) == 0)
+                return std::nullopt;
+            return icon;
+        };
+        QImage screen = GrabUntil(*m_program, [&](const QImage& s) { return iconAt(s).has_value(); }, 60s);
+        const std::optional<QPoint> icon = iconAt(screen);
+        if (!icon) {
+            ADD_FAILURE() << "no information icon left of the clock; see " << KeepPicture(screen, "notice-no-icon.png");
+            return std::nullopt;
+        }
+        m_x->Click(m_window->id, icon->x() - m_window->x, icon->y() - m_window->y);
+        const std::optional<XSession::Window> list = m_x->WaitForWindowTitled(*m_program, "信息列表", 30s);
+        if (!list) {
+            ADD_FAILURE() << "no notice list; see " << KeepPicture(m_x->GrabScreen(), "notice-no-list.png");
+            return std::nullopt;
+        }
+        // The notice's line in the information colours (yellow on black) in
+        // the list's upper part.
+        const QRect rows(list->x + 10, list->y + 20, list->width / 2, list->height / 3);
+        const auto lined = [&](const QImage& s) { return CountIn(s, rows, IsInfoYellow) > 60; };
+        screen = GrabUntil(*m_program, lined, 20s);
+        Save(screen, "notice-list.png");
+        EXPECT_TRUE(lined(screen)) << "no notice listed; see " << KeepPicture(screen, "notice-list-empty.png");
+
+        // The row's line lies just below the list's header: a double click
+        // there opens the notice, and the grade 5 is not the user's.
+        const int caption = list->height - list->width * 194 / 435;
+        mouse.Click(list->x + 60, list->y + std::max(0, caption) + 30, 2);
+        const std::optional<XSession::Window> question = m_x->WaitForWindowTitled(*m_program, "提示", 20s);
+        if (!question) {
+            ADD_FAILURE() << "no upgrade question; see " << KeepPicture(m_x->GrabScreen(), "notice-no-question.png");
+            return std::nullopt;
+        }
+        Save(m_x->GrabScreen(), "notice-upgrade-question.png");
+        m_x->PressKey(question->id, XK_Return);  // 是
+
+        const std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(*m_program, "用户等级申请向导", 30s);
+        if (!wizard) {
+            ADD_FAILURE() << "no grade wizard; see " << KeepPicture(m_x->GrabScreen(), "notice-no-wizard.png");
+            return std::nullopt;
+        }
+        return wizard;
+    }
+};
+
 TEST_F(NoticeListGradeTest, AnUncoveredNoticeOffersTheUpgradeAndTheWizardFillsFromTheServer)
 {
-    const auto prepare = [](const std::string& root) {
-        // The status bar shows the information icon; the user's folder keeps the ring.
-        Append(fs::path(root) / "Setting" / "AdvanceFile.cfg",
-               "\r\n[状态条设置]\r\nStatus_DispInfo=1\r\nStatus_DispAlarm=1\r\n");
-        Append(fs::path(root) / "Temp" / kUser / "2" / "PrompList.dat",
-               "[PROMP]\r\nLISTCOUNT=5\r\nLIST=1\r\n0=" + NoticeLetters("白金会员专享：晨会纪要", 5) + "\r\n");
-    };
-    // The quote site's login names that user (once the site's own records stand).
-    const auto login = [](const std::string& root) {
-        Append(fs::path(root) / "Setting" / "Communication.ini",
-               std::string("\r\n[行情站点信息]\r\nSocket/Http/Https_Cur_Server=演示站点\r\n[演示站点]\r\n") +
-                   "Socket/Http/Https_UserID0=" + kUser + "\r\n");
-    };
-    // As StartConnected, with the login written once the site's own records stand.
-    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
-    prepare(m_root.str());
-    m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0"});
-    ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
-    ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));
-    login(m_root.str());
-    m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
-                      m_xvfb->name());
-    m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
-    ASSERT_TRUE(m_window) << "no maximised main window";
-    ASSERT_TRUE(m_server->WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
-    // The information icon is the last of the three, just left of the
-    // clock; the status bar shows it once it has read its settings, which
-    // a loaded machine does after the clock first shows.
-    const auto iconAt = [](const QImage& s) -> std::optional<QPoint> {
-        const QRect clock = ClockBox(s);
-        if (clock.isEmpty())
-            return std::nullopt;
-        const QPoint icon(StatusIconsLeft(s, clock) - 12, clock.center().y());
-        if (CountIn(s, QRect(icon - QPoint(6, 6), QSize(13, 13)), IsInfoYellow) == 0)
-            return std::nullopt;
-        return icon;
-    };
-    QImage screen = GrabUntil(*m_program, [&](const QImage& s) { return iconAt(s).has_value(); }, 60s);
-    const std::optional<QPoint> icon = iconAt(screen);
-    ASSERT_TRUE(icon) << "no information icon left of the clock; see " << KeepPicture(screen, "notice-no-icon.png");
-    m_x->Click(m_window->id, icon->x() - m_window->x, icon->y() - m_window->y);
-    const std::optional<XSession::Window> list = m_x->WaitForWindowTitled(*m_program, "信息列表", 30s);
-    ASSERT_TRUE(list) << "no notice list; see " << KeepPicture(m_x->GrabScreen(), "notice-no-list.png");
-    // The notice's line in the information colours (yellow on black) in
-    // the list's upper part.
-    const QRect rows(list->x + 10, list->y + 20, list->width / 2, list->height / 3);
-    const auto lined = [&](const QImage& s) { return CountIn(s, rows, IsInfoYellow) > 60; };
-    screen = GrabUntil(*m_program, lined, 20s);
-    Save(screen, "notice-list.png");
-    EXPECT_TRUE(lined(screen)) << "no notice listed; see " << KeepPicture(screen, "notice-list-empty.png");
-
-    // The row's line lies just below the list's header: a double click
-    // there opens the notice, and the grade 5 is not the user's.
-    const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
     XTestMouse mouse(m_xvfb->name());
     ASSERT_TRUE(mouse.ok());
-    const int caption = list->height - list->width * 194 / 435;
-    mouse.Click(list->x + 60, list->y + std::max(0, caption) + 30, 2);
-    const std::optional<XSession::Window> question = m_x->WaitForWindowTitled(*m_program, "提示", 20s);
-    ASSERT_TRUE(question) << "no upgrade question; see " << KeepPicture(m_x->GrabScreen(), "notice-no-question.png");
-    Save(m_x->GrabScreen(), "notice-upgrade-question.png");
-    m_x->PressKey(question->id, XK_Return);  // 是
-
-    const std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(*m_program, "用户等级申请向导", 30s);
-    ASSERT_TRUE(wizard) << "no grade wizard; see " << KeepPicture(m_x->GrabScreen(), "notice-no-wizard.png");
+    const std::optional<XSession::Window> wizard = OpenGradeWizard(mouse);
+    ASSERT_TRUE(wizard);
+    QImage screen;
     // Once the three tables are in, the introduction fills the text box
     // (template 10 198 355 88 of 375 x 319) with lines below its first,
     // where the waiting text has one line.
@@ -160,6 +199,34 @@ TEST_F(NoticeListGradeTest, AnUncoveredNoticeOffersTheUpgradeAndTheWizardFillsFr
     Save(screen, "notice-grade-method.png");
     EXPECT_TRUE(methodShown(screen)) << "the method list is empty; see "
                                      << KeepPicture(screen, "notice-grade-no-method.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// A business container that gives no assets leaves the wizard's question
+// unanswered: after its 30 seconds the wizard asks for the highest grade
+// without them, and the introduction follows.
+TEST_F(NoticeListGradeTest, WithoutTheContainersAnswerTheWizardAsksAfterItsWait)
+{
+    ::setenv("TIDEMARK_DEALBOX_NO_ASSETS", "1", 1);
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    const std::optional<XSession::Window> wizard = OpenGradeWizard(mouse);
+    ::unsetenv("TIDEMARK_DEALBOX_NO_ASSETS");
+    ASSERT_TRUE(wizard);
+    // The grade tables come at once; the highest grade only after the wait.
+    ASSERT_TRUE(m_server->WaitLine("SERVICE 20037", 60s)) << "no services request";
+    const DialogScale scale{*wizard, 375, 319};
+    const QRect text = scale.OnScreen(14, 214, 360, 282);
+    const auto introduced = [&](const QImage& s) {
+        return CountIn(s, text, [](QRgb c) { return qGray(c) > 180; }) > text.width() * text.height() / 2 &&
+               CountIn(s, text, IsDark) > 300;
+    };
+    ASSERT_TRUE(m_server->WaitLine("SERVICE 20111", 90s)) << "no highest-grade request after the wait";
+    EXPECT_EQ(m_server->line().find("35.5"), std::string::npos) << "asked with assets nobody gave: "
+                                                                 << m_server->line();
+    const QImage screen = Save(GrabUntil(*m_program, introduced, 60s), "grade-wizard-after-wait.png");
+    EXPECT_TRUE(introduced(screen)) << "the wizard stayed waiting; see the picture";
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

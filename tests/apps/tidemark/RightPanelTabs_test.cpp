@@ -15,6 +15,7 @@
 #include "tests/apps/tidemark/GridFigures.h"
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/RightBarStrip.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/WaitBound.h"
@@ -26,43 +27,27 @@ namespace {
 
 using namespace e2e;
 
-bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
-
-class RightPanelTabsTest : public ConnectedScreenTest {};
-
-// The band of the right bar's tab strip, just above the status bar.
-QRect StripBand(const QImage& s, const XSession::Window& w)
-{
-    return QRect(w.x + w.width * 4 / 5, w.y + w.height - 41, w.width / 5 - 4, 13).intersected(s.rect());
-}
-
-// The strip's tabs, one character each, left to right: the column runs of
-// their light text.
-std::vector<QRect> Tabs(const QImage& s, const XSession::Window& w)
-{
-    const QRect band = StripBand(s, w);
-    std::vector<QRect> tabs;
-    int last = -100;
-    for (int x = band.left(); x <= band.right(); ++x) {
-        bool lit = false;
-        for (int y = band.top(); y <= band.bottom() && !lit; ++y)
-            lit = Luminance(s.pixel(x, y)) > 180;
-        if (!lit)
-            continue;
-        if (x - last > 5)
-            tabs.emplace_back(x, band.top(), 1, band.height());
-        else
-            tabs.back().setRight(x);
-        last = x;
+class RightPanelTabsTest : public RightBarTest {
+protected:
+    // The chart of 600000 open with a chosen tab on the right bar's strip
+    // (pictures named from `prefix`); the chosen tab's position, -1 on a
+    // failure already reported.
+    int OpenChartWithItsTabs(const std::string& prefix)
+    {
+        StartConnected();
+        if (HasFatalFailure())
+            return -1;
+        OpenChart(*m_program, *m_window, "600000", prefix);
+        if (HasFatalFailure())
+            return -1;
+        const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return Chosen(s) >= 0; }, 30s);
+        const int first = Chosen(chart);
+        EXPECT_GE(first, 0) << "no chosen tab; see " << KeepPicture(chart, prefix + "strip.png");
+        return first;
     }
-    return tabs;
-}
 
-// The chosen tab is filled red.
-bool IsChosen(const QImage& s, const QRect& tab)
-{
-    return CountIn(s, tab.adjusted(-2, 0, 2, 0), IsRed) > 10;
-}
+    int Chosen(const QImage& s) const { return ChosenRightBarTab(s, *m_window); }
+};
 
 TEST_F(RightPanelTabsTest, TheFinanceTabShowsTheFinanceFigures)
 {
@@ -73,28 +58,14 @@ TEST_F(RightPanelTabsTest, TheFinanceTabShowsTheFinanceFigures)
     if (HasFatalFailure())
         return;
     // The strip reads 笔 价 势 指 配 财 值 成, the first chosen.
-    const auto firstChosen = [&](const QImage& s) {
-        const std::vector<QRect> tabs = Tabs(s, *m_window);
-        for (size_t i = 0; i + 5 < tabs.size(); ++i)
-            if (IsChosen(s, tabs[i]))
-                return static_cast<int>(i);
-        return -1;
-    };
+    const auto firstChosen = [&](const QImage& s) { return ChosenRightBarTab(s, *m_window, 5); };
     const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return firstChosen(s) >= 0; }, 30s);
     ASSERT_GE(firstChosen(chart), 0) << "no strip with its first tab chosen; see "
                                      << KeepPicture(chart, "right-panel-strip.png");
-    const QRect finance = Tabs(chart, *m_window)[static_cast<size_t>(firstChosen(chart) + 5)];
-    // A click while the page is still laid out after its first answers can
-    // go to the strip before it takes clicks: clicked again until the tab
-    // shows chosen (bounded).
-    const auto financeChosen = [&](const QImage& s) { return IsChosen(s, finance); };
-    QImage clicked;
-    for (int attempt = 0; attempt < 3 && !financeChosen(clicked); ++attempt) {
-        m_x->Click(m_window->id, finance.center().x() - m_window->x, finance.center().y() - m_window->y);
-        clicked = GrabUntil(*m_program, financeChosen, 10s);
-    }
-    ASSERT_TRUE(financeChosen(clicked)) << "the 财 tab is not chosen after its clicks; see "
-                                        << KeepPicture(clicked, "right-panel-finance-tab.png");
+    const QRect finance = RightBarTabs(chart, *m_window)[static_cast<size_t>(firstChosen(chart) + 5)];
+    const QImage clicked = ChooseTab(finance);
+    ASSERT_TRUE(IsChosenTab(clicked, finance)) << "the 财 tab is not chosen after its clicks; see "
+                                               << KeepPicture(clicked, "right-panel-finance-tab.png");
 
     // The panel's rows: light captions and values down the bar, where the
     // minute chart stood.
@@ -103,7 +74,7 @@ TEST_F(RightPanelTabsTest, TheFinanceTabShowsTheFinanceFigures)
     // The values stand right of the captions, in the bar's right half.
     const QRect values = QRect(panel.center().x(), panel.top(), panel.width() / 2, panel.height()).intersected(panel);
     const auto shown = [&](const QImage& s) {
-        return IsChosen(s, finance) && CountIn(s, panel.intersected(s.rect()), IsBoardText) > 600 &&
+        return IsChosenTab(s, finance) && CountIn(s, panel.intersected(s.rect()), IsBoardText) > 600 &&
                CountIn(s, values.intersected(s.rect()), IsBoardText) > 60;
     };
     const QImage figures = GrabUntil(*m_program, shown, 30s);
@@ -158,31 +129,19 @@ TEST_F(RightPanelTabsTest, TheCostTabShowsTheDistributionOnADayChart)
         return;
     const std::optional<QImage> day = OpenDayChart(*m_program, *m_window, "600000");
     ASSERT_TRUE(day && ShowsDayChart(*day)) << "no day chart of 600000";
-    const auto chosen = [&](const QImage& s) {
-        const std::vector<QRect> tabs = Tabs(s, *m_window);
-        for (size_t i = 0; i < tabs.size(); ++i)
-            if (IsChosen(s, tabs[i]))
-                return static_cast<int>(i);
-        return -1;
-    };
-    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) >= 0; }, 30s);
-    const int first = chosen(chart);
+    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return Chosen(s) >= 0; }, 30s);
+    const int first = Chosen(chart);
     ASSERT_GE(first, 0) << "no chosen tab; see " << KeepPicture(chart, "right-panel-cost-strip.png");
-    const std::vector<QRect> tabs = Tabs(chart, *m_window);
+    const std::vector<QRect> tabs = RightBarTabs(chart, *m_window);
     ASSERT_GE(tabs.size(), static_cast<size_t>(first + 8)) << "the strip lacks 成; see "
                                                            << KeepPicture(chart, "right-panel-cost-strip.png");
-    const QRect title(m_window->x + m_window->width - 226, m_window->y + 100, 220, 22);
-    const QRect strip = StripBand(chart, *m_window);
-    const QRect panel(strip.left(), title.bottom() + 4, strip.width(), strip.top() - title.bottom() - 8);
+    const QRect title = RightBarTitle(*m_window);
+    const QRect panel = RightBarPanel(chart, *m_window);
     const auto choose = [&](size_t index, const char* name) {
         const QRect tab = tabs[index];
-        QImage clicked;
-        for (int attempt = 0; attempt < 3 && !IsChosen(clicked, tab); ++attempt) {
-            m_x->Click(m_window->id, tab.center().x() - m_window->x, tab.center().y() - m_window->y);
-            clicked = GrabUntil(*m_program, [&](const QImage& s) { return IsChosen(s, tab); }, 10s);
-        }
-        EXPECT_TRUE(IsChosen(clicked, tab)) << name << " is not chosen; see "
-                                            << KeepPicture(clicked, std::string("right-panel-cost-") + name + ".png");
+        const QImage clicked = ChooseTab(tab);
+        EXPECT_TRUE(IsChosenTab(clicked, tab)) << name << " is not chosen; see "
+                                               << KeepPicture(clicked, std::string("right-panel-cost-") + name + ".png");
         return clicked;
     };
     // The distribution's layers: yellow to red, many times the title's ink.
@@ -210,30 +169,17 @@ TEST_F(RightPanelTabsTest, TheCostTabShowsTheDistributionOnADayChart)
 // + and - typed on the chart page step the linked right bar's panels.
 TEST_F(RightPanelTabsTest, PlusAndMinusOnTheChartStepTheRightBarsPanels)
 {
-    StartConnected();
-    if (HasFatalFailure())
+    const int first = OpenChartWithItsTabs("right-panel-keys-");
+    if (first < 0)
         return;
-    OpenChart(*m_program, *m_window, "600000", "right-panel-keys-");
-    if (HasFatalFailure())
-        return;
-    const auto chosen = [&](const QImage& s) {
-        const std::vector<QRect> tabs = Tabs(s, *m_window);
-        for (size_t i = 0; i < tabs.size(); ++i)
-            if (IsChosen(s, tabs[i]))
-                return static_cast<int>(i);
-        return -1;
-    };
-    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) >= 0; }, 30s);
-    const int first = chosen(chart);
-    ASSERT_GE(first, 0) << "no chosen tab; see " << KeepPicture(chart, "right-panel-keys-strip.png");
 
     m_x->PressKey(m_window->id, XK_KP_Add);
-    QImage screen = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) == first + 1; }, 30s);
-    EXPECT_EQ(chosen(screen), first + 1) << "+ did not step to the next panel; see "
+    QImage screen = GrabUntil(*m_program, [&](const QImage& s) { return Chosen(s) == first + 1; }, 30s);
+    EXPECT_EQ(Chosen(screen), first + 1) << "+ did not step to the next panel; see "
                                          << KeepPicture(screen, "right-panel-keys-plus.png");
     m_x->PressKey(m_window->id, XK_KP_Subtract);
-    screen = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) == first; }, 30s);
-    EXPECT_EQ(chosen(screen), first) << "- did not step back; see " << KeepPicture(screen, "right-panel-keys-minus.png");
+    screen = GrabUntil(*m_program, [&](const QImage& s) { return Chosen(s) == first; }, 30s);
+    EXPECT_EQ(Chosen(screen), first) << "- did not step back; see " << KeepPicture(screen, "right-panel-keys-minus.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
@@ -243,41 +189,27 @@ TEST_F(RightPanelTabsTest, PlusAndMinusOnTheChartStepTheRightBarsPanels)
 // the same market keeps the bar's tab set.
 TEST_F(RightPanelTabsTest, PagingTheChartKeepsTheRightBarsChosenPanel)
 {
-    StartConnected();
-    if (HasFatalFailure())
+    const int first = OpenChartWithItsTabs("right-panel-paging-");
+    if (first < 0)
         return;
-    OpenChart(*m_program, *m_window, "600000", "right-panel-paging-");
-    if (HasFatalFailure())
-        return;
-    const auto chosen = [&](const QImage& s) {
-        const std::vector<QRect> tabs = Tabs(s, *m_window);
-        for (size_t i = 0; i < tabs.size(); ++i)
-            if (IsChosen(s, tabs[i]))
-                return static_cast<int>(i);
-        return -1;
-    };
-    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) >= 0; }, 30s);
-    const int first = chosen(chart);
-    ASSERT_GE(first, 0) << "no chosen tab; see " << KeepPicture(chart, "right-panel-paging-strip.png");
     // 价, the second panel.
     m_x->PressKey(m_window->id, XK_KP_Add);
-    const QImage price = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) == first + 1; }, 30s);
-    ASSERT_EQ(chosen(price), first + 1) << "+ did not step to 价; see " << KeepPicture(price, "right-panel-paging-price.png");
+    const QImage price = GrabUntil(*m_program, [&](const QImage& s) { return Chosen(s) == first + 1; }, 30s);
+    ASSERT_EQ(Chosen(price), first + 1) << "+ did not step to 价; see " << KeepPicture(price, "right-panel-paging-price.png");
 
     // The bar's title names the stock; its panel stands between it and the strip.
-    const QRect title(m_window->x + m_window->width - 226, m_window->y + 100, 220, 22);
-    const QRect strip = StripBand(price, *m_window);
-    const QRect panel(strip.left(), title.bottom() + 4, strip.width(), strip.top() - title.bottom() - 8);
+    const QRect title = RightBarTitle(*m_window);
+    const QRect panel = RightBarPanel(price, *m_window);
     m_x->PressKey(m_window->id, XK_Next);
-    const auto paged = [&](const QImage& s) { return Differing(price, s, title) > 20 && chosen(s) >= 0; };
+    const auto paged = [&](const QImage& s) { return Differing(price, s, title) > 20 && Chosen(s) >= 0; };
     const QImage next = GrabUntil(*m_program, paged, 30s);
     ASSERT_TRUE(paged(next)) << "PgDn did not turn the page; see " << KeepPicture(next, "right-panel-paging-next.png");
-    EXPECT_EQ(chosen(next), first + 1) << "the bar went back to another tab; see "
+    EXPECT_EQ(Chosen(next), first + 1) << "the bar went back to another tab; see "
                                        << KeepPicture(next, "right-panel-paging-next.png");
     // ... and its page is 价's: going back to the first panel changes what the bar shows.
     m_x->PressKey(m_window->id, XK_KP_Subtract);
     const QImage back = GrabUntil(
-        *m_program, [&](const QImage& s) { return chosen(s) == first && Differing(next, s, panel) > 200; }, 30s);
+        *m_program, [&](const QImage& s) { return Chosen(s) == first && Differing(next, s, panel) > 200; }, 30s);
     EXPECT_GT(Differing(next, back, panel), 200) << "the bar showed the first panel under the 价 tab; see "
                                                  << KeepPicture(next, "right-panel-paging-next.png") << " and "
                                                  << KeepPicture(back, "right-panel-paging-back.png");
@@ -291,22 +223,9 @@ TEST_F(RightPanelTabsTest, PagingTheChartKeepsTheRightBarsChosenPanel)
 TEST_F(RightPanelTabsTest, TheQuoteTablesMenuOffersTheBarsPanels)
 {
     SetGlyphDisplay(m_xvfb->name());
-    StartConnected();
-    if (HasFatalFailure())
+    const int first = OpenChartWithItsTabs("right-panel-menu-");
+    if (first < 0)
         return;
-    OpenChart(*m_program, *m_window, "600000", "right-panel-menu-");
-    if (HasFatalFailure())
-        return;
-    const auto chosen = [&](const QImage& s) {
-        const std::vector<QRect> tabs = Tabs(s, *m_window);
-        for (size_t i = 0; i < tabs.size(); ++i)
-            if (IsChosen(s, tabs[i]))
-                return static_cast<int>(i);
-        return -1;
-    };
-    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) >= 0; }, 30s);
-    const int first = chosen(chart);
-    ASSERT_GE(first, 0) << "no chosen tab; see " << KeepPicture(chart, "right-panel-menu-strip.png");
 
     const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"闪电买入", "财务数据", "分价图", "叠加股票"});
     const auto dark = [](QRgb c) { return Luminance(c) < 100; };
@@ -336,8 +255,8 @@ TEST_F(RightPanelTabsTest, TheQuoteTablesMenuOffersTheBarsPanels)
     EXPECT_LT(lineWith(shown, *menu, "叠加股票"), 0) << "the chart's menu came";
 
     m_x->Click(menu->id, menu->width / 2, lineWith(shown, *menu, "财务数据") - menu->y);
-    const QImage finance = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) == first + 5; }, 30s);
-    EXPECT_EQ(chosen(finance), first + 5) << "财务数据 did not turn the bar to 财; see "
+    const QImage finance = GrabUntil(*m_program, [&](const QImage& s) { return Chosen(s) == first + 5; }, 30s);
+    EXPECT_EQ(Chosen(finance), first + 5) << "财务数据 did not turn the bar to 财; see "
                                           << KeepPicture(finance, "right-panel-menu-finance.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);

@@ -1,6 +1,7 @@
 // The chart page's right bar: its 值 tab shows the day's values of the
-// stock, the limit prices and the statistics the quote server computes
-// from its data (trades, averages, highs and lows); the trades count on as
+// stock, the limit prices, the P/E and the statistics the quote server
+// computes from its data as the day stands (trades, averages, highs and
+// lows), each checked against the data root's files; the trades count on as
 // the server pushes the stock's quotes, and a key typed in the panel acts
 // on the chart, whose next stock the panel shows afresh.
 
@@ -19,6 +20,7 @@
 #include "tests/apps/tidemark/GridFigures.h"
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/RightBarStrip.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
 
@@ -29,40 +31,10 @@ namespace {
 
 using namespace e2e;
 
-bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 // Captions are light, values light, red or green, all on black.
 bool IsText(QRgb c) { return std::max({qRed(c), qGreen(c), qBlue(c)}) > 110; }
 
-class RightValuePanelTest : public ConnectedScreenTest {};
-
-// The band of the right bar's tab strip, just above the status bar.
-QRect StripBand(const QImage& s, const XSession::Window& w)
-{
-    return QRect(w.x + w.width * 4 / 5, w.y + w.height - 41, w.width / 5 - 4, 13).intersected(s.rect());
-}
-
-// The strip's tabs left to right: the column runs of their light text.
-std::vector<QRect> Tabs(const QImage& s, const XSession::Window& w)
-{
-    const QRect band = StripBand(s, w);
-    std::vector<QRect> tabs;
-    int last = -100;
-    for (int x = band.left(); x <= band.right(); ++x) {
-        bool lit = false;
-        for (int y = band.top(); y <= band.bottom() && !lit; ++y)
-            lit = Luminance(s.pixel(x, y)) > 180;
-        if (!lit)
-            continue;
-        if (x - last > 5)
-            tabs.emplace_back(x, band.top(), 1, band.height());
-        else
-            tabs.back().setRight(x);
-        last = x;
-    }
-    return tabs;
-}
-
-bool IsChosen(const QImage& s, const QRect& tab) { return CountIn(s, tab.adjusted(-2, 0, 2, 0), IsRed) > 10; }
+class RightValuePanelTest : public RightBarTest {};
 
 // The panel's rows top down: the bands of text in its caption column.
 std::vector<QRect> RowBands(const QImage& s, const QRect& panel)
@@ -156,25 +128,14 @@ TEST_F(RightValuePanelTest, TheValueTabShowsTheServersStatisticsAndCountsThePush
     if (HasFatalFailure())
         return;
     // The strip reads 笔 价 势 指 配 财 值 成, the first chosen.
-    const auto firstChosen = [&](const QImage& s) {
-        const std::vector<QRect> tabs = Tabs(s, *m_window);
-        for (size_t i = 0; i + 6 < tabs.size(); ++i)
-            if (IsChosen(s, tabs[i]))
-                return static_cast<int>(i);
-        return -1;
-    };
+    const auto firstChosen = [&](const QImage& s) { return ChosenRightBarTab(s, *m_window, 6); };
     // The strip comes after the title on a slow program (the sanitizers, a loaded machine).
     const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return firstChosen(s) >= 0; }, 90s);
     ASSERT_GE(firstChosen(chart), 0) << "no strip with its first tab chosen; see "
                                      << KeepPicture(chart, "right-value-strip.png");
-    const QRect value = Tabs(chart, *m_window)[static_cast<size_t>(firstChosen(chart) + 6)];
-    const auto valueChosen = [&](const QImage& s) { return IsChosen(s, value); };
-    QImage clicked = chart;
-    for (int attempt = 0; attempt < 3 && !valueChosen(clicked); ++attempt) {
-        m_x->Click(m_window->id, value.center().x() - m_window->x, value.center().y() - m_window->y);
-        clicked = GrabUntil(*m_program, valueChosen, 10s);
-    }
-    ASSERT_TRUE(valueChosen(clicked)) << "the 值 tab is not chosen after its clicks; see "
+    const QRect value = RightBarTabs(chart, *m_window)[static_cast<size_t>(firstChosen(chart) + 6)];
+    const QImage clicked = ChooseTab(value, chart);
+    ASSERT_TRUE(IsChosenTab(clicked, value)) << "the 值 tab is not chosen after its clicks; see "
                                       << KeepPicture(clicked, "right-value-tab.png");
 
     // The bar's panel (226 pixels at the window's right edge, right of the
@@ -219,6 +180,74 @@ TEST_F(RightValuePanelTest, TheValueTabShowsTheServersStatisticsAndCountsThePush
                 circulating = At<float>(finance, at + 10 + 8 * 4);
         ASSERT_GT(circulating, 10000) << "600000's circulating shares in the finance file";
         EXPECT_NEAR(price(rows[4]), circulating / 1e4, 0.0051) << "流通盘: " << Joined(rows) << "; see " << picture;
+
+        // The day as it stands at the server's minute 90: its bar so far from
+        // the stock's one-minute bars of the day (the file's last 240), the
+        // latest price that bar's close. 市盈率 is that price over the
+        // finance record's earnings per share (每股收益, the record's 35th
+        // value). The averages are the mean closes of the last 10, 20 and
+        // 50 day bars and the month's (22 bars) and the year's (250) highs
+        // and lows, with the day's bar as it stands in place of the file's
+        // final one; 成交笔数 the day's trades in the tick database up to the
+        // minute (each tick's minute index first).
+        const std::string minutes = ReadFileBytes(m_root.path() / "data" / "国内股票-上证证券" / "min1" / "600000.nmn");
+        constexpr size_t kDayMinutes = 240;
+        constexpr size_t kMinute = 90;
+        ASSERT_GE(minutes.size(), kDayMinutes * sizeof(KLineRecord));
+        const size_t dayStart = minutes.size() / sizeof(KLineRecord) - kDayMinutes;
+        KLineRecord today = At<KLineRecord>(day, day.size() - sizeof(KLineRecord));
+        const KLineRecord open = At<KLineRecord>(minutes, dayStart * sizeof(KLineRecord));
+        today.m_nHigh = open.m_nHigh;
+        today.m_nLow = open.m_nLow;
+        for (size_t m = 0; m <= kMinute; ++m) {
+            const KLineRecord bar = At<KLineRecord>(minutes, (dayStart + m) * sizeof(KLineRecord));
+            today.m_nHigh = std::max(today.m_nHigh, bar.m_nHigh);
+            today.m_nLow = std::min(today.m_nLow, bar.m_nLow);
+            today.m_nClose = bar.m_nClose;
+        }
+        double earnings = -1;
+        for (size_t at = 8; at + 166 <= finance.size(); at += 166)
+            if (finance.compare(at + 4, 6, "600000") == 0)
+                earnings = At<float>(finance, at + 10 + 34 * 4);
+        ASSERT_GT(earnings, 0) << "600000's earnings per share in the finance file";
+        EXPECT_NEAR(price(rows[2]), today.m_nClose / 1000.0 / earnings, 0.0051)
+            << "市盈率 at the price " << today.m_nClose << ": " << Joined(rows) << "; see " << picture;
+
+        std::vector<KLineRecord> bars;
+        for (size_t at = 0; at + sizeof(KLineRecord) <= day.size(); at += sizeof(KLineRecord))
+            bars.push_back(At<KLineRecord>(day, at));
+        bars.back() = today;
+        struct Window {
+            double average, high, low;
+        };
+        const auto last = [&](size_t n) {
+            const size_t first = bars.size() > n ? bars.size() - n : 0;
+            int64_t sum = 0;
+            Window w{0, 0, 1e18};
+            for (size_t k = first; k < bars.size(); ++k) {
+                sum += bars[k].m_nClose;
+                w.high = std::max<double>(w.high, bars[k].m_nHigh);
+                w.low = std::min<double>(w.low, bars[k].m_nLow);
+            }
+            w.average = static_cast<double>(sum / static_cast<int64_t>(bars.size() - first));
+            return Window{w.average / 1000, w.high / 1000, w.low / 1000};
+        };
+        const std::pair<size_t, double> expected[] = {
+            {kAverage10Row, last(10).average},     {kAverage10Row + 1, last(20).average},
+            {kAverage10Row + 2, last(50).average}, {kAverage10Row + 3, last(22).high},
+            {kAverage10Row + 4, last(22).low},     {kYearHighRow, last(250).high},
+            {kYearHighRow + 1, last(250).low}};
+        for (const auto& [row, value] : expected)
+            EXPECT_NEAR(price(rows[row]), value, 0.0051) << "row " << row << ": " << Joined(rows) << "; see " << picture;
+
+        int ticks = 0;
+        const std::string tik = ReadFileBytes(m_root.path() / "data" / "国内股票-上证证券" / "TICK" / "600000.tik");
+        const int32_t offset = NewestDayOffset(tik, &ticks);
+        long trades = 0;
+        for (int t = 0; t < ticks; ++t)
+            trades += At<uint16_t>(tik, static_cast<size_t>(offset) + static_cast<size_t>(t) * 24) <= kMinute;
+        ASSERT_GT(trades, 0) << "no trades of the day up to minute 90 in 600000.tik";
+        EXPECT_EQ(Number(rows[kTradesRow]), trades) << "成交笔数: " << Joined(rows) << "; see " << picture;
     }
 
     // Each pushed quote of the stock with new volume is one more trade.
@@ -245,14 +274,10 @@ TEST_F(RightValuePanelTest, TheValueTabShowsTheServersStatisticsAndCountsThePush
                              << KeepPicture(next, "right-value-paged.png");
 
     // The panel shows that stock afresh: its limits and its own day's trades.
-    QImage again = next;
-    for (int attempt = 0; attempt < 3 && !valueChosen(again); ++attempt) {
-        m_x->Click(m_window->id, value.center().x() - m_window->x, value.center().y() - m_window->y);
-        again = GrabUntil(*m_program, valueChosen, 10s);
-    }
+    ChooseTab(value, next);
     const auto renewed = [&](const QImage& s) {
         const std::vector<std::string> v = Values(s, panel.intersected(s.rect()));
-        return valueChosen(s) && v.size() == kRowCount && IsPrice(v[0]) && v[0] != pushedRows[0] &&
+        return IsChosenTab(s, value) && v.size() == kRowCount && IsPrice(v[0]) && v[0] != pushedRows[0] &&
                Number(v[kTradesRow]) > 0;
     };
     const QImage renewedPicture = GrabUntil(*m_program, renewed, 30s);

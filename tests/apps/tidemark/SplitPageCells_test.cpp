@@ -28,6 +28,13 @@ bool IsRed(QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }
 
 class SplitPageCellsTest : public ProgramScreenTest {
 protected:
+    // The program goes before its screen does.
+    void TearDown() override
+    {
+        m_program.reset();
+        ProgramScreenTest::TearDown();
+    }
+
     // The prompt of an empty cell, centred in the cell's area.
     static QRect Prompt(int centreX) { return QRect(centreX - 200, 525, 400, 45); }
     static bool ShowsPrompt(const QImage& s, int centreX) { return CountIn(s, Prompt(centreX), IsLight) > 100; }
@@ -60,52 +67,64 @@ protected:
         for (unsigned long key : {XK_Right, XK_Down, XK_Return})
             m_x->PressKey(window.id, key);
     }
-};
 
-// Counted up from 插入内容: 右插入 stands ten above it, 删除单元 seven.
-constexpr int kInsertRight = 10;
-constexpr int kDeleteCell = 7;
+    static bool ShowsTwoCells(const QImage& s) { return ShowsPrompt(s, 320) && ShowsPrompt(s, 960); }
+
+    // The user page 我的拆分 of one empty cell open on a fresh data root
+    // (pictures named from `prefix`).
+    void OpenSplitPage(const std::string& prefix)
+    {
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
+        m_root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
+        m_root.write("SelfDir/我的拆分.qte", "");
+        m_root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+        ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(m_program, m_window, m_root.str(), m_row, prefix));
+        const QImage one = Save(GrabUntil(*m_program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s),
+                                prefix + "one.png");
+        ASSERT_TRUE(ShowsPrompt(one, 640)) << "the page's one empty cell does not show";
+    }
+
+    // 右插入 on the page's one cell: two empty cells side by side, the
+    // picture that shows them.
+    void DivideTheCell(const std::string& picture, QImage& two)
+    {
+        ASSERT_NO_FATAL_FAILURE(CellOperation(*m_program, *m_window, QPoint(640, 400), kInsertRight));
+        m_x->PressKey(m_window->id, XK_Return);
+        two = Save(GrabUntil(*m_program, ShowsTwoCells, 30s), picture);
+        ASSERT_TRUE(ShowsTwoCells(two)) << "右插入 did not divide the cell";
+    }
+
+    // Counted up from 插入内容: 右插入 stands ten above it, 删除单元 seven.
+    static constexpr int kInsertRight = 10;
+    static constexpr int kDeleteCell = 7;
+
+    testing_support::TempDir m_root;
+    std::optional<Process> m_program;
+    std::optional<XSession::Window> m_window;
+    int m_row = 0;
+};
 
 TEST_F(SplitPageCellsTest, CellsAreInsertedDeletedLinkedAndKeptInThePageFile)
 {
-    testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
-    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
-    root.write("SelfDir/我的拆分.qte", "");
-    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
-
-    std::optional<Process> program;
-    std::optional<XSession::Window> window;
-    int row = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "split-cells-"));
-    QImage screen = Save(GrabUntil(*program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s),
-                         "split-cells-one.png");
-    ASSERT_TRUE(ShowsPrompt(screen, 640)) << "the page's one empty cell does not show";
-
-    // 右插入: two empty cells side by side.
-    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(640, 400), kInsertRight));
-    m_x->PressKey(window->id, XK_Return);
-    const auto twoCells = [](const QImage& s) { return ShowsPrompt(s, 320) && ShowsPrompt(s, 960); };
-    screen = Save(GrabUntil(*program, twoCells, 30s), "split-cells-two.png");
-    ASSERT_TRUE(twoCells(screen)) << "右插入 did not divide the cell";
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("split-cells-"));
+    QImage screen;
+    ASSERT_NO_FATAL_FAILURE(DivideTheCell("split-cells-two.png", screen));
 
     // 删除单元 in the right cell: the left one has the page again.
-    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(960, 400), kDeleteCell));
-    m_x->PressKey(window->id, XK_Return);
-    screen = Save(GrabUntil(*program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s),
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*m_program, *m_window, QPoint(960, 400), kDeleteCell));
+    m_x->PressKey(m_window->id, XK_Return);
+    screen = Save(GrabUntil(*m_program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s),
                   "split-cells-deleted.png");
     ASSERT_TRUE(ShowsPrompt(screen, 640)) << "删除单元 did not give the page back to one cell";
 
     // Divided again, each cell with the minute chart.
-    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(640, 400), kInsertRight));
-    m_x->PressKey(window->id, XK_Return);
-    ASSERT_TRUE(twoCells(GrabUntil(*program, twoCells, 30s))) << "the second 右插入 did not divide the cell";
-    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*program, *window, QPoint(320, 400)));
-    ASSERT_TRUE(ShowsChart(GrabUntil(*program, [](const QImage& s) { return ShowsChart(s, 0, 640); }, 30s), 0, 640))
+    ASSERT_NO_FATAL_FAILURE(DivideTheCell("split-cells-two-again.png", screen));
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(320, 400)));
+    ASSERT_TRUE(ShowsChart(GrabUntil(*m_program, [](const QImage& s) { return ShowsChart(s, 0, 640); }, 30s), 0, 640))
         << "the left cell shows no chart";
-    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*program, *window, QPoint(960, 400)));
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(960, 400)));
     const auto bothCharts = [](const QImage& s) { return ShowsChart(s, 0, 640) && ShowsChart(s, 640, 1280); };
-    const QImage charts = Save(GrabUntil(*program, bothCharts, 30s), "split-cells-charts.png");
+    const QImage charts = Save(GrabUntil(*m_program, bothCharts, 30s), "split-cells-charts.png");
     ASSERT_TRUE(bothCharts(charts)) << "the two cells do not show their charts";
 
     // PgDn in the left cell steps its stock; the linked right cell follows:
@@ -124,127 +143,91 @@ TEST_F(SplitPageCellsTest, CellsAreInsertedDeletedLinkedAndKeptInThePageFile)
         return false;
     };
     ASSERT_TRUE(sameTitles(charts)) << "the two cells do not start on the same stock";
-    m_x->Click(window->id, 320 - window->x, 700 - window->y);
-    m_x->PressKey(window->id, XK_Next);
+    m_x->Click(m_window->id, 320 - m_window->x, 700 - m_window->y);
+    m_x->PressKey(m_window->id, XK_Next);
     const auto followed = [&](const QImage& s) { return Differing(s, charts, leftTitle) > 100 && sameTitles(s); };
-    screen = Save(GrabUntil(*program, followed, 30s), "split-cells-linked.png");
+    screen = Save(GrabUntil(*m_program, followed, 30s), "split-cells-linked.png");
     EXPECT_TRUE(followed(screen)) << "the right cell did not follow the left cell's stock";
 
     // The page is kept at the end; after a restart it opens divided, with
     // both units.
-    program->Signal(SIGTERM);
-    ASSERT_EQ(program->Wait(30s).value_or(-1), 0);
-    program.reset();
-    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "split-cells-again-"));
-    screen = Save(GrabUntil(*program, bothCharts, 30s), "split-cells-reopened.png");
+    m_program->Signal(SIGTERM);
+    ASSERT_EQ(m_program->Wait(30s).value_or(-1), 0);
+    m_program.reset();
+    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(m_program, m_window, m_root.str(), m_row, "split-cells-again-"));
+    screen = Save(GrabUntil(*m_program, bothCharts, 30s), "split-cells-reopened.png");
     EXPECT_TRUE(bothCharts(screen)) << "the reopened page lost its cells";
 
-    program->Signal(SIGTERM);
-    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
-
-}  // namespace
-
-namespace {
-
-using namespace e2e;
 
 // A board in the left cell and a minute chart in the right one: moving the
 // board's row brings the chart that stock with its minutes.
 TEST_F(SplitPageCellsTest, TheLinkedChartFollowsTheBoardsRow)
 {
-    testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
-    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
-    root.write("SelfDir/我的拆分.qte", "");
-    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
-
-    std::optional<Process> program;
-    std::optional<XSession::Window> window;
-    int row = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "linked-cells-"));
-    ASSERT_TRUE(ShowsPrompt(GrabUntil(*program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s), 640));
-    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(640, 400), kInsertRight));
-    m_x->PressKey(window->id, XK_Return);
-    const auto twoCells = [](const QImage& s) { return ShowsPrompt(s, 320) && ShowsPrompt(s, 960); };
-    ASSERT_TRUE(twoCells(GrabUntil(*program, twoCells, 30s))) << "右插入 did not divide the cell";
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("linked-cells-"));
+    QImage two;
+    ASSERT_NO_FATAL_FAILURE(DivideTheCell("linked-cells-two.png", two));
 
     // 插入内容 → 行情报价表 → 沪深报价 on the left, 走势图 on the right.
-    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(320, 400), 0));
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*m_program, *m_window, QPoint(320, 400), 0));
     for (unsigned long key : {XK_Right, XK_Right, XK_Return})
-        m_x->PressKey(window->id, key);
+        m_x->PressKey(m_window->id, key);
     const auto board = [](const QImage& s) { return PriceInk(s, 140) > 200; };
-    QImage screen = Save(GrabUntil(*program, board, 30s), "linked-cells-board.png");
+    QImage screen = Save(GrabUntil(*m_program, board, 30s), "linked-cells-board.png");
     ASSERT_TRUE(board(screen)) << "the left cell shows no board";
-    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*program, *window, QPoint(960, 400)));
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(960, 400)));
     const auto chart = [](const QImage& s) { return ShowsChart(s, 660, 1280); };
-    const QImage before = Save(GrabUntil(*program, chart, 30s), "linked-cells-chart.png");
+    const QImage before = Save(GrabUntil(*m_program, chart, 30s), "linked-cells-chart.png");
     ASSERT_TRUE(chart(before)) << "the right cell shows no chart";
 
     // The minute chart's price line: light pixels inside its frame.
     const auto priceLine = [](const QImage& s, int left) { return CountIn(s, QRect(left, 150, 1265 - left, 510), IsLight); };
     const QRect rightTitle(700, 129, 220, 14);
-    const QImage withData = Save(GrabUntil(*program, [&](const QImage& s) { return priceLine(s, 705) > 300; }, 30s),
+    const QImage withData = Save(GrabUntil(*m_program, [&](const QImage& s) { return priceLine(s, 705) > 300; }, 30s),
                                  "linked-cells-minutes.png");
     ASSERT_GT(priceLine(withData, 705), 300) << "the chart's minutes did not come";
 
     // The board's third row, then one row down: the chart shows the new
     // row's stock (its title changes) with that stock's minutes.
-    m_x->Click(window->id, 200 - window->x, 205 - window->y);
-    m_x->PressKey(window->id, XK_Down);
+    m_x->Click(m_window->id, 200 - m_window->x, 205 - m_window->y);
+    m_x->PressKey(m_window->id, XK_Down);
     const auto followed = [&](const QImage& s) {
         return Differing(s, withData, rightTitle) > 30 && priceLine(s, 705) > 300 &&
                Differing(s, withData, QRect(705, 150, 560, 510)) > 300;
     };
-    screen = Save(GrabUntil(*program, followed, 30s), "linked-cells-followed.png");
+    screen = Save(GrabUntil(*m_program, followed, 30s), "linked-cells-followed.png");
     EXPECT_GT(Differing(screen, withData, rightTitle), 30) << "the chart did not take the board's row";
     EXPECT_GT(priceLine(screen, 705), 300) << "the chart took the stock but not its minutes";
 
-    program->Signal(SIGTERM);
-    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
-
-}  // namespace
-
-namespace {
-
-using namespace e2e;
 
 // The index chart in the left cell, the minute chart in the right one: the
 // cell that is the page's active view marks its index chart's title row
 // (a frame round it), and the mark goes when the other cell is clicked.
 TEST_F(SplitPageCellsTest, TheActiveCellMarksItsIndexChartsTitleRow)
 {
-    testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
-    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
-    root.write("SelfDir/我的拆分.qte", "");
-    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
-
-    std::optional<Process> program;
-    std::optional<XSession::Window> window;
-    int row = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "marked-cells-"));
-    ASSERT_TRUE(ShowsPrompt(GrabUntil(*program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s), 640));
-    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(640, 400), kInsertRight));
-    m_x->PressKey(window->id, XK_Return);
-    const auto twoCells = [](const QImage& s) { return ShowsPrompt(s, 320) && ShowsPrompt(s, 960); };
-    ASSERT_TRUE(twoCells(GrabUntil(*program, twoCells, 30s))) << "右插入 did not divide the cell";
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("marked-cells-"));
+    QImage two;
+    ASSERT_NO_FATAL_FAILURE(DivideTheCell("marked-cells-two.png", two));
 
     // 插入内容 → 大盘分析 (the fifth unit) on the left, 走势图 on the right.
-    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(320, 400), 0));
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*m_program, *m_window, QPoint(320, 400), 0));
     for (unsigned long key : {XK_Right, XK_Down, XK_Down, XK_Down, XK_Down, XK_Return})
-        m_x->PressKey(window->id, key);
+        m_x->PressKey(m_window->id, key);
     // The index chart's red grid fills the left cell. Its absent prompt
     // proves nothing: the white index line can cross where the prompt stood.
     const auto indexChart = [](const QImage& s) {
         return CountIn(s, QRect(20, 140, 600, 800), IsRed) > 1000 && ShowsPrompt(s, 960);
     };
-    QImage screen = Save(GrabUntil(*program, indexChart, 30s), "marked-cells-index.png");
+    QImage screen = Save(GrabUntil(*m_program, indexChart, 30s), "marked-cells-index.png");
     ASSERT_TRUE(indexChart(screen)) << "the left cell shows no index chart";
-    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*program, *window, QPoint(960, 400)));
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(960, 400)));
     const auto chart = [](const QImage& s) { return ShowsChart(s, 660, 1280); };
-    screen = Save(GrabUntil(*program, chart, 30s), "marked-cells-chart.png");
+    screen = Save(GrabUntil(*m_program, chart, 30s), "marked-cells-chart.png");
     ASSERT_TRUE(chart(screen)) << "the right cell shows no chart";
 
     // The index chart's title row, marked: a light frame round it (its top
@@ -255,47 +238,28 @@ TEST_F(SplitPageCellsTest, TheActiveCellMarksItsIndexChartsTitleRow)
                 return true;
         return false;
     };
-    m_x->Click(window->id, 320 - window->x, 500 - window->y);
-    screen = Save(GrabUntil(*program, marked, 30s), "marked-cells-left.png");
+    m_x->Click(m_window->id, 320 - m_window->x, 500 - m_window->y);
+    screen = Save(GrabUntil(*m_program, marked, 30s), "marked-cells-left.png");
     EXPECT_TRUE(marked(screen)) << "the clicked index cell shows no mark";
-    m_x->Click(window->id, 960 - window->x, 500 - window->y);
-    screen = Save(GrabUntil(*program, [&](const QImage& s) { return !marked(s); }, 30s), "marked-cells-right.png");
+    m_x->Click(m_window->id, 960 - m_window->x, 500 - m_window->y);
+    screen = Save(GrabUntil(*m_program, [&](const QImage& s) { return !marked(s); }, 30s), "marked-cells-right.png");
     EXPECT_FALSE(marked(screen)) << "the index cell kept its mark after the other cell was clicked";
-    m_x->Click(window->id, 320 - window->x, 500 - window->y);
-    screen = Save(GrabUntil(*program, marked, 30s), "marked-cells-left-again.png");
+    m_x->Click(m_window->id, 320 - m_window->x, 500 - m_window->y);
+    screen = Save(GrabUntil(*m_program, marked, 30s), "marked-cells-left-again.png");
     EXPECT_TRUE(marked(screen)) << "the index cell did not take the mark back";
 
-    program->Signal(SIGTERM);
-    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
-
-}  // namespace
-
-namespace {
-
-using namespace e2e;
 
 // The bar between two cells dragged to the left: the cells take the new
 // sizes (each cell's prompt centred in its new area) and, once the button
 // is up, nothing of the dragged outline stays on the screen.
 TEST_F(SplitPageCellsTest, DraggingTheBarResizesTheCellsAndLeavesNoOutline)
 {
-    testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
-    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
-    root.write("SelfDir/我的拆分.qte", "");
-    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
-
-    std::optional<Process> program;
-    std::optional<XSession::Window> window;
-    int row = 0;
-    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "split-drag-"));
-    ASSERT_TRUE(ShowsPrompt(GrabUntil(*program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s), 640));
-    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(640, 400), kInsertRight));
-    m_x->PressKey(window->id, XK_Return);
-    const auto twoCells = [](const QImage& s) { return ShowsPrompt(s, 320) && ShowsPrompt(s, 960); };
-    const QImage before = Save(GrabUntil(*program, twoCells, 30s), "split-drag-two.png");
-    ASSERT_TRUE(twoCells(before)) << "右插入 did not divide the cell";
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("split-drag-"));
+    QImage before;
+    ASSERT_NO_FATAL_FAILURE(DivideTheCell("split-drag-two.png", before));
 
     // The bar: the columns between the cells that differ from both sides.
     int first = -1;
@@ -309,7 +273,7 @@ TEST_F(SplitPageCellsTest, DraggingTheBarResizesTheCellsAndLeavesNoOutline)
     const int bar = (first + last) / 2;
 
     // Dragged from the middle to x 400: the left cell is 400 wide, the right one the rest.
-    m_x->Drag(window->id, bar - window->x, 300 - window->y, 400 - window->x, 300 - window->y);
+    m_x->Drag(m_window->id, bar - m_window->x, 300 - m_window->y, 400 - m_window->x, 300 - m_window->y);
     const auto resized = [](const QImage& s) { return ShowsPrompt(s, 200) && ShowsPrompt(s, 840); };
     // Where the bar was, and the way it went, the right cell's plain
     // background stands again (the prompt's rows left aside).
@@ -321,10 +285,63 @@ TEST_F(SplitPageCellsTest, DraggingTheBarResizesTheCellsAndLeavesNoOutline)
                 marks += s.pixel(x, y) != background;
         return marks;
     };
-    const QImage after = Save(GrabUntil(*program, [&](const QImage& s) { return resized(s) && outline(s) == 0; }, 30s),
+    const QImage after = Save(GrabUntil(*m_program, [&](const QImage& s) { return resized(s) && outline(s) == 0; }, 30s),
                               "split-drag-moved.png");
     EXPECT_TRUE(resized(after)) << "the cells did not take the dragged sizes";
     EXPECT_EQ(outline(after), 0) << "the dragged outline stays on the right cell";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// A code typed on the tiled page goes to its active cell: with the board
+// in the left cell and the minute chart in the right one, a code chosen in
+// the keyboard wizard after a click on the chart shows in the chart, and
+// the board stays in its cell; the page is not left for another. (The
+// chart starts on 000001: 600519 is typed.)
+TEST_F(SplitPageCellsTest, ACodeTypedGoesToTheActiveCell)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
+    root.write("SelfDir/我的拆分.qte", "");
+    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    int row = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "typed-cells-"));
+    ASSERT_TRUE(ShowsPrompt(GrabUntil(*program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s), 640));
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(640, 400), kInsertRight));
+    m_x->PressKey(window->id, XK_Return);
+    const auto twoCells = [](const QImage& s) { return ShowsPrompt(s, 320) && ShowsPrompt(s, 960); };
+    ASSERT_TRUE(twoCells(GrabUntil(*program, twoCells, 30s))) << "右插入 did not divide the cell";
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(320, 400), 0));
+    for (unsigned long key : {XK_Right, XK_Right, XK_Return})
+        m_x->PressKey(window->id, key);
+    const auto board = [](const QImage& s) { return PriceInk(s, 140) > 200; };
+    ASSERT_TRUE(board(GrabUntil(*program, board, 30s))) << "the left cell shows no board";
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*program, *window, QPoint(960, 400)));
+    const auto priceLine = [](const QImage& s) { return CountIn(s, QRect(705, 150, 560, 510), IsLight); };
+    const auto chart = [&](const QImage& s) { return ShowsChart(s, 660, 1280) && priceLine(s) > 300; };
+    const QImage before = Save(GrabUntil(*program, chart, 30s), "typed-cells-before.png");
+    ASSERT_TRUE(chart(before)) << "the right cell shows no chart with its minutes";
+
+    m_x->Click(window->id, 960 - window->x, 700 - window->y);
+    ASSERT_TRUE(ChooseInWizard(*program, *window, "600519")) << "the keyboard wizard did not choose 600519";
+    const QRect rightTitle(700, 129, 220, 14);
+    const auto typed = [&](const QImage& s) { return Differing(s, before, rightTitle) > 30 && chart(s); };
+    const QImage screen = Save(GrabUntil(*program, typed, 30s), "typed-cells-typed.png");
+    EXPECT_TRUE(typed(screen)) << "the active cell did not show 600519";
+    EXPECT_TRUE(board(screen)) << "the board left its cell";
+    EXPECT_LT(Differing(screen, before, QRect(100, 140, 480, 500)), 200) << "the board took the code too";
+    EXPECT_TRUE(ShowsChart(screen, 660, 1280)) << "the page was left";
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);

@@ -614,6 +614,122 @@ TEST_F(HongKongToolsTest, TheAHComparisonListsThePairsWithTheirPricesAndDifferen
 }
 
 
+// The securities boards served by the loopback server, standing still
+// until a test replays its day.
+class SecuritiesToolsTest : public ServedToolsTest {
+protected:
+    void SetUp() override
+    {
+        ServedToolsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        StartServed({}, "4001");
+    }
+};
+
+// 浮动盈亏计算器 against the server's moving day: a buy of 1000 shares of
+// 600000 at its previous close, recorded while the server stands at minute
+// 60, then 计算>> once the server has pushed its market on to minute 150.
+// Each time the row's 浮动盈亏 and the totals' floating part are the
+// calculator's definition at the quote the server answers then: (latest -
+// average buy) x (bought - sold), the latest price the close of that
+// minute's bar among the day's one-minute bars of the root (the file's
+// last 240).
+TEST_F(SecuritiesToolsTest, TheProfitCalculatorsFloatingProfitFollowsTheServersMovingPrice)
+{
+    const std::filesystem::path market = std::filesystem::path(m_root.str()) / "data" / "国内股票-上证证券";
+    const std::string day = ReadFile(market / "day" / "600000.day");
+    const std::string minutes = ReadFile(market / "min1" / "600000.nmn");
+    constexpr size_t kBar = 40;  // date, open, high, low, close, volume, amount, ...
+    ASSERT_GE(day.size(), 2 * kBar);
+    ASSERT_GE(minutes.size(), 240 * kBar);
+    const auto closeAt = [](const std::string& bytes, size_t at) {
+        int32_t close = 0;
+        std::memcpy(&close, bytes.data() + at + 16, 4);
+        return close;
+    };
+    const int32_t previous = closeAt(day, day.size() - 2 * kBar);
+    const auto minuteClose = [&](size_t minute) { return closeAt(minutes, minutes.size() - (240 - minute) * kBar); };
+    const auto money = [](double value) {
+        char text[32];
+        const double cents = std::round(value * 100.0);
+        std::snprintf(text, sizeof text, "%.2f", cents == 0.0 ? 0.0 : cents / 100.0);
+        return std::string(text);
+    };
+    const float buy = static_cast<float>(previous / 10 / 100.0);  // in cents, as typed
+    const std::string buyText = money(buy);
+    // As the calculator stores it: a float of the double product.
+    const auto floating = [&](int32_t latest) {
+        return money(static_cast<float>((latest / 1000.0 - static_cast<double>(buy)) * 1000.0));
+    };
+
+    ASSERT_TRUE(m_server->Command("replay 60"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 60 ", 30s));
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> dialog = OpenToolOf(*m_program, *m_window, "浮动盈亏计算器", "浮动盈亏计算器", 3);
+    ASSERT_TRUE(dialog) << "浮动盈亏计算器 opened no window; see " << KeepPicture(m_x->GrabScreen(), "float-none.png");
+    const XSession::Window at = *dialog;
+    const auto click = [&](int x, int y) { Click(at, 3 + x * 3 / 2, 20 + y * 3 / 2); };
+    const auto typeInto = [&](int x, int y, const std::string& text) {
+        click(x, y);
+        m_x->PressKey(at.id, XK_End);
+        for (int i = 0; i < 12; ++i)
+            m_x->PressKey(at.id, XK_BackSpace);
+        Type(at.id, text);
+        const QRect inside =
+            QRect(at.x + 3 + (x - 22) * 3 / 2 + 4, at.y + 20 + (y - 6) * 3 / 2 + 4, 44 * 3 / 2 - 8, 12 * 3 / 2 - 8)
+                .adjusted(-2, -1, 2, 3);
+        const auto typed = [&](const QImage& s) { return FieldLine(s, inside, text) == text; };
+        const QImage shown = GrabUntil(*m_program, typed, 30s);
+        ASSERT_TRUE(typed(shown)) << text << " did not reach its field; see "
+                                  << KeepPicture(shown, "float-typed-" + text + ".png");
+    };
+    click(184 + 22, 9 + 6);
+    m_x->PressKeyWith(at.id, XK_Shift_L, XK_Tab);
+    m_x->ReleaseModifier(at.id, XK_Shift_L);
+    ASSERT_TRUE(ChooseInWizard(*m_program, at, "600000"))
+        << "no keyboard wizard from the stock combo; see " << KeepPicture(m_x->GrabScreen(), "float-no-wizard.png");
+    ASSERT_TRUE(m_x->WaitForWindow(
+        *m_program, [](const XSession::Window& w) { return w.title.find("600000") != std::string::npos; }, 30s))
+        << "600000 not chosen; see " << KeepPicture(m_x->GrabScreen(), "float-no-stock.png");
+
+    // The list's first row under its header, and the totals' line.
+    const QRect row(at.x + 3 + 6 * 3 / 2 + 2, at.y + 20 + 48 * 3 / 2 + 20, 390 * 3 / 2 - 4, 40);
+    const QRect totals(at.x + 3 + 64 * 3 / 2, at.y + 20 + 194 * 3 / 2, 150 * 3 / 2, 40);
+    const auto rowEndsWith = [&](const QImage& s, const std::string& tail) {
+        std::string line = FindLineWith(s, row, buyText + " 1000", &Dark, Digits());
+        return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    const auto totalsRead = [&](const QImage& s, const std::string& text) {
+        return !FindLineWith(s, totals, text, &Dark, Digits()).empty();
+    };
+    typeInto(184 + 22, 9 + 6, buyText);
+    ASSERT_FALSE(HasFatalFailure());
+    typeInto(254 + 22, 9 + 6, "1000");
+    ASSERT_FALSE(HasFatalFailure());
+    click(6 + 23, 28 + 7);  // 加入
+    const std::string early = floating(minuteClose(60));
+    QImage shown = GrabUntil(*m_program, [&](const QImage& s) { return rowEndsWith(s, " 0.00 " + early); }, 30s);
+    EXPECT_TRUE(rowEndsWith(shown, " 0.00 " + early))
+        << "浮动盈亏 at minute 60 is not " << early << ": \"" << FindLineWith(shown, row, buyText, &Dark, Digits())
+        << "\"; see " << KeepPicture(shown, "float-minute-60.png");
+
+    // The server's day moves on with its pushes; 计算>> asks its quote again.
+    ASSERT_TRUE(m_server->Command("replay 150"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 150 ", 30s));
+    const std::string later = floating(minuteClose(150));
+    ASSERT_NE(later, early) << "the demo's price did not move from minute 60 to 150";
+    click(106 + 23, 28 + 7);  // 计算>>
+    const auto moved = [&](const QImage& s) { return rowEndsWith(s, " 0.00 " + later) && totalsRead(s, "0.00/" + later); };
+    shown = GrabUntil(*m_program, moved, 30s);
+    const std::string picture = KeepPicture(shown, "float-minute-150.png");
+    EXPECT_TRUE(rowEndsWith(shown, " 0.00 " + later))
+        << "浮动盈亏 at minute 150 is not " << later << ": \"" << FindLineWith(shown, row, buyText, &Dark, Digits())
+        << "\"; see " << picture;
+    EXPECT_TRUE(totalsRead(shown, "0.00/" + later)) << "盈亏/浮动盈亏 is not 0.00/" << later << "; see " << picture;
+}
+
+
 // From the first to the last column of the area with dark ink; 0 without.
 int InkWidth(const QImage& s, const QRect& area)
 {

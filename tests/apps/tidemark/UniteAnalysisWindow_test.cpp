@@ -131,7 +131,7 @@ protected:
         }
         return ids;
     }
-    // 分析, the second title: 联动分析 is its eighth entry. The window.
+    // 分析, the second title: 联动分析 is its ninth entry. The window.
     std::optional<XSession::Window> OpenUnite(Process& program, const XSession::Window& window)
     {
         std::optional<XSession::Window> popup = OpenMenu(program, window, 1);
@@ -144,11 +144,11 @@ protected:
         do {
             screen = m_x->GrabScreen();
             rows = TextRows(screen, box);
-        } while (rows.size() < 9 && std::chrono::steady_clock::now() < deadline);
+        } while (rows.size() < 10 && std::chrono::steady_clock::now() < deadline);
         Save(screen, "unite-menu.png");
-        if (rows.size() < 8)
+        if (rows.size() < 9)
             return std::nullopt;
-        ClickAt(m_display, *popup, popup->width / 2, rows[7] - popup->y);
+        ClickAt(m_display, *popup, popup->width / 2, rows[8] - popup->y);
         return m_x->WaitForWindowTitled(program, "联动分析", 30s);
     }
 };
@@ -183,8 +183,8 @@ TEST_F(UniteAnalysisWindowTest, TheAnalysisMenuListsTheCompaniesAndADoubleClickA
     EXPECT_LT(bank, RowOf(shown, list, "招商"));
     EXPECT_LT(RowOf(shown, list, "招商"), RowOf(shown, list, "万科A"));
     EXPECT_LT(RowOf(shown, list, "万科A"), RowOf(shown, list, "海螺"));
-    // The H and B shares are not in the demo's markets: no other company's
-    // name (the placeholder stock's) stands for them.
+    // The H shares are not in this root's markets: no other company's name
+    // (the placeholder stock's) stands for them.
     const QRect wide(dialog->x, dialog->y + 20, dialog->width, dialog->height - 20);
     EXPECT_LT(RowOf(shown, wide, "浦发银行"), 0) << "a share shows the placeholder's name";
 
@@ -210,10 +210,12 @@ TEST_F(UniteAnalysisWindowTest, TheAnalysisMenuListsTheCompaniesAndADoubleClickA
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
 }
 
-// The close of the newest day bar in a Shanghai stock's day file of the root.
-double NewestClose(const std::filesystem::path& root, const std::string& code)
+// The close of the newest day bar in a stock's day file of the root (a
+// Shanghai stock's unless the market's folder is given).
+double NewestClose(const std::filesystem::path& root, const std::string& code,
+                   const std::string& market = "国内股票-上证证券")
 {
-    std::ifstream in(root / "data" / "国内股票-上证证券" / "day" / (code + ".day"), std::ios::binary);
+    std::ifstream in(root / "data" / market / "day" / (code + ".day"), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() < sizeof(KLineRecord))
         return 0;
@@ -242,10 +244,12 @@ std::vector<std::string> Figures(const std::string& line)
 // On a root with the Hong Kong board, served by the loopback server: the
 // program takes the board's table with the market tables, and the H shares'
 // names stand in their column (中國平安 in the first row, beside 中国平安).
-// The row's prices stand beside the names: 中国平安's A share at its latest
-// price (the close of its newest day bar in the root's day file; the quote
-// the demo writes for today ends there) and its H share at a price of its own.
-TEST_F(UniteAnalysisWindowTest, TheHSharesOfTheServersHongKongBoardShowTheirNames)
+// The rows' prices stand beside the names, each share's latest price: the
+// close of its newest day bar in the root's day file of its market, as the
+// quote the demo writes for today ends there (a server standing still
+// replays nothing). 中国平安 has an A and an H share, 万科A and 海螺水泥
+// each a B share too (Shenzhen's in two decimals, Shanghai's in three).
+TEST_F(UniteAnalysisWindowTest, TheSharesOfEachCompanyShowTheirLatestPricesFromTheRoot)
 {
     SetGlyphDisplay(m_xvfb->name());
     testing_support::TempDir root;
@@ -298,7 +302,45 @@ TEST_F(UniteAnalysisWindowTest, TheHSharesOfTheServersHongKongBoardShowTheirName
     ASSERT_GE(prices.size(), 2u) << "the row reads \"" << line << "\" in " << picture;
     EXPECT_NEAR(std::strtod(prices[0].c_str(), nullptr), NewestClose(root.path(), "601318"), 0.0051)
         << "A股价 in \"" << line << "\" (" << picture << ")";
-    EXPECT_GT(std::strtod(prices[1].c_str(), nullptr), 0) << "H股价 in \"" << line << "\" (" << picture << ")";
+    EXPECT_NEAR(std::strtod(prices[1].c_str(), nullptr), NewestClose(root.path(), "02318", "港股-主板市场"), 0.0051)
+        << "H股价 in \"" << line << "\" (" << picture << ")";
+
+    // The companies with B shares: A股价, B股价 and H股价 in their rows.
+    struct Company {
+        const char* name;  // the A share's, as the first column reads it
+        const char* market;
+        const char* a;
+        const char* b;
+        int bDecimals;
+        const char* h;
+    };
+    const Company companies[] = {{"万科A", "国内股票-深证证券", "000002", "200002", 2, "02202"},
+                                 {"海螺水泥", "国内股票-上证证券", "600585", "900901", 3, "00914"}};
+    static const std::vector<Glyph> rowGlyphs =
+        Glyphs(Face("AR PL UMing CN", 12), {"万科A", "万科B", "萬科企業", "海螺水泥", "海螺B股", "0", "1", "2", "3", "4",
+                                            "5", "6", "7", "8", "9", ".", "%"});
+    for (const Company& c : companies) {
+        int row = -1;
+        for (int y = aNames.top(); row < 0 && y + kGlyphCellHeight <= aNames.bottom(); ++y)
+            if (ReadLine(shown, QRect(aNames.left(), y, aNames.width(), kGlyphCellHeight), dark, rowGlyphs)
+                    .find(c.name) == 0)
+                row = y;
+        ASSERT_GE(row, 0) << "no row of " << c.name << " in " << picture;
+        const std::string read = ReadLine(shown, QRect(dialog->x, row, dialog->width, kGlyphCellHeight), dark, rowGlyphs);
+        std::vector<std::string> shares;
+        for (const std::string& figure : Figures(read))
+            if (figure.find('%') == std::string::npos)
+                shares.push_back(figure);
+        ASSERT_GE(shares.size(), 3u) << c.name << "'s row reads \"" << read << "\" in " << picture;
+        EXPECT_NEAR(std::strtod(shares[0].c_str(), nullptr), NewestClose(root.path(), c.a, c.market), 0.0051)
+            << c.name << "'s A股价 in \"" << read << "\" (" << picture << ")";
+        EXPECT_NEAR(std::strtod(shares[1].c_str(), nullptr), NewestClose(root.path(), c.b, c.market), 0.00051)
+            << c.name << "'s B股价 in \"" << read << "\" (" << picture << ")";
+        EXPECT_EQ(shares[1].size() - shares[1].find('.') - 1, static_cast<size_t>(c.bDecimals))
+            << c.name << "'s B股价 " << shares[1] << " (" << picture << ")";
+        EXPECT_NEAR(std::strtod(shares[2].c_str(), nullptr), NewestClose(root.path(), c.h, "港股-主板市场"), 0.0051)
+            << c.name << "'s H股价 in \"" << read << "\" (" << picture << ")";
+    }
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);

@@ -48,7 +48,8 @@ protected:
 TEST_F(DataGeneratorTest, SameSeedSameFilesOtherSeedOtherPrices)
 {
     EXPECT_EQ(report.markets, 2);
-    EXPECT_EQ(report.stocks, 8 + 6);
+    // Eight A shares, the B share of one of them (万科A's) and the indices.
+    EXPECT_EQ(report.stocks, 8 + 1 + 6);
     int16_t day = 1;
     CString dayPath = GetHistoryFilePath(&moutai, 0x0010, 0, "", &day);
     std::vector<CString> files = {dayPath, GetMarketFilePath(0x1100), GetFolderPath(FOLDER_SETTING) + "default.PWR",

@@ -520,6 +520,72 @@ TEST_F(TechPaneTest, ThePeriodBoxStaysInsideAPaneOffTheLeftEdge)
 
 namespace {
 
+// Pushed quotes of the main stock realign an overlay from the changed bar
+// on: after a quote that changes the last bar, one that opens a new bar
+// and one that changes that bar, the overlay with its missing days has the
+// bars and the shown bars of a pane given the same bars at once.
+TEST_F(TechPaneTest, PushedQuotesLeaveAnOverlayAsAWholeAlignment)
+{
+    const std::vector<KLineRecord> bars = DayBars(600);
+    CStockInfo index;
+    index.m_code.Set(0x1100, "1A0001");
+    std::vector<KLineRecord> indexBars;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        if (i % 10 == 5)
+            continue;
+        KLineRecord b = bars[i];
+        b.m_nClose = b.m_nClose * 3 + static_cast<int32_t>(i % 7) * 40;
+        b.m_nOpen = b.m_nOpen * 3;
+        b.m_nHigh = std::max(b.m_nHigh * 3, b.m_nClose);
+        b.m_nLow = std::min(b.m_nLow * 3, b.m_nClose);
+        indexBars.push_back(b);
+    }
+    auto overlaid = [&](const std::vector<KLineRecord>& mainBars) {
+        auto pane = MakePane();
+        Answer(*pane, mainBars);
+        EXPECT_EQ(pane->AddOverlayStock(&index), 0);
+        std::vector<uint8_t> answer = HistoryAnswer(index.m_code, NextRequestSerial(1), pane->GetOwnerKey(), indexBars);
+        pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
+        return pane;
+    };
+    auto pane = overlaid(bars);
+    ASSERT_EQ(pane->OverlayCount(), 1);
+    const KLineRecord& last = bars.back();
+    bar_time::LiveQuote quote;
+    quote.open = last.m_nOpen;
+    quote.high = last.m_nHigh + 300;
+    quote.low = last.m_nLow;
+    quote.price = last.m_nHigh + 300;
+    quote.volume = 1000000;
+    quote.lotSize = 100;
+    EXPECT_EQ(pane->ApplyQuote(quote, last.m_nDate, 14 * 60), bar_time::MergeResult::Updated);
+    const int32_t nextDate = DayBars(601).back().m_nDate;
+    quote.open = quote.high = quote.low = quote.price = last.m_nClose - 700;
+    quote.volume = 2000000;
+    EXPECT_EQ(pane->ApplyQuote(quote, nextDate, 10 * 60), bar_time::MergeResult::NewBar);
+    quote.price = quote.low = last.m_nClose - 900;
+    quote.volume = 2500000;
+    EXPECT_EQ(pane->ApplyQuote(quote, nextDate, 10 * 60 + 5), bar_time::MergeResult::Updated);
+
+    const std::span<const KLineRecord> raw = pane->MainData()->RawBars();
+    auto whole = overlaid(std::vector<KLineRecord>(raw.begin(), raw.end()));
+    ASSERT_EQ(whole->OverlayCount(), 1);
+    const KLineDataHolder& pushed = *pane->Holder(1);
+    const KLineDataHolder& expected = *whole->Holder(1);
+    ASSERT_EQ(pushed.BarCount(), 601);
+    ASSERT_EQ(expected.BarCount(), 601);
+    ASSERT_EQ(pushed.m_shownBars.size(), expected.m_shownBars.size());
+    for (size_t i = 0; i < 601; ++i) {
+        ASSERT_EQ(pushed.Bars()[i].m_nDate, expected.Bars()[i].m_nDate) << "bar " << i;
+        ASSERT_EQ(pushed.Bars()[i].m_nClose, expected.Bars()[i].m_nClose) << "bar " << i;
+        ASSERT_EQ(pushed.m_shownBars[i].m_nDate, expected.m_shownBars[i].m_nDate) << "bar " << i;
+        ASSERT_EQ(pushed.m_shownBars[i].m_nClose, expected.m_shownBars[i].m_nClose) << "bar " << i;
+        ASSERT_EQ(pushed.m_shownBars[i].m_nHigh, expected.m_shownBars[i].m_nHigh) << "bar " << i;
+    }
+    EXPECT_EQ(pushed.Bars()[600].m_nDate, kMissingBarDate) << "the index has no bar of the new day";
+    EXPECT_EQ(pane->MainFigure()->FirstBar(), whole->MainFigure()->FirstBar());
+}
+
 TEST_F(TechPaneTest, OverlaysAlignToTheMainDatesAndKeepTheirLimit)
 {
     auto pane = MakePane();

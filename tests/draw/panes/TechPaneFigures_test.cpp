@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,7 +16,9 @@
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
+#include "apps/datagen/SystemFormulas.h"
 #include "draw/panes/CutTechAnalysis.h"
+#include "formula/builtins/FormulaTail.h"
 #include "formula/builtins/BuiltinRegistry.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
@@ -96,6 +99,12 @@ protected:
         const RECT r = pane.GroupRect(group);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
+
+    // Pushes a quote that changes the last bar, one that opens a new bar and
+    // one that changes that bar into a pane showing the groups, and checks
+    // every value against a pane given the same bars at once.
+    void ExpectPushesLeaveAWholeComputation(const std::vector<std::vector<std::string>>& set,
+                                            const std::vector<KLineRecord>& bars, int exRights, size_t leastLines);
 
     CStockInfo stock;
 };
@@ -318,59 +327,101 @@ TEST_F(TechPaneFiguresTest, PushedQuotesLeaveTheLinesAsAFullComputation)
                "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,M);G:EMA(CLOSE/(CLOSE-REF(CLOSE,2)),5);"
                "S:SMA(CLOSE-REF(CLOSE,1),6,1)*2,COLORSTICK;A:MA(VOL/CLOSE,7)+MA(CLOSE,300)-REF(G,3);",
                {{"M", 9}});
-    const std::vector<std::vector<std::string>> set{{"KLINE", "MA"}, {"VOL"},  {"MACD"},
-                                                    {"KDJ"},           {"PRSI"}, {"PBK"}, {"PTAIL"}};
+    // Extremes whose window starts before the first valid member (HHV takes
+    // the invalid ones), and deviations of a series with a gap.
+    AddFormula("PEXT",
+               "E:HHV(REF(HIGH,3),5)-LLV(REF(LOW,2),N);W:MIN(HHV(CLOSE,300),MAX(LLV(HIGH,1),CLOSE-1));"
+               "S:STD(CLOSE/(CLOSE-REF(CLOSE,2)),N)+STD(VOL,300);",
+               {{"N", 9}});
+    const std::vector<std::vector<std::string>> set{{"KLINE", "MA"}, {"VOL"},  {"MACD"}, {"KDJ"},
+                                                    {"PRSI"},        {"PBK"},  {"PTAIL"}, {"PEXT"}};
     // The main chart's averages from the formula table, computed by the engine.
     AddFormula("MA", "MA1:MA(CLOSE,5);MA2:MA(CLOSE,P2);", {{"P2", 10}});
     for (const int exRights : {0, EXRIGHTS_MODE_FORWARD}) {
         SCOPED_TRACE(exRights);
-        auto pane = MakePane();
-        ASSERT_EQ(pane->LoadIndicatorSet(set), 1);
-        pane->SetExRightsMode(exRights);
-        Answer(*pane, bars);
-        const KLineRecord& last = bars.back();
-        bar_time::LiveQuote quote;
-        quote.open = last.m_nOpen;
-        quote.high = last.m_nHigh + 300;
-        quote.low = last.m_nLow;
-        quote.price = last.m_nHigh + 300;
-        quote.volume = 1000000;
-        quote.lotSize = 100;
-        EXPECT_EQ(pane->ApplyQuote(quote, last.m_nDate, 14 * 60), bar_time::MergeResult::Updated);
-        const int32_t nextDate = DayBars(401).back().m_nDate;
-        quote.open = quote.high = quote.low = quote.price = last.m_nClose - 700;
-        quote.volume = 2000000;
-        EXPECT_EQ(pane->ApplyQuote(quote, nextDate, 10 * 60), bar_time::MergeResult::NewBar);
-        quote.price = quote.low = last.m_nClose - 900;
-        quote.volume = 2500000;
-        EXPECT_EQ(pane->ApplyQuote(quote, nextDate, 10 * 60 + 5), bar_time::MergeResult::Updated);
+        ExpectPushesLeaveAWholeComputation(set, bars, exRights, 21);
+    }
+    ResetExRightsTable();
+}
 
-        const std::span<const KLineRecord> raw = pane->MainData()->RawBars();
-        ASSERT_EQ(raw.size(), 401u);
-        auto whole = MakePane();
-        ASSERT_EQ(whole->LoadIndicatorSet(set), 1);
-        whole->SetExRightsMode(exRights);
-        Answer(*whole, std::vector<KLineRecord>(raw.begin(), raw.end()));
+// The indicators of the default charts and the common ones are computed
+// again from their tails on a push, each giving the values of a whole
+// computation, over bars where the blocks of the moving sums matter.
+TEST_F(TechPaneFiguresTest, PushedQuotesResumeEveryDefaultIndicatorAsAFullComputation)
+{
+    const char* const resumed[] = {"MA", "VOL", "MACD", "KDJ", "RSI", "BOLL", "WR", "BIAS"};
+    std::vector<std::vector<std::string>> set{{"KLINE", "MA"}};
+    std::vector<std::pair<std::string, const CExpression*>> compiled;
+    for (FormulaPackageRecord& record : SystemFormulaRecords()) {
+        if (!record.owned)
+            continue;
+        const CString key = record.owned->GetKey();
+        const CExpression* formula = record.owned->GetFormula();
+        const std::string name = formula != nullptr ? std::string(formula->GetName().GetString()) : std::string();
+        if (std::find(std::begin(resumed), std::end(resumed), name) == std::end(resumed))
+            continue;
+        compiled.emplace_back(name, formula);
+        if (name != "MA")
+            set.push_back({name});
+        m_formulas->AddFormula(key, record.owned.release());
+    }
+    ASSERT_EQ(set.size(), std::size(resumed));
+    ExpectPushesLeaveAWholeComputation(set, DayBars(1200), 0, 24);
+    // Compiled by the panes: every one of them resumes from its tail.
+    for (const auto& [name, formula] : compiled)
+        EXPECT_TRUE(builtin::FormulaTail::CanResume(formula)) << name;
+}
 
-        const std::span<const KLineRecord> pushedBars = pane->MainData()->Bars();
-        const std::span<const KLineRecord> wholeBars = whole->MainData()->Bars();
-        ASSERT_EQ(pushedBars.size(), wholeBars.size());
-        for (size_t i = 0; i < wholeBars.size(); ++i)
-            ASSERT_EQ(pushedBars[i].m_nClose, wholeBars[i].m_nClose) << "bar " << i;
-        const auto pushed = AllLines(*pane, static_cast<int>(set.size()));
-        const auto expected = AllLines(*whole, static_cast<int>(set.size()));
-        ASSERT_EQ(pushed.size(), expected.size());
-        ASSERT_GE(expected.size(), 18u) << "MA, VOL, MACD, KDJ and the formulas' lines";
-        for (size_t l = 0; l < expected.size(); ++l) {
-            ASSERT_EQ(pushed[l].size(), 401u) << "line " << l;
-            for (size_t i = 0; i < expected[l].size(); ++i) {
-                ASSERT_EQ(pushed[l][i].IsValid(), expected[l][i].IsValid()) << "line " << l << " bar " << i;
-                if (expected[l][i].IsValid())
-                    ASSERT_EQ(pushed[l][i].value, expected[l][i].value) << "line " << l << " bar " << i;
+void TechPaneFiguresTest::ExpectPushesLeaveAWholeComputation(const std::vector<std::vector<std::string>>& set,
+                                                             const std::vector<KLineRecord>& bars, int exRights,
+                                                             size_t leastLines)
+{
+    auto pane = MakePane();
+    ASSERT_EQ(pane->LoadIndicatorSet(set), 1);
+    pane->SetExRightsMode(exRights);
+    Answer(*pane, bars);
+    const KLineRecord& last = bars.back();
+    bar_time::LiveQuote quote;
+    quote.open = last.m_nOpen;
+    quote.high = last.m_nHigh + 300;
+    quote.low = last.m_nLow;
+    quote.price = last.m_nHigh + 300;
+    quote.volume = 1000000;
+    quote.lotSize = 100;
+    EXPECT_EQ(pane->ApplyQuote(quote, last.m_nDate, 14 * 60), bar_time::MergeResult::Updated);
+    const int32_t nextDate = DayBars(static_cast<int>(bars.size()) + 1).back().m_nDate;
+    quote.open = quote.high = quote.low = quote.price = last.m_nClose - 700;
+    quote.volume = 2000000;
+    EXPECT_EQ(pane->ApplyQuote(quote, nextDate, 10 * 60), bar_time::MergeResult::NewBar);
+    quote.price = quote.low = last.m_nClose - 900;
+    quote.volume = 2500000;
+    EXPECT_EQ(pane->ApplyQuote(quote, nextDate, 10 * 60 + 5), bar_time::MergeResult::Updated);
+
+    const std::span<const KLineRecord> raw = pane->MainData()->RawBars();
+    ASSERT_EQ(raw.size(), bars.size() + 1);
+    auto whole = MakePane();
+    ASSERT_EQ(whole->LoadIndicatorSet(set), 1);
+    whole->SetExRightsMode(exRights);
+    Answer(*whole, std::vector<KLineRecord>(raw.begin(), raw.end()));
+
+    const std::span<const KLineRecord> pushedBars = pane->MainData()->Bars();
+    const std::span<const KLineRecord> wholeBars = whole->MainData()->Bars();
+    ASSERT_EQ(pushedBars.size(), wholeBars.size());
+    for (size_t i = 0; i < wholeBars.size(); ++i)
+        ASSERT_EQ(pushedBars[i].m_nClose, wholeBars[i].m_nClose) << "bar " << i;
+    const auto pushed = AllLines(*pane, static_cast<int>(set.size()));
+    const auto expected = AllLines(*whole, static_cast<int>(set.size()));
+    ASSERT_EQ(pushed.size(), expected.size());
+    ASSERT_GE(expected.size(), leastLines) << "every group's lines";
+    for (size_t l = 0; l < expected.size(); ++l) {
+        ASSERT_EQ(pushed[l].size(), bars.size() + 1) << "line " << l;
+        for (size_t i = 0; i < expected[l].size(); ++i) {
+            ASSERT_EQ(pushed[l][i].IsValid(), expected[l][i].IsValid()) << "line " << l << " bar " << i;
+            if (expected[l][i].IsValid()) {
+                ASSERT_EQ(pushed[l][i].value, expected[l][i].value) << "line " << l << " bar " << i;
             }
         }
     }
-    ResetExRightsTable();
 }
 
 TEST_F(TechPaneFiguresTest, AnExRightsEventIsAMineOfItsBarWithItsTip)

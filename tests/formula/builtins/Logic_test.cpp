@@ -62,6 +62,8 @@ TEST_F(LogicTest, SeriesResults)
         {"SLOPE(C,C*0+2)", {1, 3, 5, 7}, {X, 2, 2, 2}},
         {"FORCAST(C,3)", {1, 2, 6}, {X, X, 5.5}},
         {"SLOPE(C,1)", {1, 3, 5}, {X, X, X}},  // no line through one point
+        {"SLOPE(C,2)", {X, 1, 3, 5}, {X, X, 2, 2}},  // the first window after the invalid stretch
+        {"FORCAST(C,9)", {1, 3, 5}, {X, X, X}},      // a window longer than the bars
     };
     for (const Case& c : cases) {
         LoadCloses(c.closes);

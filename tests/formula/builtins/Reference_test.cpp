@@ -59,6 +59,16 @@ TEST_F(ReferenceTest, WindowsAndReferences)
         {"DMA(C,0.5)", {2, 4, 6}, {2, 3, 4.5}},
         {"DMA(C,C*0+0.5)", {2, X, 6}, {2, X, 4}},
         {"REF(5,C*0+1)", five, {X, 5, 5, 5, 5}},  // a number with a series length stands for itself
+        // The edges of the one-pass copies and counts: lengths beyond the
+        // bars either way, and an invalid leading stretch.
+        {"REF(C,7)", five, {X, X, X, X, X}},
+        {"REF(C,-2)", five, {3, 4, 5, X, X}},
+        {"REF(C,-9)", five, {X, X, X, X, X}},
+        {"REF(C,2)", gap, {X, X, X, 4}},
+        {"COUNT(C>3,3)", gap, {X, X, X, 2}},
+        {"COUNT(C>0,9)", five, {X, X, X, X, X}},
+        {"SUMBARS(C-REF(C,1),3)", {X, 1, 3, 2, 6}, {X, X, X, X, 1}},  // falling sums, never reached
+        {"SUMBARS(C-REF(C,1),2)", {X, 1, 3, 2, 6}, {X, X, 1, X, 1}},
     };
     for (const Case& c : cases) {
         LoadCloses(c.closes);

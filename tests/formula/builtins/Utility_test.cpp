@@ -25,6 +25,7 @@ TEST_F(UtilityTest, SeriesResults)
         {"TMA(C,0.5,0.5)", {2, X, 6}, {1, X, 3.5}},
         {"WMA(C,3)", {1, 2, 3}, {X, X, 14.0 / 6}},
         {"WMA(C,3)", {1, X, 3}, {X, X, 10.0 / 4}},  // an invalid member and its weight are left out
+        {"WMA(C,2)", {X, 2, 4}, {X, X, 10.0 / 3}},  // the first window after the invalid stretch
         {"ALL(C,1)", {1, 1, 0, 1}, {1, 1, 0, 0}},
         {"EVERY(C,3)", {1, 1, 1, 0, 1, 1, 1}, {X, X, 1, 0, 0, 0, 1}},
         {"ANY(C,C*0+2)", {0, 1, 0, 0, 0}, {0, 0, 1, 1, 0}},  // the window would start at bar -1

@@ -174,6 +174,44 @@ protected:
         tt::Click(m_host->GetTabStrip().m_hWnd, POINT{rect.CenterPoint().x, rect.CenterPoint().y});
         tt::DrainMessages();
     }
+    // The host of a Shanghai board on the tab files, its first tab chosen:
+    // that tab's grid.
+    CQKGridTable* FirstTabsGrid()
+    {
+        WriteTabFiles();
+        MakeHost(&m_board);
+        ClickTab(0);
+        return m_host->GetGrid();
+    }
+    // The host of a Shanghai board on the tab files, the first tab's report
+    // shown (its block named A) as the page shows it: its grid.
+    CQKGridTable* ShowFirstTabsReport()
+    {
+        WriteTabFiles();
+        MakeHost(&m_board);
+        auto* a = reinterpret_cast<ReportTabRecord*>(m_host->GetTabStrip().GetItemData(0));
+        a->request.SetBlockName("A");
+        m_host->ShowReport(&a->request, nullptr, 0);
+        return m_host->GetGrid();
+    }
+    // Stocks 600000, 600001, ... of the Shanghai market, kept while the test
+    // runs; named 股票0, 股票1, ... when asked, with the reference price when
+    // one is given.
+    std::vector<const CStockInfo*> Stocks(int count, bool named = false, int32_t refPrice = 0)
+    {
+        std::vector<const CStockInfo*> records;
+        for (int k = 0; k < count; ++k) {
+            auto stock = std::make_unique<CStockInfo>();
+            stock->m_code.Set(0x1101, std::to_string(600000 + k).c_str());
+            if (named)
+                stock->SetName(("股票" + std::to_string(k)).c_str());
+            if (refPrice != 0)
+                stock->m_nRefPrice = refPrice;
+            records.push_back(stock.get());
+            m_stocks.push_back(std::move(stock));
+        }
+        return records;
+    }
 
     HolderWnd m_holder;
     std::optional<pages_test::MainFrameScope> m_main;
@@ -181,6 +219,8 @@ protected:
     HWND m_pageWnd = nullptr;
     std::unique_ptr<CTableBaseWnd> m_host;
     std::vector<WebStandIn*> m_webViews;
+    const ReportRequestParam m_board = Request(0x82, 0x1101);
+    std::vector<std::unique_ptr<CStockInfo>> m_stocks;
 };
 
 TEST_F(TableBaseWndTest, EmptyHostShowsTheLoadPromptInRed)
@@ -293,30 +333,13 @@ TEST_F(TableBaseWndTest, RequestsOfOtherKindsLeaveTheTabs)
 
 TEST_F(TableBaseWndTest, GridOfATabAndTheWebTabInItsPlace)
 {
-    WriteTabFiles();
-    const ReportRequestParam request = Request(0x82, 0x1101);
-    MakeHost(&request);
-    auto* a = reinterpret_cast<ReportTabRecord*>(m_host->GetTabStrip().GetItemData(0));
-    a->request.SetBlockName("A");
-    m_host->ShowReport(&a->request, nullptr, 0);
-    CQKGridTable* grid = m_host->GetGrid();
+    CQKGridTable* grid = ShowFirstTabsReport();
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(+grid->GetRequestParam().kind, 0x82);  // packed: read by value
     EXPECT_EQ(m_host->GetTabStrip().GetCurSel(), 0);
     EXPECT_EQ(grid->GetColumnCount(), static_cast<int>(DefaultColumnSet().size())) << "the board's columns";
 
-    std::vector<std::unique_ptr<CStockInfo>> stocks;
-    std::vector<const CStockInfo*> records;
-    for (int k = 0; k < 30; ++k) {
-        auto stock = std::make_unique<CStockInfo>();
-        char code[16];
-        std::snprintf(code, sizeof(code), "%06d", 600000 + k);
-        stock->m_code.Set(0x1101, code);
-        stock->SetName(("股票" + std::to_string(k)).c_str());
-        stock->m_nRefPrice = 10000;
-        records.push_back(stock.get());
-        stocks.push_back(std::move(stock));
-    }
+    const std::vector<const CStockInfo*> records = Stocks(30, true, 10000);
     grid->SetColumnIDs({10058, 10047, 10049, 10050}, 2);
     grid->SetRecords(records);
     tt::DrainMessages();
@@ -360,21 +383,9 @@ TEST_F(TableBaseWndTest, GridOfATabAndTheWebTabInItsPlace)
 
 TEST_F(TableBaseWndTest, SkinnedBarsScrollTheGrid)
 {
-    WriteTabFiles();
-    const ReportRequestParam request = Request(0x82, 0x1101);
-    MakeHost(&request);
-    ClickTab(0);
-    CQKGridTable* grid = m_host->GetGrid();
+    CQKGridTable* grid = FirstTabsGrid();
     ASSERT_NE(grid, nullptr);
-    std::vector<std::unique_ptr<CStockInfo>> stocks;
-    std::vector<const CStockInfo*> records;
-    for (int k = 0; k < 100; ++k) {
-        auto stock = std::make_unique<CStockInfo>();
-        stock->m_code.Set(0x1101, std::to_string(600000 + k).c_str());
-        stock->SetName(("股票" + std::to_string(k)).c_str());
-        records.push_back(stock.get());
-        stocks.push_back(std::move(stock));
-    }
+    const std::vector<const CStockInfo*> records = Stocks(100, true);
     grid->SetRecords(records);
     tt::DrainMessages();
 
@@ -446,20 +457,9 @@ TEST_F(TableBaseWndTest, RequestsGoToTheInstalledSender)
 {
     std::vector<std::pair<std::vector<uint8_t>, int>> sent;
     CTableBaseWnd::SetRequestSender([&](const std::vector<uint8_t>& packet, int flags) { sent.emplace_back(packet, flags); });
-    WriteTabFiles();
-    const ReportRequestParam request = Request(0x82, 0x1101);
-    MakeHost(&request);
-    ClickTab(0);
-    CQKGridTable* grid = m_host->GetGrid();
+    CQKGridTable* grid = FirstTabsGrid();
     ASSERT_NE(grid, nullptr);
-    std::vector<std::unique_ptr<CStockInfo>> stocks;
-    std::vector<const CStockInfo*> records;
-    for (int k = 0; k < 5; ++k) {
-        auto stock = std::make_unique<CStockInfo>();
-        stock->m_code.Set(0x1101, std::to_string(600000 + k).c_str());
-        records.push_back(stock.get());
-        stocks.push_back(std::move(stock));
-    }
+    const std::vector<const CStockInfo*> records = Stocks(5);
     grid->SetRecords(records);
     sent.clear();
     m_host->RequestData(-1, -1);
@@ -498,20 +498,9 @@ TEST_F(TableBaseWndTest, RankingMenuChoiceRanksTheGridByItsColumn)
     item.commandA = 27221;
     item.commandB = 27222;
     ASSERT_TRUE(WriteIniHex("排名菜单项目", "r1", &item, sizeof(item), GetProgramProfilePath()));
-    WriteTabFiles();
-    const ReportRequestParam request = Request(0x82, 0x1101);
-    MakeHost(&request);
-    ClickTab(0);
-    CQKGridTable* grid = m_host->GetGrid();
+    CQKGridTable* grid = FirstTabsGrid();
     ASSERT_NE(grid, nullptr);
-    std::vector<std::unique_ptr<CStockInfo>> stocks;
-    std::vector<const CStockInfo*> records;
-    for (int k = 0; k < 5; ++k) {
-        auto stock = std::make_unique<CStockInfo>();
-        stock->m_code.Set(0x1101, std::to_string(600000 + k).c_str());
-        records.push_back(stock.get());
-        stocks.push_back(std::move(stock));
-    }
+    const std::vector<const CStockInfo*> records = Stocks(5);
     grid->SetRecords(records);
     grid->SetServerPaged(true);
     ASSERT_TRUE(grid->ComputePages(5, 1, 0));
@@ -531,21 +520,9 @@ TEST_F(TableBaseWndTest, RankingMenuChoiceRanksTheGridByItsColumn)
 
 TEST_F(TableBaseWndTest, AnswersTheGridAskedForAndPushedQuotesFillItsRows)
 {
-    WriteTabFiles();
-    const ReportRequestParam request = Request(0x82, 0x1101);
-    MakeHost(&request);
-    ClickTab(0);
-    CQKGridTable* grid = m_host->GetGrid();
+    CQKGridTable* grid = FirstTabsGrid();
     ASSERT_NE(grid, nullptr);
-    std::vector<std::unique_ptr<CStockInfo>> stocks;
-    std::vector<const CStockInfo*> records;
-    for (int k = 0; k < 3; ++k) {
-        auto stock = std::make_unique<CStockInfo>();
-        stock->m_code.Set(0x1101, std::to_string(600000 + k).c_str());
-        stock->m_nRefPrice = 10000;
-        records.push_back(stock.get());
-        stocks.push_back(std::move(stock));
-    }
+    const std::vector<const CStockInfo*> records = Stocks(3, false, 10000);
     grid->SetColumnIDs({10058, 10047, 10049, 10057}, 2);
     grid->SetRecords(records);
     const int price = grid->FindColumnIndex(10049);
@@ -560,7 +537,7 @@ TEST_F(TableBaseWndTest, AnswersTheGridAskedForAndPushedQuotesFillItsRows)
         const int32_t count = 1;
         std::memcpy(packet.data() + 16, &count, type == 0x0A01 ? 4 : 2);
         grid_test::QuoteItem item;
-        item.Put(0, stocks[static_cast<size_t>(row - 1)]->m_code);
+        item.Put(0, records[static_cast<size_t>(row - 1)]->m_code);
         item.Quote(grid_test::kPrice, value);
         packet.insert(packet.end(), item.bytes.begin(), item.bytes.end());
         return packet;
@@ -693,12 +670,7 @@ TEST_F(TableBaseWndTest, BlockCommandSelectsTheBlocksOwnTab)
 
 TEST_F(TableBaseWndTest, SplitterDragStaysWithinItsBounds)
 {
-    WriteTabFiles();
-    const ReportRequestParam request = Request(0x82, 0x1101);
-    MakeHost(&request);
-    auto* a = reinterpret_cast<ReportTabRecord*>(m_host->GetTabStrip().GetItemData(0));
-    a->request.SetBlockName("A");
-    m_host->ShowReport(&a->request, nullptr, 0);
+    ShowFirstTabsReport();
     tt::DrainMessages();
     CRect grip = m_host->GetSplitterRect();
     ASSERT_FALSE(grip.IsRectEmpty());

@@ -165,6 +165,75 @@ TEST_F(InfoTreeBarTest, ThePageFramesReloadFillsTheTreeFromTheFileAgain)
     EXPECT_EQ(Tree(), (std::vector<std::string>{"我的资讯", "快讯", "  早报 [4 m.htm]"}));
 }
 
+// The page panel's pages as the bar asks for them: made with the face's
+// "leftInfo.htm", then sent to the page the service list made for the
+// user's grade once it is there, on every reload.
+std::vector<std::string>& PanelPages()
+{
+    static std::vector<std::string> pages;
+    return pages;
+}
+
+// A panel that goes with its window, clearing the bar's slot as the page
+// panel does.
+class CSlotPanel : public CWnd {
+public:
+    explicit CSlotPanel(CWnd** slot) : m_slot(slot) {}
+
+protected:
+    void PostNcDestroy() override
+    {
+        if (m_slot && *m_slot == this)
+            *m_slot = nullptr;
+        delete this;
+    }
+
+private:
+    CWnd** m_slot;
+};
+
+TEST_F(InfoTreeBarTest, ThePagePanelShowsTheFacesPageThenTheGradesMadePage)
+{
+    shell_test::DestroyMainFrame(m_frame);
+    PanelPages().clear();
+    CDlgToolBarInfoTree::SetPagePanel(
+        [](CWnd* bar, CWnd** slot, const CString& page) -> CWnd* {
+            PanelPages().push_back(page.GetString());
+            auto* panel = new CSlotPanel(slot);
+            if (!panel->CreateEx(0, nullptr, "panel", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, bar->m_hWnd, nullptr)) {
+                delete panel;
+                return nullptr;
+            }
+            return panel;
+        },
+        [](CWnd*, const CString& page) { PanelPages().push_back(page.GetString()); });
+    m_frame = shell_test::MakeMainFrame();
+    ASSERT_NE(m_frame, nullptr);
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_INFO_TREE, 0);
+    m_bar = dynamic_cast<CDlgToolBarInfoTree*>(FindFrameBar(&m_frame->BarMap(), BAR_INFO_TREE));
+    ASSERT_NE(m_bar, nullptr);
+    ASSERT_NE(m_bar->PagePanel(), nullptr);
+    EXPECT_FALSE(m_bar->PagePanel()->IsWindowVisible()) << "the page shows before its tab is chosen";
+    ASSERT_EQ(m_bar->TabStrip()->GetItemText(m_bar->TabStrip()->GetItemCount() - 1), "资讯菜单");
+
+    SetInfoGradeText("金穗");
+    const std::string made = GetInfoMenuPagePath().GetString();
+    shell_test::WriteFile(made, "<html></html>");
+    ReloadInfoTreeBar();
+    ::DeleteFileA(made.c_str());
+    SetInfoGradeText("");
+    ReloadInfoTreeBar();
+    EXPECT_EQ(PanelPages(), (std::vector<std::string>{"leftInfo.htm", "..\\..\\Setting\\金穗leftinfo.htm", "leftInfo.htm"}));
+
+    // Choosing its tab brings the panel up.
+    const int tab = m_bar->TabStrip()->GetItemCount() - 1;
+    CoolTabNotify notify{kCoolTabSelect, m_bar->TabStrip()};
+    m_bar->SendMessage(CoolTabChangeMessage(), static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&notify));
+    EXPECT_TRUE(m_bar->PagePanel()->IsWindowVisible());
+    EXPECT_FALSE(m_bar->InfoTree()->IsWindowVisible());
+    CDlgToolBarInfoTree::SetPagePanel(nullptr, nullptr);
+}
+
 TEST_F(InfoTreeBarTest, TheBarReceivesTheDistributedAnswersWhileItLives)
 {
     EXPECT_EQ(DataWindows(), std::vector<CWnd*>{m_bar});

@@ -13,8 +13,8 @@
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/controls/ToolBarEx2.h"
 #include "ui/controls/XPDraw.h"
-#include "ui/shell/ToolBarEx2.h"
 
 namespace {
 

@@ -19,15 +19,15 @@
 #include "platform/base/StringTable.h"
 #include "platform/controls/Menu.h"
 #include "platform/frame/FrameWnd.h"
+#include "platform/testing/Dialogs.h"
 #include "platform/testing/Pixels.h"
 #include "platform/testing/Window.h"
 #include "platform/window/WinApp.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/shell/ShellTestSupport.h"
-#include "platform/testing/Dialogs.h"
-#include "ui/shell/CustomizeDialog.h"
-#include "ui/shell/ToolBarEx.h"
+#include "ui/controls/CustomizeDialog.h"
+#include "ui/controls/ToolBarEx.h"
 
 namespace {
 

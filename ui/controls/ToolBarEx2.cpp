@@ -1,4 +1,4 @@
-#include "ui/shell/ToolBarEx2.h"
+#include "ui/controls/ToolBarEx2.h"
 
 #include "platform/gdi/DC.h"
 #include "platform/gdi/ImageList.h"

@@ -1,8 +1,8 @@
 #pragma once
-// CReportHeaderCtrl: the column header of the program's report lists (the
-// linked analysis window's). It keeps its owning list and leaves every key
-// and button to the header's own handling; a right click also offers the
-// owner's column menu for the column under it.
+// CReportHeaderCtrl: the column header of the program's and the formula
+// library's report lists. It leaves every key and button to the header's own
+// handling; a right click also offers the owner's column menu for the column
+// under it.
 
 #include <functional>
 
@@ -11,10 +11,6 @@
 
 class CReportHeaderCtrl : public CHeaderCtrl {
 public:
-    explicit CReportHeaderCtrl(CWnd* owner) : m_pOwner(owner) {}
-
-    CWnd* GetOwnerList() const { return m_pOwner; }
-
     // Called on a right click with the column under the point (the number
     // of columns right of the last) and the point on the screen.
     using ColumnMenu = std::function<void(int column, CPoint screen)>;
@@ -24,14 +20,9 @@ public:
     int ColumnAt(CPoint screen) const;
 
 protected:
-    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
-    afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
-    afx_msg void OnRButtonUp(UINT flags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
 private:
-    CWnd* m_pOwner;  // not owned
     ColumnMenu m_columnMenu;
 };

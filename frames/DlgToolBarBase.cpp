@@ -1,19 +1,19 @@
-#include "ui/shell/DlgToolBarBase.h"
+#include "frames/DlgToolBarBase.h"
 
 #include <array>
 #include <cstdlib>
 
 #include "draw/base/PublicData.h"
+#include "frames/ChildFrame.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/Menu.h"
-#include "platform/gdi/DC.h"
-#include "platform/gdi/GdiObject.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/frame/View.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObject.h"
 #include "platform/window/WinApp.h"
 #include "ui/controls/XPButton.h"
-#include "ui/shell/FrameBars.h"
-#include "ui/shell/MainFrame.h"
+#include "ui/pages/ShellBars.h"
 
 IMPLEMENT_DYNAMIC(CDlgToolBarBase, CDialogBarBase)
 
@@ -300,7 +300,8 @@ int CDlgToolBarBase::ShareExtent(UINT id, int parentExtent)
 
 CMapWordToPtr* CDlgToolBarBase::GetOwnerBarMap() const
 {
-    return OwnerBarMapOf(GetParent());
+    IShellBars* bars = GetShellBars();
+    return bars ? bars->OwnerBarMapOf(GetParent()) : nullptr;
 }
 
 void CDlgToolBarBase::ApplyLayout()
@@ -329,7 +330,7 @@ void CDlgToolBarBase::ExecuteBarCommand(UINT id)
         if (bar)
             bar->SetExpandMode(-1);
         else if (id == BARCMD_TOGGLE_BOTTOM_HUB)
-            if (CFrameWnd* page = GetActiveChildFrame())
+            if (CFrameWnd* page = GetActiveChildFrameOf())
                 page->SendMessage(WM_COMMAND, ID_PAGE_TOGGLE_BOTTOM_BAR, 0);
         return;
     }
@@ -491,7 +492,7 @@ BOOL CDlgToolBarBase::PreTranslateMessage(MSG* pMsg)
     const bool key = (pMsg->message == WM_KEYDOWN && pMsg->wParam != VK_UP && pMsg->wParam != VK_DOWN) ||
                      pMsg->message == WM_CHAR;
     if (key) {
-        CFrameWnd* page = GetActiveChildFrame();
+        CFrameWnd* page = GetActiveChildFrameOf();
         CView* view = page ? page->GetActiveView() : nullptr;
         if (view && ::IsWindow(view->m_hWnd)) {
             page->SetActiveView(view, TRUE);
@@ -512,7 +513,7 @@ void CDlgToolBarBase::OnLButtonDown(UINT nFlags, CPoint point)
         ShowBarMenu();
         return;
     }
-    if (!DockSide() || !IsResizable() || !GetActiveChildFrame())
+    if (!DockSide() || !IsResizable() || !GetActiveChildFrameOf())
         return;
     CRect grip;
     GetClientRect(&grip);

@@ -1,4 +1,4 @@
-#include "ui/shell/ToolBarEx.h"
+#include "ui/controls/ToolBarEx.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/window/WinApp.h"
-#include "ui/shell/CustomizeDialog.h"
+#include "ui/controls/CustomizeDialog.h"
 
 IMPLEMENT_DYNCREATE(CToolBarEx, CToolBar)
 

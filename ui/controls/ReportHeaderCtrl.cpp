@@ -1,19 +1,12 @@
-#include "grid/detail/ReportHeaderCtrl.h"
+#include "ui/controls/ReportHeaderCtrl.h"
 
 BEGIN_MESSAGE_MAP(CReportHeaderCtrl, CHeaderCtrl)
-    ON_WM_KEYDOWN()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
     ON_WM_RBUTTONDOWN()
-    ON_WM_RBUTTONUP()
 END_MESSAGE_MAP()
 
-void CReportHeaderCtrl::OnKeyDown(UINT, UINT, UINT) { Default(); }
-void CReportHeaderCtrl::OnLButtonDown(UINT, CPoint) { Default(); }
-void CReportHeaderCtrl::OnLButtonUp(UINT, CPoint) { Default(); }
-void CReportHeaderCtrl::OnRButtonDown(UINT, CPoint point)
+void CReportHeaderCtrl::OnRButtonDown(UINT flags, CPoint point)
 {
-    Default();
+    CHeaderCtrl::OnRButtonDown(flags, point);
     if (!m_columnMenu)
         return;
     CPoint screen = point;
@@ -33,4 +26,3 @@ int CReportHeaderCtrl::ColumnAt(CPoint screen) const
     }
     return count;
 }
-void CReportHeaderCtrl::OnRButtonUp(UINT, CPoint) { Default(); }

@@ -16,6 +16,9 @@ class CXPButton;
 class CFrameWnd;
 class CStockInfo;
 
+// The empty dialog template every dialog bar is made from.
+constexpr UINT IDD_EMPTY_BAR = 103;
+
 // Flag word of a bar.
 constexpr DWORD DLGBAR_DOCK_LEFT = 0x1000;
 constexpr DWORD DLGBAR_DOCK_TOP = 0x2000;

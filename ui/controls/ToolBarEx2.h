@@ -5,7 +5,7 @@
 // separator carrying the control's id stands for each) have no room while
 // the bar is docked on the left or right: they are hidden there.
 
-#include "ui/shell/ToolBarEx.h"
+#include "ui/controls/ToolBarEx.h"
 
 class CToolBarEx2 : public CToolBarEx {
     DECLARE_DYNCREATE(CToolBarEx2)

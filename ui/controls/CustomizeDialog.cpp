@@ -1,4 +1,4 @@
-#include "ui/shell/CustomizeDialog.h"
+#include "ui/controls/CustomizeDialog.h"
 
 #include <cstdint>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/gdi/WinUserDraw.h"
-#include "ui/shell/ToolBarEx.h"
+#include "ui/controls/ToolBarEx.h"
 
 IMPLEMENT_DYNAMIC(CCustomizeDialog, CWnd)
 

@@ -1,0 +1,158 @@
+// The information menu page in the information tree bar of the running
+// program: Ctrl+F1 shows the bar, its 资讯菜单 tab shows the face's
+// "leftInfo.htm", and a click on the page's column link (written in
+// hexadecimal, as the service list's page writes it) records the column's
+// list path and asks for its titles in the title download dialog.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+#include <string>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr QRgb kLinkColour = qRgb(0x14, 0xa0, 0x50);
+
+std::string Hex(const std::string& text)
+{
+    std::string out;
+    char two[3];
+    for (const unsigned char c : text) {
+        std::snprintf(two, sizeof two, "%02X", c);
+        out += two;
+    }
+    return out;
+}
+
+// A page with one green block: the link of the column "每日评论", number 12,
+// shown with its source (mode 2).
+std::string LeftPage()
+{
+    return R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>
+html, body { margin: 0; background: #f0f0f0; }
+a { position: absolute; top: 40px; left: 10px; width: 90px; height: 40px; background: #14a050; }
+</style></head><body><a href="a&amp;)" +
+           Hex("资讯&每日评论&12&2") + R"("></a></body></html>
+)";
+}
+
+bool IsLink(QRgb c) { return std::abs(qRed(c) - 0x14) < 12 && std::abs(qGreen(c) - 0xa0) < 12 && std::abs(qBlue(c) - 0x50) < 12; }
+
+// The middle of the green block, once most of it is painted.
+std::optional<QPoint> LinkCentre(const QImage& s)
+{
+    QRect box;
+    int count = 0;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < std::min(s.width(), 400); ++x)
+            if (IsLink(s.pixel(x, y))) {
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    return count < 80 * 30 ? std::nullopt : std::optional<QPoint>(box.center());
+}
+
+// The middle of the bar's last tab (资讯菜单): the strip is the dark grey
+// band at the top of the bar, each tab's text followed by a grey rule.
+std::optional<QPoint> PageTabCentre(const QImage& s)
+{
+    const auto isStrip = [](QRgb c) { return qGray(c) > 60 && qGray(c) < 85 && std::abs(qRed(c) - qBlue(c)) < 6; };
+    int top = -1;
+    int bottom = -1;
+    for (int y = 20; y < 160 && y < s.height(); ++y) {
+        if (isStrip(s.pixel(1, y))) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        } else if (top >= 0) {
+            break;
+        }
+    }
+    if (top < 0 || bottom - top < 8)
+        return std::nullopt;
+    std::vector<int> rules;
+    for (int x = 0; x < 300 && x < s.width(); ++x) {
+        bool rule = true;
+        for (int y = top + 3; y <= bottom - 3 && rule; ++y)
+            rule = qGray(s.pixel(x, y)) > 80 && qGray(s.pixel(x, y)) < 160;
+        if (rule)
+            rules.push_back(x);
+    }
+    if (rules.size() < 2)
+        return std::nullopt;
+    return QPoint((rules[rules.size() - 2] + rules.back()) / 2, (top + bottom) / 2);
+}
+
+// The tree file's line for the column.
+bool HasColumnPath(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("每日评论=12\\12;12\\%s") != std::string::npos;
+}
+
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(80, 120, 140, 260), IsBoardText) > 300; }
+
+class LeftInfoPageTest : public ProgramScreenTest {};
+
+TEST_F(LeftInfoPageTest, TheBarShowsThePageAndItsColumnLinkAsksForTheTitles)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    const fs::path page = fs::path(root.str()) / "Face" / "1" / "leftInfo.htm";
+    fs::create_directories(page.parent_path());
+    std::ofstream(page, std::ios::binary) << LeftPage();
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    // A key pressed while the start-up prompt is up is lost: pressed again.
+    QImage bar;
+    for (int attempt = 0; attempt < 3 && !PageTabCentre(bar); ++attempt) {
+        m_x->PressKeyWith(window->id, XK_Control_L, XK_F1);
+        bar = GrabUntil(*program, [](const QImage& s) { return PageTabCentre(s).has_value(); }, 10s);
+        m_x->ReleaseModifier(window->id, XK_Control_L);
+    }
+    const std::optional<QPoint> tab = PageTabCentre(bar);
+    ASSERT_TRUE(tab) << "no information tree bar with its tabs; see " << KeepPicture(bar, "left-info-no-bar.png");
+    EXPECT_FALSE(LinkCentre(bar)) << "the page shows before its tab is chosen";
+    Click(*window, tab->x() - window->x, tab->y() - window->y);
+    const QImage shown =
+        Save(GrabUntil(*program, [](const QImage& s) { return LinkCentre(s).has_value(); }, 60s), "left-info-page.png");
+    const std::optional<QPoint> link = LinkCentre(shown);
+    ASSERT_TRUE(link) << "the 资讯菜单 tab shows no page; see the picture";
+    // The page fills the bar below its strip.
+    EXPECT_GT(link->y(), tab->y());
+    EXPECT_LT(link->x(), 170);
+
+    const fs::path tree = fs::path(root.str()) / "Setting" / "InfoTree.ini";
+    EXPECT_FALSE(HasColumnPath(tree));
+    Click(*window, link->x() - window->x, link->y() - window->y);
+    std::optional<XSession::Window> download = m_x->WaitForWindowTitled(*program, "下载资讯标题", 60s);
+    EXPECT_TRUE(download) << "no title download; see " << KeepPicture(m_x->GrabScreen(), "left-info-no-download.png");
+    EXPECT_TRUE(HasColumnPath(tree)) << "the column's list path is not in InfoTree.ini";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
