@@ -220,11 +220,12 @@ void CDataDownload::OnCloseProgramFlag() { g_closeProgram = IsDlgButtonChecked(I
 void CDataDownload::OnKindChange()
 {
     const int item = SelectedKind();
-    if (item >= kFirstBarEditItem && item <= kLastBarEditItem && g_barEditorOpener) {
+    const BarEditorOpener opener = g_barEditorOpener.load();
+    if (item >= kFirstBarEditItem && item <= kLastBarEditItem && opener) {
         if (m_barEditor && ::IsWindow(m_barEditor->GetSafeHwnd()))
             m_barEditor->ShowWindow(SW_SHOW);
         else
-            g_barEditorOpener(this, item, &m_barEditor);
+            opener(this, item, &m_barEditor);
     }
     EnableControls(TRUE);
 }

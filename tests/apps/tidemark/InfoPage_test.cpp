@@ -244,8 +244,11 @@ TEST_F(InfoPageTest, FavouritesChosenOnTheInfoPageAreListedInThePage)
     // list to the content, which says the title is on its way (one line, not
     // the company text the page showed before).
     const int second = 131;
-    m_x->Click(window->id, 100 - window->x, second - window->y);
-    m_x->Click(window->id, 100 - window->x, second - window->y);
+    // Through XTEST, stamped by the server as it takes them: the session's
+    // clicks are stamped never to pair.
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(100, second, 2);
     m_x->PressKey(window->id, XK_Return);
     const auto waiting = [](const QImage& s) { return ShowsTitleLines(s) == 1; };
     const QImage content = GrabUntil(program, waiting, 30s);
