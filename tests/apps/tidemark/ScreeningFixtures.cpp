@@ -77,6 +77,9 @@ std::set<std::string> ExpectedHits(const std::string& root, bool (*selects)(cons
             const std::string code = file.path().stem().string();
             if (code.size() != 6 || !std::all_of(code.begin(), code.end(), ::isdigit))
                 continue;
+            // The screenings run over the A-share markets: the B shares stay out.
+            if (code.starts_with("200") || code.starts_with("900"))
+                continue;
             const std::string bytes = ReadFile(file.path());
             if (bytes.size() < sizeof(KLineRecord))
                 continue;

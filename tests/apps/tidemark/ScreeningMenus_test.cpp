@@ -327,13 +327,8 @@ TEST_F(ScreeningMenusTest, IntelligentScreeningRunsItsGroupsFormulasAndListsEach
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
     ASSERT_TRUE(WriteScreeningTree(root.str(), {kUpDay, kDownDay}));
-    // 智能选股 runs over the two A-share markets: the demo's B shares stay out.
-    const auto aShares = [](std::set<std::string> codes) {
-        std::erase_if(codes, [](const std::string& code) { return code.starts_with("200") || code.starts_with("900"); });
-        return codes;
-    };
-    const std::set<std::string> rising = aShares(ExpectedHits(root.str()));
-    const std::set<std::string> falling = aShares(ExpectedHits(root.str(), &ClosedDown));
+    const std::set<std::string> rising = ExpectedHits(root.str());
+    const std::set<std::string> falling = ExpectedHits(root.str(), &ClosedDown);
     ASSERT_FALSE(rising.empty() || falling.empty()) << "the demo's last day needs rising and falling stocks";
     // The test's group alone, in place of the demo's.
     const std::string groups = root.str() + "/Setting/IntelligentGroup.ini";
