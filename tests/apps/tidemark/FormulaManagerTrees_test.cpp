@@ -355,7 +355,9 @@ protected:
     }
     // The file chooser of the title: the path typed into its name field once
     // it has the focus, then Enter until it goes (for a file that exists the
-    // first Enter may only take the completion the chooser offers).
+    // first Enter may only take the completion the chooser offers, and a
+    // completion taken while the path was still being typed opens its folder
+    // and empties the field: the path is typed again over whatever is left).
     void ChooseFile(XTestKeyboard& keyboard, const std::string& title, const std::filesystem::path& path)
     {
         const std::optional<XSession::Window> chooser = m_x->WaitForWindowTitled(*m_program, title, 30s);
@@ -364,6 +366,10 @@ protected:
         ASSERT_NE(Focused(title), 0u) << "the chooser never took the focus";
         keyboard.Type(path.string());
         for (int enter = 0; enter < 3 && !GoneWindow(chooser->id, 0ms); ++enter) {
+            if (enter > 0) {
+                keyboard.Chord(XK_Control_L, XK_a);
+                keyboard.Type(path.string());
+            }
             keyboard.Press(XK_Return);
             GoneWindow(chooser->id, 15s);
         }
