@@ -15,6 +15,7 @@
 #include "ui/pages/PageFrameBase.h"
 #include "ui/shell/DlgToolBarInfoTree.h"
 #include "ui/shell/InfoPageLink.h"
+#include "ui/shell_web/TopPageBrowser.h"
 
 namespace {
 
@@ -43,35 +44,12 @@ HBITMAP LoadLoadingPicture()
     return static_cast<HBITMAP>(::LoadImageA(nullptr, path.GetString(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
 }
 
-// A value put into an address: every byte outside the unreserved set is
-// percent-encoded, so a name or password with "&", "#" or blanks cannot
-// change the address around it.
-CString EncodeAddressValue(const CString& value)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : std::string(value.GetString())) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return CString(out.c_str());
-}
+// A value put into an address cannot change the address around it.
+CString EncodeAddressValue(const CString& value) { return CString(PercentEncode(value.GetString()).c_str()); }
 
 // The link's text in the address the browser was sent to: what follows the
 // last "/" (the page's own folder goes before it), escapes undone. Pages
 // write "//" inside a link as "||" for that reason.
-CString LinkText(const char* address)
-{
-    const std::string decoded = PercentDecode(address ? address : "");
-    const size_t slash = decoded.find_last_of('/');
-    return CString(decoded.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
-}
 
 }  // namespace
 
@@ -222,7 +200,7 @@ LRESULT CHtmlInfoDlg::OnClickUrl(WPARAM wParam, LPARAM lParam)
     const auto* address = reinterpret_cast<const char*>(lParam);
     if (!address)
         return 0;
-    const CString text = LinkText(address);
+    const CString text = CTopPageBrowser::LinkText(address);
     // Fewer than three fields is no command: the browser follows the link.
     if (SplitInfoPageLink(text).GetSize() < 3)
         return 0;

@@ -66,25 +66,8 @@ CWnd* MakeTopPageBrowser(CWnd* bar, CWnd** ownerSlot, const char* page)
     return view;
 }
 
-// A value put into an address: every byte outside the unreserved set is
-// percent-encoded, so a name or password with "&", "#" or blanks cannot
-// change the address around it.
-CString EncodeAddressValue(const CString& value)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : std::string(value.GetString())) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return CString(out.c_str());
-}
+// A value put into an address cannot change the address around it.
+CString EncodeAddressValue(const CString& value) { return CString(PercentEncode(value.GetString()).c_str()); }
 
 }  // namespace
 
