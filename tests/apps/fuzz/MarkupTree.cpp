@@ -173,20 +173,18 @@ bool IsAncestorOrSelf(const Node* candidate, const Node* node)
     return false;
 }
 
-// A snapshot of elements, each with a reference of the collection's.
-class Collection final : public IHTMLElementCollection {
+// Reference counting, the one interface it answers and the IDispatch
+// members the clean-up never calls, for the tree's collections and styles.
+template <typename Interface>
+class DispatchObject : public Interface {
 public:
-    explicit Collection(std::vector<Node*> elements) : m_elements(std::move(elements))
-    {
-        for (Node* e : m_elements)
-            e->AddRef();
-    }
+    explicit DispatchObject(const IID& own) : m_own(own) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
         if (!ppv)
             return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IHTMLElementCollection) {
-            *ppv = static_cast<IHTMLElementCollection*>(this);
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == m_own) {
+            *ppv = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -212,6 +210,24 @@ public:
     HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
     {
         return DISP_E_MEMBERNOTFOUND;
+    }
+
+protected:
+    virtual ~DispatchObject() = default;
+
+private:
+    const IID& m_own;
+    ULONG m_refs = 1;
+};
+
+// A snapshot of elements, each with a reference of the collection's.
+class Collection final : public DispatchObject<IHTMLElementCollection> {
+public:
+    explicit Collection(std::vector<Node*> elements)
+        : DispatchObject(IID_IHTMLElementCollection), m_elements(std::move(elements))
+    {
+        for (Node* e : m_elements)
+            e->AddRef();
     }
     HRESULT get_length(LONG* p) override
     {
@@ -248,52 +264,19 @@ public:
     }
 
 private:
-    ~Collection()
+    ~Collection() override
     {
         for (Node* e : m_elements)
             e->Release();
     }
     std::vector<Node*> m_elements;
-    ULONG m_refs = 1;
 };
 
 // The element's inline style, kept in its style attribute as
 // "name: value; ..." with the properties' names as the attribute writes them.
-class Style final : public IHTMLStyle {
+class Style final : public DispatchObject<IHTMLStyle> {
 public:
-    explicit Style(Node* owner) : m_owner(owner) { m_owner->AddRef(); }
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IHTMLStyle) {
-            *ppv = static_cast<IHTMLStyle*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override
-    {
-        if (count)
-            *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return DISP_E_MEMBERNOTFOUND;
-    }
+    explicit Style(Node* owner) : DispatchObject(IID_IHTMLStyle), m_owner(owner) { m_owner->AddRef(); }
 
     HRESULT get_color(VARIANT* p) override { return GetVariant(u"color", p); }
     HRESULT put_color(VARIANT v) override { return Put(u"color", TextOfVariant(v)); }
@@ -336,7 +319,7 @@ public:
     HRESULT setAttribute(BSTR name, VARIANT value, LONG) override { return Put(View(name), TextOfVariant(value)); }
 
 private:
-    ~Style() { m_owner->Release(); }
+    ~Style() override { m_owner->Release(); }
 
     // "marginTop" as "margin-top".
     static std::u16string CssName(std::u16string_view property)
@@ -437,7 +420,6 @@ private:
     }
 
     Node* m_owner;
-    ULONG m_refs = 1;
 };
 
 // --- the reader ---------------------------------------------------------------
