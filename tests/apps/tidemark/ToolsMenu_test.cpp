@@ -107,6 +107,45 @@ protected:
         this->Click(*menu, menu->width / 2, *line - menu->y);
         return this->m_x->WaitForWindowTitled(program, title, 30s);
     }
+
+    // The profit calculator's controls by their dialog units: 1.5 pixels a
+    // unit below the caption.
+    void ClickProfitControl(const XSession::Window& at, int x, int y) { this->Click(at, 3 + x * 3 / 2, 20 + y * 3 / 2); }
+    // An edit of the calculator (44 units wide, 12 high, its middle given)
+    // emptied and typed into. The keys go on another connection than the
+    // clicks: the field shows them before the next click, so none can
+    // overtake them.
+    void TypeIntoProfitField(Process& program, const XSession::Window& at, int x, int y, const std::string& text,
+                             const std::string& picture)
+    {
+        ClickProfitControl(at, x, y);
+        this->m_x->PressKey(at.id, XK_End);
+        for (int i = 0; i < 12; ++i)
+            this->m_x->PressKey(at.id, XK_BackSpace);
+        this->Type(at.id, text);
+        const QRect inside =
+            QRect(at.x + 3 + (x - 22) * 3 / 2 + 4, at.y + 20 + (y - 6) * 3 / 2 + 4, 44 * 3 / 2 - 8, 12 * 3 / 2 - 8)
+                .adjusted(-2, -1, 2, 3);
+        const auto typed = [&](const QImage& s) { return FieldLine(s, inside, text) == text; };
+        const QImage shown = this->GrabUntil(program, typed, 30s);
+        ASSERT_TRUE(typed(shown)) << text << " did not reach its field; see "
+                                  << this->KeepPicture(shown, picture + "-typed-" + text + ".png");
+    }
+    // The calculator's stock: the keyboard wizard from the stock combo
+    // (Shift+Tab from the price).
+    void ChooseProfitStock(Process& program, const XSession::Window& at, const std::string& code,
+                           const std::string& picture)
+    {
+        ClickProfitControl(at, 184 + 22, 9 + 6);
+        this->m_x->PressKeyWith(at.id, XK_Shift_L, XK_Tab);
+        this->m_x->ReleaseModifier(at.id, XK_Shift_L);
+        ASSERT_TRUE(this->ChooseInWizard(program, at, code))
+            << "no keyboard wizard from the stock combo; see "
+            << this->KeepPicture(this->m_x->GrabScreen(), picture + "-no-wizard.png");
+        ASSERT_TRUE(this->m_x->WaitForWindow(
+            program, [&](const XSession::Window& w) { return w.title.find(code) != std::string::npos; }, 30s))
+            << code << " not chosen; see " << this->KeepPicture(this->m_x->GrabScreen(), picture + "-no-stock.png");
+    }
 };
 
 class ToolsMenuTest : public ToolMenus<DayChartScreenTest> {
@@ -270,34 +309,12 @@ TEST_F(ToolsMenuTest, TheProfitCalculatorsRowShowsTheTradesRealisedProfit)
     SetGlyphDisplay(m_xvfb->name());
     const std::optional<XSession::Window> dialog = OpenTool("浮动盈亏计算器", "浮动盈亏计算器");
     ASSERT_TRUE(dialog) << "浮动盈亏计算器 opened no window; see " << KeepPicture(m_x->GrabScreen(), "profit-none.png");
-    XSession::Window at = *dialog;
-    // A control's middle by its dialog units: 1.5 pixels a unit below the caption.
-    const auto click = [&](int x, int y) { Click(at, 3 + x * 3 / 2, 20 + y * 3 / 2); };
-    // An edit (44 units wide, 12 high, its middle given) emptied and typed
-    // into. The keys go on another connection than the clicks: the field
-    // shows them before the next click, so none can overtake them.
+    const XSession::Window at = *dialog;
+    const auto click = [&](int x, int y) { ClickProfitControl(at, x, y); };
     const auto typeInto = [&](int x, int y, const std::string& text) {
-        click(x, y);
-        m_x->PressKey(at.id, XK_End);
-        for (int i = 0; i < 12; ++i)
-            m_x->PressKey(at.id, XK_BackSpace);
-        Type(at.id, text);
-        const QRect inside =
-            QRect(at.x + 3 + (x - 22) * 3 / 2 + 4, at.y + 20 + (y - 6) * 3 / 2 + 4, 44 * 3 / 2 - 8, 12 * 3 / 2 - 8)
-                .adjusted(-2, -1, 2, 3);
-        const auto typed = [&](const QImage& s) { return FieldLine(s, inside, text) == text; };
-        const QImage shown = GrabUntil(*m_program, typed, 30s);
-        ASSERT_TRUE(typed(shown)) << text << " did not reach its field; see "
-                                  << KeepPicture(shown, "profit-typed-" + text + ".png");
+        TypeIntoProfitField(*m_program, at, x, y, text, "profit");
     };
-    // The stock: the keyboard wizard from the stock combo (Shift+Tab from the price).
-    click(184 + 22, 9 + 6);
-    m_x->PressKeyWith(at.id, XK_Shift_L, XK_Tab);
-    m_x->ReleaseModifier(at.id, XK_Shift_L);
-    ASSERT_TRUE(ChooseInWizard(*m_program, at, "600000"))
-        << "no keyboard wizard from the stock combo; see " << KeepPicture(m_x->GrabScreen(), "profit-no-wizard.png");
-    ASSERT_TRUE(m_x->WaitForWindow(*m_program, [](const XSession::Window& w) { return w.title.find("600000") != std::string::npos; }, 30s))
-        << "600000 not chosen; see " << KeepPicture(m_x->GrabScreen(), "profit-no-stock.png");
+    ASSERT_NO_FATAL_FAILURE(ChooseProfitStock(*m_program, at, "600000", "profit"));
 
     // The list's first row, under its header.
     const QRect row(at.x + 3 + 6 * 3 / 2 + 2, at.y + 20 + 48 * 3 / 2 + 20, 390 * 3 / 2 - 4, 40);
@@ -669,29 +686,11 @@ TEST_F(SecuritiesToolsTest, TheProfitCalculatorsFloatingProfitFollowsTheServersM
     const std::optional<XSession::Window> dialog = OpenToolOf(*m_program, *m_window, "浮动盈亏计算器", "浮动盈亏计算器", 3);
     ASSERT_TRUE(dialog) << "浮动盈亏计算器 opened no window; see " << KeepPicture(m_x->GrabScreen(), "float-none.png");
     const XSession::Window at = *dialog;
-    const auto click = [&](int x, int y) { Click(at, 3 + x * 3 / 2, 20 + y * 3 / 2); };
+    const auto click = [&](int x, int y) { ClickProfitControl(at, x, y); };
     const auto typeInto = [&](int x, int y, const std::string& text) {
-        click(x, y);
-        m_x->PressKey(at.id, XK_End);
-        for (int i = 0; i < 12; ++i)
-            m_x->PressKey(at.id, XK_BackSpace);
-        Type(at.id, text);
-        const QRect inside =
-            QRect(at.x + 3 + (x - 22) * 3 / 2 + 4, at.y + 20 + (y - 6) * 3 / 2 + 4, 44 * 3 / 2 - 8, 12 * 3 / 2 - 8)
-                .adjusted(-2, -1, 2, 3);
-        const auto typed = [&](const QImage& s) { return FieldLine(s, inside, text) == text; };
-        const QImage shown = GrabUntil(*m_program, typed, 30s);
-        ASSERT_TRUE(typed(shown)) << text << " did not reach its field; see "
-                                  << KeepPicture(shown, "float-typed-" + text + ".png");
+        TypeIntoProfitField(*m_program, at, x, y, text, "float");
     };
-    click(184 + 22, 9 + 6);
-    m_x->PressKeyWith(at.id, XK_Shift_L, XK_Tab);
-    m_x->ReleaseModifier(at.id, XK_Shift_L);
-    ASSERT_TRUE(ChooseInWizard(*m_program, at, "600000"))
-        << "no keyboard wizard from the stock combo; see " << KeepPicture(m_x->GrabScreen(), "float-no-wizard.png");
-    ASSERT_TRUE(m_x->WaitForWindow(
-        *m_program, [](const XSession::Window& w) { return w.title.find("600000") != std::string::npos; }, 30s))
-        << "600000 not chosen; see " << KeepPicture(m_x->GrabScreen(), "float-no-stock.png");
+    ASSERT_NO_FATAL_FAILURE(ChooseProfitStock(*m_program, at, "600000", "float"));
 
     // The list's first row under its header, and the totals' line.
     const QRect row(at.x + 3 + 6 * 3 / 2 + 2, at.y + 20 + 48 * 3 / 2 + 20, 390 * 3 / 2 - 4, 40);
