@@ -51,8 +51,12 @@ int ForceExit(DWORD processId)
     // Asked first, so the other copy may go the way a signal ends it; then ended.
     bool ended = ::kill(static_cast<pid_t>(processId), SIGTERM) == 0 &&
                  WaitForSingleObject(process, kGraceMilliseconds) == WAIT_OBJECT_0;
-    if (!ended && TerminateProcess(process, 0))
+    // It may end between the wait and the kill, when the kill finds no
+    // process: whether it ended is what the wait then says.
+    if (!ended) {
+        TerminateProcess(process, 0);
         ended = WaitForSingleObject(process, kGraceMilliseconds) == WAIT_OBJECT_0;
+    }
     const DWORD error = ended ? 0 : GetLastError();
     CloseHandle(process);
     CString line;
