@@ -21,9 +21,9 @@
 #include "frames/ProgramData.h"
 #include "platform/testing/Window.h"
 #include "platform/window/WinApp.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 #include "views/ViewQuote.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/controls/ListCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CStockInfo;
 

@@ -10,7 +10,7 @@
 #include "frames/QKChildFrame.h"
 #include "frames/SharedWindows.h"
 #include "platform/base/TextEncoding.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // for the whole program and is only hidden when closed.
 
 #include "platform/controls/ListCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CStockInfo;
 

@@ -19,7 +19,7 @@
 #include "frames/FrameTools.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 #include "grid/control/QKGridCtrl.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"

@@ -13,8 +13,8 @@
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
 #include "platform/controls/ComboBox.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymListCtrlBase.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymListCtrlBase.h"
 
 struct DragDataRecord;
 

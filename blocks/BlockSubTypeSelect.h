@@ -4,8 +4,8 @@
 // the system catalogue followed by those of the user catalogue.
 
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymListCtrlBase.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymListCtrlBase.h"
 
 class CBlockSubTypeSelect : public CPymBaseDialog {
 public:

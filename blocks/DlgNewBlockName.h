@@ -3,8 +3,8 @@
 // characters). The block manager checks the name against its blocks.
 
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymEdit.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymEdit.h"
 
 class CDlgNewBlockName : public CPymBaseDialog {
 public:

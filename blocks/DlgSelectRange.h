@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "platform/base/Array.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymListCtrlBase.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymListCtrlBase.h"
 
 class CDlgSelectRange : public CPymBaseDialog {
 public:

@@ -18,7 +18,7 @@
 #include "frames/QKChildFrame.h"
 #include "frames/StockLists.h"
 #include "platform/controls/DataExchange.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "platform/base/Array.h"
 #include "platform/controls/TabCtrl.h"
 #include "platform/controls/TreeCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymListCtrlBase.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymListCtrlBase.h"
 
 class CStockInfo;
 

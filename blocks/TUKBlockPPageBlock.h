@@ -5,8 +5,8 @@
 
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymListCtrlBase.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymListCtrlBase.h"
 
 class TUKBlockPPageBlock : public CPymBaseDialog {
 public:

@@ -7,7 +7,7 @@
 
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/ListBox.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CStockInfo;
 

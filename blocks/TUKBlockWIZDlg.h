@@ -10,7 +10,7 @@
 #include "blocks/TUKBlockPPageT.h"
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class TUKBlockWIZDlg : public CPymBaseDialog {
 public:

@@ -22,8 +22,8 @@
 #include "frames/DataWindowList.h"
 #include "frames/FrameTools.h"
 #include "frames/QKChildFrame.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKMultiDocTemplate.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "core/StockCode.h"
 #include "platform/controls/ListCtrl.h"
 #include "platform/controls/TabCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymListCtrlBase.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymListCtrlBase.h"
 
 class CStockInfo;
 

@@ -12,8 +12,8 @@
 #include "draw/base/PublicData.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/DataExchange.h"
-#include "ui/pages/PymCoolTab.h"
-#include "ui/pages/ReportTabRecord.h"
+#include "pages/PymCoolTab.h"
+#include "pages/ReportTabRecord.h"
 
 namespace {
 

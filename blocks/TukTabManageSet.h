@@ -17,7 +17,7 @@
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/ListBox.h"
 #include "platform/controls/TreeCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 struct TabEntry {
     int32_t code = 0;  // market type, 0 for a list of codes, -1 for block tabs

@@ -8,7 +8,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/controls/ComboBox.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 // "82;" tag ";" the market's last four hexadecimal digits ";" name ";", and
 // the menu value and ";" when there is one.

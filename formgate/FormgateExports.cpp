@@ -4,7 +4,7 @@
 #include "formgate/entry/ControlColorScheme.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/entry/FormulaManExports.h"
-#include "ui/controls/ModuleInfo.h"
+#include "controls/ModuleInfo.h"
 
 // The library's information block, which the about box lists.
 TIDEMARK_MODULE_INFO(g_formgateModuleInfo, "公式管理动态库", "D011.00.00.01");

@@ -9,8 +9,8 @@
 #include "frames/BlockCatalogueMenu.h"
 #include "frames/QKChildFrame.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/ChildFrameSplit.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/ChildFrameSplit.h"
+#include "pages/QKMultiDocTemplate.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "platform/base/Array.h"
 #include "platform/controls/Menu.h"
 #include "platform/window/CmdTarget.h"
-#include "ui/controls/PymMenu.h"
+#include "controls/PymMenu.h"
 
 namespace {
 

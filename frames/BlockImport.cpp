@@ -16,7 +16,7 @@
 #include "platform/base/File.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"
-#include "ui/controls/PymFileDialogBase.h"
+#include "controls/PymFileDialogBase.h"
 
 namespace {
 

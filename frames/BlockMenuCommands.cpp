@@ -20,7 +20,7 @@
 #include "platform/base/Array.h"
 #include "platform/window/CmdTarget.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKMultiDocTemplate.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "platform/frame/ControlBar.h"
 #include "platform/frame/CreateContext.h"
 #include "platform/window/WinUser.h"
-#include "ui/controls/MenuXP.h"
-#include "ui/pages/QKSplitterWnd.h"
-#include "ui/pages/ShellBars.h"
+#include "controls/MenuXP.h"
+#include "pages/QKSplitterWnd.h"
+#include "pages/ShellBars.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the places the page file gave them, drawn over a picture named after the
 // page, where typing a character opens the keyboard wizard.
 
-#include "ui/pages/ChildFrameSplit.h"
+#include "pages/ChildFrameSplit.h"
 
 class CChildFrameSuperStock : public CChildFrameSplit {
     DECLARE_DYNCREATE(CChildFrameSuperStock)

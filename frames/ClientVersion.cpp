@@ -14,7 +14,7 @@
 #include "platform/base/PathMap.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/WinDialogs.h"
-#include "ui/controls/ModuleInfo.h"
+#include "controls/ModuleInfo.h"
 
 namespace {
 

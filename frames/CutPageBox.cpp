@@ -13,7 +13,7 @@
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
-#include "ui/controls/PymButton.h"
+#include "controls/PymButton.h"
 
 namespace {
 

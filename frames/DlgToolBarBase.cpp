@@ -12,8 +12,8 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/window/WinApp.h"
-#include "ui/controls/XPButton.h"
-#include "ui/pages/ShellBars.h"
+#include "controls/XPButton.h"
+#include "pages/ShellBars.h"
 
 IMPLEMENT_DYNAMIC(CDlgToolBarBase, CDialogBarBase)
 

@@ -10,7 +10,7 @@
 
 #include "platform/base/Map.h"
 #include "platform/gdi/ImageList.h"
-#include "ui/controls/DialogBarBase.h"
+#include "controls/DialogBarBase.h"
 
 class CXPButton;
 class CFrameWnd;

@@ -14,7 +14,7 @@
 #include "frames/FormulaLibrary.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 #include "platform/base/File.h"
 #include "platform/window/WinUser.h"
 #include "platform/base/FileSystem.h"

@@ -33,10 +33,10 @@
 #include "platform/frame/MDIFrameWnd.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
-#include "ui/controls/PymMessageBox.h"
-#include "ui/pages/QKMultiDocTemplate.h"
-#include "ui/pages/QKSplitViewBase.h"
-#include "ui/pages/QKStatusBarWnd.h"
+#include "controls/PymMessageBox.h"
+#include "pages/QKMultiDocTemplate.h"
+#include "pages/QKSplitViewBase.h"
+#include "pages/QKStatusBarWnd.h"
 
 namespace {
 

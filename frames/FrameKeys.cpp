@@ -1,7 +1,7 @@
 #include "frames/FrameKeys.h"
 
 #include "platform/frame/SplitterWnd.h"
-#include "ui/pages/QKSplitViewBase.h"
+#include "pages/QKSplitViewBase.h"
 
 #include "frames/FunctionCommands.h"
 #include "frames/QKBaseView.h"

@@ -11,11 +11,11 @@
 #include "frames/QKChildFrame.h"
 #include "platform/base/Array.h"
 #include "platform/window/CmdTarget.h"
-#include "ui/pages/ReportTabMenus.h"
+#include "pages/ReportTabMenus.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/Menu.h"
-#include "ui/pages/PageInfo.h"
-#include "ui/pages/PageSettings.h"
+#include "pages/PageInfo.h"
+#include "pages/PageSettings.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/TableBaseWnd.h"
+#include "pages/PageFrameBase.h"
+#include "pages/TableBaseWnd.h"
 
 namespace {
 

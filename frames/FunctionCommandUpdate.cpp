@@ -11,7 +11,7 @@
 #include "frames/FrameCommandActions.h"
 #include "frames/FunctionCommands.h"
 #include "frames/ProgramData.h"
-#include "ui/pages/QKStatusBarWnd.h"
+#include "pages/QKStatusBarWnd.h"
 #include "frames/QKBaseView.h"
 #include "frames/FrameMenus.h"
 #include "frames/QKChildFrame.h"

@@ -13,8 +13,8 @@
 #include "frames/QKBaseView.h"
 #include "platform/controls/Menu.h"
 #include "platform/window/WinApp.h"
-#include "ui/pages/PageSettings.h"
-#include "ui/pages/QKSplitterWnd.h"
+#include "pages/PageSettings.h"
+#include "pages/QKSplitterWnd.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/Menu.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKMultiDocTemplate.h"
-#include "ui/pages/ReportTabMenus.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKMultiDocTemplate.h"
+#include "pages/ReportTabMenus.h"
 #include "formula/engine/DragCodes.h"
 
 namespace {

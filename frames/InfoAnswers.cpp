@@ -17,7 +17,7 @@
 #include "frames/QKChildFrame.h"
 #include "grid/table/QKGridTable.h"
 #include "info/InfoRequests.h"
-#include "ui/pages/TableBaseWnd.h"
+#include "pages/TableBaseWnd.h"
 #include "platform/base/FileSystem.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/Window.h"

@@ -30,7 +30,7 @@
 #include "platform/window/WinApp.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKMultiDocTemplate.h"
 
 namespace {
 

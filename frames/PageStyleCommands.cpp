@@ -12,9 +12,9 @@
 #include "info/PageStyleProfile.h"
 #include "platform/base/Profile.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/PageSettings.h"
-#include "ui/pages/PymDlgNewPage.h"
-#include "ui/pages/QKDoc.h"
+#include "pages/PageSettings.h"
+#include "pages/PymDlgNewPage.h"
+#include "pages/QKDoc.h"
 
 namespace {
 

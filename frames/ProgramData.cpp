@@ -32,7 +32,7 @@
 #include "platform/window/WinApp.h"
 #include "platform/window/Wnd.h"
 #include "frames/DataWindowList.h"
-#include "ui/pages/QKStatusBarWnd.h"
+#include "pages/QKStatusBarWnd.h"
 
 namespace {
 

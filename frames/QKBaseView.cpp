@@ -12,8 +12,8 @@
 #include "frames/QKChildFrame.h"
 #include "core/ControlPaintTools.h"
 #include "platform/controls/Menu.h"
-#include "ui/controls/MenuXP.h"
-#include "ui/controls/PymPrintWnd.h"
+#include "controls/MenuXP.h"
+#include "controls/PymPrintWnd.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/window/WinUser.h"
 

@@ -16,7 +16,7 @@
 #include "frames/QKBaseView.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/PymCoolTab.h"
+#include "pages/PymCoolTab.h"
 
 namespace {
 

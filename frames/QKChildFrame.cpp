@@ -48,8 +48,8 @@
 #include "platform/window/WinApp.h"
 #include "platform/window/WinThread.h"
 #include "platform/window/WinUser.h"
-#include "ui/controls/DlgWaitProgress.h"
-#include "ui/pages/ShellBars.h"
+#include "controls/DlgWaitProgress.h"
+#include "pages/ShellBars.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "frames/DataFrameBase.h"
 #include "frames/DataJobs.h"
 #include "platform/base/Map.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 struct DragDataRecord;
 struct StockCode;

@@ -25,8 +25,8 @@
 #include "frames/SharedWindows.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/QKMultiDocTemplate.h"
-#include "ui/pages/QKStatusBarWnd.h"
+#include "pages/QKMultiDocTemplate.h"
+#include "pages/QKStatusBarWnd.h"
 
 namespace {
 

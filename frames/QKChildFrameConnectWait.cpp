@@ -14,8 +14,8 @@
 #include "frames/RequestSender.h"
 #include "frames/ServerSession.h"
 #include "frames/TrayIconState.h"
-#include "ui/controls/DlgWaitProgress.h"
-#include "ui/pages/ShellBars.h"
+#include "controls/DlgWaitProgress.h"
+#include "pages/ShellBars.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "platform/window/WinUser.h"
 #include "draw/base/PublicData.h"
 #include "platform/frame/SplitterWnd.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKMultiDocTemplate.h"
-#include "ui/pages/QKSplitViewBase.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKMultiDocTemplate.h"
+#include "pages/QKSplitViewBase.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "platform/frame/ControlBar.h"
-#include "ui/pages/PymCoolTab.h"
-#include "ui/pages/ShellBars.h"
+#include "pages/PymCoolTab.h"
+#include "pages/ShellBars.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "frames/FrameCommandActions.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
-#include "ui/controls/DlgWaitProgress.h"
+#include "controls/DlgWaitProgress.h"
 #include "frames/ServerSession.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinUser.h"

@@ -16,10 +16,10 @@
 #include "frames/FrameUtilities.h"
 #include "frames/QKChildFrame.h"
 #include "frames/FrameCommandActions.h"
-#include "ui/pages/PageSettings.h"
-#include "ui/pages/PymDlgNewPage.h"
-#include "ui/pages/QKMultiDocTemplate.h"
-#include "ui/pages/TabManagerWnd.h"
+#include "pages/PageSettings.h"
+#include "pages/PymDlgNewPage.h"
+#include "pages/QKMultiDocTemplate.h"
+#include "pages/TabManagerWnd.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
 #include "frames/ShortcutKeys.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKMultiDocTemplate.h"
 
 namespace {
 

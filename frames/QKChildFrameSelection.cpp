@@ -26,7 +26,7 @@
 #include "formula/engine/DragCodes.h"
 #include "info/FavoriteStore.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKMultiDocTemplate.h"
 
 namespace {
 

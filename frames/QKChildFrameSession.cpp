@@ -35,8 +35,8 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/window/WinApp.h"
-#include "ui/controls/DlgWaitProgress.h"
-#include "ui/pages/QKStatusBarWnd.h"
+#include "controls/DlgWaitProgress.h"
+#include "pages/QKStatusBarWnd.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
 #include "platform/window/WinApp.h"
-#include "ui/controls/DlgWaitProgress.h"
+#include "controls/DlgWaitProgress.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "draw/base/RequestGrouping.h"
 #include "platform/base/Thread.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

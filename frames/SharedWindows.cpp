@@ -12,8 +12,8 @@
 #include "platform/frame/MDIFrameWnd.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/pages/ShellBars.h"
+#include "controls/PymBaseDialog.h"
+#include "pages/ShellBars.h"
 
 namespace {
 

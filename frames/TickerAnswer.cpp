@@ -5,7 +5,7 @@
 #include "core/RunLog.h"
 #include "core/StockCode.h"
 #include "platform/base/CString.h"
-#include "ui/pages/QKStatusBarWnd.h"
+#include "pages/QKStatusBarWnd.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "platform/window/CmdTarget.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/PageInfo.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageFrameBase.h"
+#include "pages/PageInfo.h"
+#include "pages/QKMultiDocTemplate.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include "platform/window/CmdTarget.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/PageInfo.h"
-#include "ui/pages/PageSettings.h"
-#include "ui/pages/ReportTabMenus.h"
+#include "pages/PageInfo.h"
+#include "pages/PageSettings.h"
+#include "pages/ReportTabMenus.h"
 
 namespace {
 

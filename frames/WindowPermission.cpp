@@ -6,7 +6,7 @@
 #include "core/IniAccess.h"
 #include "draw/base/QKView.h"
 #include "platform/controls/Menu.h"
-#include "ui/pages/AnalysisUnitTable.h"
+#include "pages/AnalysisUnitTable.h"
 
 namespace {
 

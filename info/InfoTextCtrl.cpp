@@ -16,7 +16,7 @@
 #include "platform/frame/PrintInfo.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 #include "platform/window/WinApp.h"
 
 IMPLEMENT_DYNCREATE(CInfoTextCtrl, CRichEditView)

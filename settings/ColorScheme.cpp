@@ -15,7 +15,7 @@
 #include "platform/controls/ListBox.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/WinGdi.h"
-#include "ui/pages/PopupListBox.h"
+#include "pages/PopupListBox.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // outcome is told in a message box; the dialog stays open until "关闭".
 
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgChangeIcon : public CPymBaseDialog {
 public:

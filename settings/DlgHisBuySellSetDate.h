@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/base/Time.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgHisBuySellSetDate : public CPymBaseDialog {
 public:

@@ -11,7 +11,7 @@
 #include "formula/engine/SharedRecords.h"
 #include "platform/base/Time.h"
 #include "platform/base/Array.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CExpression;
 

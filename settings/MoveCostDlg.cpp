@@ -7,7 +7,7 @@
 #include "draw/base/PublicData.h"
 #include "draw/figures/CostDistribution.h"
 #include "platform/controls/WinDialogs.h"
-#include "ui/controls/DlgPublicInput.h"
+#include "controls/DlgPublicInput.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "platform/controls/ListBox.h"
 #include "platform/controls/TabCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 struct CostDistributionSettings;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CTableParamSetting : public CPymBaseDialog {
 public:

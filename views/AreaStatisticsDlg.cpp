@@ -15,7 +15,7 @@
 #include "frames/DataFrameBase.h"
 #include "frames/DataWindowList.h"
 #include "platform/gdi/DC.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace views {
 

@@ -16,7 +16,7 @@
 #include "platform/controls/ListCtrl.h"
 #include "platform/controls/Static.h"
 #include "platform/controls/TabCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 struct IntervalStatsRecord;
 

@@ -4,7 +4,7 @@
 // figure does the work, for the chart view that opened the list.
 
 #include "platform/controls/ListBox.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CQKMinuteFigure;
 class CQKView;

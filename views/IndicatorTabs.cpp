@@ -5,7 +5,7 @@
 #include "core/IniAccess.h"
 #include "core/SplitString.h"
 #include "draw/base/PublicData.h"
-#include "ui/pages/PymCoolTab.h"
+#include "pages/PymCoolTab.h"
 
 namespace views {
 

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "ui/pages/QKSplitterWnd.h"
+#include "pages/QKSplitterWnd.h"
 
 class ST_SplitterWnd : public CQKSplitterWnd {
     DECLARE_DYNCREATE(ST_SplitterWnd)

@@ -3,8 +3,8 @@
 #include "comm/Packet.h"
 #include "core/StockInfo.h"
 #include "draw/base/RequestGrouping.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKMultiDocTemplate.h"
 
 IMPLEMENT_DYNCREATE(CViewBlockPage, CViewCutPage)
 

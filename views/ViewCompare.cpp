@@ -7,7 +7,7 @@
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKMultiDocTemplate.h"
 
 IMPLEMENT_DYNCREATE(CViewCompare, CViewQuote)
 IMPLEMENT_DYNCREATE(CViewTLFX, CViewCompare)

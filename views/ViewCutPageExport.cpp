@@ -15,8 +15,8 @@
 #include "platform/base/FileSystem.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/TableBaseWnd.h"
+#include "pages/PageFrameBase.h"
+#include "pages/TableBaseWnd.h"
 #include "views/ViewCutPage.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "core/StockInfo.h"
 #include "frames/FunctionCommands.h"
 #include "frames/QKChildFrame.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKMultiDocTemplate.h"
 #include "views/QKGraphicFinanceView.h"
 #include "views/ViewCutPage.h"
 

@@ -11,7 +11,7 @@
 #include "draw/base/QKBase.h"
 #include "draw/base/RequestGrouping.h"
 #include "frames/QKChildFrame.h"
-#include "ui/pages/QKSplitViewBase.h"
+#include "pages/QKSplitViewBase.h"
 #include "views/ViewCutPage.h"
 
 namespace {

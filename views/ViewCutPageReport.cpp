@@ -7,10 +7,10 @@
 #include "core/StockInfo.h"
 #include "grid/table/ReportRequestParam.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/QKSplitViewBase.h"
-#include "ui/pages/TableBaseWnd.h"
-#include "ui/pages/TableBaseWndDetail.h"
-#include "ui/pages/TableBaseWndReportAnalysis.h"
+#include "pages/QKSplitViewBase.h"
+#include "pages/TableBaseWnd.h"
+#include "pages/TableBaseWndDetail.h"
+#include "pages/TableBaseWndReportAnalysis.h"
 #include "views/ViewCutPage.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "draw/panes/CutTechAnalysis.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
-#include "ui/controls/DlgPublicInput.h"
-#include "ui/pages/PymCoolTab.h"
+#include "controls/DlgPublicInput.h"
+#include "pages/PymCoolTab.h"
 #include "views/IndicatorTabs.h"
 #include "views/ViewCutPage.h"
 

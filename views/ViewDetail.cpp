@@ -5,7 +5,7 @@
 
 #include "core/StockCode.h"
 #include "formula/engine/SharedRecords.h"
-#include "ui/pages/TableBaseWndReportAnalysis.h"
+#include "pages/TableBaseWndReportAnalysis.h"
 
 IMPLEMENT_DYNCREATE(CViewDetail, CViewCutPage)
 IMPLEMENT_DYNCREATE(CViewReportAnalysis, CViewCutPage)

@@ -11,8 +11,8 @@
 #include "frames/QKChildFrame.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKMultiDocTemplate.h"
 #include "views/ViewCutPage.h"
 #include "views/ViewMulti.h"
 

@@ -20,9 +20,9 @@
 #include "formula/engine/SharedRecords.h"
 #include "frames/FunctionCommands.h"
 #include "frames/QKChildFrame.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKMultiDocTemplate.h"
-#include "ui/pages/QKSplitterWnd.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKMultiDocTemplate.h"
+#include "pages/QKSplitterWnd.h"
 
 IMPLEMENT_DYNCREATE(CViewMultiCell, CViewCutPage)
 IMPLEMENT_DYNCREATE(CViewMulti, CViewCutPage)

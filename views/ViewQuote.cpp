@@ -8,7 +8,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/QKBase.h"
 #include "formula/engine/SharedRecords.h"
-#include "ui/pages/PymCoolTab.h"
+#include "pages/PymCoolTab.h"
 #include "views/IndicatorTabs.h"
 
 namespace {

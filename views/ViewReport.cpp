@@ -12,9 +12,9 @@
 #include "grid/table/QKGridTable.h"
 #include "grid/table/ReportRequestParam.h"
 #include "grid/table/ReportRows.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKMultiDocTemplate.h"
-#include "ui/pages/TableBaseWnd.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKMultiDocTemplate.h"
+#include "pages/TableBaseWnd.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "ui/pages/PymCoolTab.h"
+#include "pages/PymCoolTab.h"
 #include "views/DefRightBase.h"
 #include "views/RightPanelTabs.h"
 #include "views/ViewCutPage.h"

@@ -9,7 +9,7 @@
 #include "platform/base/Profile.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 #include "web/QKHtmlManView.h"
 #include "web/QKIEView.h"
 

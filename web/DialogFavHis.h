@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/controls/TreeCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 #include "web/FavoritesStore.h"
 
 // The folder-and-shortcut tree. Item data: 1 a folder, 0 a shortcut, a

@@ -3,7 +3,7 @@
 // that takes the place of its static 10433. Right clicks in the page do
 // nothing.
 
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 #include "web/BrowserPane.h"
 #include "web/HtmlCtrl.h"
 

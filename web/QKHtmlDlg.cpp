@@ -11,7 +11,7 @@
 #include "platform/base/PathMap.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 #include "web/HtmlDlgRequests.h"
 
 namespace {

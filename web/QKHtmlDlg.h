@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/controls/TabCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 #include "web/QKHtmlView.h"
 
 struct HtmlTabItem {

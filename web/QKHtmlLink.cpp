@@ -7,7 +7,7 @@
 
 #include "core/SplitString.h"
 #include "platform/base/PercentDecode.h"
-#include "ui/pages/PymCoolTab.h"
+#include "pages/PymCoolTab.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/controls/Static.h"
-#include "ui/pages/AddressBar.h"
-#include "ui/pages/QKTabManagerView.h"
+#include "pages/AddressBar.h"
+#include "pages/QKTabManagerView.h"
 #include "web/BrowserPane.h"
 
 class CQKIEView;

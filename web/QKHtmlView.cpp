@@ -15,9 +15,9 @@
 #include "platform/controls/WinDialogs.h"
 #include "platform/frame/FrameDefs.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/PageTemplates.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageFrameBase.h"
+#include "pages/PageTemplates.h"
+#include "pages/QKMultiDocTemplate.h"
 #include "views/ViewCutPage.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/Edit.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 inline constexpr const char* kAssociationSection = "浏览器关联打开";
 

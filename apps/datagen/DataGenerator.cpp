@@ -30,7 +30,7 @@
 #include "core/MarketTableLoader.h"
 #include "platform/base/File.h"
 #include "platform/base/TextEncoding.h"
-#include "ui/pages/ReportTabMenus.h"
+#include "pages/ReportTabMenus.h"
 
 namespace {
 

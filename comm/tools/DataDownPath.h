@@ -6,7 +6,7 @@
 // the server mode is off.
 
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 constexpr int IDD_DATA_DOWN_PATH = 10207;
 constexpr int IDC_PATH_TODAY = 10036;

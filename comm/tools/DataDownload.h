@@ -19,8 +19,8 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/DateTimeCtrl.h"
 #include "platform/window/WinThread.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/TreeCtrlSkin.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/TreeCtrlSkin.h"
 
 // Control ids of dialog 309.
 constexpr int IDD_DATA_DOWNLOAD = 309;

@@ -15,7 +15,7 @@
 #include "comm/CommDataManager.h"
 #include "comm/CommDataNotify.h"
 #include "comm/SiteRecord.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 constexpr int IDD_TRANSFER_WINDOW = 30882;
 constexpr int IDC_TRANSFER_STATUS = 10036;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "comm/tools/KLineMaintenance.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 // What the dialog uses of the chart pane and its main series.
 class KLineMaintenanceTarget {

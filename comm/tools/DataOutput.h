@@ -6,7 +6,7 @@
 #include "platform/base/Array.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/TabCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 constexpr int IDD_DATA_OUTPUT = 464;
 constexpr int IDC_OUTPUT_TABS = 1100;

@@ -12,7 +12,7 @@
 #include "comm/CommDataNotify.h"
 #include "comm/SiteRecord.h"
 #include "platform/controls/Controls.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 constexpr int IDD_DATA_TO_SRV = 30861;
 constexpr int IDC_TOSRV_LIST = 10381;

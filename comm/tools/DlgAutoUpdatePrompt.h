@@ -11,7 +11,7 @@
 #include "comm/tools/AutoUpdate.h"
 #include "platform/controls/Controls.h"
 #include "platform/window/WinThread.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 constexpr int IDD_AUTO_UPDATE = 10142;
 constexpr int IDC_UPDATE_CHOICE = 10042;

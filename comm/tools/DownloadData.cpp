@@ -13,7 +13,7 @@
 #include "platform/base/ShownPath.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/DialogTemplate.h"
-#include "ui/controls/FolderBrowseDlg.h"
+#include "controls/FolderBrowseDlg.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "platform/controls/Controls.h"
 #include "platform/controls/DateTimeCtrl.h"
-#include "ui/controls/PymPropertyPage.h"
-#include "ui/controls/QKPropertySheetBase.h"
+#include "controls/PymPropertyPage.h"
+#include "controls/QKPropertySheetBase.h"
 
 constexpr int IDD_BUILD_DATA = 107;
 constexpr int IDD_SETUP_DATA = 108;

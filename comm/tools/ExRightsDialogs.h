@@ -10,7 +10,7 @@
 #include "core/StockInfo.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/DateTimeCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 constexpr int IDD_EXRIGHTS_LIST = 229;
 constexpr int IDD_EXRIGHTS_EDIT = 195;

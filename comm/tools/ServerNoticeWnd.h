@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 constexpr int IDD_SERVER_NOTICE = 30874;
 constexpr int IDC_NOTICE_TEXT = 1011;

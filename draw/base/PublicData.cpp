@@ -18,7 +18,7 @@
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
 #include "platform/gdi/ImageList.h"
-#include "ui/controls/QKDataTip.h"
+#include "controls/QKDataTip.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/WinApp.h"
-#include "ui/controls/MaskBitmapCache.h"
-#include "ui/controls/QKDataTip.h"
+#include "controls/MaskBitmapCache.h"
+#include "controls/QKDataTip.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // from the drop palette's "设置线条风格..." of a settings list.
 
 #include "draw/figures/LineSampleComboBox.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CColorItem;
 

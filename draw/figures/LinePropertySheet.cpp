@@ -7,7 +7,7 @@
 #include "draw/figures/LineStatPage.h"
 #include "draw/figures/LineToolBase.h"
 #include "draw/figures/MinuteFigure.h"
-#include "ui/controls/QKPropertySheetBase.h"
+#include "controls/QKPropertySheetBase.h"
 
 INT_PTR ShowLinePropertySheet(CWnd* parent, const LinePropertyItems& items)
 {

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "ui/controls/PymPropertyPage.h"
+#include "controls/PymPropertyPage.h"
 
 class CLineStatPage : public CPymPropertyPage {
 public:

@@ -6,7 +6,7 @@
 
 #include "draw/figures/LineSampleComboBox.h"
 #include "platform/base/CString.h"
-#include "ui/controls/PymPropertyPage.h"
+#include "controls/PymPropertyPage.h"
 
 // The 16-byte line style record the sheet passes in and takes back.
 struct LineStyleRecord {

@@ -16,8 +16,8 @@
 #include "platform/controls/ListCtrl.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinUser.h"
-#include "ui/controls/PymMenu.h"
-#include "ui/controls/QKDataTip.h"
+#include "controls/PymMenu.h"
+#include "controls/QKDataTip.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/controls/ListCtrl.h"
 #include "platform/gdi/ImageList.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CCompileEditView;
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgDisablePeriod : public CPymBaseDialog {
     DECLARE_DYNAMIC(CDlgDisablePeriod)

@@ -15,7 +15,7 @@
 
 #include "formgate/editor/FormulaDefaultEntry.h"
 #include "platform/controls/ComboBox.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgCompileResult;
 class CDlgFormulaMan;

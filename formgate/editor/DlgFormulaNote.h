@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "platform/base/Array.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymEdit.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymEdit.h"
 
 class CEditEidolon;
 class CExpression;

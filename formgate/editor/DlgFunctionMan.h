@@ -11,8 +11,8 @@
 // {short caret offset; CString* text} record; the editor passes itself as
 // the parent.
 
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymEdit.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymEdit.h"
 #include "formgate/manager/ReportListCtrl.h"
 
 class CFunExpresion;

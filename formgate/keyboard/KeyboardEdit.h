@@ -4,7 +4,7 @@
 // than the editing keys is handed to the wizard's key router.
 // (The grid's in-place cell editor is CInPlaceEdit of the control library.)
 
-#include "ui/controls/PymEdit.h"
+#include "controls/PymEdit.h"
 
 class CWndKeyboard;
 

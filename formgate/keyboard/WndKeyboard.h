@@ -10,7 +10,7 @@
 #include "formgate/keyboard/KeyboardList.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/window/Wnd.h"
-#include "ui/controls/PymButton.h"
+#include "controls/PymButton.h"
 
 struct ExpressRequest;
 

@@ -15,7 +15,7 @@
 #include "formgate/manager/FormulaFind.h"
 #include "platform/controls/AnimateCtrl.h"
 #include "platform/controls/ListCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgFormulaFind : public CPymBaseDialog {
 public:

@@ -13,7 +13,7 @@
 
 #include "formgate/trees/FormulaTreeCtrl.h"
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgFormulaMan;
 class CExpression;

@@ -34,7 +34,7 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/window/WinUser.h"
-#include "ui/controls/PymTabCtrl.h"
+#include "controls/PymTabCtrl.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CExpression;
 struct FormulaTreeItem;

@@ -3,7 +3,7 @@
 // system has already: overwrite them, import them under new names, or go
 // back to the choice.
 
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgSameNameHint : public CPymBaseDialog {
 public:

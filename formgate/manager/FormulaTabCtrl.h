@@ -6,7 +6,7 @@
 // in the tree before the first tab change.
 
 #include "formgate/trees/FormulaTreeCtrl.h"
-#include "ui/controls/PymTabCtrl.h"
+#include "controls/PymTabCtrl.h"
 
 class CFormulaTabCtrl : public CPymTabCtrl {
 public:

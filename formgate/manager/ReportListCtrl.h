@@ -14,7 +14,7 @@
 #include "platform/controls/ListCtrl.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/window/MessageMap.h"
-#include "ui/controls/ReportHeaderCtrl.h"
+#include "controls/ReportHeaderCtrl.h"
 
 class CReportListCtrl : public CListCtrl {
 public:

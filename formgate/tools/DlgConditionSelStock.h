@@ -15,7 +15,7 @@
 #include "formgate/tools/ScreeningHost.h"
 #include "formgate/tools/UnionFile.h"
 #include "platform/controls/ProgressCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CExpression;
 struct CommEvent;

@@ -13,7 +13,7 @@
 #include "formgate/tools/ConditionEditor.h"
 #include "formgate/tools/DlgUnionList.h"
 #include "formgate/tools/ScreeningHost.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CExpression;
 

@@ -11,7 +11,7 @@
 #include "formula/engine/ConditionRecords.h"
 #include "platform/controls/ListCtrl.h"
 #include "platform/controls/TabCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgIntelligentSelStock : public CPymBaseDialog {
 public:

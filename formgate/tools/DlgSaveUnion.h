@@ -3,7 +3,7 @@
 // ("请输入组合条件名："); OK keeps the edit's text.
 
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgSaveUnion : public CPymBaseDialog {
 public:

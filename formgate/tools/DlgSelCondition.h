@@ -12,7 +12,7 @@
 #include "formgate/tools/ConditionEditor.h"
 #include "formula/engine/ConditionRecords.h"
 #include "formula/engine/SharedRecords.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CEditEidolon;
 class CExpression;

@@ -6,7 +6,7 @@
 #include "formgate/tools/ScreeningHost.h"
 #include "platform/controls/DateTimeCtrl.h"
 #include "platform/controls/Static.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgSelStockSetting : public CPymBaseDialog {
 public:

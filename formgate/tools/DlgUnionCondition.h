@@ -9,7 +9,7 @@
 
 #include "formgate/tools/UnionTree.h"
 #include "formula/engine/ConditionRecords.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgUnionCondition : public CPymBaseDialog {
 public:

@@ -6,7 +6,7 @@
 
 #include "formgate/tools/UnionFile.h"
 #include "formgate/tools/UnionTree.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgUnionList : public CPymBaseDialog {
 public:

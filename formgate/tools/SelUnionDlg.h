@@ -3,7 +3,7 @@
 // first is selected); "删除(&R)" deletes the chosen one from the saved lists.
 
 #include "formgate/tools/UnionFile.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CSelUnionDlg : public CPymBaseDialog {
 public:

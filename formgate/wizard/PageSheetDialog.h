@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CTitleDialog;
 

@@ -5,7 +5,7 @@
 // the page that back or next goes to.
 
 #include "platform/gdi/GdiObject.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CPageSheetDialog;
 

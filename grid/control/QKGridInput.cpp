@@ -8,7 +8,7 @@
 #include "grid/control/PYMDragWnd.h"
 #include "grid/control/QKGridCtrl.h"
 #include "platform/controls/GridCtrl.h"
-#include "ui/controls/InPlaceEdit.h"
+#include "controls/InPlaceEdit.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/WinControls.h"

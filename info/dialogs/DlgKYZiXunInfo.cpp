@@ -15,7 +15,7 @@
 #include "info/InfoServiceUser.h"
 #include "info/views/InfoServiceSend.h"
 #include "platform/window/WinApp.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

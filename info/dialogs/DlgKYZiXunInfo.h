@@ -10,8 +10,8 @@
 
 #include "info/InfoServiceRequest.h"
 #include "platform/controls/TreeCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/Text.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/Text.h"
 
 struct CommEvent;
 struct ServiceAnswer;

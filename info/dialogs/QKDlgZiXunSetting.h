@@ -6,7 +6,7 @@
 
 #include "platform/controls/CheckListBox.h"
 #include "platform/controls/ComboBox.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 inline constexpr int IDD_INFO_PROVIDER_SETTINGS = 10118;
 

@@ -20,7 +20,7 @@
 #include "platform/base/FileReplace.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/ShownPath.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 #include "platform/window/WinApp.h"
 #include "web/TukReplaceText.h"
 

@@ -12,7 +12,7 @@
 
 #include "core/StockCode.h"
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 inline constexpr int IDD_RESEARCH_REPORTS = 10279;
 inline constexpr int IDC_RESEARCH_STATUS = 10114;

@@ -23,7 +23,7 @@
 #include "platform/controls/WinDialogs.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 constexpr UINT kPlaceholder = 10415;

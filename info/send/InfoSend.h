@@ -17,8 +17,8 @@
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/Static.h"
 #include "platform/frame/MenuBar.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymListCtrlBase.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymListCtrlBase.h"
 #include "web/editor/HtmlEditor.h"
 #include "web/editor/HyperToolBar.h"
 

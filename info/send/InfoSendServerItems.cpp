@@ -18,7 +18,7 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/gdi/DC.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/window/WinApp.h"
-#include "ui/pages/ShellBars.h"
+#include "pages/ShellBars.h"
 
 IMPLEMENT_DYNAMIC(CDialogBarBaseEx, CDlgToolBarBase)
 

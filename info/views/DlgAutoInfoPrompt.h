@@ -10,7 +10,7 @@
 
 #include "info/views/TukPrompList.h"
 #include "platform/gdi/GdiObject.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 struct CommEvent;
 

@@ -15,8 +15,8 @@
 #include "comm/CommDataManager.h"
 #include "comm/CommDataNotify.h"
 #include "platform/controls/ProgressCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/TextStatic.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/TextStatic.h"
 
 constexpr int IDD_DOWNLOAD_ATTACHMENT = 10289;
 // The information title list of a column (the top page's column links).

@@ -15,7 +15,7 @@
 #include "info/InfoTreeBarItems.h"
 #include "info/views/DlgQuenlorDataBrowse.h"
 #include "platform/controls/DataExchange.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 #include "platform/base/ShownPath.h"
 
 namespace {

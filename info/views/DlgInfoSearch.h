@@ -12,7 +12,7 @@
 #include "platform/base/Array.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/DateTimeCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CQKChildFrame;
 

@@ -9,7 +9,7 @@
 
 #include "platform/controls/RichEditCtrl.h"
 #include "platform/controls/Button.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class IBrowserPane;
 

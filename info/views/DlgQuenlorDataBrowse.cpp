@@ -27,7 +27,7 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
-#include "ui/controls/ToolBarEx2.h"
+#include "controls/ToolBarEx2.h"
 
 namespace {
 

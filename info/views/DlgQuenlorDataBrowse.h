@@ -20,9 +20,9 @@
 #include "info/InfoReadMarks.h"
 #include "info/InfoRecordFile.h"
 #include "platform/controls/Static.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymListCtrlBase.h"
-#include "ui/pages/SplitDragTracker.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymListCtrlBase.h"
+#include "pages/SplitDragTracker.h"
 
 class CDlgDownloadAttachFile;
 class CStockInfo;

@@ -17,7 +17,7 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/base/Time.h"
 #include "platform/gdi/DC.h"
-#include "ui/controls/ToolBarEx2.h"
+#include "controls/ToolBarEx2.h"
 
 namespace {
 

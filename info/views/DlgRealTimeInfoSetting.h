@@ -4,8 +4,8 @@
 // the floating commentary window shows. The providers come from
 // "serversetting.ini"; the choice goes to the profile's "UserData".
 
-#include "ui/controls/PymListCtrlBase.h"
-#include "ui/pages/QKPropertyPageBase.h"
+#include "controls/PymListCtrlBase.h"
+#include "pages/QKPropertyPageBase.h"
 
 inline constexpr int IDD_REALTIME_INFO_SETTING = 10161;
 inline constexpr int IDC_REALTIME_INFO_OFF = 10319;

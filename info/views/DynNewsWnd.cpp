@@ -22,7 +22,7 @@
 #include "platform/gdi/ImageList.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
-#include "ui/controls/PymButton.h"
+#include "controls/PymButton.h"
 
 namespace {
 

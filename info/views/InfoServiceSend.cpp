@@ -5,7 +5,7 @@
 
 #include "frames/QKChildFrame.h"
 #include "info/InfoServiceRequest.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 bool SendServiceBody(const DataBlock& body, uint32_t owner)
 {

@@ -1,7 +1,7 @@
 #include "info/views/InfoTreeDisp.h"
 
 #include "frames/QKChildFrame.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKMultiDocTemplate.h"
 
 IMPLEMENT_DYNCREATE(CInfoTreeDisp, CViewCutPage)
 

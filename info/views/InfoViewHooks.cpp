@@ -13,8 +13,8 @@
 #include "info/InfoRequests.h"
 #include "info/views/DlgQuenlorDataBrowse.h"
 #include "info/views/ViewInfo.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKMultiDocTemplate.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "frames/DlgToolBarBase.h"
 #include "info/views/DialogBarBaseEx.h"
 #include "info/views/ViewInfo.h"
-#include "ui/pages/PymCoolTab.h"
+#include "pages/PymCoolTab.h"
 
 IMPLEMENT_DYNCREATE(CPymSplitViewInfo, CQKSplitViewBase)
 

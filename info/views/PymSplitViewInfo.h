@@ -5,7 +5,7 @@
 // shows the stock of the page that was active when the bar was made.
 
 #include "draw/base/PageStockRecord.h"
-#include "ui/pages/QKSplitViewBase.h"
+#include "pages/QKSplitViewBase.h"
 
 class CViewCutPage;
 class CDialogBarBaseEx;

@@ -19,7 +19,7 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

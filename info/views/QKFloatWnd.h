@@ -12,7 +12,7 @@
 
 #include "platform/controls/ListBox.h"
 #include "platform/gdi/GdiObject.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CQKChildFrame;
 struct CommEvent;

@@ -5,8 +5,8 @@
 
 #include "platform/controls/SliderCtrl.h"
 #include "platform/gdi/GdiObject.h"
-#include "ui/controls/PymPropertyPage.h"
-#include "ui/controls/QKPropertySheetBase.h"
+#include "controls/PymPropertyPage.h"
+#include "controls/QKPropertySheetBase.h"
 
 struct DynNewsSettings;
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "platform/base/CString.h"
-#include "ui/controls/MyButtonEX.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/MyButtonEX.h"
+#include "controls/PymBaseDialog.h"
 
 class IHtmlShowDialog;
 

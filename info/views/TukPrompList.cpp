@@ -17,8 +17,8 @@
 #include "info/views/InfoTreeDisp.h"
 #include "platform/base/Profile.h"
 #include "platform/base/TextEncoding.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKStatusBarWnd.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKStatusBarWnd.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/controls/ListCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 inline constexpr int IDD_PROMPT_LIST = 10293;
 inline constexpr int IDC_PROMPT_LIST = 10427;

@@ -23,9 +23,9 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/controls/Menu.h"
 #include "draw/base/RequestGrouping.h"
-#include "ui/controls/PymListCtrlBase.h"
-#include "ui/pages/PymCoolTab.h"
-#include "ui/pages/QKSplitViewBase.h"
+#include "controls/PymListCtrlBase.h"
+#include "pages/PymCoolTab.h"
+#include "pages/QKSplitViewBase.h"
 #include "web/BrowserPane.h"
 
 IMPLEMENT_DYNCREATE(CViewInfo, CViewCutPage)

@@ -14,7 +14,7 @@
 #include "info/InfoRecordFile.h"
 #include "info/InfoRequests.h"
 #include "info/views/InfoTitleList.h"
-#include "ui/controls/PymListCtrlBase.h"
+#include "controls/PymListCtrlBase.h"
 #include "views/ViewCutPage.h"
 
 class CViewInfo;

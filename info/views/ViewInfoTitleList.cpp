@@ -15,8 +15,8 @@
 #include "frames/QKChildFrame.h"
 #include "info/InfoPaths.h"
 #include "platform/controls/Menu.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/controls/PymListCtrlBase.h"
+#include "pages/PageFrameBase.h"
+#include "controls/PymListCtrlBase.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/controls/ComboBox.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
-#include "ui/controls/DlgWaitProgress.h"
+#include "controls/DlgWaitProgress.h"
 
 namespace {
 

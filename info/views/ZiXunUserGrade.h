@@ -12,7 +12,7 @@
 #include "info/InfoServiceRequest.h"
 #include "info/ServiceGradeTables.h"
 #include "platform/controls/ListCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 struct CommEvent;
 

@@ -21,7 +21,7 @@
 #include "reports/analysis/GridScreenResult.h"
 #include "reports/calc/BatchCalc.h"
 #include "settings/DlgStageSort.h"
-#include "ui/pages/TableBaseWndReportAnalysis.h"
+#include "pages/TableBaseWndReportAnalysis.h"
 #include "views/MassDataWindowOpener.h"
 #include "views/ViewCutPage.h"
 

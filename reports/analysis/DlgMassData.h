@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "reports/analysis/GridMassData.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgMassData : public CPymBaseDialog {
 public:

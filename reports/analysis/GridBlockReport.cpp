@@ -17,7 +17,7 @@
 #include "platform/window/WinUser.h"
 #include "reports/calc/BlockStatTable.h"
 #include "reports/calc/SectorRefresh.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

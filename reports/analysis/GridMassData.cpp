@@ -14,7 +14,7 @@
 #include "grid/columns/CellValues.h"
 #include "grid/table/GridStockOpening.h"
 #include "platform/window/WinApp.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 #include "platform/controls/Menu.h"
 #include "comm/Packet.h"
 

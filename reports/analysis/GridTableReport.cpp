@@ -8,7 +8,7 @@
 #include "draw/base/PublicData.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/window/WinUser.h"
-#include "ui/pages/ReportTabMenus.h"
+#include "pages/ReportTabMenus.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "reports/calc/AlarmScan.h"
 #include "reports/calc/BatchCalc.h"
 #include "reports/calc/TradingTest.h"
-#include "ui/controls/DlgWaitProgress.h"
+#include "controls/DlgWaitProgress.h"
 
 namespace {
 

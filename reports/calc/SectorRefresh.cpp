@@ -12,7 +12,7 @@
 #include "frames/FrameCommandActions.h"
 #include "frames/QKChildFrame.h"
 #include "core/FolderTable.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 #include <cstring>
 #include "frames/RequestSender.h"
 #include "platform/base/Array.h"

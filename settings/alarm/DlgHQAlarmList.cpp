@@ -11,7 +11,7 @@
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/gdi/Sound.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 BEGIN_MESSAGE_MAP(CDlgHQAlarmList, CPymBaseDialog)
     ON_REGISTERED_MESSAGE(RWM_COMPILE_DATA, OnCompileData)

@@ -9,7 +9,7 @@
 #include "platform/controls/ListCtrl.h"
 #include "platform/gdi/ImageList.h"
 #include "settings/alarm/HQAlarmManager.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 struct CommEvent;
 

@@ -11,7 +11,7 @@
 #include "formula/engine/SharedRecords.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/MessageBox.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "platform/controls/ListCtrl.h"
 #include "platform/gdi/ImageList.h"
 #include "settings/alarm/HQAlarmManager.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymPropertyPage.h"
-#include "ui/controls/QKPropertySheetBase.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymPropertyPage.h"
+#include "controls/QKPropertySheetBase.h"
 
 class CStockInfo;
 

@@ -7,7 +7,7 @@
 #include "draw/figures/LineSampleComboBox.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/ListBox.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 struct ColumnProperty;
 

@@ -16,7 +16,7 @@
 #include "platform/controls/WinDialogs.h"
 #include "settings/ColorScheme.h"
 #include "settings/pickers/DlgColumnFormat.h"
-#include "ui/controls/DlgPublicInput.h"
+#include "controls/DlgPublicInput.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/ListBox.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/pages/ReportTabMenus.h"
+#include "controls/PymBaseDialog.h"
+#include "pages/ReportTabMenus.h"
 
 class CExpression;
 struct ExpressRequest;

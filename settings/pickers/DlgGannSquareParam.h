@@ -5,7 +5,7 @@
 // the fields stored before it keep their new values.
 
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 struct GannSquareParams;
 struct GannHexagonParams;

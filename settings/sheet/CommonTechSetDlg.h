@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/pages/DragListBoxEx.h"
-#include "ui/pages/QKPropertyPageBase.h"
+#include "pages/DragListBoxEx.h"
+#include "pages/QKPropertyPageBase.h"
 
 class CValue;
 

@@ -10,7 +10,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/controls/ListBox.h"
-#include "ui/pages/QKPropertyPageBase.h"
+#include "pages/QKPropertyPageBase.h"
 
 struct ExternalProgram {
     static constexpr int kNewFlags = 0x30;

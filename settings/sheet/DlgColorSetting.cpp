@@ -14,8 +14,8 @@
 #include "platform/window/WaitCursor.h"
 #include "platform/window/WinApp.h"
 #include "settings/ColorScheme.h"
-#include "ui/controls/DlgPublicInput.h"
-#include "ui/pages/PageFrameBase.h"
+#include "controls/DlgPublicInput.h"
+#include "pages/PageFrameBase.h"
 #include "settings/sheet/SheetListRows.h"
 
 namespace {

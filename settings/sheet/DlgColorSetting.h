@@ -6,8 +6,8 @@
 // into the selected scheme on OK, on save and when another scheme is chosen.
 
 #include "platform/controls/ComboBox.h"
-#include "ui/pages/PopupListBox.h"
-#include "ui/pages/QKPropertyPageBase.h"
+#include "pages/PopupListBox.h"
+#include "pages/QKPropertyPageBase.h"
 
 class CDlgColorSetting : public CQKPropertyPageBase {
     DECLARE_DYNAMIC(CDlgColorSetting)

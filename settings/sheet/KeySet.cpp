@@ -1,7 +1,7 @@
 #include "settings/sheet/KeySet.h"
 
 #include "platform/window/WinUser.h"
-#include "ui/pages/HotKeys.h"
+#include "pages/HotKeys.h"
 
 IMPLEMENT_DYNAMIC(CKeySet, CPymBaseDialog)
 

@@ -3,7 +3,7 @@
 // key and its keyboard-wizard word. A key pressed with Ctrl or Shift in the
 // key edit shows as its text ("Ctrl+Shift+F5"); OK writes both into the entry.
 
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 struct HotKeyAction;
 

@@ -8,8 +8,8 @@
 #include "platform/base/PathMap.h"
 #include "platform/window/WinApp.h"
 #include "settings/sheet/KeySet.h"
-#include "ui/controls/DlgPublicInput.h"
-#include "ui/pages/HotKeys.h"
+#include "controls/DlgPublicInput.h"
+#include "pages/HotKeys.h"
 #include "settings/sheet/SheetListRows.h"
 
 namespace {

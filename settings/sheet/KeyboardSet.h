@@ -9,7 +9,7 @@
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/ListCtrl.h"
 #include "platform/gdi/ImageList.h"
-#include "ui/pages/QKPropertyPageBase.h"
+#include "pages/QKPropertyPageBase.h"
 
 class CKeyboardSet : public CQKPropertyPageBase {
     DECLARE_DYNAMIC(CKeyboardSet)

@@ -3,7 +3,7 @@
 // 10102): each control shows and edits the value option of the public data
 // whose control id it carries.
 
-#include "ui/pages/QKPropertyPageBase.h"
+#include "pages/QKPropertyPageBase.h"
 
 class COptionItem;
 

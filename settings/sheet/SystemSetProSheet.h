@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/controls/QKPropertySheetBase.h"
+#include "controls/QKPropertySheetBase.h"
 
 class CPropertyPage;
 

@@ -10,7 +10,7 @@
 #include "info/FavoriteStore.h"
 #include "platform/controls/TreeCtrl.h"
 #include "platform/controls/WinDialogs.h"
-#include "ui/controls/DlgPublicInput.h"
+#include "controls/DlgPublicInput.h"
 #include "settings/sheet/SheetListRows.h"
 
 namespace {

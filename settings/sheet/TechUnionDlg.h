@@ -10,7 +10,7 @@
 #include "platform/base/Array.h"
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/ListBox.h"
-#include "ui/pages/QKPropertyPageBase.h"
+#include "pages/QKPropertyPageBase.h"
 
 class CExpression;
 

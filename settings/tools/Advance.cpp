@@ -5,8 +5,8 @@
 
 #include "frames/QKChildFrame.h"
 #include "platform/base/TextEncoding.h"
-#include "ui/controls/ModuleInfo.h"
-#include "ui/pages/PageFrameBase.h"
+#include "controls/ModuleInfo.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

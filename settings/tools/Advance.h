@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 constexpr uint16_t PKT_USER_FEEDBACK = 0x0C14;
 

@@ -17,7 +17,7 @@
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinApp.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/base/CString.h"
 #include "platform/controls/ListBox.h"
 #include "platform/controls/ListCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CQKChildFrame;
 struct BrokerRecord;

@@ -28,7 +28,7 @@
 #include "platform/controls/Edit.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinApp.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

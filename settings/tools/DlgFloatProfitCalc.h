@@ -12,7 +12,7 @@
 #include "platform/base/CString.h"
 #include "platform/controls/ListCtrl.h"
 #include "platform/controls/ComboBox.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CArchive;
 class CStockInfo;

@@ -12,7 +12,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/controls/ComboBox.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 struct FuturesContract {
     CString name;

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 // The inputs of one calculation, as the dialog holds them.
 struct InvestInputs {

@@ -7,7 +7,7 @@
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/DateTimeCtrl.h"
 #include "platform/controls/WinDialogs.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

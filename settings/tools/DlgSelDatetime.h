@@ -11,7 +11,7 @@
 #include "formula/engine/SharedRecords.h"
 #include "frames/CalcHost.h"
 #include "platform/base/Array.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgSelDatetime : public CPymBaseDialog {
 public:

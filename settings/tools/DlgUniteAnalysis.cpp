@@ -17,7 +17,7 @@
 #include "formula/engine/DragCodes.h"
 #include "formula/engine/SharedRecords.h"
 #include "grid/columns/ColumnCatalogue.h"
-#include "ui/controls/ReportHeaderCtrl.h"
+#include "controls/ReportHeaderCtrl.h"
 #include "platform/controls/Menu.h"
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"
@@ -25,7 +25,7 @@
 #include "platform/base/Profile.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/MessageBox.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/StockCode.h"
 #include "platform/base/CString.h"
 #include "settings/tools/UniteListCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CMenu;
 class CStockInfo;

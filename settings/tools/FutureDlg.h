@@ -9,7 +9,7 @@
 
 #include "core/KLineRecord.h"
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CCutTechAnalysis;
 class CQKView;

@@ -3,7 +3,7 @@
 // 多分钟线, multi-minute) bar, kept in the program profile's section
 // "多日线天数" for the 多日线 chart command.
 
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CInputMultiPeriod : public CPymBaseDialog {
 public:

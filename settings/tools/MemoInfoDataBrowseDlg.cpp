@@ -14,7 +14,7 @@
 #include "frames/QKChildFrame.h"
 #include "platform/controls/HeaderCtrl.h"
 #include "platform/gdi/DC.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/TextEncoding.h"

@@ -12,8 +12,8 @@
 #include "platform/controls/DateTimeCtrl.h"
 #include "platform/controls/ListCtrl.h"
 #include "settings/tools/MemoFiles.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/RichEditViewExt.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/RichEditViewExt.h"
 
 class CMemoInfoDataBrowseDlg : public CPymBaseDialog {
 public:

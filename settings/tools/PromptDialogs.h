@@ -6,8 +6,8 @@
 
 #include "platform/base/CString.h"
 #include "platform/controls/Static.h"
-#include "ui/controls/ChatRichEd.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/ChatRichEd.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgAgreement : public CPymBaseDialog {
 public:

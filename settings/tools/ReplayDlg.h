@@ -12,7 +12,7 @@
 #include "platform/controls/Static.h"
 #include "platform/frame/ToolBar.h"
 #include "platform/gdi/GdiObject.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CQKView;
 class CDrawTechKLine;

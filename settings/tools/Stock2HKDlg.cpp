@@ -20,7 +20,7 @@
 #include "platform/base/File.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/DataExchange.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

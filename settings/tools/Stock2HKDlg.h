@@ -10,7 +10,7 @@
 
 #include "core/StockInfo.h"
 #include "platform/controls/ListCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 struct AHPairRecord {
     CStockInfo a;

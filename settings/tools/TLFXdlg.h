@@ -6,7 +6,7 @@
 // instrument with its formulas.
 
 #include "platform/base/CString.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CExpression;
 class CStockInfo;

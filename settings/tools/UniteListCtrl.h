@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ui/controls/ReportHeaderCtrl.h"
+#include "controls/ReportHeaderCtrl.h"
 #include "platform/controls/ListCtrl.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/window/MessageMap.h"

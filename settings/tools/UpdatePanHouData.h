@@ -7,8 +7,8 @@
 #include "core/KLineRecord.h"
 #include "core/StockInfo.h"
 #include "platform/controls/Controls.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymEdit.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymEdit.h"
 
 class CDataDownload;
 

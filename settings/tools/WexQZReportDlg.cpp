@@ -14,7 +14,7 @@
 #include "platform/controls/ComboBox.h"
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/MessageBox.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace {
 

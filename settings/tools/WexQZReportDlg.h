@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/StockCode.h"
-#include "ui/controls/OwnerDrawListCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/OwnerDrawListCtrl.h"
+#include "controls/PymBaseDialog.h"
 
 class CStockInfo;
 

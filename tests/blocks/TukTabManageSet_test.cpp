@@ -19,7 +19,7 @@
 #include "platform/testing/Dialogs.h"
 #include "tests/frames/TestMarkets.h"
 #include "tests/support/MessageLoop.h"
-#include "ui/pages/ReportTabRecord.h"
+#include "pages/ReportTabRecord.h"
 
 namespace tt = tidemark::testing;
 

@@ -13,7 +13,7 @@
 #include "platform/controls/Menu.h"
 #include "platform/window/CmdTarget.h"
 #include "tests/frames/FramesTestSupport.h"
-#include "ui/controls/PymMenu.h"
+#include "controls/PymMenu.h"
 
 using namespace frames_test;
 

@@ -15,8 +15,8 @@
 #include "tests/comm/MarketBlockFixture.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/support/WaitBound.h"
-#include "ui/pages/PageViewBase.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageViewBase.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 

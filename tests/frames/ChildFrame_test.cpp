@@ -13,10 +13,10 @@
 #include "frames/QKBaseView.h"
 #include "platform/frame/ControlBar.h"
 #include "tests/frames/FramesTestSupport.h"
-#include "ui/controls/MenuXP.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
-#include "ui/pages/ShellBars.h"
+#include "controls/MenuXP.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
+#include "pages/ShellBars.h"
 
 using namespace frames_test;
 

@@ -14,8 +14,8 @@
 #include "tests/frames/TestMarkets.h"
 #include "core/StockInfo.h"
 #include "draw/base/PageStockRecord.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 

@@ -45,9 +45,9 @@
 #include "tests/frames/LoopbackLogin.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MessageLoop.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
-#include "ui/controls/DlgWaitProgress.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
+#include "controls/DlgWaitProgress.h"
 
 using namespace std::chrono_literals;
 using testing_support::PumpUntil;

@@ -17,9 +17,9 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/Menu.h"
 #include "tests/frames/FramesTestSupport.h"
-#include "ui/pages/PageInfo.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageInfo.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 

@@ -15,10 +15,10 @@
 #include "frames/PageStyleCommands.h"
 #include "platform/testing/Dialogs.h"
 #include "tests/frames/FramesTestSupport.h"
-#include "ui/pages/PageSettings.h"
-#include "ui/pages/PageViewBase.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageSettings.h"
+#include "pages/PageViewBase.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 

@@ -23,9 +23,9 @@
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/frames/RecordingSender.h"
 #include "tests/frames/TestMarkets.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
-#include "ui/pages/ShellBars.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
+#include "pages/ShellBars.h"
 #include "platform/frame/ControlBar.h"
 
 using namespace frames_test;

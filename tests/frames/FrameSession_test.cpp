@@ -24,7 +24,7 @@
 #include "frames/RequestSender.h"
 #include "frames/ServerSession.h"
 #include "frames/QKChildFrame.h"
-#include "ui/controls/DlgWaitProgress.h"
+#include "controls/DlgWaitProgress.h"
 #include "info/InfoPaths.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/TextEncoding.h"
@@ -32,9 +32,9 @@
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/frames/TestMarkets.h"
 #include "tests/support/MessageLoop.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
-#include "ui/pages/PageViewBase.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
+#include "pages/PageViewBase.h"
 
 using namespace frames_test;
 

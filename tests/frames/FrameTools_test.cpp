@@ -24,9 +24,9 @@
 #include "frames/QKChildFrame.h"
 #include "grid/table/QKGridTable.h"
 #include "tests/frames/FramesTestSupport.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
-#include "ui/pages/TableBaseWnd.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
+#include "pages/TableBaseWnd.h"
 #include "tests/support/GeneratedRoot.h"
 
 using namespace frames_test;

@@ -9,8 +9,8 @@
 #include "frames/FormulaLibrary.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempDir.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 namespace frames_test {
 

@@ -28,8 +28,8 @@
 #include "frames/QKChildFrame.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "platform/frame/StatusBar.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 

@@ -10,8 +10,8 @@
 #include "platform/testing/Window.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/support/Pictures.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 using tidemark::testing::DrainMessages;

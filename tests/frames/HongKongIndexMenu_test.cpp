@@ -10,8 +10,8 @@
 #include "platform/controls/Menu.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/frames/TestMarkets.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 

@@ -15,8 +15,8 @@
 #include "frames/InfoMenuPage.h"
 #include "frames/QKBaseView.h"
 #include "tests/frames/FramesTestSupport.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 

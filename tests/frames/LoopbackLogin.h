@@ -17,9 +17,9 @@
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/support/GeneratedRoot.h"
 #include "tests/support/MessageLoop.h"
-#include "ui/controls/DlgWaitProgress.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "controls/DlgWaitProgress.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKMultiDocTemplate.h"
 
 namespace frames_test {
 

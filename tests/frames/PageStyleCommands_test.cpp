@@ -16,9 +16,9 @@
 #include "platform/base/PathMap.h"
 #include "platform/base/Profile.h"
 #include "tests/frames/FramesTestSupport.h"
-#include "ui/pages/PageSettings.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageSettings.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 

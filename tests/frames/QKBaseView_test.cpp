@@ -18,9 +18,9 @@
 #include "tests/draw/figures/BarFixtures.h"
 #include "frames/ChildFrame.h"
 #include "frames/FrameCommandActions.h"
-#include "ui/controls/PrintOptions.h"
-#include "ui/controls/PymNewsPreView.h"
-#include "ui/controls/PymPrintWnd.h"
+#include "controls/PrintOptions.h"
+#include "controls/PymNewsPreView.h"
+#include "controls/PymPrintWnd.h"
 #include "platform/base/StringTable.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
@@ -30,8 +30,8 @@
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 using tidemark::testing::DrainMessages;

@@ -29,8 +29,8 @@
 #include "frames/QKBaseView.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/frames/RecordingSender.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 #include "tests/support/GeneratedRoot.h"
 
 using namespace frames_test;

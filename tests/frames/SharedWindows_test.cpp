@@ -14,8 +14,8 @@
 #include "platform/frame/FrameDefs.h"
 #include "platform/window/WinApp.h"
 #include "tests/frames/FramesTestSupport.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/pages/ShellBars.h"
+#include "controls/PymBaseDialog.h"
+#include "pages/ShellBars.h"
 
 using namespace frames_test;
 

@@ -8,7 +8,7 @@
 
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/frames/TestMarkets.h"
-#include "ui/pages/QKStatusBarWnd.h"
+#include "pages/QKStatusBarWnd.h"
 
 namespace {
 

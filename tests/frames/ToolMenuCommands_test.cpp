@@ -36,9 +36,9 @@
 #include "frames/InfoTreeCommands.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/frames/TestMarkets.h"
-#include "ui/pages/PageInfo.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageInfo.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 

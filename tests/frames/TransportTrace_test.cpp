@@ -13,8 +13,8 @@
 #include "frames/FrameCommandActions.h"
 #include "frames/QKBaseView.h"
 #include "tests/frames/FramesTestSupport.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 

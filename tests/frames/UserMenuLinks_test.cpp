@@ -14,8 +14,8 @@
 #include "frames/QKChildFrame.h"
 #include "platform/base/PathMap.h"
 #include "tests/frames/FramesTestSupport.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 

@@ -10,7 +10,7 @@
 #include "GridTestSupport.h"
 #include "grid/table/QKGridTable.h"
 #include "tests/support/MessageLoop.h"
-#include "ui/controls/PymTabCtrl.h"
+#include "controls/PymTabCtrl.h"
 
 namespace {
 

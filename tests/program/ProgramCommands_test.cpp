@@ -25,9 +25,9 @@
 #include "platform/testing/Dialogs.h"
 #include "tests/core/ProgramIconFiles.h"
 #include "tests/frames/FramesTestSupport.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
-#include "ui/shell/ProgramHooks.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
+#include "shell/ProgramHooks.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/WinGdi.h"
 #include "settings/ColorScheme.h"
-#include "ui/pages/PopupListBox.h"
+#include "pages/PopupListBox.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "settings/ColorScheme.h"
 #include "settings/sheet/DlgColorSetting.h"
 #include "tests/support/Pictures.h"
-#include "ui/controls/DlgPublicInput.h"
+#include "controls/DlgPublicInput.h"
 
 namespace tt = tidemark::testing;
 

@@ -22,7 +22,7 @@
 #include "settings/ColorScheme.h"
 #include "settings/pickers/DlgDisplayFields.h"
 #include "tests/support/Pictures.h"
-#include "ui/controls/DlgPublicInput.h"
+#include "controls/DlgPublicInput.h"
 
 namespace tt = tidemark::testing;
 using Dlg = CDlgDisplayFields;

@@ -21,7 +21,7 @@
 #include "settings/sheet/KeySet.h"
 #include "settings/sheet/KeyboardSet.h"
 #include "settings/sheet/SystemSetProSheet.h"
-#include "ui/pages/HotKeys.h"
+#include "pages/HotKeys.h"
 #include "tests/support/Pictures.h"
 
 namespace tt = tidemark::testing;

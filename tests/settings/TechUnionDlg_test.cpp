@@ -19,7 +19,7 @@
 #include "settings/SettingsPickers.h"
 #include "settings/sheet/SystemSetProSheet.h"
 #include "settings/sheet/TechUnionDlg.h"
-#include "ui/controls/DlgPublicInput.h"
+#include "controls/DlgPublicInput.h"
 #include "tests/support/Pictures.h"
 
 namespace tt = tidemark::testing;

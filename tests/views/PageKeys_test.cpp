@@ -12,7 +12,7 @@
 #include "platform/base/PathMap.h"
 #include "platform/base/Profile.h"
 #include "tests/views/ViewsTestSupport.h"
-#include "ui/pages/ReportTabRecord.h"
+#include "pages/ReportTabRecord.h"
 #include "views/StockMenuItems.h"
 
 using namespace views_test;

@@ -26,8 +26,8 @@
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/views/ViewsTestSupport.h"
-#include "ui/pages/PopupListBox.h"
-#include "ui/pages/PopupListBox.h"
+#include "pages/PopupListBox.h"
+#include "pages/PopupListBox.h"
 #include "views/ViewCutPage.h"
 
 using namespace views_test;

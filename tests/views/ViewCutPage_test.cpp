@@ -16,8 +16,8 @@
 #include "platform/base/MemFile.h"
 #include "platform/testing/TimerClock.h"
 #include "tests/views/ViewsTestSupport.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKSplitterWnd.h"
+#include "pages/QKDoc.h"
+#include "pages/QKSplitterWnd.h"
 #include "views/ST_SplitterWnd.h"
 
 using namespace views_test;

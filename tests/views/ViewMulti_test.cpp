@@ -23,9 +23,9 @@
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/views/ViewsTestSupport.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 #include "views/ViewMulti.h"
 
 using namespace views_test;

@@ -15,8 +15,8 @@
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/views/ViewsTestSupport.h"
-#include "ui/pages/AnalysisUnitTable.h"
-#include "ui/pages/QKSplitViewBase.h"
+#include "pages/AnalysisUnitTable.h"
+#include "pages/QKSplitViewBase.h"
 #include "views/ViewTopPage.h"
 
 using namespace views_test;

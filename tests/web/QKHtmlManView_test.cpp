@@ -13,8 +13,8 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/window/WinApp.h"
-#include "ui/pages/PageViewBase.h"
-#include "ui/pages/PymCoolTab.h"
+#include "pages/PageViewBase.h"
+#include "pages/PymCoolTab.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // asked for a new table) and a paragraph.
 
 #include "platform/controls/Edit.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CHyperHrProperties : public CPymBaseDialog {
     DECLARE_DYNCREATE(CHyperHrProperties)

@@ -9,7 +9,7 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/WinUser.h"
-#include "ui/controls/FODropColorPaletteWnd.h"
+#include "controls/FODropColorPaletteWnd.h"
 #include "web/editor/HtmlEditor.h"
 #include "web/editor/HtmlStyleText.h"
 #include "web/editor/HtmlText.h"

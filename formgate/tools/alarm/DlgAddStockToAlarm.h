@@ -9,7 +9,7 @@
 #include "platform/base/Array.h"
 #include "platform/controls/ListCtrl.h"
 #include "platform/gdi/ImageList.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgAlarmMan;
 

@@ -13,7 +13,7 @@
 #include "formgate/tools/alarm/AlarmFiles.h"
 #include "platform/controls/DateTimeCtrl.h"
 #include "platform/controls/ListCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgAlarmAnalysis : public CPymBaseDialog {
 public:

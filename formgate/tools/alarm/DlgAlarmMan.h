@@ -21,7 +21,7 @@
 #include "formgate/tools/alarm/AlarmFiles.h"
 #include "formgate/tools/alarm/ListEx.h"
 #include "platform/gdi/ImageList.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CStockInfo;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "formgate/tools/alarm/AlarmCondition.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgAlarmParamSet : public CPymBaseDialog {
 public:

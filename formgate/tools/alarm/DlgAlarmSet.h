@@ -12,7 +12,7 @@
 #include "formgate/tools/alarm/AlarmCondition.h"
 #include "platform/controls/ListCtrl.h"
 #include "platform/gdi/ImageList.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CEditEidolon;
 class CExpression;

@@ -16,7 +16,7 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinUser.h"
-#include "ui/controls/PymFileDialogBase.h"
+#include "controls/PymFileDialogBase.h"
 
 namespace {
 

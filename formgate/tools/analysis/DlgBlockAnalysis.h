@@ -11,8 +11,8 @@
 #include "platform/controls/Button.h"
 #include "formgate/tools/analysis/BlockColumns.h"
 #include "platform/base/Array.h"
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymTabCtrl.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymTabCtrl.h"
 
 struct BlockAnalysisClass;
 

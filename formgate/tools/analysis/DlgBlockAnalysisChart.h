@@ -4,7 +4,7 @@
 // block's stocks and values listed beside the plot.
 
 #include "formgate/tools/analysis/BlockColumns.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgBlockAnalysisChart : public CPymBaseDialog {
 public:

@@ -3,7 +3,7 @@
 // name, formula, display format and statistics method.
 
 #include "formgate/tools/analysis/BlockColumns.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgBlockAnalysisItem : public CPymBaseDialog {
 public:

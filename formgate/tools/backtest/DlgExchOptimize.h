@@ -6,7 +6,7 @@
 #include "formgate/tools/backtest/ExchSelectCalc.h"
 #include "platform/controls/ListCtrl.h"
 #include "platform/controls/ProgressCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgExchOptimize : public CPymBaseDialog {
 public:

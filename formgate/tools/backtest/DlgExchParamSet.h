@@ -4,7 +4,7 @@
 // many test runs that makes; more than 10000 runs are refused.
 
 #include "formgate/tools/backtest/ExchSettings.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CDlgExchParamSet : public CPymBaseDialog {
 public:

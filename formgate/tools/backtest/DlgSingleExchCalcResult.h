@@ -7,7 +7,7 @@
 #include "formgate/tools/backtest/RichEditCtrlEx.h"
 #include "platform/controls/ListCtrl.h"
 #include "platform/controls/TabCtrl.h"
-#include "ui/controls/PymBaseDialog.h"
+#include "controls/PymBaseDialog.h"
 
 class CExchCalcMain;
 

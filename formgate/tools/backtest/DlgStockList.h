@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "ui/controls/PymBaseDialog.h"
-#include "ui/controls/PymListCtrlBase.h"
+#include "controls/PymBaseDialog.h"
+#include "controls/PymListCtrlBase.h"
 
 class CStockInfo;
 

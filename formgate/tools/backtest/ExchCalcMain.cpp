@@ -22,7 +22,7 @@
 #include "platform/base/Thread.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/window/WinUser.h"
-#include "ui/controls/PymFileDialogBase.h"
+#include "controls/PymFileDialogBase.h"
 
 namespace {
 

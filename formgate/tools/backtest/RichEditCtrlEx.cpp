@@ -11,7 +11,7 @@
 #include "platform/base/Profile.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/gdi/Gdi.h"
-#include "ui/controls/QKDataTip.h"
+#include "controls/QKDataTip.h"
 
 namespace {
 

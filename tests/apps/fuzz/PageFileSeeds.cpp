@@ -12,7 +12,7 @@
 
 #include "platform/frame/Frame.h"
 #include "tests/apps/fuzz/PageWorld.h"
-#include "ui/pages/PageFrameBase.h"
+#include "pages/PageFrameBase.h"
 
 namespace fs = std::filesystem;
 

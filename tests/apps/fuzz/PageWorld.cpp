@@ -14,11 +14,11 @@
 #include "platform/window/WinApp.h"
 #include "platform/window/Window.h"
 #include "tests/apps/fuzz/AnswerReaders.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/PageInfo.h"
-#include "ui/pages/PageSettings.h"
-#include "ui/pages/PageTemplates.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageFrameBase.h"
+#include "pages/PageInfo.h"
+#include "pages/PageSettings.h"
+#include "pages/PageTemplates.h"
+#include "pages/QKMultiDocTemplate.h"
 
 namespace page_fuzz {
 

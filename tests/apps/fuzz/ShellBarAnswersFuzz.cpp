@@ -23,11 +23,11 @@
 #include "platform/base/PathMap.h"
 #include "platform/window/WinApp.h"
 #include "tests/apps/fuzz/AnswerReaders.h"
-#include "ui/shell/DlgToolBarInfoTree.h"
-#include "ui/shell/DlgToolBarInfoXiaDan.h"
-#include "ui/shell/FrameBars.h"
-#include "ui/shell/MainFrame.h"
-#include "ui/shell/TidemarkApp.h"
+#include "shell/DlgToolBarInfoTree.h"
+#include "shell/DlgToolBarInfoXiaDan.h"
+#include "shell/FrameBars.h"
+#include "shell/MainFrame.h"
+#include "shell/TidemarkApp.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/window/WinApp.h"
 #include "tests/apps/fuzz/AnswerReaders.h"
-#include "ui/shell/DlgToolBarInfoTree.h"
-#include "ui/shell/FrameBars.h"
-#include "ui/shell/MainFrame.h"
-#include "ui/shell/TidemarkApp.h"
+#include "shell/DlgToolBarInfoTree.h"
+#include "shell/FrameBars.h"
+#include "shell/MainFrame.h"
+#include "shell/TidemarkApp.h"
 
 namespace {
 

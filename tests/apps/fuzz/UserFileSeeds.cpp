@@ -27,8 +27,8 @@
 #include "platform/base/DataRoot.h"
 #include "platform/base/PathMap.h"
 #include "settings/ColorScheme.h"
-#include "ui/pages/PopupListBox.h"
-#include "ui/pages/HotKeys.h"
+#include "pages/PopupListBox.h"
+#include "pages/HotKeys.h"
 
 namespace fs = std::filesystem;
 

@@ -36,10 +36,10 @@
 #include "settings/ColorScheme.h"
 #include "tests/apps/fuzz/AnswerReaders.h"
 #include "tests/apps/fuzz/FuzzDataRoot.h"
-#include "ui/controls/GifAnimStatic.h"
-#include "ui/pages/PageInfo.h"
-#include "ui/pages/PageSettings.h"
-#include "ui/pages/HotKeys.h"
+#include "controls/GifAnimStatic.h"
+#include "pages/PageInfo.h"
+#include "pages/PageSettings.h"
+#include "pages/HotKeys.h"
 #include "views/MoneyFlowDay.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tests/support/FuzzCheck.h"
-#include "ui/shell/InfoPageLink.h"
-#include "ui/shell_web/TopPageBrowser.h"
+#include "shell/InfoPageLink.h"
+#include "shell_web/TopPageBrowser.h"
 #include "web/HtmlCtrl.h"
 #include "web/QKHtmlManView.h"
 #include "web/QKIEView.h"

@@ -19,9 +19,9 @@
 #include "frames/RequestSender.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempDir.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 #include "tests/support/GeneratedRoot.h"
 
 namespace pane_page {

@@ -11,10 +11,10 @@
 #include "platform/testing/Window.h"
 #include "tests/info/InfoTestApp.h"
 #include "tests/support/Pictures.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKDocManager.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKDoc.h"
+#include "pages/QKDocManager.h"
+#include "pages/QKMultiDocTemplate.h"
 #include "views/ViewBlockPage.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/testing/Window.h"
 #include "tests/info/InfoTestApp.h"
 #include "tests/support/Pictures.h"
-#include "ui/pages/PymCoolTab.h"
+#include "pages/PymCoolTab.h"
 
 namespace {
 

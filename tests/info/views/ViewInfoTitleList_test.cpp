@@ -26,10 +26,10 @@
 #include "tests/info/InfoTestApp.h"
 #include "tests/support/Pictures.h"
 #include "tests/info/TitleRecords.h"
-#include "ui/controls/PymListCtrlBase.h"
-#include "ui/pages/PageFrameBase.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "controls/PymListCtrlBase.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKDoc.h"
+#include "pages/QKMultiDocTemplate.h"
 
 namespace {
 

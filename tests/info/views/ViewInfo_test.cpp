@@ -19,7 +19,7 @@
 #include "core/IniAccess.h"
 #include "tests/frames/TestMarkets.h"
 #include "tests/info/InfoTestApp.h"
-#include "ui/pages/PymCoolTab.h"
+#include "pages/PymCoolTab.h"
 
 namespace {
 

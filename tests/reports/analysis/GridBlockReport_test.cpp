@@ -27,7 +27,7 @@
 #include "reports/calc/SectorReportTable.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/reports/calc/ScreeningTestSupport.h"
-#include "ui/pages/QKMultiDocTemplate.h"
+#include "pages/QKMultiDocTemplate.h"
 
 using namespace screening_test;
 

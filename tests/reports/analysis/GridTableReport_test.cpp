@@ -12,7 +12,7 @@
 #include "draw/base/PublicData.h"
 #include "platform/base/Profile.h"
 #include "reports/analysis/GridTableReport.h"
-#include "ui/pages/ReportTabMenus.h"
+#include "pages/ReportTabMenus.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "frames/ProgramRelease.h"
 #include "formula/engine/HostLink.h"
 #include "tests/reports/calc/ScreeningTestSupport.h"
-#include "ui/controls/DlgWaitProgress.h"
+#include "controls/DlgWaitProgress.h"
 
 using namespace screening_test;
 

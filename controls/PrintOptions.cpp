@@ -1,0 +1,7 @@
+#include "controls/PrintOptions.h"
+
+PrintOptions* GetPrintOptions()
+{
+    static PrintOptions options;
+    return &options;
+}

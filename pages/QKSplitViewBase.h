@@ -1,0 +1,104 @@
+#pragma once
+// A cell of a split page: a tab manager view whose tabs are analysis units
+// (page views made from the analysis-unit table). It shows the active unit,
+// carries a unit number for its title, offers the cell menu on a right
+// click and runs the cell commands (close, lock width, height or unit).
+
+#include <vector>
+
+#include "pages/QKTabManagerView.h"
+
+class CQKSplitterWnd;
+struct StockCode;
+
+// View style bits of a cell.
+inline constexpr DWORD kCellTitleTop = 0x20;
+inline constexpr DWORD kCellTitleShown = 0x40;
+inline constexpr DWORD kCellHeader = 0x100;
+inline constexpr DWORD kCellEdited = 0x200;
+inline constexpr DWORD kCellLinkMarking = 0x400;
+inline constexpr DWORD kCellUnitLocked = 0x800;
+inline constexpr DWORD kCellWidthLocked = 0x2000;
+inline constexpr DWORD kCellHeightLocked = 0x4000;
+
+class CQKSplitViewBase : public CQKTabManagerView {
+    DECLARE_DYNCREATE(CQKSplitViewBase)
+public:
+    CQKSplitViewBase();
+
+    BOOL IsWidthLocked() const { return (m_dwViewStyle & kCellWidthLocked) != 0; }
+    BOOL IsHeightLocked() const { return (m_dwViewStyle & kCellHeightLocked) != 0; }
+    BOOL IsSizeLocked() const { return (m_dwViewStyle & (kCellWidthLocked | kCellHeightLocked)) != 0; }
+    BOOL IsUnitNumber(int number) const { return number == m_nUnitNumber; }
+    int GetUnitNumber() const { return m_nUnitNumber; }
+    void SetUnitNumber(int number) { m_nUnitNumber = static_cast<uint16_t>(number); }
+
+    // A cell command or a unit id of the analysis-unit table; with
+    // addBeside a unit joins the shown one as a further tab (Ctrl held),
+    // otherwise it replaces it. 1 when something was done.
+    virtual int OnUnitCommand(int id, BOOL addBeside);
+    // A command of the cell and window menus, from this cell's menu or
+    // from the menu of a unit it holds: the cell operations and the units
+    // (Ctrl held adds beside). FALSE for any other command.
+    BOOL RunMenuCommand(int id);
+    // "分析单元：%i" while the header shows, the active unit's title, or
+    // empty without a unit.
+    CString GetTitle();
+    // The linked-pages dialog, shown modally for this cell while every cell
+    // shows its header.
+    virtual void RunLinkSettingsDialog();
+    // The cells of this cell's frame (itself when it has none).
+    std::vector<CQKSplitViewBase*> FrameCells();
+    // The numbers of the cells linked to this one: the page's list for the
+    // cell, else every cell of the page that is not locked to its unit.
+    std::vector<int> LinkedUnitNumbers();
+    // The units of the linked cells that show a stock (not a list) take the
+    // stock and ask for its data; the number of units changed.
+    int ShowStockInLinkedCells(const StockCode& code);
+
+    // The cell operations of the cell menu: 左插入 30192, 上插入 30193,
+    // 右插入 30194 and 下插入 30195 divide the cell in two (side by side or
+    // one above the other), its units going to the part away from the new,
+    // empty cell, which becomes the active view; 删除单元 30196 removes the
+    // cell and its neighbour takes the pair's place. 1 when done.
+    int OnCellCommand(int id);
+    CQKSplitViewBase* InsertCell(BOOL sideBySide, BOOL before);
+    BOOL DeleteCell();
+    // The cell whose splitter holds this cell, NULL for the page's top cell.
+    CQKSplitViewBase* GetParentCell();
+    int GetSplitMode() const { return m_nSplitMode; }
+    CQKSplitViewBase* GetFirstCell() const { return m_pFirstCell; }
+    CQKSplitViewBase* GetSecondCell() const { return m_pSecondCell; }
+    CQKSplitterWnd* GetCellSplitter() const { return m_pCellSplitter; }
+
+    void OnDraw(CDC* pDC) override;
+    void Serialize(CArchive& ar) override;
+
+    static constexpr const char* kEmptyPrompt = "请用鼠标右键选择分析单元！";
+
+protected:
+    // Makes the splitter (1 rows, 2 side by side) and its two empty cells
+    // over the cell's area; FALSE when the cell is divided already.
+    BOOL SplitCell(int mode);
+    // The divided cell takes the survivor's content (its units, or its own
+    // division) and drops its splitter with both cells.
+    void CollapseInto(CQKSplitViewBase* survivor);
+    void LayoutCellSplitter();
+    void DestroyCellSplitter();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnDestroy();
+    void SerializeDivision(CArchive& ar);
+    void DrawHeader(CDC& dc);
+    void RunLinkSettings();
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+    afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    DECLARE_MESSAGE_MAP()
+
+    uint16_t m_nUnitNumber;
+    int m_nSplitMode = 0;
+    CQKSplitterWnd* m_pCellSplitter = nullptr;
+    CQKSplitViewBase* m_pFirstCell = nullptr;
+    CQKSplitViewBase* m_pSecondCell = nullptr;
+};

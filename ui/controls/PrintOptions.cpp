@@ -1,7 +1,0 @@
-#include "ui/controls/PrintOptions.h"
-
-PrintOptions* GetPrintOptions()
-{
-    static PrintOptions options;
-    return &options;
-}
