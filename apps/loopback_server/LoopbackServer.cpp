@@ -643,9 +643,9 @@ bool LoopbackServer::HandleFrame(Client& client, Frame& frame)
         for (auto& answer : Answer(frame.payload.data(), length)) {
             // Held back on a test's word, so that it can act while the
             // attachment travels.
-            if (m_holdAttachments && IsPublisherAttachmentAnswer(answer)) {
+            if (!m_heldAttachment.empty() && PublisherAttachmentOf(answer) == m_heldAttachment) {
                 m_heldAnswers.emplace_back(client.socket, std::move(answer));
-                Emit("HELD");
+                Emit("HELD " + m_heldAttachment);
                 continue;
             }
             SendPacket(client, std::move(answer));
@@ -894,10 +894,10 @@ void LoopbackServer::Command(const std::string& line)
             ReplayTo(minute);
         else
             Emit("ERROR replay: no minute");
-    } else if (verb == "hold-attachments") {
-        m_holdAttachments = true;
-    } else if (verb == "release-attachments") {
-        m_holdAttachments = false;
+    } else if (verb == "hold-attachment") {
+        in >> m_heldAttachment;
+    } else if (verb == "release-attachment") {
+        m_heldAttachment.clear();
         for (auto& [fd, answer] : m_heldAnswers)
             if (auto it = m_clients.find(fd); it != m_clients.end())
                 SendPacket(*it->second, std::move(answer));

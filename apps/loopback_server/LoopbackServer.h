@@ -150,9 +150,9 @@ private:
     std::unique_ptr<QuoteReplay> m_replay;
     std::chrono::steady_clock::time_point m_nextStep;
     int m_systemBlockRequests = 0;
-    // Publisher attachment answers held until "release-attachments", with
-    // the connection each goes to.
-    bool m_holdAttachments = false;
+    // Answers to a publisher attachment held until "release-attachment",
+    // with the connection each goes to.
+    std::string m_heldAttachment;
     std::vector<std::pair<int, std::vector<uint8_t>>> m_heldAnswers;
     // Set by "reshape-markets": kept, so the program's own cache files in
     // the root (it writes what it was sent) are not reshaped again.

@@ -130,11 +130,13 @@ bool IsPublisherRequest(const uint8_t* request, int length)
     return provider == kCategorySection;
 }
 
-bool IsPublisherAttachmentAnswer(const std::vector<uint8_t>& answer)
+std::string PublisherAttachmentOf(const std::vector<uint8_t>& answer)
 {
-    return answer.size() >= static_cast<size_t>(kInfoAnswerData) &&
-           TypeOf(answer.data(), static_cast<int>(answer.size())) == kAttachmentType &&
-           IsPublisherRequest(answer.data(), kInfoRequestSize);
+    if (answer.size() < static_cast<size_t>(kInfoAnswerData) ||
+        TypeOf(answer.data(), static_cast<int>(answer.size())) != kAttachmentType ||
+        !IsPublisherRequest(answer.data(), kInfoRequestSize))
+        return {};
+    return Field(answer.data(), kInfoRequestPath, 192);
 }
 
 std::vector<uint8_t> AnswerPublisherRequest(const uint8_t* request, int length, std::string& line)

@@ -25,8 +25,9 @@ inline constexpr uint32_t kDemoReturnNoteId = 5002;
 // Whether the request is one of the publishing dialog's (0x0502, 0x0503 or
 // 0x0507 of the category section).
 bool IsPublisherRequest(const uint8_t* request, int length);
-// Whether the packet is an answer to an attachment request.
-bool IsPublisherAttachmentAnswer(const std::vector<uint8_t>& answer);
+// The attachment id an answer to an attachment request repeats; empty for
+// any other packet.
+std::string PublisherAttachmentOf(const std::vector<uint8_t>& answer);
 
 // The answer, empty for what the server does not hold. `line` tells a test
 // what was asked: "PUBLISHER LIST <category> <records>", "PUBLISHER TEXT

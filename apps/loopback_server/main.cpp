@@ -46,8 +46,9 @@
 // page, told with "INFO-SITE ADDUSER <user> <department> <limit> <overtime>".
 // The publishing dialog's item lists, item texts and attachments of the
 // category section are answered from the demo publisher's items, told with
-// "PUBLISHER LIST|TEXT|ATTACHMENT ..."; after hold-attachments the
-// attachments are held ("HELD") until release-attachments.
+// "PUBLISHER LIST|TEXT|ATTACHMENT ..."; after hold-attachment <id> the
+// answers to that attachment are held ("HELD <id>") until
+// release-attachment.
 //
 // Prints "PORT <n>" once it listens, event lines (LOGIN, MARKET-INIT, REPLAY,
 // NO-DATA, ...) unless quiet, then reads commands from standard input,
@@ -57,7 +58,8 @@
 // from then on have stocks removed, added and reordered, told with
 // "RESHAPED <new codes>"), push <hex>, replay <minute>, clients,
 // quote <code> (told with "QUOTE <code> <last price> <price unit>
-// <decimals>"), hold-attachments, release-attachments, quit.
+// <decimals>"), hold-attachment <id>,
+// release-attachment, quit.
 
 #include <unistd.h>
 
