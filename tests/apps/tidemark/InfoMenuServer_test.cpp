@@ -2,7 +2,8 @@
 // 个股研究报告 searches the page's stock on the research server the
 // information login names, and the reports become a page in the settings
 // folder, shown in the browser page; 资讯录入 asks the information service
-// for its columns, which fill the publishing dialog's category list.
+// for its columns, which fill the publishing dialog's category list, and
+// 刷新 lists the publisher's own items on the server.
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,15 @@ TEST_F(InfoMenuServerTest, ThePublishersItemsFillTheListAndAnAttachmentIsKeptUnd
     const QRect area(dialog->x, dialog->y, dialog->width, dialog->height);
     const auto painted = [&](const QImage& s) { return CountIn(s, area, [](QRgb c) { return Luminance(c) > 200; }) > area.width() * area.height() / 3; };
     ASSERT_TRUE(painted(GrabUntil(*m_program, painted, 30s)));
+    // 自动刷新 off first: a refresh of its own while the test waits on an
+    // answer would make that answer a stale one.
+    const QRect autoRefresh = rect(478, 390, 10, 10);
+    const auto ticks = [&](const QImage& s) { return CountIn(s, autoRefresh, [](QRgb c) { return Luminance(c) < 80; }); };
+    const int ticked = ticks(m_x->GrabScreen());
+    const QPoint box = at(478 + 4, 390 + 5);
+    m_x->Click(dialog->id, box.x(), box.y());
+    const QImage unticked = GrabUntil(*m_program, [&](const QImage& s) { return ticks(s) < ticked - 4; }, 30s);
+    ASSERT_LT(ticks(unticked), ticked - 4) << "自动刷新 stays on; see " << KeepPicture(unticked, "publisher-auto-refresh.png");
     // The columns came, so 刷新 asks each column's list.
     const fs::path file = fs::path(m_root.str()) / "Setting" / "ServiceTree.ini";
     const auto until = testing_support::DeadlineAfter(60s);
@@ -193,9 +203,13 @@ TEST_F(InfoMenuServerTest, ThePublishersItemsFillTheListAndAnAttachmentIsKeptUnd
 
     // While the note travels, the user selects the first attachment row.
     const QRect firstRow(attachmentList.left() + 2, attachmentList.top() + 20, attachmentList.width() - 4, 16);
-    const QImage before = m_x->GrabScreen();
-    // A selected row stands on the list's dark blue.
+    // A selected row stands on the list's dark blue: the note's row, which
+    // the dialog selected as it asked for the note.
     const auto selection = [](QRgb c) { return qBlue(c) > 90 && qRed(c) < 60 && qGreen(c) < 80; };
+    const QRect secondRow = firstRow.translated(0, 17);
+    const auto asking = [&](const QImage& s) { return CountIn(s, firstRow, selection) < 20 && CountIn(s, secondRow, selection) > 100; };
+    const QImage before = GrabUntil(*m_program, asking, 30s);
+    ASSERT_TRUE(asking(before)) << "the note's row is not selected; see " << KeepPicture(before, "publisher-note-row.png");
     const int unselected = CountIn(before, firstRow, selection);
     m_x->Click(dialog->id, firstRow.left() + 40 - dialog->x, firstRow.center().y() - dialog->y);
     const auto chosen = [&](const QImage& s) {

@@ -150,7 +150,13 @@ TEST_F(WebDialogTest, AnAccountSubmittedReachesTheInformationSiteAndItsAnswerSho
         const QRect box(left - 4, boxes[i].first - 4, column - left + 40, boxes[i].second - boxes[i].first + 8);
         const QRect inside(left + 2, boxes[i].first + 2, column - left, boxes[i].second - boxes[i].first - 4);
         const auto focused = [&](const QImage& s) { return CountIn(s, box, focusRing) > 10; };
-        const auto typed = [&](const QImage& s) { return CountIn(s, inside, [](QRgb c) { return Luminance(c) < 100; }) > 3; };
+        // Text, not the caret: ink in more columns than a caret takes.
+        const auto typed = [&](const QImage& s) {
+            int columns = 0;
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                columns += CountIn(s, QRect(x, inside.top(), 1, inside.height()), [](QRgb c) { return Luminance(c) < 100; }) > 0;
+            return columns >= 4;
+        };
         m_x->Click(dialog->id, column - dialog->x, (boxes[i].first + boxes[i].second) / 2 - dialog->y);
         ASSERT_TRUE(focused(GrabUntil(*m_program, focused, 30s)))
             << "field " << i << " not focused; see " << KeepPicture(m_x->GrabScreen(), "web-submit-unfocused.png");
