@@ -1,7 +1,9 @@
 #include "apps/loopback_server/InfoSiteAnswers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "comm/LetterEncoding.h"
 #include "outside/download/DownloadAbi.h"
@@ -15,6 +17,9 @@ constexpr std::string_view kCommand = "PymInfoCommand&";
 constexpr uint16_t kAddUserType = 0x0B30;
 constexpr size_t kAddUserSize = 190;
 constexpr uint16_t kPagesType = 8;  // files the dialog stores and shows the first of
+constexpr uint16_t kExpressType = 9;  // the express batch, and the files that answer it
+constexpr size_t kExpressSlot = 260;
+constexpr const char* kExpressText = "600000";
 
 int HexValue(char c)
 {
@@ -62,20 +67,25 @@ std::string HtmlEscaped(const std::string& text)
     return out;
 }
 
-// A file packet of one file.
-std::string OneFilePacket(uint16_t type, const std::string& name, const std::string& data)
+// A file packet of the files (name, data), one after another.
+std::string FilePacket(uint16_t type, const std::vector<std::pair<std::string, std::string>>& files)
 {
     ServerFilesHeader header{};
     header.type = type;
-    header.count = 1;
-    ServerFileItemHead item{};
-    std::strncpy(item.name, name.c_str(), sizeof item.name - 1);
-    item.length = static_cast<int32_t>(data.size());
+    header.count = static_cast<int32_t>(files.size());
     std::string packet(reinterpret_cast<const char*>(&header), sizeof header);
-    packet.append(reinterpret_cast<const char*>(&item), sizeof item);
-    packet += data;
+    for (const auto& [name, data] : files) {
+        ServerFileItemHead item{};
+        std::strncpy(item.name, name.c_str(), sizeof item.name - 1);
+        item.length = static_cast<int32_t>(data.size());
+        packet.append(reinterpret_cast<const char*>(&item), sizeof item);
+        packet += data;
+    }
     return packet;
 }
+
+// The letters of an express link's text, as a page writes them.
+std::string ExpressLetters(const std::string& text) { return EncodeLettersUnsigned(text.data(), text.size()); }
 
 std::string HttpAnswer(int status, const std::string& body)
 {
@@ -97,8 +107,28 @@ std::string AddUserAnswer(const std::vector<uint8_t>& request, std::string& line
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>添加账户</title></head>"
         "<body style=\"margin:0;background:#2050A0;color:#FFFFFF;font:14px sans-serif\">"
         "<p style=\"padding:12px\">账户 " + HtmlEscaped(user) + " 已添加：营业部 " + std::to_string(department) +
-        "，同时最大登录数 " + std::to_string(limit) + "，最大超时 " + std::to_string(overtime) + " 分。</p></body></html>";
-    return OneFilePacket(kPagesType, "adduser.htm", page);
+        "，同时最大登录数 " + std::to_string(limit) + "，最大超时 " + std::to_string(overtime) + " 分。</p>"
+        "<a href=\"PymExpressCommand" + ExpressLetters(kExpressText) +
+        "\" style=\"display:block;margin:12px;width:160px;height:40px;background:#FFD000;color:#000000\">"
+        "下载公式</a></body></html>";
+    return FilePacket(kPagesType, {{"adduser.htm", page}});
+}
+
+// The express batch's texts, each answered with a file of its name.
+std::string ExpressAnswer(const std::vector<uint8_t>& request, std::string& line)
+{
+    int32_t count = 0;
+    std::memcpy(&count, request.data() + 16, 4);
+    line = "INFO-SITE EXPRESS " + std::to_string(count);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t slot = 0; 20 + (slot + 1) * kExpressSlot <= request.size() && slot < static_cast<size_t>(std::max(count, 0)); ++slot) {
+        const std::string text = FieldText(request, 20 + slot * kExpressSlot, kExpressSlot);
+        if (text.empty())
+            continue;
+        line += " " + text;
+        files.emplace_back(text + ".txt", "express " + text);
+    }
+    return FilePacket(kExpressType, files);
 }
 
 }  // namespace
@@ -129,6 +159,8 @@ std::string AnswerInfoSite(const std::string& target, std::string& line)
     std::memcpy(&type, request.data(), 2);
     if (type == kAddUserType && request.size() >= kAddUserSize)
         return HttpAnswer(200, AddUserAnswer(request, line));
+    if (type == kExpressType && request.size() >= 20 + kExpressSlot)
+        return HttpAnswer(200, ExpressAnswer(request, line));
     char hex[8];
     std::snprintf(hex, sizeof hex, "%04X", type);
     line = std::string("INFO-SITE ") + hex + " UNSERVED";

@@ -90,13 +90,35 @@ TEST(InfoSiteAnswersTest, AnAddedAccountIsAnsweredWithOnePage)
     EXPECT_EQ(static_cast<size_t>(item.length), body.size() - sizeof header - sizeof item);
 }
 
+TEST(InfoSiteAnswersTest, AnExpressBatchIsAnsweredWithAFileForEachText)
+{
+    // Two pieces, the second empty: the count stays 2, one slot is filled.
+    std::vector<uint8_t> express(20 + 260 * 3, 0);
+    express[0] = 9;
+    express[16] = 2;
+    std::memcpy(express.data() + 20, "600000", 6);
+    std::string line;
+    const std::string answer = loopback::AnswerInfoSite(Address(express), line);
+    EXPECT_EQ(line, "INFO-SITE EXPRESS 2 600000");
+    const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+    ASSERT_TRUE(IsServerFilesPacket(body.data(), body.size()));
+    ServerFilesHeader header;
+    std::memcpy(&header, body.data(), sizeof header);
+    EXPECT_EQ(header.type, 9);
+    EXPECT_EQ(header.count, 1);
+    ServerFileItemHead item;
+    std::memcpy(&item, body.data() + sizeof header, sizeof item);
+    EXPECT_STREQ(item.name, "600000.txt");
+}
+
 TEST(InfoSiteAnswersTest, OtherRequestsAreNotFound)
 {
-    std::vector<uint8_t> express(280, 0);
-    express[0] = 9;
+    std::vector<uint8_t> other(40, 0);
+    other[0] = 0x02;
+    other[1] = 0x05;
     std::string line;
-    EXPECT_EQ(loopback::AnswerInfoSite(Address(express), line).rfind("HTTP/1.1 404", 0), 0u);
-    EXPECT_EQ(line, "INFO-SITE 0009 UNSERVED");
+    EXPECT_EQ(loopback::AnswerInfoSite(Address(other), line).rfind("HTTP/1.1 404", 0), 0u);
+    EXPECT_EQ(line, "INFO-SITE 0502 UNSERVED");
     EXPECT_EQ(loopback::AnswerInfoSite("/favicon.ico", line).rfind("HTTP/1.1 404", 0), 0u);
     EXPECT_EQ(line, "INFO-SITE NONE");
 }

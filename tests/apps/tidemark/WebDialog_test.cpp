@@ -1,7 +1,8 @@
 // The web dialog in the running program: a link of the bar's page naming
 // command 30021 opens it on its account form; the form submitted goes to the
 // information site as an add-user request, and the page the site answers
-// with comes back to the dialog and shows.
+// with comes back to the dialog and shows; that page's express link sends
+// its text to the site, whose file comes back to the dialog.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib last: its macros clash with Qt's headers.
 #include <X11/keysym.h>
@@ -94,8 +96,9 @@ TEST_F(WebDialogTest, ABarLinkToItsCommandOpensTheAccountForm)
 
 // The account form filled in and submitted: the add-user request reaches
 // the information site through the program's downloader, and the page the
-// site answers with is shown in the dialog in the form's place.
-TEST_F(WebDialogTest, AnAccountSubmittedReachesTheInformationSiteAndItsAnswerShows)
+// site answers with is shown in the dialog in the form's place; its express
+// link's text goes the same way, and the site's file is kept.
+TEST_F(WebDialogTest, TheAccountFormAndTheExpressLinkReachTheInformationSiteAndItsFilesComeBack)
 {
     // As StartConnected, with the information site written once the site's
     // own records stand: the loopback server's port, whose HTTP side it is.
@@ -176,7 +179,30 @@ TEST_F(WebDialogTest, AnAccountSubmittedReachesTheInformationSiteAndItsAnswerSho
                CountIn(s, face, [](QRgb c) { return Luminance(c) > 230; }) > 100;
     };
     const QImage page = Save(GrabUntil(*m_program, answered, 60s), "web-submit-answer.png");
-    EXPECT_TRUE(answered(page)) << "the site's page is not shown; see " << KeepPicture(page, "web-submit-no-answer.png");
+    ASSERT_TRUE(answered(page)) << "the site's page is not shown; see " << KeepPicture(page, "web-submit-no-answer.png");
+
+    // The page's express link (下载公式) sends its text to the site, whose
+    // file comes back to the dialog and is kept in the temporary folder.
+    const auto yellow = [](QRgb c) { return qRed(c) > 230 && std::abs(qGreen(c) - 0xD0) < 20 && qBlue(c) < 40; };
+    const QImage link = GrabUntil(*m_program, [&](const QImage& s) { return CountIn(s, face, yellow) > 1000; }, 30s);
+    long sx = 0, sy = 0, n = 0;
+    for (int y = face.top(); y < face.bottom(); ++y)
+        for (int x = face.left(); x < face.right(); ++x)
+            if (yellow(link.pixel(x, y))) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    ASSERT_GT(n, 1000) << "no express link; see " << KeepPicture(link, "web-express-no-link.png");
+    m_x->Click(dialog->id, static_cast<int>(sx / n) - dialog->x, static_cast<int>(sy / n) - dialog->y);
+    ASSERT_TRUE(m_server->WaitLine("INFO-SITE EXPRESS", 60s))
+        << "the express text did not reach the site; see " << KeepPicture(m_x->GrabScreen(), "web-express-not-sent.png");
+    EXPECT_EQ(m_server->line(), "INFO-SITE EXPRESS 1 600000");
+    const std::filesystem::path file = m_root.path() / "SelfTemp" / "600000.txt";
+    const auto until = testing_support::DeadlineAfter(60s);
+    while (ReadFile(file) != "express 600000" && std::chrono::steady_clock::now() < until && !m_program->Ended())
+        m_x->WaitForWindowTitled(*m_program, "no such window", 100ms);
+    EXPECT_EQ(ReadFile(file), "express 600000") << file;
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
