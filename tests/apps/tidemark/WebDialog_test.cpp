@@ -100,18 +100,13 @@ TEST_F(WebDialogTest, ABarLinkToItsCommandOpensTheAccountForm)
 // link's text goes the same way, and the site's file is kept.
 TEST_F(WebDialogTest, TheAccountFormAndTheExpressLinkReachTheInformationSiteAndItsFilesComeBack)
 {
-    // As StartConnected, with the information site written once the site's
-    // own records stand: the loopback server's port, whose HTTP side it is.
+    // As StartConnected: the site writer names the loopback server's HTTP
+    // side as the information site.
     ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
     WriteBarPage(m_root.path());
     m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0"});
     ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
     ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));
-    {
-        std::ofstream ini(m_root.path() / "Setting" / "Communication.ini", std::ios::app | std::ios::binary);
-        ini << "\r\n[资讯站点]\r\nSocket/Http/Https_Cur_Server=资讯站点\r\nSocket/Http/Https_Address0=127.0.0.1:"
-            << m_server->port() << "\r\n";
-    }
     m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
                       m_xvfb->name());
     m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
