@@ -16,7 +16,7 @@ namespace builtin {
 
 namespace {
 
-enum class Routine { None, Field, Ma, Ema, Sma, Ref, Hhv, Llv, Std, Max, Min, Abs };
+enum class Routine { None, Field, Ma, Ema, Sma, Ref, Hhv, Llv, Std, Max, Min, Abs, Sum, If, AveDev };
 
 struct NamedRoutine {
     std::string_view name;
@@ -35,7 +35,8 @@ constexpr NamedRoutine kRoutines[] = {
     {"REF", Routine::Ref, 0},               {"HHV", Routine::Hhv, 0},
     {"LLV", Routine::Llv, 0},               {"STD", Routine::Std, 0},
     {"MAX", Routine::Max, 0},               {"MIN", Routine::Min, 0},
-    {"ABS", Routine::Abs, 0},
+    {"ABS", Routine::Abs, 0},               {"SUM", Routine::Sum, 0},
+    {"IF", Routine::If, 0},                 {"AVEDEV", Routine::AveDev, 0},
 };
 
 const NamedRoutine* RoutineOf(const ExprNode* node)
@@ -441,6 +442,12 @@ FormulaTail::Value FormulaTail::Call(const ExprNode* node)
         return Value{out, kInvalidValue, x.from};
     }
     const Value n = Evaluate(ArgumentOf(node, 1));
+    if (routine->routine == Routine::If) {
+        const Value b = Evaluate(ArgumentOf(node, 2));
+        if (m_failed)
+            return Fail();
+        return Select(node, x, n, b);
+    }
     if (routine->routine == Routine::Max || routine->routine == Routine::Min) {
         if (m_failed || (x.series == nullptr && n.series == nullptr))
             return Fail();
@@ -449,8 +456,14 @@ FormulaTail::Value FormulaTail::Call(const ExprNode* node)
     if (m_failed || x.series == nullptr || n.series != nullptr)
         return Fail();
     switch (routine->routine) {
-    case Routine::Ma:
-        return Average(node, x, n.number);
+    case Routine::Ma: {
+        const int64_t w = std::max<int64_t>(TruncSat(n.number), 1);
+        return Average(node, x, w, static_cast<double>(w));
+    }
+    case Routine::Sum:
+        return Total(node, x, n.number);
+    case Routine::AveDev:
+        return MeanDeviation(node, x, n.number);
     case Routine::Ema:
         return Exponential(node, x, n.number);
     case Routine::Ref:
@@ -471,11 +484,10 @@ FormulaTail::Value FormulaTail::Call(const ExprNode* node)
     }
 }
 
-// MA over a constant whole length of 2 or more: the moving sums start again
-// at the block holding the first changed member.
-FormulaTail::Value FormulaTail::Average(const ExprNode* node, const Value& x, double length)
+// MA (and SUM, divided by 1) over a constant whole length of 2 or more: the
+// moving sums start again at the block holding the first changed member.
+FormulaTail::Value FormulaTail::Average(const ExprNode* node, const Value& x, int64_t w, double divisor)
 {
-    const int64_t w = std::max<int64_t>(TruncSat(length), 1);
     if (w < 2)
         return Fail();
     NodeState& state = m_nodes[node];
@@ -493,7 +505,7 @@ FormulaTail::Value FormulaTail::Average(const ExprNode* node, const Value& x, do
     state.slide.resumeAt = whole ? -1 : from;
     if (whole)
         state.slide.marks.clear();
-    SlideWholeWindow(operand, w, start, m_count, static_cast<double>(w), out, &state.slide);
+    SlideWholeWindow(operand, w, start, m_count, divisor, out, &state.slide);
     const int64_t wrote = start < m_count ? std::min<int64_t>(state.slide.wroteFrom, from) : from;
     return Value{out, kInvalidValue, static_cast<int32_t>(std::clamp<int64_t>(wrote, 0, m_count))};
 }
@@ -696,6 +708,122 @@ FormulaTail::Value FormulaTail::Pairwise(const ExprNode* node, const Value& a, c
         const double r = b.series ? b.series[i].value : b.number;
         const bool valid = (!a.series || l != X) && (!b.series || r != X);
         out[i].value = valid ? (larger ? (l > r ? l : r) : (l < r ? l : r)) : X;
+    }
+    return Value{out, kInvalidValue, from};
+}
+
+// SUM(X, N) over a constant N as the routine sums: a length of 1 is X
+// itself, a whole length of 2 or more the moving sums of MA, and any other
+// (0 and below: every bar so far) a window whose ends only move forward.
+FormulaTail::Value FormulaTail::Total(const ExprNode* node, const Value& x, double length)
+{
+    if (length == 1.0) {
+        CalcValue* out = Values(node).data();
+        const int32_t from = m_from == 0 ? 0 : x.from;
+        for (int32_t i = from; i < m_count; ++i)
+            out[i].value = x.series[i].value;
+        return Value{out, kInvalidValue, from};
+    }
+    if (length >= 2.0 && length < 4503599627370496.0 && length == std::floor(length))
+        return Average(node, x, static_cast<int64_t>(length), 1.0);
+    return RunningTotal(node, x, length);
+}
+
+namespace {
+
+// The sum of the valid members of [a, i] from the window's sums; a window
+// with a wild member is summed afresh, member by member. False when no
+// member is valid.
+bool WindowTotal(const window::MomentSums& w, const CalcValue* x, int64_t count, int64_t a, int64_t i, double& sum)
+{
+    if (w.wild == 0) {
+        if (w.valid == 0)
+            return false;
+        sum = w.s1.Value();
+        return true;
+    }
+    sum = 0.0;
+    bool any = false;
+    for (int64_t k = std::max<int64_t>(a, 0); k <= std::min<int64_t>(i, count - 1); ++k) {
+        if (x[k].value != kInvalidValue) {
+            sum += x[k].value;
+            any = true;
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
+// The window's sums are kept before every block of bars, so a pass starts
+// again at the block holding the first changed member with the sums the
+// whole pass had there.
+FormulaTail::Value FormulaTail::RunningTotal(const ExprNode* node, const Value& x, double length)
+{
+    constexpr int64_t kBlock = 256;
+    NodeState& state = m_nodes[node];
+    CalcValue* out = Values(node).data();
+    const double back = (length > 1.0 ? length : 1.0) - 1.0;
+    const int64_t f = FirstValidIndex(x.series, m_count);
+    const bool whole = m_from == 0 || f != state.firstValid;
+    state.firstValid = f;
+    const int64_t first = TruncSat(static_cast<double>(f) + back);
+    const int64_t changed = whole ? 0 : x.from;
+    std::vector<RunningMark>& runs = state.runs;
+    auto at = std::upper_bound(runs.begin(), runs.end(), changed,
+                               [](int64_t bar, const RunningMark& m) { return bar < m.at; });
+    window::ForwardWindow<window::MomentSums> sums(x.series, m_count);
+    int64_t i = first;
+    if (!whole && at != runs.begin()) {
+        --at;
+        i = at->at;
+        sums = at->sums;
+        sums.Rebind(x.series, m_count);
+    } else {
+        at = runs.begin();
+    }
+    runs.erase(at, runs.end());
+    const int64_t from = std::min(changed, i);
+    for (int64_t k = from; k < std::min<int64_t>(first, m_count); ++k)
+        out[k].value = X;
+    double sum = 0.0;
+    for (; i < m_count; ++i) {
+        if ((i - first) % kBlock == 0)
+            runs.push_back({i, sums});
+        const int64_t a = back > 0.0 ? TruncSat(static_cast<double>(i) - back) : 0;
+        out[i].value = WindowTotal(sums.MoveTo(a, i), x.series, m_count, a, i, sum) ? sum : X;
+    }
+    return Value{out, kInvalidValue, static_cast<int32_t>(std::clamp<int64_t>(from, 0, m_count))};
+}
+
+// AVEDEV over a constant length: a short window's bars from the first
+// changed member on, a long window's all again (the routine's own pass).
+FormulaTail::Value FormulaTail::MeanDeviation(const ExprNode* node, const Value& x, double length)
+{
+    const int64_t n = TruncSat(length);
+    if (n <= 0)
+        return Fail();
+    CalcValue* out = Values(node).data();
+    const int64_t from = m_from == 0 ? 0 : std::clamp<int64_t>(x.from, 0, m_count);
+    const int64_t wrote = AverageDeviations(x.series, n, from, m_count, out);
+    return Value{out, kInvalidValue, static_cast<int32_t>(wrote)};
+}
+
+// IF: a series condition takes A where its element is valid and not 0; a
+// number as condition takes B only when it is 0.
+FormulaTail::Value FormulaTail::Select(const ExprNode* node, const Value& c, const Value& a, const Value& b)
+{
+    if (c.series == nullptr && a.series == nullptr && b.series == nullptr)
+        return Value{nullptr, IsTrue(c.number) ? a.number : b.number, m_count};
+    int32_t from = m_count;
+    for (const Value* v : {&c, &a, &b})
+        if (v->series != nullptr)
+            from = std::min(from, v->from);
+    CalcValue* out = Values(node).data();
+    for (int32_t i = from; i < m_count; ++i) {
+        const bool take = c.series != nullptr ? IsTrue(c.series[i].value) : c.number != 0.0;
+        out[i].value = take ? (a.series != nullptr ? a.series[i].value : a.number)
+                            : (b.series != nullptr ? b.series[i].value : b.number);
     }
     return Value{out, kInvalidValue, from};
 }

@@ -6,9 +6,10 @@
 // the recursive averages from their state before it and the moving sums
 // from the block that holds it. The values equal those of a whole
 // evaluation by the engine. Made of the bar fields, numbers, parameters,
-// earlier lines, the arithmetic and comparison operators, ABS, MAX and MIN, and
-// MA, EMA, SMA, REF, HHV, LLV and STD over a constant length; a formula with
-// anything else is left to the engine's whole evaluation.
+// earlier lines, the arithmetic and comparison operators, ABS, MAX, MIN and
+// IF, and MA, EMA, SMA, REF, HHV, LLV, STD, SUM and AVEDEV over a constant
+// length; a formula with anything else is left to the engine's whole
+// evaluation.
 
 #include <cstdint>
 #include <unordered_map>
@@ -55,6 +56,10 @@ private:
         double number = kInvalidValue;
         int32_t from = 0;
     };
+    struct RunningMark {
+        int64_t at = 0;
+        window::ForwardWindow<window::MomentSums> sums;
+    };
     struct NodeState {
         std::vector<CalcValue> values;
         // EMA: the running value after each bar that ends a step (steps
@@ -65,6 +70,9 @@ private:
         SlideMarks slide;
         // STD: the same for its moments.
         MomentMarks moments;
+        // SUM over all bars so far (or a length not whole): the window's
+        // sums before each block.
+        std::vector<RunningMark> runs;
         int64_t firstValid = -1;
         // A call's routine, once looked up.
         const void* routine = nullptr;
@@ -73,7 +81,11 @@ private:
     Value Evaluate(const ExprNode* node);
     Value Operator(const ExprNode* node);
     Value Call(const ExprNode* node);
-    Value Average(const ExprNode* node, const Value& x, double length);
+    Value Average(const ExprNode* node, const Value& x, int64_t w, double divisor);
+    Value Total(const ExprNode* node, const Value& x, double length);
+    Value RunningTotal(const ExprNode* node, const Value& x, double length);
+    Value MeanDeviation(const ExprNode* node, const Value& x, double length);
+    Value Select(const ExprNode* node, const Value& c, const Value& a, const Value& b);
     Value Exponential(const ExprNode* node, const Value& x, double length);
     Value Smoothed(const ExprNode* node, const Value& x, double n, double m);
     Value Reference(const ExprNode* node, const Value& x, double back);

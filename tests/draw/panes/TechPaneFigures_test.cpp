@@ -54,8 +54,8 @@ protected:
         RemoveEngineTables();
     }
 
-    void AddFormula(const std::string& name, const std::string& source,
-                    const std::vector<std::pair<const char*, double>>& params)
+    CExpression* AddFormula(const std::string& name, const std::string& source,
+                            const std::vector<std::pair<const char*, double>>& params)
     {
         auto* formula = new CExpression;
         for (const auto& [paramName, value] : params) {
@@ -69,6 +69,7 @@ protected:
         auto* entry = new CExpValue;
         entry->SetData(formula);
         m_formulas->AddFormula(formula->GetKey(), entry);
+        return formula;
     }
     std::unique_ptr<CCutTechAnalysis> MakePane(int period = bar_time::kDay)
     {
@@ -333,14 +334,23 @@ TEST_F(TechPaneFiguresTest, PushedQuotesLeaveTheLinesAsAFullComputation)
                "E:HHV(REF(HIGH,3),5)-LLV(REF(LOW,2),N);W:MIN(HHV(CLOSE,300),MAX(LLV(HIGH,1),CLOSE-1));"
                "S:STD(CLOSE/(CLOSE-REF(CLOSE,2)),N)+STD(VOL,300);",
                {{"N", 9}});
-    const std::vector<std::vector<std::string>> set{{"KLINE", "MA"}, {"VOL"},  {"MACD"}, {"KDJ"},
-                                                    {"PRSI"},        {"PBK"},  {"PTAIL"}, {"PEXT"}};
+    // Sums of a selection over all bars so far, over a whole and a broken
+    // length, and mean deviations of a short and a long window, of a series
+    // with gaps too.
+    const CExpression* sums = AddFormula("PSUM",
+               "T:SUM(IF(CLOSE>REF(CLOSE,1),VOL,IF(CLOSE<REF(CLOSE,1),-VOL,0)),0);"
+               "W:SUM(IF(CLOSE>OPEN,1,CLOSE/(CLOSE-REF(CLOSE,2))),N)+SUM(CLOSE,2.5)-SUM(HIGH,1)+SUM(LOW,-3);"
+               "D:AVEDEV(CLOSE/(CLOSE-REF(CLOSE,2)),N)+AVEDEV(CLOSE,30)+IF(2,CLOSE,OPEN);",
+               {{"N", 9}});
+    const std::vector<std::vector<std::string>> set{{"KLINE", "MA"}, {"VOL"},  {"MACD"}, {"KDJ"},  {"PRSI"},
+                                                    {"PBK"},         {"PTAIL"}, {"PEXT"}, {"PSUM"}};
     // The main chart's averages from the formula table, computed by the engine.
     AddFormula("MA", "MA1:MA(CLOSE,5);MA2:MA(CLOSE,P2);", {{"P2", 10}});
     for (const int exRights : {0, EXRIGHTS_MODE_FORWARD}) {
         SCOPED_TRACE(exRights);
-        ExpectPushesLeaveAWholeComputation(set, bars, exRights, 21);
+        ExpectPushesLeaveAWholeComputation(set, bars, exRights, 24);
     }
+    EXPECT_TRUE(builtin::FormulaTail::CanResume(sums)) << "the sums resume from their tails";
     ResetExRightsTable();
 }
 
@@ -349,7 +359,7 @@ TEST_F(TechPaneFiguresTest, PushedQuotesLeaveTheLinesAsAFullComputation)
 // computation, over bars where the blocks of the moving sums matter.
 TEST_F(TechPaneFiguresTest, PushedQuotesResumeEveryDefaultIndicatorAsAFullComputation)
 {
-    const char* const resumed[] = {"MA", "VOL", "MACD", "KDJ", "RSI", "BOLL", "WR", "BIAS"};
+    const char* const resumed[] = {"MA", "VOL", "MACD", "KDJ", "RSI", "BOLL", "WR", "BIAS", "OBV", "CCI"};
     std::vector<std::vector<std::string>> set{{"KLINE", "MA"}};
     std::vector<std::pair<std::string, const CExpression*>> compiled;
     for (FormulaPackageRecord& record : SystemFormulaRecords()) {
@@ -366,7 +376,7 @@ TEST_F(TechPaneFiguresTest, PushedQuotesResumeEveryDefaultIndicatorAsAFullComput
         m_formulas->AddFormula(key, record.owned.release());
     }
     ASSERT_EQ(set.size(), std::size(resumed));
-    ExpectPushesLeaveAWholeComputation(set, DayBars(1200), 0, 24);
+    ExpectPushesLeaveAWholeComputation(set, DayBars(1200), 0, 26);
     // Compiled by the panes: every one of them resumes from its tail.
     for (const auto& [name, formula] : compiled)
         EXPECT_TRUE(builtin::FormulaTail::CanResume(formula)) << name;
