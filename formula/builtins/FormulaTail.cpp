@@ -168,6 +168,17 @@ double UnaryScalar(uint8_t type, double x)
     return UnaryElement(type, x);
 }
 
+// Sizes a node's array to the pass's bars. An array that grows takes room
+// for the bars a session pushes after it as well, so a new bar moves no
+// array (a move costs the whole array, fresh memory included).
+template <class T>
+void Fit(std::vector<T>& values, size_t n, T fill = T{})
+{
+    if (values.capacity() < n)
+        values.reserve(n + 256 + n / 16);
+    values.resize(n, fill);
+}
+
 ExprNode* ArgumentOf(const ExprNode* node, int32_t i)
 {
     const BuiltinCallRecord* call = node->GetCall();
@@ -289,12 +300,16 @@ bool FormulaTail::Run(CExpression* formula, CQKDataSource* source, int32_t from)
     // Another formula (or this one compiled again), or fewer bars than the
     // last pass: every node afresh.
     std::vector<const ExprNode*> roots = StatementRoots(formula);
-    if (formula != m_formula || roots != m_roots || m_count < m_lastCount || m_lines.empty())
+    const bool same = formula == m_formula && roots == m_roots;
+    if (!same || m_count < m_lastCount || m_lines.empty())
         from = 0;
     m_roots = std::move(roots);
     from = std::clamp(from, 0, m_lastCount);
     if (from == 0) {
-        Forget();
+        // The same formula over all its bars again keeps its nodes' arrays:
+        // every node writes all of them in a pass from bar 0.
+        if (!same)
+            Forget();
         m_formula = formula;
     }
     m_source = source;
@@ -309,13 +324,17 @@ bool FormulaTail::Run(CExpression* formula, CQKDataSource* source, int32_t from)
         auto* statement = CExpValue::FromValue(entry);
         m_statement = statement != nullptr ? statement->GetFormula() : nullptr;
         const Value value = m_statement != nullptr ? Evaluate(m_statement->GetRoot()) : Fail();
-        // A line of one number is left to the whole evaluation.
+        // A line of one number is left to the whole evaluation, and so is
+        // the formula from then on: what a pass cannot take is in its
+        // statements, not in the bars.
         if (m_failed || value.series == nullptr) {
+            if (formula == m_checked)
+                m_resumable = false;
             Forget();
             return false;
         }
         std::vector<CalcValue>& line = m_lines[i];
-        line.resize(static_cast<size_t>(m_count));
+        Fit(line, static_cast<size_t>(m_count));
         const int32_t changed = std::clamp(value.from, 0, m_count);
         for (int32_t k = changed; k < m_count; ++k)
             line[static_cast<size_t>(k)].value = value.series[k].value;
@@ -335,7 +354,7 @@ FormulaTail::Value FormulaTail::Fail()
 std::vector<CalcValue>& FormulaTail::Values(const ExprNode* node)
 {
     std::vector<CalcValue>& values = m_nodes[node].values;
-    values.resize(static_cast<size_t>(m_count));
+    Fit(values, static_cast<size_t>(m_count));
     return values;
 }
 
@@ -525,8 +544,8 @@ FormulaTail::Value FormulaTail::Exponential(const ExprNode* node, const Value& x
     NodeState& state = m_nodes[node];
     CalcValue* out = Values(node).data();
     const auto n = static_cast<size_t>(m_count);
-    state.state.resize(n);
-    state.ends.resize(n, 0);
+    Fit(state.state, n);
+    Fit<uint8_t>(state.ends, n, 0);
     const CalcValue* in = x.series;
     const int32_t count = m_count;
     int32_t i = 0;

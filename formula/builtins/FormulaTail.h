@@ -37,8 +37,8 @@ public:
     // Works out every statement of the formula over the source's bars,
     // which changed from bar `from` on since the last pass (a pass of
     // another formula, or none, starts from bar 0). False when a statement
-    // could not be resumed: the state is then forgotten, and the caller
-    // evaluates in full.
+    // could not be resumed: the state is then forgotten, the caller
+    // evaluates in full, and CanResumeCached answers false for the formula.
     bool Run(CExpression* formula, CQKDataSource* source, int32_t from);
     // The next pass starts from bar 0.
     void Forget();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,12 @@
 #include "draw/panes/CutTechAnalysis.h"
 #include "formula/builtins/FormulaTail.h"
 #include "formula/builtins/BuiltinRegistry.h"
+#include "formula/engine/DataSource.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
+#include "formula/engine/HostLink.h"
 #include "formula/engine/NumericValue.h"
+#include "formula/engine/SharedRecords.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Pixels.h"
 #include "platform/window/WinUser.h"
@@ -104,6 +108,8 @@ protected:
     // Pushes a quote that changes the last bar, one that opens a new bar and
     // one that changes that bar into a pane showing the groups, and checks
     // every value against a pane given the same bars at once.
+    static void ExpectSameLines(const std::vector<std::vector<CalcValue>>& lines,
+                                const std::vector<std::vector<CalcValue>>& expected, size_t bars);
     void ExpectPushesLeaveAWholeComputation(const std::vector<std::vector<std::string>>& set,
                                             const std::vector<KLineRecord>& bars, int exRights, size_t leastLines);
 
@@ -286,6 +292,23 @@ TEST_F(TechPaneFiguresTest, APushedQuoteKeepsTheWindowAndMovesTheTails)
     EXPECT_GT(after[600].value, after[599].value) << "DIF rises with a close far above the last";
 }
 
+// The values of each group's bound formula lines, in group order.
+std::vector<std::vector<CalcValue>> FormulaLines(CCutTechAnalysis& pane, int groups)
+{
+    std::vector<std::vector<CalcValue>> lines;
+    for (int g = 0; g < groups; ++g) {
+        const RECT r = pane.GroupRect(g);
+        CDrawTechKLine* figure = pane.FindFigureAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        CTechAnalysisObj* indicator = figure != nullptr ? figure->GetIndicator() : nullptr;
+        if (indicator == nullptr || !indicator->IsBound())
+            continue;
+        for (int i = 0; i < static_cast<int>(indicator->LineCount()); ++i)
+            if (indicator->GetLine(i)->HasSeries())
+                lines.push_back(indicator->GetLine(i)->series);
+    }
+    return lines;
+}
+
 // Every value the figures of the pane's groups hold: their own lines and
 // their formula's, in group order.
 std::vector<std::vector<CalcValue>> AllLines(CCutTechAnalysis& pane, int groups)
@@ -301,6 +324,59 @@ std::vector<std::vector<CalcValue>> AllLines(CCutTechAnalysis& pane, int groups)
         if (CTechAnalysisObj* indicator = figure->GetIndicator(); indicator != nullptr && indicator->IsBound())
             for (int i = 0; i < static_cast<int>(indicator->LineCount()); ++i)
                 lines.push_back(indicator->GetLine(i)->series);
+    }
+    return lines;
+}
+
+// The lines of each group's bound formula as the engine evaluates them
+// over the pane's bars at once, in the prices the figure's lines were
+// computed in, with the indexes of the figures' lines they stand for.
+std::vector<std::vector<CalcValue>> EngineLines(CCutTechAnalysis& pane, int groups)
+{
+    std::vector<std::vector<CalcValue>> lines;
+    const std::span<const KLineRecord> bars = pane.MainData()->Bars();
+    for (int g = 0; g < groups; ++g) {
+        const RECT r = pane.GroupRect(g);
+        CDrawTechKLine* figure = pane.FindFigureAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        CTechAnalysisObj* indicator = figure != nullptr ? figure->GetIndicator() : nullptr;
+        if (indicator == nullptr || !indicator->IsBound())
+            continue;
+        CExpression* formula = indicator->GetFormula();
+        CSymbolMap* locals = formula->GetLocals();
+        CQKDataSource source;
+        source.LoadBars(bars.data(), static_cast<int32_t>(bars.size()), 1, 1, 0,
+                        indicator->HasRealPriceValues() ? figure->m_nPriceDivisor : 1, 0, kFieldAll, 0);
+        // The formula and its lines read this source while they run.
+        CQKDataSource* slot = &source;
+        CQKDataSource* previous = GetDefaultDataSource();
+        SetDefaultDataSource(&source);
+        std::vector<std::pair<CExpression*, CQKDataSource**>> saved;
+        auto point = [&](CExpression* f) {
+            saved.emplace_back(f, f->GetSourceSlot());
+            f->SetSourceSlot(&slot);
+        };
+        point(formula);
+        for (int32_t i = 0; i < locals->GetOrderSize(); ++i)
+            point(CExpValue::FromValue(locals->GetOrderAt(i))->GetFormula());
+        // Later lines read the earlier ones' results: all are kept until the end.
+        std::vector<std::unique_ptr<IndicatorLine>> results;
+        for (int32_t i = 0; i < locals->GetOrderSize(); ++i) {
+            results.push_back(std::make_unique<IndicatorLine>());
+            locals->GetOrderAt(i)->CalculateLine(results.back().get(), 0, 0, nullptr, nullptr);
+            const TechOutputLine* line = indicator->GetLine(i);
+            if (line == nullptr || !line->HasSeries())
+                continue;
+            const IndicatorLine& result = *results.back();
+            std::vector<CalcValue> values(bars.size());
+            for (size_t k = 0; k < values.size() && result.series != nullptr && static_cast<int>(k) < result.count; ++k)
+                values[k].value = result.series[k].value;
+            lines.push_back(std::move(values));
+        }
+        for (int32_t i = 0; i < locals->GetOrderSize(); ++i)
+            CExpValue::FromValue(locals->GetOrderAt(i))->GetRange() = LineRange{};
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+            it->first->SetSourceSlot(it->second);
+        SetDefaultDataSource(previous);
     }
     return lines;
 }
@@ -423,12 +499,28 @@ void TechPaneFiguresTest::ExpectPushesLeaveAWholeComputation(const std::vector<s
     const auto expected = AllLines(*whole, static_cast<int>(set.size()));
     ASSERT_EQ(pushed.size(), expected.size());
     ASSERT_GE(expected.size(), leastLines) << "every group's lines";
+    {
+        SCOPED_TRACE("pushed against opened with all the bars");
+        ExpectSameLines(pushed, expected, bars.size() + 1);
+    }
+    // The pane that opened with all the bars computed them as the engine
+    // does at once.
+    const auto formulaLines = FormulaLines(*whole, static_cast<int>(set.size()));
+    const auto engine = EngineLines(*whole, static_cast<int>(set.size()));
+    ASSERT_EQ(formulaLines.size(), engine.size());
+    SCOPED_TRACE("opened against the engine");
+    ExpectSameLines(formulaLines, engine, bars.size() + 1);
+}
+
+void TechPaneFiguresTest::ExpectSameLines(const std::vector<std::vector<CalcValue>>& lines,
+                                          const std::vector<std::vector<CalcValue>>& expected, size_t bars)
+{
     for (size_t l = 0; l < expected.size(); ++l) {
-        ASSERT_EQ(pushed[l].size(), bars.size() + 1) << "line " << l;
+        ASSERT_EQ(lines[l].size(), bars) << "line " << l;
         for (size_t i = 0; i < expected[l].size(); ++i) {
-            ASSERT_EQ(pushed[l][i].IsValid(), expected[l][i].IsValid()) << "line " << l << " bar " << i;
+            ASSERT_EQ(lines[l][i].IsValid(), expected[l][i].IsValid()) << "line " << l << " bar " << i;
             if (expected[l][i].IsValid()) {
-                ASSERT_EQ(pushed[l][i].value, expected[l][i].value) << "line " << l << " bar " << i;
+                ASSERT_EQ(lines[l][i].value, expected[l][i].value) << "line " << l << " bar " << i;
             }
         }
     }
