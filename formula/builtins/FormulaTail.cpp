@@ -333,12 +333,10 @@ bool FormulaTail::Run(CExpression* formula, CQKDataSource* source, int32_t from)
             Forget();
             return false;
         }
-        std::vector<CalcValue>& line = m_lines[i];
-        Fit(line, static_cast<size_t>(m_count));
-        const int32_t changed = std::clamp(value.from, 0, m_count);
-        for (int32_t k = changed; k < m_count; ++k)
-            line[static_cast<size_t>(k)].value = value.series[k].value;
-        m_changed[i] = changed;
+        // The line is its root's values (a node's, an earlier line's or a
+        // bar field's), which stay until the next pass.
+        m_lines[i] = value.series;
+        m_changed[i] = std::clamp(value.from, 0, m_count);
         m_statementOf[entry] = i;
     }
     m_lastCount = m_count;
@@ -374,9 +372,9 @@ FormulaTail::Value FormulaTail::Evaluate(const ExprNode* node)
         if (kind == kResolveLocal) {
             const auto at = m_statementOf.find(symbol);
             // Only lines before this one have their values of this pass.
-            if (at == m_statementOf.end() || at->second >= m_statementIndex || m_lines[at->second].empty())
+            if (at == m_statementOf.end() || at->second >= m_statementIndex || m_lines[at->second] == nullptr)
                 return Fail();
-            return Value{m_lines[at->second].data(), kInvalidValue, m_changed[at->second]};
+            return Value{m_lines[at->second], kInvalidValue, m_changed[at->second]};
         }
         if (kind == kResolveParameter)
             return Value{nullptr, symbol->GetValue(nullptr), m_count};

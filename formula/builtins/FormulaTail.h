@@ -44,8 +44,11 @@ public:
     void Forget();
 
     size_t Lines() const { return m_lines.size(); }
-    // The values of statement i, and the first of them the last pass changed.
-    const std::vector<CalcValue>& Line(size_t i) const { return m_lines[i]; }
+    // The bars of the last pass.
+    int32_t Count() const { return m_count; }
+    // The values of statement i over the last pass's bars (valid until the
+    // next pass), and the first of them the last pass changed.
+    const CalcValue* Line(size_t i) const { return m_lines[i]; }
     int32_t ChangedFrom(size_t i) const { return m_changed[i]; }
 
 private:
@@ -112,7 +115,7 @@ private:
     // HHV and LLV's candidates, kept across passes.
     std::vector<int64_t> m_queue;
     std::unordered_map<const CValue*, size_t> m_statementOf;
-    std::vector<std::vector<CalcValue>> m_lines;
+    std::vector<const CalcValue*> m_lines;
     std::vector<int32_t> m_changed;
 };
 
