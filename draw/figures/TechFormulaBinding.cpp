@@ -300,34 +300,9 @@ bool TreeReadsOnlyBarsBefore(const ExprNode* root)
 
 }  // namespace
 
-namespace {
-
-// The bar fields the passes read, one set for the figures over the same
-// bars in the same units (the price chart and its sub-charts): each field
-// is a function of the bars alone, so the figures share its arrays rather
-// than each holding its own copy of every field.
-std::shared_ptr<CQKDataSource> BarFieldsOf(const KLineRecord* bars, int32_t priceUnit)
-{
-    struct Entry {
-        const KLineRecord* bars;
-        int32_t priceUnit;
-        std::weak_ptr<CQKDataSource> source;
-    };
-    static std::vector<Entry> entries;
-    std::erase_if(entries, [](const Entry& e) { return e.source.expired(); });
-    for (const Entry& e : entries)
-        if (e.bars == bars && e.priceUnit == priceUnit)
-            return e.source.lock();
-    auto source = std::make_shared<CQKDataSource>();
-    entries.push_back({bars, priceUnit, source});
-    return source;
-}
-
-}  // namespace
-
 struct CTechAnalysisObj::FormulaTailState {
     builtin::FormulaTail tail;
-    std::shared_ptr<CQKDataSource> source;
+    CQKDataSource source;
     const CExpression* formula = nullptr;
     int32_t priceUnit = 0;
     bool ready = false;
@@ -428,17 +403,16 @@ bool CTechAnalysisObj::ResumeFormula(CExpression* formula, const KLineRecord* ba
     // A pass over all bars works every node out; the pushes after it only
     // their tails. The bar fields keep their arrays from pass to pass.
     int start = from;
-    if (from == 0 || !state.ready || state.formula != formula || state.priceUnit != priceUnit || !state.source) {
-        state.source = BarFieldsOf(bars, priceUnit);
-        state.source->LoadBars(bars, m_dataCount, 1, 1, 0, priceUnit, 0, kFieldAll, 0);
+    if (from == 0 || !state.ready || state.formula != formula || state.priceUnit != priceUnit) {
+        state.source.LoadBars(bars, m_dataCount, 1, 1, 0, priceUnit, 0, kFieldAll, 0);
         start = 0;
     } else {
-        state.source->ReloadFrom(bars, m_dataCount, from);
+        state.source.ReloadFrom(bars, m_dataCount, from);
     }
     state.ready = false;
     {
-        ScopedFormulaSource scope(formula, state.source.get());
-        if (!state.tail.Run(formula, state.source.get(), start))
+        ScopedFormulaSource scope(formula, &state.source);
+        if (!state.tail.Run(formula, &state.source, start))
             return false;
     }
     state.ready = true;
