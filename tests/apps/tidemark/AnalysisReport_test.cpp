@@ -1112,7 +1112,16 @@ TEST_F(AnalysisReportConnectedTest, TheBarsMarketPickerTicksTheReportsRangesAndR
         m_x->Click(m_window->id, atUnits(380) - m_window->x, top + 8 - m_window->y);  // 添加
         adding = m_x->WaitForWindowTitled(*m_program, "请选择添加技术指标", 20s);
     }
-    EXPECT_TRUE(adding) << "添加 opened no indicator picker; see " << KeepPicture(m_x->GrabScreen(), "market-no-add.png");
+    ASSERT_TRUE(adding) << "添加 opened no indicator picker; see " << KeepPicture(m_x->GrabScreen(), "market-no-add.png");
+    m_x->PressKey(adding->id, XK_Escape);
+
+    // 选股 opens the formula library's condition screening.
+    std::optional<XSession::Window> screening;
+    for (int attempt = 0; attempt < 3 && !screening && !m_program->Ended(); ++attempt) {
+        m_x->Click(m_window->id, atUnits(472) - m_window->x, top + 8 - m_window->y);  // 选股
+        screening = m_x->WaitForWindowTitled(*m_program, "综合选股", 20s);
+    }
+    EXPECT_TRUE(screening) << "选股 opened no screening; see " << KeepPicture(m_x->GrabScreen(), "market-no-screening.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
