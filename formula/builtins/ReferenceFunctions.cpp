@@ -6,6 +6,7 @@
 // summed afresh, as the definition reads.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -543,8 +544,13 @@ namespace {
 [[gnu::noinline]] int64_t CountWholeWindow(const CalcValue* in, int64_t w, int64_t start, int64_t end,
                                            int64_t running, CalcValue* out)
 {
+    // On the bits, as integers: neither the invalid value nor a zero of
+    // either sign (a NaN counts, as its comparisons say). Half the
+    // instructions of the floating comparisons, which test for NaN apart.
+    constexpr uint64_t invalid = std::bit_cast<uint64_t>(kInvalidValue);
     auto truth = [](double v) {
-        return static_cast<int64_t>(static_cast<int>(v != kInvalidValue) & static_cast<int>(v != 0.0));
+        const auto bits = std::bit_cast<uint64_t>(v);
+        return static_cast<int64_t>(static_cast<int>(bits != invalid) & static_cast<int>((bits << 1) != 0));
     };
     uintptr_t attached = 0;
     for (int64_t i = start; i < end; ++i) {
