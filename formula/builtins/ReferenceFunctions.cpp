@@ -753,12 +753,25 @@ inline bool SumsAtLeast(const window::Exact* sums, size_t b, size_t c, double t,
     return ExactDifferenceReaches(sums[b], sums[c], t);
 }
 
+// SumsAtLeast with the high parts of sums[b] and sums[c] given.
+inline bool HighsAtLeast(const window::Exact* sums, double highB, double highC, size_t b, size_t c, double t,
+                         double within)
+{
+    const double d = highB - highC;
+    if (d - t > within)
+        return true;
+    if (t - d > within)
+        return false;
+    return ExactDifferenceReaches(sums[b], sums[c], t);
+}
+
 // The state SUMBARS over any sums carries from bar to bar: the running
 // sums, the arrays they are kept in and the stack of candidates.
 struct SumBarsState {
     window::Exact* sums = nullptr;   // sums[k]: members before k
     int32_t* validBefore = nullptr;  // valid members before k
     int64_t* stack = nullptr;
+    double* stackHigh = nullptr;  // the high part of each candidate's sum, beside it
     size_t top = 0;  // candidates [0, top)
     window::Exact running;
     double magnitude = 0.0;
@@ -778,6 +791,7 @@ struct SumBarsState {
     window::Exact* const exactSums = state.sums;
     int32_t* const validBefore = state.validBefore;
     int64_t* const stack = state.stack;
+    double* const stackHigh = state.stackHigh;
     size_t top = state.top;
     window::Exact running = state.running;
     double magnitude = state.magnitude;
@@ -792,6 +806,7 @@ struct SumBarsState {
             break;
         valid += counted ? 1 : 0;
         validBefore[at + 1] = valid;
+        const double before = running.hi;  // the high part of sums[at]
         if (counted) {
             running.Add(v);
             magnitude += std::fabs(v);
@@ -799,23 +814,30 @@ struct SumBarsState {
         exactSums[at + 1] = running;
         // Four times the worst case of both sums and the subtraction.
         bound = 4.0 * static_cast<double>(i + 2) * 2.3e-16 * magnitude;
-        while (top > 0 && SumsAtLeast(exactSums, static_cast<size_t>(stack[top - 1]), at, 0.0, bound))
+        while (top > 0 && HighsAtLeast(exactSums, stackHigh[top - 1], before, static_cast<size_t>(stack[top - 1]),
+                                       at, 0.0, bound))
             --top;
-        stack[top++] = i;
+        stack[top] = i;
+        stackHigh[top] = before;
+        ++top;
         const double t = thresholds != nullptr ? thresholds[i].value : threshold;
         if (i < first || !Valid(t))
             continue;
-        const auto reaches = [exactSums, at, t, bound](int64_t k) {
-            return SumsAtLeast(exactSums, at + 1, static_cast<size_t>(k), t, bound);
+        // Whether candidate j of the stack reaches: its high part read
+        // beside it, not through its bar.
+        const double now = running.hi;
+        const auto reaches = [exactSums, stack, stackHigh, at, now, t, bound](const double& high) {
+            const auto j = static_cast<size_t>(&high - stackHigh);
+            return HighsAtLeast(exactSums, now, high, at + 1, static_cast<size_t>(stack[j]), t, bound);
         };
         // The last candidate that reaches: those that do come first. The
         // ends are looked at first: most often none reaches, or all do.
-        const int64_t* const begin = stack;
-        const int64_t* const end = stack + top;
-        if (!reaches(*begin))
+        if (!reaches(stackHigh[0]))
             continue;
-        const int64_t* const past = reaches(*(end - 1)) ? end : std::partition_point(begin + 1, end - 1, reaches);
-        const int64_t k = *(past - 1);
+        const double* const past = reaches(stackHigh[top - 1])
+                                       ? stackHigh + top
+                                       : std::partition_point(stackHigh + 1, stackHigh + top - 1, reaches);
+        const int64_t k = stack[past - 1 - stackHigh];
         out[i].value = static_cast<double>(int64_t{validBefore[at + 1]} - validBefore[static_cast<size_t>(k)]);
     }
     state.top = top;
@@ -834,6 +856,7 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
     thread_local std::vector<window::Exact> sums;  // sums[k]: members before k
     thread_local std::vector<int32_t> valid;       // valid members before k
     thread_local std::vector<int64_t> candidates;
+    thread_local std::vector<double> candidateHighs;
     // The high part of an exact sum is the same sum added plainly (each
     // addition rounded once, in the same order): a plain sum of k members
     // is within k·u of the sum of their magnitudes from the exact one, so a
@@ -842,10 +865,12 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
     sums.resize(static_cast<size_t>(count) + 1);
     valid.resize(static_cast<size_t>(count) + 1);
     candidates.resize(static_cast<size_t>(count));
+    candidateHighs.resize(static_cast<size_t>(count));
     SumBarsState state;
     state.sums = sums.data();
     state.validBefore = valid.data();
     state.stack = candidates.data();
+    state.stackHigh = candidateHighs.data();
     state.sums[0] = window::Exact{};
     state.validBefore[0] = 0;
     // The members and thresholds read straight from their arrays when they
