@@ -522,9 +522,10 @@ CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* 
         return kSeriesMarker;
     }
     // The bars before the first window invalid; every bar from it on is
-    // written below, by the quick sums or the exact ones, as plain values.
-    WriteValues(out, std::clamp<int64_t>(start, 0, count), X);
-    ReleaseAttachments(out + std::clamp<int64_t>(start, 0, count), count - std::clamp<int64_t>(start, 0, count));
+    // written below, by the quick sums or the exact ones, as plain values,
+    // and the attachments they held go back after the pass that wrote them.
+    const int64_t lead = std::clamp<int64_t>(start, 0, count);
+    WriteValues(out, lead, X);
     // A whole window: the quick sums where they hold, the exact ones for a
     // stretch of at least a window's length where they do not.
     window::QuickLines quick(y.Series(), w, forecast ? window::Line::Forecast : window::Line::Slope);
@@ -538,9 +539,14 @@ CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* 
         }
         const int64_t e1 = std::min(b0 + std::max(w, window::QuickLines::kBlock), end);
         exact(b0, e1);
+        ReleaseAttachments(out + b0, e1 - b0);
         b0 = e1;
     }
     exact(std::max(b0, start), count);
+    if (quick.MetAttachments())
+        ReleaseAttachments(out + lead, count - lead);
+    else if (const int64_t tail = std::max(b0, lead); tail < count)
+        ReleaseAttachments(out + tail, count - tail);
     return kSeriesMarker;
 }
 
