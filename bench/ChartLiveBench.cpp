@@ -1,8 +1,9 @@
 // The technical-analysis pane under live quotes: a pushed quote applied to
 // a 2,000-bar day chart with MA, VOL and MACD (the system formulas of a new
 // data root, compiled with the real built-ins) and the pane repainted, against
-// updating only the last bar and its MA, VOL and MACD values by hand; and
-// scrolling the pane's figures by one bar with the repaint.
+// updating only the last bar and its MA, VOL and MACD values by hand;
+// scrolling the pane's figures by one bar with the repaint; and opening a
+// chart against its first pushed quote.
 
 #include <benchmark/benchmark.h>
 
@@ -70,9 +71,11 @@ struct LivePane {
 
     // Without the formula tables the pane draws MA, VOL and MACD from the
     // lines it computes itself.
+    // Without answer the history comes with Answer().
     explicit LivePane(int count = kBars, bool formulas = true,
-                      const std::vector<std::vector<std::string>>* groups = nullptr)
-        : bars(pane_fixtures::DayBars(count, count > kBars ? 1940 : 2016, 1, 4))
+                      const std::vector<std::vector<std::string>>* groups = nullptr, bool answer = true)
+        : bars(pane_fixtures::DayBars(count, count > kBars ? 1940 : 2016, 1, 4)),
+          nextDate(pane_fixtures::DayBars(count + 1, count > kBars ? 1940 : 2016, 1, 4).back().m_nDate)
     {
         if (formulas)
             tables.emplace();
@@ -83,11 +86,12 @@ struct LivePane {
         pane = std::make_unique<CCutTechAnalysis>(&kPaneRect, nullptr, &stock, 3, bar_time::kDay);
         if (groups != nullptr)
             pane->LoadIndicatorSet(*groups);
-        const uint8_t serial = NextRequestSerial(1);
-        std::vector<uint8_t> answer =
-            pane_fixtures::HistoryAnswer(stock.m_code, serial, pane->GetOwnerKey(), bars);
-        pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
+        history = pane_fixtures::HistoryAnswer(stock.m_code, NextRequestSerial(1), pane->GetOwnerKey(), bars);
+        if (answer)
+            Answer();
     }
+    // The history answered: the figures compute every line over all bars.
+    void Answer() { pane->OnAnswer(history.data(), static_cast<int>(history.size())); }
     ~LivePane() { SetRequestPacketSender(nullptr); }
 
     // The market's index overlaid, its history lacking every tenth day.
@@ -105,6 +109,9 @@ struct LivePane {
     }
 
     CStockInfo index;
+    // The date of the trading day after the last bar.
+    int32_t nextDate = 0;
+    std::vector<uint8_t> history;
 
     void Paint(CDC* dc) { pane->Draw(dc, &kPaneRect); }
 };
@@ -127,6 +134,15 @@ public:
         m_quote.volume = m_last.m_nVolume * 100 + ++m_step * 100;
         m_quote.amount = 0;
         m_live.pane->ApplyQuote(m_quote, m_last.m_nDate, 14 * 60);
+    }
+
+    // The first quote of the next trading day: it opens a new bar.
+    void PushNewBar()
+    {
+        bar_time::LiveQuote quote = m_quote;
+        quote.open = quote.high = quote.low = quote.price = m_last.m_nClose;
+        quote.volume = m_last.m_nVolume * 100 + 1000;
+        m_live.pane->ApplyQuote(quote, m_live.nextDate, 10 * 60);
     }
 
 private:
@@ -172,16 +188,14 @@ void BM_PushAtBarsEveryIndicator(benchmark::State& state)
     LivePane live(static_cast<int>(state.range(0)), true, &groups);
     live.Overlay();
     QuotePusher pusher(live);
-    // The first push after a whole computation works every line's state out
-    // once, over all the bars; the pushes timed are those after it.
+    // The pushes timed are those after the first.
     pusher.PushNext();
     for (auto _ : state)
         pusher.PushNext();
 }
 BENCHMARK(BM_PushAtBarsEveryIndicator)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
-// The first push after the whole computation, which works every line's
-// state out once.
+// The first push after the chart opened (MA to BIAS).
 void BM_FirstPushEveryIndicator(benchmark::State& state)
 {
     static const std::vector<std::vector<std::string>> groups{
@@ -197,7 +211,54 @@ void BM_FirstPushEveryIndicator(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstPushEveryIndicator)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+// Each iteration opens a chart untimed: a few are enough.
+BENCHMARK(BM_FirstPushEveryIndicator)->Arg(2000)->Arg(20000)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The indicators of the default charts and the common ones, with OBV and
+// CCI, for the first pushes after the chart opened.
+const std::vector<std::vector<std::string>>& EveryIndicator()
+{
+    static const std::vector<std::vector<std::string>> groups{{"KLINE", "MA"}, {"VOL"}, {"MACD"}, {"KDJ"},
+                                                              {"RSI"},         {"BOLL"}, {"WR"},  {"BIAS"},
+                                                              {"OBV"},         {"CCI"}};
+    return groups;
+}
+
+// The first push after the chart opened, changing the last bar (0) or
+// opening a new one (1): the opening left every line's state and arrays
+// ready, so it costs what the later pushes do.
+void BM_FirstPushAfterOpening(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto live = std::make_unique<LivePane>(static_cast<int>(state.range(0)), true, &EveryIndicator());
+        QuotePusher pusher(*live);
+        state.ResumeTiming();
+        if (state.range(1) != 0)
+            pusher.PushNewBar();
+        else
+            pusher.PushNext();
+        state.PauseTiming();
+        live.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPushAfterOpening)->ArgsProduct({{2000, 20000}, {0, 1}})->Iterations(10)->Unit(benchmark::kMicrosecond);
+
+// Opening the chart: the history answered and every line computed over all bars.
+void BM_OpenEveryIndicator(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto live = std::make_unique<LivePane>(static_cast<int>(state.range(0)), true, &EveryIndicator(), false);
+        state.ResumeTiming();
+        live->Answer();
+        state.PauseTiming();
+        live.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenEveryIndicator)->Arg(2000)->Arg(20000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // The floor: the last bar changed by hand and only its MA, VOL and MACD
 // values computed again (from the values of the bar before), then the

@@ -6,8 +6,12 @@
 
 #include <cstdlib>
 
+#include "platform/base/LargePageHeap.h"
+
 int main(int argc, char** argv)
 {
+    // The heap as the program sets it up: its charts reuse freed memory.
+    tidemark::ReserveLargePageHeap();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -6,10 +6,13 @@
 
 #include <cstdlib>
 
+#include "platform/base/LargePageHeap.h"
 #include "platform/window/WinApp.h"
 
 int main(int argc, char** argv)
 {
+    // The heap as the program sets it up: its charts reuse freed memory.
+    tidemark::ReserveLargePageHeap();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     AfxWinInit();

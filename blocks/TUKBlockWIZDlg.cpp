@@ -98,6 +98,13 @@ void TUKBlockWIZDlg::OnOK()
     m_strCategory = m_blockPage.m_strCategory;
     const std::vector<CStockInfo*> stocks = m_stockPage.ChosenStocks();
     if (!stocks.empty() && !m_strBlockName.IsEmpty()) {
+        // A name the block folder cannot hold (one with a separator) is
+        // neither catalogued nor closes the wizard, which keeps the chosen
+        // stocks for another name.
+        if (GetBlockFilePath(m_strBlockName).IsEmpty()) {
+            AfxMessageBox("板块文件无法建立，请换一个板块名!", MB_OK | MB_ICONWARNING);
+            return;
+        }
         // A new block is entered in its category: "block.def" for a system
         // category, the user's catalogue otherwise.
         const bool system = m_strCategory != kUserCategory && m_strCategory != kAllBlocks;
@@ -118,7 +125,10 @@ void TUKBlockWIZDlg::OnOK()
         for (const StockCode& code : held)
             if (!FindStockByCode(&code, FALSE))
                 codes.push_back(code);
-        data->SaveBlockFile(m_strBlockName, codes);
+        if (!data->SaveBlockFile(m_strBlockName, codes)) {
+            AfxMessageBox("板块文件无法写入，所选股票未保存!", MB_OK | MB_ICONWARNING);
+            return;
+        }
     }
     EndDialog(IDOK);
 }

@@ -284,3 +284,5 @@ LRESULT CChildFrame::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu)
 }
 
 LRESULT CChildFrame::OnModeBitsQuery(WPARAM, LPARAM) { return static_cast<LRESULT>(m_dwModeBits); }
+
+CSplitterWnd* CChildFrame::GetSplitContainer() const { return m_pSearchSplitter.get(); }

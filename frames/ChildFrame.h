@@ -56,6 +56,8 @@ public:
     // again on the main frame (the menu of its class where there is one).
     int CurrentMarketClass() override;
     void ApplyFrameMenus(int flags) override;
+    // The search page's two panes; NULL on every other page.
+    CSplitterWnd* GetSplitContainer() const override;
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;

@@ -88,6 +88,9 @@ public:
     virtual void OnCloseButton() { SetExpandMode(-1); }
     virtual BOOL HasCloseButton() const { return FALSE; }
     virtual void OnStockMarketChange(WORD marketType) {}
+    // The bar's column: mode 2 toggles it, 1 shows and 0 hides it; the
+    // bars without a column of their own answer 0.
+    virtual LRESULT ToggleColumn(int mode, int a, int b) { return 0; }
     // The bar menu leaves out the left and right entries (the status bar host).
     virtual BOOL OffersSideDocking() const { return TRUE; }
 

@@ -26,8 +26,12 @@ class CAnswerReceiver;
 class CCutPageBox;
 class CQKBaseView;
 class CRequestSender;
+class CSplitterWnd;
 class CStockInfo;
 class CView;
+
+// 窗口 → 右小图: the page's right column shown or hidden.
+constexpr UINT RIGHT_COLUMN_COMMAND = 30511;
 
 // Template id of a page of several cells in split form.
 constexpr int TEMPLATE_SPLIT_PAGE = 26043;
@@ -341,6 +345,14 @@ public:
     // Ctrl+Alt+Shift+Enter: flips the page record's no-resize and
     // not-overwritable flags and says whether page setting is now closed.
     void TogglePageSettingsMode();
+    // The page's right column: the right small-chart bar's column when the
+    // page has the bar, else column 1 of the split container (200 pixels
+    // shown, 0 hidden); mode 2 toggles, 1 shows, any other mode hides.
+    // NULL without either.
+    LRESULT ToggleRightColumn(int mode, int a);
+    int GetRightColumnState() const { return m_nRightColumn; }
+    // The splitter of a page of several cells; NULL for a single-view page.
+    virtual CSplitterWnd* GetSplitContainer() const { return nullptr; }
     void SetTemplateId(int id) { m_nTemplateId = id; }
     // The frame registered under a name, NULL when none.
     static CQKChildFrame* FindFrameByPageName(const CString& name);
@@ -396,6 +408,9 @@ protected:
     // The maintenance command that writes "HqVersion.dat".
     afx_msg void OnWriteVersionList();
     afx_msg void OnUpdateFunctionCommand(CCmdUI* ui);
+    // 窗口 → 右小图: the right column shown or hidden; checked while shown.
+    afx_msg void OnToggleRightColumn();
+    afx_msg void OnUpdateToggleRightColumn(CCmdUI* ui);
     // Help topics, help mode and the online-help item (see FrameHelp.h).
     afx_msg void OnHelpTopics();
     afx_msg void OnContextHelp();
@@ -431,6 +446,7 @@ protected:
     std::vector<CView*> m_views;
     CView* m_pLastView = nullptr;
     CView* m_pClientView = nullptr;
+    int m_nRightColumn = -1;
     int m_nTemplateId = -1;
     int m_nFrameFlag = 1;
     CView* m_pFocusedView = nullptr;

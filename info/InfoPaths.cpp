@@ -7,8 +7,10 @@
 #include "comm/local/LocalServerLinks.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
+#include "core/RunLog.h"
 #include "core/SplitString.h"
 #include "info/InfoRequests.h"
+#include "platform/base/ShownPath.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/window/WinApp.h"
 
@@ -74,7 +76,10 @@ bool LookUpEntry(const StockCode* stock, const char* keyFormat, const char* prov
     if ((key && *key) || !stock) {
         out.key = key ? key : "";
     } else {
-        out.key.Format(keyFormat ? keyFormat : "", GetInfoClassName(stock->m_wMarket).GetString());
+        // The format is a tree line's part, which an answer carries back:
+        // only its "%s" is filled, never read as a format.
+        out.key = keyFormat ? keyFormat : "";
+        out.key.Replace("%s", GetInfoClassName(stock->m_wMarket));
     }
     if (out.key.IsEmpty())
         return false;
@@ -86,6 +91,10 @@ bool LookUpEntry(const StockCode* stock, const char* keyFormat, const char* prov
             return false;
         value = "%s;%s;html";
     } else {
+        if (!IsNameInside(iniFile)) {
+            WriteRunLog(CString("资讯路径文件名越出设置目录, 未读写: ") + iniFile);
+            return false;
+        }
         const CString path = SettingsFile(iniFile);
         if (!ReadIniString(out.provider, out.key, value, path) || value.IsEmpty()) {
             // Left in the file for the administrator to fill in.
@@ -97,12 +106,22 @@ bool LookUpEntry(const StockCode* stock, const char* keyFormat, const char* prov
     return out.parts.GetSize() >= (itemVariant ? 2 : 1);
 }
 
-void FillEntryFolder(const EntryLookup& entry, CString* folder)
+// The provider and the key come from a tree line, which an answer of the
+// information service carries back: each names folders below the
+// information data and no more. False, with the folder empty, for one that
+// would reach outside.
+bool FillEntryFolder(const EntryLookup& entry, CString* folder)
 {
     if (!folder)
-        return;
+        return true;
+    if (!IsNameInside(entry.provider) || !IsNameInside(entry.key)) {
+        folder->Empty();
+        WriteRunLog("资讯目录越出资讯数据目录, 未保存: " + entry.provider + "\\" + entry.key);
+        return false;
+    }
     *folder = GetFolderPath(FOLDER_INFO_DATA) + entry.provider + "\\" + entry.key + "\\";
     CreateFolderPath(*folder, TRUE);
+    return true;
 }
 
 CString FileNamePart(const CString& path)
@@ -226,8 +245,7 @@ int ResolveInfoListPath(const StockCode* stock, const char* keyFormat, CString* 
     }
     if (extra && entry.parts.GetSize() >= 3)
         *extra = entry.parts[2];
-    FillEntryFolder(entry, entryFolder);
-    return 1;
+    return FillEntryFolder(entry, entryFolder) ? 1 : 0;
 }
 
 int ResolveInfoItemPath(const StockCode* stock, const InfoTitleRecord* title, const char* keyFormat, CString* itemPath,
@@ -248,8 +266,7 @@ int ResolveInfoItemPath(const StockCode* stock, const InfoTitleRecord* title, co
     }
     if (extra && entry.parts.GetSize() >= 3)
         *extra = entry.parts[2];
-    FillEntryFolder(entry, entryFolder);
-    return 1;
+    return FillEntryFolder(entry, entryFolder) ? 1 : 0;
 }
 
 CString GetUserDefInfoFolder() { return InfoSubFolder("UsrDefInfo\\"); }

@@ -153,6 +153,8 @@ void BuildAnalysisUnitTable()
         {40584, "成交明细表", 97, 0, 0x1101, "000001", "CViewDetail", true},
         {40585, "分价表", 98, 0, 0x1101, "000001", "CViewDetail", false},
         {40586, "浏览器", 80, 28490, 0x1101, "", "CViewInfo", true},
+        // The cell that keeps its stock's day bars in a local file.
+        {40599, "日线存档", 105, 6, 0x1101, "600000", "CViewJiqSmall", true},
     };
     for (const auto& u : units) {
         AddRecord(u.id, u.text, Link(u.kind, u.param, u.market, u.code), u.viewClass);

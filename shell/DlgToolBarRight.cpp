@@ -340,3 +340,17 @@ void CDlgToolBarRightBase::OnStockMarketChange(WORD marketType)
     m_sizeDefault = size;
     ApplyLayout();
 }
+
+LRESULT CDlgToolBarRight::ToggleColumn(int mode, int, int)
+{
+    if (!::IsWindow(m_hWnd))
+        return 0;
+    const bool shown = (GetStyle() & WS_VISIBLE) != 0;
+    const bool show = mode == 2 ? !shown : mode == 1;
+    if (show != shown) {
+        ShowWindow(show ? SW_SHOW : SW_HIDE);
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->RecalcLayout();
+    }
+    return show ? 1 : 0;
+}

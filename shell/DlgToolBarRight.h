@@ -68,6 +68,11 @@ protected:
 
 class CDlgToolBarRight : public CDlgToolBarRightBase {
     DECLARE_DYNAMIC(CDlgToolBarRight)
+public:
+    // The page's right column is this bar: mode 2 toggles it, 1 shows and
+    // any other mode hides it; the frame lays out again. 1 when it is
+    // shown afterwards, else 0.
+    LRESULT ToggleColumn(int mode, int a, int b) override;
 };
 
 class CLvl2Right : public CDlgToolBarRightBase {

@@ -1,15 +1,12 @@
 #include "shell/MainDialogBar.h"
 
-#include "core/startup/RegisteredMessages.h"
 #include "platform/frame/FrameWnd.h"
-#include "shell/InfoPageLink.h"
-#include "shell/MainFrmTopTitle.h"
 
 IMPLEMENT_DYNAMIC(CMaindialogbar, CDialogBarBase)
 
 BEGIN_MESSAGE_MAP(CMaindialogbar, CDialogBarBase)
     ON_WM_CREATE()
-    ON_REGISTERED_MESSAGE(RWM_HTML_MSG_CLICKURL, OnClickUrl)
+    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 namespace {
@@ -44,8 +41,9 @@ int CMaindialogbar::OnCreate(LPCREATESTRUCT lpCreateStruct)
     return 0;
 }
 
-LRESULT CMaindialogbar::OnClickUrl(WPARAM, LPARAM lParam)
+void CMaindialogbar::OnDestroy()
 {
-    const auto* link = reinterpret_cast<const TopTitleLink*>(lParam);
-    return link ? RunInfoPageLink(link->text, this) : 0;
+    if (m_infoPage && ::IsWindow(m_infoPage->m_hWnd))
+        m_infoPage->SendMessage(WM_CLOSE);
+    CDialogBarBase::OnDestroy();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // CMaindialogbar: the thin bar across the top of the main frame that hosts
-// the information page "top.htm". The page window comes from a maker the
-// program installs where the browser control is available; without one the
-// bar stays empty.
+// the information page "top.htm". The page window (the information page
+// dialog, which runs the page's links) comes from a maker the program
+// installs where the browser control is available; without one the bar
+// stays empty.
 
 #include "controls/DialogBarBase.h"
 
@@ -28,8 +29,8 @@ public:
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
-    // A command link of the page (a TopTitleLink in lParam) runs here.
-    afx_msg LRESULT OnClickUrl(WPARAM wParam, LPARAM lParam);
+    // The page is closed as the bar goes.
+    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:

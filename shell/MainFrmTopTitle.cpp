@@ -42,6 +42,7 @@ BEGIN_MESSAGE_MAP(CMainFrmTopTitle, CDialogBarBase)
     ON_WM_MOUSEMOVE()
     ON_WM_MOUSELEAVE()
     ON_WM_LBUTTONDOWN()
+    ON_WM_DESTROY()
     ON_REGISTERED_MESSAGE(RWM_HTML_MSG_CLICKURL, OnClickUrl)
 END_MESSAGE_MAP()
 
@@ -75,6 +76,13 @@ int CMainFrmTopTitle::OnCreate(LPCREATESTRUCT lpCreateStruct)
     return 0;
 }
 
+void CMainFrmTopTitle::OnDestroy()
+{
+    if (m_infoPage && ::IsWindow(m_infoPage->m_hWnd))
+        m_infoPage->SendMessage(WM_CLOSE);
+    CDialogBarBase::OnDestroy();
+}
+
 void CMainFrmTopTitle::OnSize(UINT nType, int cx, int cy)
 {
     CDialogBarBase::OnSize(nType, cx, cy);
@@ -92,12 +100,12 @@ void CMainFrmTopTitle::LayoutGroups()
     GetClientRect(&client);
     if (m_orientation == 1) {
         const int half = (client.right - client.left) / 2;
-        m_left.SetGroupRect(client.left, client.top, half, client.bottom, 1);
-        m_right.SetGroupRect(half, client.top, client.right, client.bottom, 1);
+        m_left.PlaceBarControl(client.left, client.top, half, client.bottom, 1);
+        m_right.PlaceBarControl(half, client.top, client.right, client.bottom, 1);
     } else {
         const int half = (client.bottom - client.top) / 2;
-        m_left.SetGroupRect(client.left, client.top, client.right, half, 0);
-        m_right.SetGroupRect(client.left, half, client.right, client.bottom, 0);
+        m_left.PlaceBarControl(client.left, client.top, client.right, half, 0);
+        m_right.PlaceBarControl(client.left, half, client.right, client.bottom, 0);
     }
     Invalidate();
 }

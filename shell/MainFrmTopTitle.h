@@ -52,6 +52,8 @@ protected:
     afx_msg void OnMouseLeave();
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg LRESULT OnClickUrl(WPARAM wParam, LPARAM lParam);
+    // The hosted page is closed as the bar goes.
+    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -405,10 +405,10 @@ void TopToolButtonGroup::MeasureCaptions()
     spacing = settings->buttonSpacing;
 }
 
-void TopToolButtonGroup::SetGroupRect(int left, int top, int right, int bottom, int centreMode)
+void TopToolButtonGroup::PlaceBarControl(int left, int top, int right, int bottom, int orientation)
 {
     rect = CRect(left, top, right, bottom);
-    if (centreMode == 1) {
+    if (orientation == 1) {
         if (height > 0)
             offset = (bottom - height - top) / 2;
     } else if (width > 0) {

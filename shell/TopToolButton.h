@@ -111,7 +111,16 @@ public:
     // buttons, 0 without change when the file does not exist.
     int LoadButtonGroup(const char* section, const char* fileName, const TopToolbarSettings* settings,
                         int alignment);
-    void SetGroupRect(int left, int top, int right, int bottom, int centreMode);
+    // Places the group in its bar: stores the rectangle and centres the
+    // buttons across it, orientation 1 (a row) vertically, any other (a
+    // column) horizontally; a group without a height or width there keeps
+    // its offset.
+    void PlaceBarControl(int left, int top, int right, int bottom, int orientation);
+    // The same placement under the group's own name.
+    void SetGroupRect(int left, int top, int right, int bottom, int centreMode)
+    {
+        PlaceBarControl(left, top, right, bottom, centreMode);
+    }
     // Painters: the length used along their direction.
     int PaintLeftToRight(CDC* pDC, const TopToolbarSettings* settings);
     int PaintRightToLeft(CDC* pDC, const TopToolbarSettings* settings);

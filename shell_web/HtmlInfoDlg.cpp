@@ -1,5 +1,6 @@
 #include "shell_web/HtmlInfoDlg.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,7 +16,8 @@
 #include "pages/PageFrameBase.h"
 #include "shell/DlgToolBarInfoTree.h"
 #include "shell/InfoPageLink.h"
-#include "shell_web/TopPageBrowser.h"
+#include "shell/MainDialogBar.h"
+#include "shell/MainFrmTopTitle.h"
 
 namespace {
 
@@ -47,9 +49,50 @@ HBITMAP LoadLoadingPicture()
 // A value put into an address cannot change the address around it.
 CString EncodeAddressValue(const CString& value) { return CString(PercentEncode(value.GetString()).c_str()); }
 
-// The link's text in the address the browser was sent to: what follows the
-// last "/" (the page's own folder goes before it), escapes undone. Pages
-// write "//" inside a link as "||" for that reason.
+// A link text as a bar's link record: for a tool-bar link ("<any>&工具条&
+// <kind>&<value>") its kind and value. FALSE for fewer than three fields.
+BOOL ParseLinkText(const CString& text, TopTitleLink* link)
+{
+    const CStringArray fields = SplitInfoPageLink(text);
+    if (fields.GetSize() < 3)
+        return FALSE;
+    const bool toolBar = fields[1] == "工具条";
+    link->kind = toolBar ? fields[2] : CString();
+    link->value = toolBar && fields.GetSize() > 3 ? fields[3] : CString();
+    link->text = text;
+    return TRUE;
+}
+
+// The bars' page: "top.htm" in the main dialog bar, the option's page in
+// the hypertext strip.
+CWnd* MakeTopPagePanel(CWnd* bar, CWnd** ownerSlot, const char* page)
+{
+    if (!bar || !bar->m_hWnd)
+        return nullptr;
+    const CString text = page ? page : "";
+    // A page of the face folder that is not there would show an empty browser.
+    if (CHtmlInfoDlg::PageAddress(text).Find("://") < 0 &&
+        ::GetFileAttributesA(CHtmlInfoDlg::PagePath(text).GetString()) == INVALID_FILE_ATTRIBUTES)
+        return nullptr;
+    auto* panel = new CHtmlInfoDlg(bar, ownerSlot, text);
+    if (!panel->IsMade()) {
+        delete panel;
+        return nullptr;
+    }
+    // In the bar's corner, as high as the main dialog bar and at least as
+    // wide as the bar: the template is wider than most screens, so the page
+    // still reaches the bar's far end when the frame grows (the bar does not
+    // lay its page out again). The strip lays its page out itself.
+    CRect client;
+    bar->GetClientRect(&client);
+    CRect own;
+    panel->GetWindowRect(&own);
+    panel->MoveWindow(client.left, client.top, std::max(own.Width(), client.Width()), MAIN_DIALOG_BAR_HEIGHT);
+    // The strip runs its page's links itself: its period link differs.
+    if (dynamic_cast<CMainFrmTopTitle*>(bar))
+        panel->SetLinkHost(bar);
+    return panel;
+}
 
 }  // namespace
 
@@ -59,6 +102,7 @@ BEGIN_MESSAGE_MAP(CHtmlInfoDlg, CPymBaseDialog)
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
     ON_WM_PAINT()
+    ON_WM_CLOSE()
     ON_REGISTERED_MESSAGE(RWM_HTML_MSG_CLICKURL, OnClickUrl)
     ON_MESSAGE(kRunLinks, OnRunLinks)
 END_MESSAGE_MAP()
@@ -73,19 +117,23 @@ CHtmlInfoDlg::CHtmlInfoDlg(CWnd* parent, CWnd** ownerSlot, const CString& page) 
     AnimatedShowWindow(SW_SHOW);
 }
 
+CString CHtmlInfoDlg::PagePath(const CString& page) { return GetFaceFolder(kFace) + page; }
+
 CString CHtmlInfoDlg::PageAddress(const CString& page, const CString& user, const CString& password)
 {
     CString lower = page;
     lower.MakeLower();
-    if (lower.Find("http://") != 0 && lower.Find("www.") != 0)
-        return GetFaceFolder(kFace) + page;
+    const bool www = lower.Find("www.") == 0;
+    if (lower.Find("http://") != 0 && lower.Find("https://") != 0 && !www)
+        return PagePath(page);
     CString address = page;
     address.Replace("%username%", EncodeAddressValue(user));
     address.Replace("%password%", EncodeAddressValue(password));
-    return address;
+    // The browser takes no address without its scheme.
+    return www ? "http://" + address : address;
 }
 
-void CHtmlInfoDlg::SetAddress(const CString& page)
+CString CHtmlInfoDlg::PageAddress(const CString& page)
 {
     CString user;
     CString password;
@@ -94,8 +142,29 @@ void CHtmlInfoDlg::SetAddress(const CString& page)
         user = quotes->GetSite().GetUserId();
         password = quotes->GetSite().GetPassword();
     }
-    m_strUrl = PageAddress(page, user, password);
+    return PageAddress(page, user, password);
 }
+
+CString CHtmlInfoDlg::LinkText(const char* address)
+{
+    const std::string decoded = PercentDecode(address ? address : "");
+    const size_t slash = decoded.find_last_of('/');
+    return CString(decoded.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+}
+
+BOOL CHtmlInfoDlg::ParseCommandLink(const char* address, CString* kind, CString* value)
+{
+    TopTitleLink link;
+    if (!ParseLinkText(LinkText(address), &link))
+        return FALSE;
+    if (kind)
+        *kind = link.kind;
+    if (value)
+        *value = link.value;
+    return TRUE;
+}
+
+void CHtmlInfoDlg::SetAddress(const CString& page) { m_strUrl = PageAddress(page); }
 
 void CHtmlInfoDlg::Navigate(const CString& page)
 {
@@ -134,11 +203,15 @@ BOOL CHtmlInfoDlg::OnInitDialog()
 
 void CHtmlInfoDlg::ClosePanel()
 {
+    // The view first, so no page event reaches a panel half gone.
     if (m_pView && ::IsWindow(m_pView->m_hWnd))
         m_pView->DestroyWindow();
     m_pView = nullptr;
+    m_pendingLinks.clear();
     DestroyWindow();
 }
+
+void CHtmlInfoDlg::OnClose() { ClosePanel(); }
 
 BOOL CHtmlInfoDlg::PreTranslateMessage(MSG* pMsg)
 {
@@ -180,9 +253,20 @@ void CHtmlInfoDlg::OnPaint()
         ::SelectObject(memory.GetSafeHdc(), old);
         ::DeleteObject(picture);
     }
+    // The text stands in the middle of what the host shows of the panel: a
+    // bar's page may reach past the bar's end.
+    CRect text = client;
+    if (CWnd* host = GetParent()) {
+        CRect shown;
+        host->GetClientRect(&shown);
+        host->ClientToScreen(&shown);
+        ScreenToClient(&shown);
+        if (CRect visible; visible.IntersectRect(&client, &shown))
+            text = visible;
+    }
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(kLoadingTextColour);
-    dc.DrawText(kLoadingText, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc.DrawText(kLoadingText, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 LRESULT CHtmlInfoDlg::OnClickUrl(WPARAM wParam, LPARAM lParam)
@@ -200,7 +284,7 @@ LRESULT CHtmlInfoDlg::OnClickUrl(WPARAM wParam, LPARAM lParam)
     const auto* address = reinterpret_cast<const char*>(lParam);
     if (!address)
         return 0;
-    const CString text = CTopPageBrowser::LinkText(address);
+    const CString text = LinkText(address);
     // Fewer than three fields is no command: the browser follows the link.
     if (SplitInfoPageLink(text).GetSize() < 3)
         return 0;
@@ -213,13 +297,20 @@ LRESULT CHtmlInfoDlg::OnClickUrl(WPARAM wParam, LPARAM lParam)
 
 LRESULT CHtmlInfoDlg::OnRunLinks(WPARAM, LPARAM)
 {
+    // A link may take this panel away (a close, a page that replaces its
+    // bar): nothing of it is touched once it has gone.
     std::vector<CString> links;
     links.swap(m_pendingLinks);
     const HWND self = m_hWnd;
-    for (const CString& link : links) {
+    const HWND host = m_linkHost ? m_linkHost->m_hWnd : nullptr;
+    for (const CString& text : links) {
         if (!::IsWindow(self))
             break;
-        RunInfoPageLink(link, this);
+        TopTitleLink link;
+        if (host && ::IsWindow(host) && ParseLinkText(text, &link))
+            ::SendMessageA(host, RWM_HTML_MSG_CLICKURL, 0, reinterpret_cast<LPARAM>(&link));
+        else if (!host)
+            RunInfoPageLink(text, this);
     }
     return 0;
 }
@@ -239,3 +330,5 @@ void InstallHtmlInfoPanel()
                 dialog->Navigate(page);
         });
 }
+
+void InstallTopPagePanel() { SetTopPageMaker(&MakeTopPagePanel); }

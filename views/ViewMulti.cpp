@@ -53,6 +53,11 @@ constexpr int kTrendKind = 96;
 constexpr int kTrendParam = 48;
 // The trend pane's style that asks for one past day, as in the history window.
 constexpr UINT kPastDayStyle = 0x800000;
+// Value axis sides of a chart's engine style; prices rather than changes
+// on the right side.
+constexpr UINT kLeftAxis = 0x10010;
+constexpr UINT kRightAxis = 0x40040;
+constexpr UINT kRightPrices = 0x2000000;
 constexpr int kKLineKind = 105;
 constexpr int kIndexKLineKind = 36;
 constexpr int kFirstKLinePeriod = 2;  // 5分钟
@@ -432,6 +437,14 @@ int CViewMulti::FillDayCells(const PageStockRecord* block)
             const int offset = MultiDayOffset(row, col, m_grid.rows, m_grid.cols);
             cell->SetDayOffset(offset);
             ShowInCell(cell, block->m_code, kTrendKind, kTrendParam);
+            // The page's outer columns carry the price axes: the first its
+            // left one, the last its right one, those between none.
+            if (auto* trend = dynamic_cast<CCutStockTrend*>(cell->GetCurrentPane())) {
+                const bool first = col == 0;
+                const bool last = !first && col == m_grid.cols - 1;
+                trend->SetAxisSides(first ? kLeftAxis : last ? kRightAxis | kRightPrices : 0,
+                                    first ? kRightAxis : last ? kLeftAxis : kLeftAxis | kRightAxis);
+            }
             ShowPastDay(cell, block->m_code, offset);
         }
     }

@@ -192,10 +192,14 @@ void CQKHtmlDlg::OnTabChange(NMHDR*, LRESULT* result)
 
 BOOL CQKHtmlDlg::SendRequest(const std::vector<uint8_t>& request)
 {
-    CPageFrameBase* frame = GetActivePageFrame();
+    // The information site answers these requests with the files the pages
+    // show, and only its downloader brings such files back to this dialog:
+    // the request goes there, through the active page frame's information
+    // route, not onto a quote channel.
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
     if (!frame || request.empty())
         return FALSE;
-    frame->SendMessage(RWM_PYM_ZIXUN_DATA_REQUEST, request.size(), reinterpret_cast<LPARAM>(request.data()));
+    frame->SendInfoRequest(request.data(), static_cast<int>(request.size()), 0, 0);
     return TRUE;
 }
 

@@ -46,7 +46,8 @@ protected:
     afx_msg LRESULT OnClickUrl(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
-    // Sends a request through the active page frame; FALSE without one.
+    // Sends a request to the information site through the active page
+    // frame's information route; FALSE without a page frame.
     BOOL SendRequest(const std::vector<uint8_t>& request);
     CRect TabDisplayArea();
 

@@ -29,6 +29,7 @@
 #include "core/MarketTable.h"
 #include "core/MarketTableLoader.h"
 #include "platform/base/File.h"
+#include "platform/base/Profile.h"
 #include "platform/base/TextEncoding.h"
 #include "pages/ReportTabMenus.h"
 
@@ -1436,6 +1437,16 @@ bool WriteLoopbackQuoteSite(uint16_t port, std::string* error, const std::string
         common.m_byChannelEnable[0] = 1;
     if (!WriteCommonInfo(&common, ini))
         return fail("cannot write the common site record into Communication.ini");
+    // The information site is the loopback server's HTTP side, on the same
+    // port; a site the user named stays.
+    constexpr const char* kInfoSite = "资讯站点";
+    char current[64] = {};
+    if (::GetPrivateProfileStringA(kInfoSite, "Socket/Http/Https_Cur_Server", "", current, sizeof current, ini) == 0) {
+        const std::string address = "127.0.0.1:" + std::to_string(port);
+        if (!::WritePrivateProfileStringA(kInfoSite, "Socket/Http/Https_Cur_Server", kInfoSite, ini) ||
+            !::WritePrivateProfileStringA(kInfoSite, "Socket/Http/Https_Address0", address.c_str(), ini))
+            return fail("cannot write the information site into Communication.ini");
+    }
     return true;
 }
 

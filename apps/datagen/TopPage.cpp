@@ -104,6 +104,29 @@ constexpr std::string_view kSiteNews = R"(<!DOCTYPE html>
 </body></html>
 )";
 
+// The information tree bar's information menu page ("leftInfo.htm" of the
+// first face folder), which it shows until the service list made one for
+// the user's grade: the demo broker's columns as links written as the
+// service list's page writes them, "<any>&" then the hexadecimal bytes of
+// "<group>&<column>&<number>&<view>".
+constexpr std::string_view kLeftInfoPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>资讯菜单</title>
+<style>
+html, body { margin: 0; background: #0b1a2e; color: #e0e6ee; font: 13px sans-serif; }
+h1 { color: #f4c430; font-size: 14px; margin: 8px 6px; }
+a { display: block; color: #ffffff; text-decoration: none; margin: 4px 6px; padding: 6px 8px;
+    background: #1e5a8c; border-radius: 3px; }
+a:hover { background: #2b77b5; }
+</style></head>
+<body>
+<h1>资讯栏</h1>
+<a id="morning" href="info&E8B584E8AEAF26E699A8E4BC9AE7BAAAE8A68126312632">晨会纪要</a>
+<a href="info&E8B584E8AEAF26E99A94E5A49CE5A496E79B9826342632">隔夜外盘</a>
+<a href="info&E8B584E8AEAF26E4B8AAE882A1E7A094E7A9B626322632">个股研究</a>
+<a href="info&E8B584E8AEAF26E4B893E5AEB6E592A8E8AFA226332632">专家咨询</a>
+</body></html>
+)";
+
 // The page a tab shows when its page cannot be reached.
 constexpr std::string_view kErrorPage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>无法显示网页</title></head>
@@ -170,5 +193,5 @@ bool WriteTopPage(std::string* error)
         old.find(kDemoMark) != std::string::npos && old.find(kLastLink) == std::string::npos)
         ::DeleteFileA(path.GetString());
     ::CreateDirectoryA((GetProgramFolder() + "Face").GetString(), nullptr);
-    return WritePageOnce(face, path, kPage, error);
+    return WritePageOnce(face, path, kPage, error) && WritePageOnce(face, face + "leftInfo.htm", kLeftInfoPage, error);
 }

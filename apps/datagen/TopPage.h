@@ -5,7 +5,9 @@
 
 #include <string>
 
-// Writes the page into the current data root unless it already holds one
+// Writes the page, and the information tree bar's information menu page
+// ("leftInfo.htm" of the same folder), into the current data root unless it
+// already holds one
 // (a user's own page is kept; a demo page without the analysis reports'
 // links is replaced). False with a reason when it cannot be written.
 bool WriteTopPage(std::string* error);

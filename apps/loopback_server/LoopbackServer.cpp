@@ -22,6 +22,8 @@
 #include "apps/loopback_server/DownloadAnswers.h"
 #include "apps/loopback_server/ExpressFiles.h"
 #include "apps/loopback_server/InfoPushes.h"
+#include "apps/loopback_server/InfoSiteAnswers.h"
+#include "apps/loopback_server/PublisherAnswers.h"
 #include "apps/loopback_server/MarketInitAnswer.h"
 #include "apps/loopback_server/MoneyFlowAnswer.h"
 #include "apps/loopback_server/ScreeningAnswer.h"
@@ -61,6 +63,12 @@ struct LoopbackServer::Client {
     bool noticeSent = false;
     // The stocks the replay pushes to this client.
     PushWatch watch;
+    // A connection that opened with an HTTP GET asks the information site:
+    // its request is read whole, answered, and the connection closed.
+    bool protocolKnown = false;
+    bool http = false;
+    std::string httpRequest;
+    bool closeWhenSent = false;
 };
 
 LoopbackServer::LoopbackServer(ServerOptions options) : m_options(std::move(options)) {}
@@ -159,6 +167,15 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
 
 std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* request, int length)
 {
+    // The publishing dialog's own items: lists, texts and attachments.
+    if (m_providers.empty() && IsPublisherRequest(request, length)) {
+        std::string line;
+        std::vector<uint8_t> answer = AnswerPublisherRequest(request, length, line);
+        Emit(line);
+        if (answer.empty())
+            return {};
+        return {std::move(answer)};
+    }
     // The ticker's registration is answered at once with its indices' quotes
     // as the root holds them: a server that replays nothing yet (speed 0)
     // would otherwise leave the ticker without a quote until its first step.
@@ -307,6 +324,8 @@ void LoopbackServer::PutDayBarSoFar(const uint8_t* request, int length, std::vec
     // server answers the day as it stands, as the pushes show it.
     constexpr size_t kCountAt = 16;
     constexpr size_t kItemsAt = 20;
+    constexpr size_t kSummaryCountAt = 152;
+    constexpr size_t kSummaryTicksAt = 156;
     if (!m_replay || length < KLINE_REQUEST_SIZE || GetPacketType(answer.data(), static_cast<int>(answer.size())) !=
                                                         PKT_HISTORY_KLINE)
         return;
@@ -343,27 +362,34 @@ void LoopbackServer::CutToReplayMinute(std::vector<uint8_t>& answer) const
 {
     constexpr size_t kCountAt = 16;
     constexpr size_t kItemsAt = 20;
+    constexpr size_t kSummaryCountAt = 152;
+    constexpr size_t kSummaryTicksAt = 156;
     if (!m_replay || m_replay->Minute() < 0 || answer.size() < kItemsAt)
         return;
     const uint16_t type = GetPacketType(answer.data(), static_cast<int>(answer.size()));
     const auto minute = static_cast<size_t>(m_replay->Minute());
-    if (type == 0x0601) {
-        // 24-byte ticks, each with its minute index first.
+    if (type == 0x0601 || type == 0x0603 || (type == 0x0305 && answer.size() >= kSummaryTicksAt)) {
+        // 24-byte ticks, each with its minute index first: after the count
+        // at 16 (the day's ticks, and the latest ones the right bar lists
+        // beside the quote), or after the stock's quote in the summary
+        // answer.
         constexpr size_t kTick = 24;
+        const size_t countAt = type == 0x0305 ? kSummaryCountAt : kCountAt;
+        const size_t ticksAt = type == 0x0305 ? kSummaryTicksAt : kItemsAt;
         int32_t count = 0;
-        std::memcpy(&count, answer.data() + kCountAt, sizeof count);
-        const size_t whole = std::min<size_t>(static_cast<size_t>(std::max(count, 0)), (answer.size() - kItemsAt) / kTick);
+        std::memcpy(&count, answer.data() + countAt, sizeof count);
+        const size_t whole = std::min<size_t>(static_cast<size_t>(std::max(count, 0)), (answer.size() - ticksAt) / kTick);
         size_t kept = 0;
         while (kept < whole) {
             uint16_t at = 0;
-            std::memcpy(&at, answer.data() + kItemsAt + kept * kTick, sizeof at);
+            std::memcpy(&at, answer.data() + ticksAt + kept * kTick, sizeof at);
             if (at > minute)
                 break;
             ++kept;
         }
         const auto n = static_cast<int32_t>(kept);
-        std::memcpy(answer.data() + kCountAt, &n, sizeof n);
-        answer.resize(kItemsAt + kept * kTick);
+        std::memcpy(answer.data() + countAt, &n, sizeof n);
+        answer.resize(ticksAt + kept * kTick);
     } else if (type == 0x0605) {
         // One 16-byte item per minute from the first.
         constexpr size_t kItem = 16;
@@ -623,8 +649,16 @@ bool LoopbackServer::HandleFrame(Client& client, Frame& frame)
             SendPacket(client, BuildServerNotice(m_options.downloadNotice));
             Emit("NOTICE");
         }
-        for (auto& answer : Answer(frame.payload.data(), length))
+        for (auto& answer : Answer(frame.payload.data(), length)) {
+            // Held back on a test's word, so that it can act while the
+            // attachment travels.
+            if (!m_heldAttachment.empty() && PublisherAttachmentOf(answer) == m_heldAttachment) {
+                m_heldAnswers.emplace_back(client.socket, std::move(answer));
+                Emit("HELD " + m_heldAttachment);
+                continue;
+            }
             SendPacket(client, std::move(answer));
+        }
         return true;
     }
     default:
@@ -647,6 +681,20 @@ void LoopbackServer::Accept()
 // Reads what the client sent and answers it; false when the client is gone.
 bool LoopbackServer::ServeClient(Client& client)
 {
+    if (!client.protocolKnown) {
+        char head[4];
+        const ssize_t got = recv(client.socket, head, sizeof head, MSG_PEEK);
+        if (got == 0)
+            return false;
+        if (got < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        if (got < 4 && std::memcmp(head, "GET ", static_cast<size_t>(got)) == 0)
+            return true;  // too little yet to tell
+        client.protocolKnown = true;
+        client.http = IsHttpGet(head, static_cast<size_t>(got));
+    }
+    if (client.http)
+        return ServeHttp(client);
     // Received straight into the reader; a read that fills the space asked
     // for may have left more (a large frame): read on before waiting again.
     constexpr size_t kChunk = 256 * 1024;
@@ -663,6 +711,38 @@ bool LoopbackServer::ServeClient(Client& client)
         if (static_cast<size_t>(got) < want || m_stalled)
             return true;
     }
+}
+
+bool LoopbackServer::ServeHttp(Client& client)
+{
+    constexpr size_t kLongest = 256 * 1024;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = recv(client.socket, buffer, sizeof buffer, 0);
+        if (got == 0)
+            return false;
+        if (got < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            break;
+        }
+        client.httpRequest.append(buffer, static_cast<size_t>(got));
+        if (client.httpRequest.size() > kLongest)
+            return false;
+    }
+    const size_t end = client.httpRequest.find("\r\n\r\n");
+    if (end == std::string::npos || client.closeWhenSent)
+        return true;
+    // "GET <target> HTTP/1.1"
+    const size_t from = 4;
+    const size_t to = client.httpRequest.find(' ', from);
+    const std::string target = client.httpRequest.substr(from, to == std::string::npos ? end - from : to - from);
+    std::string line;
+    const std::string answer = AnswerInfoSite(target, line);
+    Emit(line);
+    client.outgoing.insert(client.outgoing.end(), answer.begin(), answer.end());
+    client.closeWhenSent = true;
+    return true;
 }
 
 // Handles every complete frame the client's reader holds; false when the
@@ -823,6 +903,14 @@ void LoopbackServer::Command(const std::string& line)
             ReplayTo(minute);
         else
             Emit("ERROR replay: no minute");
+    } else if (verb == "hold-attachment") {
+        in >> m_heldAttachment;
+    } else if (verb == "release-attachment") {
+        m_heldAttachment.clear();
+        for (auto& [fd, answer] : m_heldAnswers)
+            if (auto it = m_clients.find(fd); it != m_clients.end())
+                SendPacket(*it->second, std::move(answer));
+        m_heldAnswers.clear();
     } else if (verb == "quote") {
         std::string code;
         in >> code;
@@ -890,6 +978,8 @@ void LoopbackServer::Run(int controlFd, std::function<void(const std::string&)> 
                 }
                 client.outgoing.erase(client.outgoing.begin(), client.outgoing.begin() + sent);
             }
+            if (alive && client.closeWhenSent && client.outgoing.empty())
+                alive = false;
             if (!alive) {
                 close(client.socket);
                 m_clients.erase(it);

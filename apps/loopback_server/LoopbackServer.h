@@ -99,6 +99,8 @@ private:
     void Accept();
     bool ServeClient(Client& client);
     bool HandleReceived(Client& client);
+    // The information site's side of a connection (an HTTP GET).
+    bool ServeHttp(Client& client);
     bool HandleFrame(Client& client, relaywire::Frame& frame);
     void SendFrame(Client& client, relaywire::FrameKind kind, const std::vector<uint8_t>& payload);
     void SendPacket(Client& client, std::vector<uint8_t> packet);
@@ -117,8 +119,10 @@ private:
     void PutDayBarSoFar(const uint8_t* request, int length, std::vector<uint8_t>& answer) const;
     // The day's statistics (0x0606) as they stand at the replay's minute.
     void PutStatisticsSoFar(std::vector<uint8_t>& answer) const;
-    // The day's ticks (0x0601) and index minutes (0x0605) as they stand at
-    // the replay's minute: the later ones have not happened yet.
+    // The day's ticks (0x0601, the latest of 0x0603 and the summary's
+    // 0x0305) and index minutes
+    // (0x0605) as they stand at the replay's minute: the later ones have not
+    // happened yet.
     void CutToReplayMinute(std::vector<uint8_t>& answer) const;
     // Moves the replayed market to the minute and pushes it to every client logged in.
     void ReplayTo(int minute);
@@ -148,6 +152,10 @@ private:
     std::unique_ptr<QuoteReplay> m_replay;
     std::chrono::steady_clock::time_point m_nextStep;
     int m_systemBlockRequests = 0;
+    // Answers to a publisher attachment held until "release-attachment",
+    // with the connection each goes to.
+    std::string m_heldAttachment;
+    std::vector<std::pair<int, std::vector<uint8_t>>> m_heldAnswers;
     // Set by "reshape-markets": kept, so the program's own cache files in
     // the root (it writes what it was sent) are not reshaped again.
     std::optional<std::vector<std::vector<uint8_t>>> m_reshapedBlocks;

@@ -41,6 +41,15 @@
 // of the answers to each connection's first download request, told with
 // "NOTICE".
 //
+// The same port answers an HTTP GET as the information site: the web
+// dialog's add-user request that an address carries is answered with a
+// page, told with "INFO-SITE ADDUSER <user> <department> <limit> <overtime>".
+// The publishing dialog's item lists, item texts and attachments of the
+// category section are answered from the demo publisher's items, told with
+// "PUBLISHER LIST|TEXT|ATTACHMENT ..."; after hold-attachment <id> the
+// answers to that attachment are held ("HELD <id>") until
+// release-attachment.
+//
 // Prints "PORT <n>" once it listens, event lines (LOGIN, MARKET-INIT, REPLAY,
 // NO-DATA, ...) unless quiet, then reads commands from standard input,
 // one per line, and acknowledges each with "OK <command>": drop, stall,
@@ -49,7 +58,8 @@
 // from then on have stocks removed, added and reordered, told with
 // "RESHAPED <new codes>"), push <hex>, replay <minute>, clients,
 // quote <code> (told with "QUOTE <code> <last price> <price unit>
-// <decimals>"), quit.
+// <decimals>"), hold-attachment <id>,
+// release-attachment, quit.
 
 #include <unistd.h>
 

@@ -43,7 +43,6 @@
 #include "info/send/InfoSend.h"
 #include "platform/base/FileSystem.h"
 #include "shell_web/HtmlInfoDlg.h"
-#include "shell_web/TopPageBrowser.h"
 #include "shell_web/WebPagePane.h"
 #include "web/QKHtmlDlg.h"
 #include "web/QKHtmlView.h"
@@ -129,9 +128,9 @@ int main(int argc, char** argv)
     // The bars' browser starts only for a page to show: without "top.htm"
     // the top bar stays empty, and the hypertext strip over the status
     // window shows only when the option file switches it on.
-    if (::GetFileAttributesA(CTopPageBrowser::PagePath("top.htm").GetString()) != INVALID_FILE_ATTRIBUTES ||
+    if (::GetFileAttributesA(CHtmlInfoDlg::PagePath("top.htm").GetString()) != INVALID_FILE_ATTRIBUTES ||
         CDlgToolBarStatus::HypertextStripHeight() >= 1)
-        InstallTopPageBrowser();
+        InstallTopPagePanel();
     // The right-bottom pane's 网 page and the report hosts' web tabs.
     InstallWebPagePanes();
     // The main menu as a web page, with the pages its links name.

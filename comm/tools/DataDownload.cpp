@@ -14,6 +14,7 @@
 #include "comm/tools/BarFileWriter.h"
 #include "comm/tools/ServerMode.h"
 #include "comm/tools/ServerNoticeWnd.h"
+#include "core/DragCodes.h"
 #include "core/FolderTable.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
@@ -423,8 +424,11 @@ LRESULT CDataDownload::OnCompileDragData(WPARAM wParam, LPARAM lParam)
 {
     if (!m_root || !lParam || wParam == 515 || reinterpret_cast<HWND>(wParam) == m_hWnd)
         return 0;
-    StockCode code;
-    std::memcpy(&code, reinterpret_cast<const uint8_t*>(lParam) + 260, sizeof(code));
+    // The keyboard wizard sends its formula and text lines here too.
+    const DragDataRecord* record = drag::StockRecordOf(wParam, lParam);
+    if (!record)
+        return 0;
+    const StockCode code = record->stock;
     if (!FindStockByCode(&code, FALSE))
         return 0;
     for (HTREEITEM item = m_tree.GetChildItem(m_root); item; item = m_tree.GetNextSiblingItem(item)) {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/DateValues.h"
+#include "core/DragCodes.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
 #include "core/startup/RegisteredMessages.h"
@@ -228,8 +229,11 @@ LRESULT CDataBuildData::OnCompileDragData(WPARAM wParam, LPARAM lParam)
         return 0;
     if (!ActiveFrame())
         return 1;
-    StockCode code;
-    std::memcpy(&code, reinterpret_cast<const uint8_t*>(lParam) + 260, sizeof code);
+    // The keyboard wizard sends its formula and text lines here too.
+    const DragDataRecord* record = drag::StockRecordOf(wParam, lParam);
+    if (!record)
+        return 0;
+    const StockCode code = record->stock;
     if (CStockInfo* stock = FindStockByCode(&code, FALSE)) {
         const int row = m_list.InsertItem(m_list.GetItemCount(), stock->GetName());
         m_list.SetItemData(row, BUILD_STOCK_ITEM);

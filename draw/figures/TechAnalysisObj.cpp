@@ -115,8 +115,12 @@ void CTechAnalysisObj::ApplyOutput(size_t index, const FormulaOutput& output, in
 void CTechAnalysisObj::SetDataCount(int bars)
 {
     const size_t n = static_cast<size_t>(std::max(bars, 0));
-    for (auto& line : m_lines)
+    for (auto& line : m_lines) {
+        // Room for the bars a session pushes, so a new bar moves no line.
+        if (line->series.capacity() < n)
+            line->series.reserve(n + 256 + n / 16);
         line->series.resize(n, CalcValue());
+    }
     m_dataCount = std::max(bars, 0);
 }
 

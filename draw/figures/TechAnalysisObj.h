@@ -246,9 +246,10 @@ protected:
     // values from EarliestChangeableBar(from) to `to` in the lines; see Calculate.
     int CalculateFormula(const KLineRecord* bars, int from, int to, int* status);
     // The formula's lines again from bar `from` on, each node from its state
-    // of the last pass: a pushed quote costs the bars it changed. False when
-    // the formula has something that cannot resume; the whole evaluation
-    // then runs.
+    // of the last pass: a pushed quote costs the bars it changed. From bar 0
+    // (a chart opened) it works every node out and leaves its state ready.
+    // False when the formula has something that cannot resume; the whole
+    // evaluation then runs.
     bool ResumeFormula(CExpression* formula, const KLineRecord* bars, int from, int to, int32_t priceUnit);
     // The last pass's nodes and bar fields (shared only to keep the type
     // out of this header).

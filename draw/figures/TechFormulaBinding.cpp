@@ -345,7 +345,9 @@ int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to
     // prices themselves.
     const int32_t priceUnit = SeesRealPrices() && m_pOwner->m_nPriceDivisor > 0 ? m_pOwner->m_nPriceDivisor : 1;
     m_realPriceValues = priceUnit != 1;
-    if (from > 0 && ResumeFormula(formula, bars, from, to, priceUnit))
+    // Over all bars too: the pass leaves every node's state and arrays
+    // ready, so the first pushed quote costs what the later ones do.
+    if (ResumeFormula(formula, bars, from, to, priceUnit))
         return 0;
     // A whole evaluation: the next push starts its nodes afresh.
     if (m_tailState)
@@ -398,10 +400,10 @@ bool CTechAnalysisObj::ResumeFormula(CExpression* formula, const KLineRecord* ba
     FormulaTailState& state = *m_tailState;
     if (!state.tail.CanResumeCached(formula))
         return false;
-    // The first push after a whole evaluation works every node out once;
-    // the pushes after it only their tails.
+    // A pass over all bars works every node out; the pushes after it only
+    // their tails. The bar fields keep their arrays from pass to pass.
     int start = from;
-    if (!state.ready || state.formula != formula || state.priceUnit != priceUnit) {
+    if (from == 0 || !state.ready || state.formula != formula || state.priceUnit != priceUnit) {
         state.source.LoadBars(bars, m_dataCount, 1, 1, 0, priceUnit, 0, kFieldAll, 0);
         start = 0;
     } else {
@@ -423,10 +425,10 @@ bool CTechAnalysisObj::ResumeFormula(CExpression* formula, const KLineRecord* ba
         if (!line.HasSeries())
             continue;
         m_lastChangedBar = std::min(m_lastChangedBar, tail.ChangedFrom(i));
-        const std::vector<CalcValue>& values = tail.Line(i);
-        const int last = std::min({to, static_cast<int>(values.size()), static_cast<int>(line.series.size())});
+        const CalcValue* values = tail.Line(i);
+        const int last = std::min({to, static_cast<int>(tail.Count()), static_cast<int>(line.series.size())});
         for (int k = tail.ChangedFrom(i); k < last; ++k)
-            line.SetElement(static_cast<size_t>(k), CalcValue(values[static_cast<size_t>(k)].value));
+            line.SetElement(static_cast<size_t>(k), CalcValue(values[k].value));
     }
     return true;
 }

@@ -115,6 +115,9 @@ void CDrawTechKLine::ComputeAverages(int from)
     const size_t n = static_cast<size_t>(m_pBars != nullptr ? m_nBarCount : 0);
     from = std::clamp(from, 0, static_cast<int>(n));
     for (AverageLine& line : m_averages) {
+        // Room for the bars a session pushes, so a new bar moves no line.
+        if (line.values.capacity() < n)
+            line.values.reserve(n + 256 + n / 16);
         if (from == 0 && line.period != 0)
             line.values.assign(n, CalcValue());
         line.values.resize(n, CalcValue());

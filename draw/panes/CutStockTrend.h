@@ -76,6 +76,10 @@ public:
     // extraDays 1..9 past days beside today (the multi-day chart); 0 one day.
     void SetMultiDay(int extraDays);
     bool IsMultiDay() const { return TestStyle(kMultiDayStyle) != 0; }
+    // The value axes of a cell of a page of several days: engine style bits
+    // (left 0x10010, right 0x40040) set and cleared on the price and volume
+    // figures at every layout, after the chart options had their say.
+    void SetAxisSides(UINT set, UINT clear);
     // The date of a point: its past day's, else the trading date.
     int32_t PointDate(int point) const;
     // The trading day (YYYYMMDD) the next full-day answer belongs to.
@@ -258,6 +262,8 @@ private:
     int32_t DayReference() const { return m_nDayReference > 0 ? m_nDayReference : m_facts.previousClose; }
     int m_nPointsPerDay = 241;
     int m_nExtraDays = 2;
+    UINT m_axisSidesSet = 0;
+    UINT m_axisSidesClear = 0;
     // The points across the chart: a day, or the days of the multi-day chart.
     int ChartPoints() const;
     // A history-day answer (0x0304, 0x0309).

@@ -197,6 +197,10 @@ int CCutStockTrend::LayoutChildren(const RECT& rc, CQKView* view, int proportion
         lower->RecalAxisScalePos();
         m_lowerFigure = lower;
     }
+    for (CStdChartDrawer* engine : {trend, volume}) {
+        engine->RemoveStyle(m_axisSidesClear);
+        engine->AddStyle(m_axisSidesSet);
+    }
     m_trend->SetRect(&trendRect, nullptr);
     m_volume->SetRect(&volumeRect, nullptr);
     m_trend->RecalAxisScalePos();
@@ -205,6 +209,12 @@ int CCutStockTrend::LayoutChildren(const RECT& rc, CQKView* view, int proportion
     if (m_pView != nullptr)
         m_pView->InvalidateObject(this);
     return 1;
+}
+
+void CCutStockTrend::SetAxisSides(UINT set, UINT clear)
+{
+    m_axisSidesSet = set;
+    m_axisSidesClear = clear;
 }
 
 BOOL CCutStockTrend::SetRect(const RECT* rect, CQKView* view)

@@ -52,6 +52,15 @@ constexpr int kFundFlowRequestSize = 28;
 
 using Bars = std::span<const KLineRecord>;
 
+// Room for `more` bars past the ones held and for the bars a session pushes
+// after them, taken only when the bars would not fit.
+void ReserveLiveRoom(std::vector<KLineRecord>& bars, size_t more = 0)
+{
+    const size_t n = bars.size() + more;
+    if (bars.capacity() < n || (more == 0 && bars.capacity() < n + 16))
+        bars.reserve(n + 256 + n / 16);
+}
+
 }  // namespace
 
 void CCutTechAnalysis::AddOverlayRequests(BYTE serial, CPtrArray* packets, CWordArray* lengths)
@@ -501,8 +510,10 @@ bar_time::MergeResult CCutTechAnalysis::ApplyQuote(const bar_time::LiveQuote& qu
     bar.m_wFlags = 0;
     bar.m_nExtra = 0;
     const bar_time::MergeResult result = bar_time::MergeQuoteIntoBar(&bar, quote, ctx, &holder->m_live, raw);
-    if (result == bar_time::MergeResult::NewBar)
+    if (result == bar_time::MergeResult::NewBar) {
+        ReserveLiveRoom(raw, 1);
         raw.push_back(bar);
+    }
     else if (!raw.empty())
         raw.back() = bar;
     const int firstChanged = std::max(0, static_cast<int>(raw.size()) - (result == bar_time::MergeResult::NewBar ? 2 : 1));
@@ -526,6 +537,9 @@ void CCutTechAnalysis::PrepareBars(KLineDataHolder* holder, int from)
         // one order whatever was switched last.
         from = 0;
         holder->RestoreRawBars();
+        // Room for the bars a session pushes, so a new bar moves neither copy.
+        ReserveLiveRoom(holder->MutableRawBars());
+        ReserveLiveRoom(bars);
     } else {
         bars.resize(raw.size());
         std::copy(raw.begin() + from, raw.end(), bars.begin() + from);

@@ -31,6 +31,15 @@ bool IsListedKind(uint8_t type)
 
 KeyboardStockIndex::KeyboardStockIndex(const std::vector<KeyboardItem>& ranges)
 {
+    // One allocation for the market's stocks, made at start-up: growing by
+    // doubling would touch fresh pages for every size on the way.
+    size_t stocks = 0;
+    for (const KeyboardItem& range : ranges) {
+        if (range.stocks && range.first >= 0)
+            stocks += static_cast<size_t>(std::max<int64_t>(
+                std::min<int64_t>(int64_t{range.first} + range.count, range.stocks->GetSize()) - range.first, 0));
+    }
+    m_entries.reserve(stocks);
     for (const KeyboardItem& range : ranges) {
         if (!range.stocks || range.first < 0)
             continue;

@@ -16,7 +16,7 @@ namespace builtin {
 
 namespace {
 
-enum class Routine { None, Field, Ma, Ema, Sma, Ref, Hhv, Llv, Std, Max, Min, Abs };
+enum class Routine { None, Field, Ma, Ema, Sma, Ref, Hhv, Llv, Std, Max, Min, Abs, Sum, If, AveDev };
 
 struct NamedRoutine {
     std::string_view name;
@@ -35,7 +35,8 @@ constexpr NamedRoutine kRoutines[] = {
     {"REF", Routine::Ref, 0},               {"HHV", Routine::Hhv, 0},
     {"LLV", Routine::Llv, 0},               {"STD", Routine::Std, 0},
     {"MAX", Routine::Max, 0},               {"MIN", Routine::Min, 0},
-    {"ABS", Routine::Abs, 0},
+    {"ABS", Routine::Abs, 0},               {"SUM", Routine::Sum, 0},
+    {"IF", Routine::If, 0},                 {"AVEDEV", Routine::AveDev, 0},
 };
 
 const NamedRoutine* RoutineOf(const ExprNode* node)
@@ -167,6 +168,17 @@ double UnaryScalar(uint8_t type, double x)
     return UnaryElement(type, x);
 }
 
+// Sizes a node's array to the pass's bars. An array that grows takes room
+// for the bars a session pushes after it as well, so a new bar moves no
+// array (a move costs the whole array, fresh memory included).
+template <class T>
+void Fit(std::vector<T>& values, size_t n, T fill = T{})
+{
+    if (values.capacity() < n)
+        values.reserve(n + 256 + n / 16);
+    values.resize(n, fill);
+}
+
 ExprNode* ArgumentOf(const ExprNode* node, int32_t i)
 {
     const BuiltinCallRecord* call = node->GetCall();
@@ -288,12 +300,16 @@ bool FormulaTail::Run(CExpression* formula, CQKDataSource* source, int32_t from)
     // Another formula (or this one compiled again), or fewer bars than the
     // last pass: every node afresh.
     std::vector<const ExprNode*> roots = StatementRoots(formula);
-    if (formula != m_formula || roots != m_roots || m_count < m_lastCount || m_lines.empty())
+    const bool same = formula == m_formula && roots == m_roots;
+    if (!same || m_count < m_lastCount || m_lines.empty())
         from = 0;
     m_roots = std::move(roots);
     from = std::clamp(from, 0, m_lastCount);
     if (from == 0) {
-        Forget();
+        // The same formula over all its bars again keeps its nodes' arrays:
+        // every node writes all of them in a pass from bar 0.
+        if (!same)
+            Forget();
         m_formula = formula;
     }
     m_source = source;
@@ -308,17 +324,19 @@ bool FormulaTail::Run(CExpression* formula, CQKDataSource* source, int32_t from)
         auto* statement = CExpValue::FromValue(entry);
         m_statement = statement != nullptr ? statement->GetFormula() : nullptr;
         const Value value = m_statement != nullptr ? Evaluate(m_statement->GetRoot()) : Fail();
-        // A line of one number is left to the whole evaluation.
+        // A line of one number is left to the whole evaluation, and so is
+        // the formula from then on: what a pass cannot take is in its
+        // statements, not in the bars.
         if (m_failed || value.series == nullptr) {
+            if (formula == m_checked)
+                m_resumable = false;
             Forget();
             return false;
         }
-        std::vector<CalcValue>& line = m_lines[i];
-        line.resize(static_cast<size_t>(m_count));
-        const int32_t changed = std::clamp(value.from, 0, m_count);
-        for (int32_t k = changed; k < m_count; ++k)
-            line[static_cast<size_t>(k)].value = value.series[k].value;
-        m_changed[i] = changed;
+        // The line is its root's values (a node's, an earlier line's or a
+        // bar field's), which stay until the next pass.
+        m_lines[i] = value.series;
+        m_changed[i] = std::clamp(value.from, 0, m_count);
         m_statementOf[entry] = i;
     }
     m_lastCount = m_count;
@@ -334,7 +352,7 @@ FormulaTail::Value FormulaTail::Fail()
 std::vector<CalcValue>& FormulaTail::Values(const ExprNode* node)
 {
     std::vector<CalcValue>& values = m_nodes[node].values;
-    values.resize(static_cast<size_t>(m_count));
+    Fit(values, static_cast<size_t>(m_count));
     return values;
 }
 
@@ -354,9 +372,9 @@ FormulaTail::Value FormulaTail::Evaluate(const ExprNode* node)
         if (kind == kResolveLocal) {
             const auto at = m_statementOf.find(symbol);
             // Only lines before this one have their values of this pass.
-            if (at == m_statementOf.end() || at->second >= m_statementIndex || m_lines[at->second].empty())
+            if (at == m_statementOf.end() || at->second >= m_statementIndex || m_lines[at->second] == nullptr)
                 return Fail();
-            return Value{m_lines[at->second].data(), kInvalidValue, m_changed[at->second]};
+            return Value{m_lines[at->second], kInvalidValue, m_changed[at->second]};
         }
         if (kind == kResolveParameter)
             return Value{nullptr, symbol->GetValue(nullptr), m_count};
@@ -441,6 +459,12 @@ FormulaTail::Value FormulaTail::Call(const ExprNode* node)
         return Value{out, kInvalidValue, x.from};
     }
     const Value n = Evaluate(ArgumentOf(node, 1));
+    if (routine->routine == Routine::If) {
+        const Value b = Evaluate(ArgumentOf(node, 2));
+        if (m_failed)
+            return Fail();
+        return Select(node, x, n, b);
+    }
     if (routine->routine == Routine::Max || routine->routine == Routine::Min) {
         if (m_failed || (x.series == nullptr && n.series == nullptr))
             return Fail();
@@ -449,8 +473,14 @@ FormulaTail::Value FormulaTail::Call(const ExprNode* node)
     if (m_failed || x.series == nullptr || n.series != nullptr)
         return Fail();
     switch (routine->routine) {
-    case Routine::Ma:
-        return Average(node, x, n.number);
+    case Routine::Ma: {
+        const int64_t w = std::max<int64_t>(TruncSat(n.number), 1);
+        return Average(node, x, w, static_cast<double>(w));
+    }
+    case Routine::Sum:
+        return Total(node, x, n.number);
+    case Routine::AveDev:
+        return MeanDeviation(node, x, n.number);
     case Routine::Ema:
         return Exponential(node, x, n.number);
     case Routine::Ref:
@@ -471,11 +501,10 @@ FormulaTail::Value FormulaTail::Call(const ExprNode* node)
     }
 }
 
-// MA over a constant whole length of 2 or more: the moving sums start again
-// at the block holding the first changed member.
-FormulaTail::Value FormulaTail::Average(const ExprNode* node, const Value& x, double length)
+// MA (and SUM, divided by 1) over a constant whole length of 2 or more: the
+// moving sums start again at the block holding the first changed member.
+FormulaTail::Value FormulaTail::Average(const ExprNode* node, const Value& x, int64_t w, double divisor)
 {
-    const int64_t w = std::max<int64_t>(TruncSat(length), 1);
     if (w < 2)
         return Fail();
     NodeState& state = m_nodes[node];
@@ -493,7 +522,7 @@ FormulaTail::Value FormulaTail::Average(const ExprNode* node, const Value& x, do
     state.slide.resumeAt = whole ? -1 : from;
     if (whole)
         state.slide.marks.clear();
-    SlideWholeWindow(operand, w, start, m_count, static_cast<double>(w), out, &state.slide);
+    SlideWholeWindow(operand, w, start, m_count, divisor, out, &state.slide);
     const int64_t wrote = start < m_count ? std::min<int64_t>(state.slide.wroteFrom, from) : from;
     return Value{out, kInvalidValue, static_cast<int32_t>(std::clamp<int64_t>(wrote, 0, m_count))};
 }
@@ -513,8 +542,8 @@ FormulaTail::Value FormulaTail::Exponential(const ExprNode* node, const Value& x
     NodeState& state = m_nodes[node];
     CalcValue* out = Values(node).data();
     const auto n = static_cast<size_t>(m_count);
-    state.state.resize(n);
-    state.ends.resize(n, 0);
+    Fit(state.state, n);
+    Fit<uint8_t>(state.ends, n, 0);
     const CalcValue* in = x.series;
     const int32_t count = m_count;
     int32_t i = 0;
@@ -696,6 +725,122 @@ FormulaTail::Value FormulaTail::Pairwise(const ExprNode* node, const Value& a, c
         const double r = b.series ? b.series[i].value : b.number;
         const bool valid = (!a.series || l != X) && (!b.series || r != X);
         out[i].value = valid ? (larger ? (l > r ? l : r) : (l < r ? l : r)) : X;
+    }
+    return Value{out, kInvalidValue, from};
+}
+
+// SUM(X, N) over a constant N as the routine sums: a length of 1 is X
+// itself, a whole length of 2 or more the moving sums of MA, and any other
+// (0 and below: every bar so far) a window whose ends only move forward.
+FormulaTail::Value FormulaTail::Total(const ExprNode* node, const Value& x, double length)
+{
+    if (length == 1.0) {
+        CalcValue* out = Values(node).data();
+        const int32_t from = m_from == 0 ? 0 : x.from;
+        for (int32_t i = from; i < m_count; ++i)
+            out[i].value = x.series[i].value;
+        return Value{out, kInvalidValue, from};
+    }
+    if (length >= 2.0 && length < 4503599627370496.0 && length == std::floor(length))
+        return Average(node, x, static_cast<int64_t>(length), 1.0);
+    return RunningTotal(node, x, length);
+}
+
+namespace {
+
+// The sum of the valid members of [a, i] from the window's sums; a window
+// with a wild member is summed afresh, member by member. False when no
+// member is valid.
+bool WindowTotal(const window::MomentSums& w, const CalcValue* x, int64_t count, int64_t a, int64_t i, double& sum)
+{
+    if (w.wild == 0) {
+        if (w.valid == 0)
+            return false;
+        sum = w.s1.Value();
+        return true;
+    }
+    sum = 0.0;
+    bool any = false;
+    for (int64_t k = std::max<int64_t>(a, 0); k <= std::min<int64_t>(i, count - 1); ++k) {
+        if (x[k].value != kInvalidValue) {
+            sum += x[k].value;
+            any = true;
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
+// The window's sums are kept before every block of bars, so a pass starts
+// again at the block holding the first changed member with the sums the
+// whole pass had there.
+FormulaTail::Value FormulaTail::RunningTotal(const ExprNode* node, const Value& x, double length)
+{
+    constexpr int64_t kBlock = 256;
+    NodeState& state = m_nodes[node];
+    CalcValue* out = Values(node).data();
+    const double back = (length > 1.0 ? length : 1.0) - 1.0;
+    const int64_t f = FirstValidIndex(x.series, m_count);
+    const bool whole = m_from == 0 || f != state.firstValid;
+    state.firstValid = f;
+    const int64_t first = TruncSat(static_cast<double>(f) + back);
+    const int64_t changed = whole ? 0 : x.from;
+    std::vector<RunningMark>& runs = state.runs;
+    auto at = std::upper_bound(runs.begin(), runs.end(), changed,
+                               [](int64_t bar, const RunningMark& m) { return bar < m.at; });
+    window::ForwardWindow<window::MomentSums> sums(x.series, m_count);
+    int64_t i = first;
+    if (!whole && at != runs.begin()) {
+        --at;
+        i = at->at;
+        sums = at->sums;
+        sums.Rebind(x.series, m_count);
+    } else {
+        at = runs.begin();
+    }
+    runs.erase(at, runs.end());
+    const int64_t from = std::min(changed, i);
+    for (int64_t k = from; k < std::min<int64_t>(first, m_count); ++k)
+        out[k].value = X;
+    double sum = 0.0;
+    for (; i < m_count; ++i) {
+        if ((i - first) % kBlock == 0)
+            runs.push_back({i, sums});
+        const int64_t a = back > 0.0 ? TruncSat(static_cast<double>(i) - back) : 0;
+        out[i].value = WindowTotal(sums.MoveTo(a, i), x.series, m_count, a, i, sum) ? sum : X;
+    }
+    return Value{out, kInvalidValue, static_cast<int32_t>(std::clamp<int64_t>(from, 0, m_count))};
+}
+
+// AVEDEV over a constant length: a short window's bars from the first
+// changed member on, a long window's all again (the routine's own pass).
+FormulaTail::Value FormulaTail::MeanDeviation(const ExprNode* node, const Value& x, double length)
+{
+    const int64_t n = TruncSat(length);
+    if (n <= 0)
+        return Fail();
+    CalcValue* out = Values(node).data();
+    const int64_t from = m_from == 0 ? 0 : std::clamp<int64_t>(x.from, 0, m_count);
+    const int64_t wrote = AverageDeviations(x.series, n, from, m_count, out);
+    return Value{out, kInvalidValue, static_cast<int32_t>(wrote)};
+}
+
+// IF: a series condition takes A where its element is valid and not 0; a
+// number as condition takes B only when it is 0.
+FormulaTail::Value FormulaTail::Select(const ExprNode* node, const Value& c, const Value& a, const Value& b)
+{
+    if (c.series == nullptr && a.series == nullptr && b.series == nullptr)
+        return Value{nullptr, IsTrue(c.number) ? a.number : b.number, m_count};
+    int32_t from = m_count;
+    for (const Value* v : {&c, &a, &b})
+        if (v->series != nullptr)
+            from = std::min(from, v->from);
+    CalcValue* out = Values(node).data();
+    for (int32_t i = from; i < m_count; ++i) {
+        const bool take = c.series != nullptr ? IsTrue(c.series[i].value) : c.number != 0.0;
+        out[i].value = take ? (a.series != nullptr ? a.series[i].value : a.number)
+                            : (b.series != nullptr ? b.series[i].value : b.number);
     }
     return Value{out, kInvalidValue, from};
 }

@@ -6,9 +6,10 @@
 // the recursive averages from their state before it and the moving sums
 // from the block that holds it. The values equal those of a whole
 // evaluation by the engine. Made of the bar fields, numbers, parameters,
-// earlier lines, the arithmetic and comparison operators, ABS, MAX and MIN, and
-// MA, EMA, SMA, REF, HHV, LLV and STD over a constant length; a formula with
-// anything else is left to the engine's whole evaluation.
+// earlier lines, the arithmetic and comparison operators, ABS, MAX, MIN and
+// IF, and MA, EMA, SMA, REF, HHV, LLV, STD, SUM and AVEDEV over a constant
+// length; a formula with anything else is left to the engine's whole
+// evaluation.
 
 #include <cstdint>
 #include <unordered_map>
@@ -36,15 +37,18 @@ public:
     // Works out every statement of the formula over the source's bars,
     // which changed from bar `from` on since the last pass (a pass of
     // another formula, or none, starts from bar 0). False when a statement
-    // could not be resumed: the state is then forgotten, and the caller
-    // evaluates in full.
+    // could not be resumed: the state is then forgotten, the caller
+    // evaluates in full, and CanResumeCached answers false for the formula.
     bool Run(CExpression* formula, CQKDataSource* source, int32_t from);
     // The next pass starts from bar 0.
     void Forget();
 
     size_t Lines() const { return m_lines.size(); }
-    // The values of statement i, and the first of them the last pass changed.
-    const std::vector<CalcValue>& Line(size_t i) const { return m_lines[i]; }
+    // The bars of the last pass.
+    int32_t Count() const { return m_count; }
+    // The values of statement i over the last pass's bars (valid until the
+    // next pass), and the first of them the last pass changed.
+    const CalcValue* Line(size_t i) const { return m_lines[i]; }
     int32_t ChangedFrom(size_t i) const { return m_changed[i]; }
 
 private:
@@ -54,6 +58,10 @@ private:
         const CalcValue* series = nullptr;
         double number = kInvalidValue;
         int32_t from = 0;
+    };
+    struct RunningMark {
+        int64_t at = 0;
+        window::ForwardWindow<window::MomentSums> sums;
     };
     struct NodeState {
         std::vector<CalcValue> values;
@@ -65,6 +73,9 @@ private:
         SlideMarks slide;
         // STD: the same for its moments.
         MomentMarks moments;
+        // SUM over all bars so far (or a length not whole): the window's
+        // sums before each block.
+        std::vector<RunningMark> runs;
         int64_t firstValid = -1;
         // A call's routine, once looked up.
         const void* routine = nullptr;
@@ -73,7 +84,11 @@ private:
     Value Evaluate(const ExprNode* node);
     Value Operator(const ExprNode* node);
     Value Call(const ExprNode* node);
-    Value Average(const ExprNode* node, const Value& x, double length);
+    Value Average(const ExprNode* node, const Value& x, int64_t w, double divisor);
+    Value Total(const ExprNode* node, const Value& x, double length);
+    Value RunningTotal(const ExprNode* node, const Value& x, double length);
+    Value MeanDeviation(const ExprNode* node, const Value& x, double length);
+    Value Select(const ExprNode* node, const Value& c, const Value& a, const Value& b);
     Value Exponential(const ExprNode* node, const Value& x, double length);
     Value Smoothed(const ExprNode* node, const Value& x, double n, double m);
     Value Reference(const ExprNode* node, const Value& x, double back);
@@ -100,7 +115,7 @@ private:
     // HHV and LLV's candidates, kept across passes.
     std::vector<int64_t> m_queue;
     std::unordered_map<const CValue*, size_t> m_statementOf;
-    std::vector<std::vector<CalcValue>> m_lines;
+    std::vector<const CalcValue*> m_lines;
     std::vector<int32_t> m_changed;
 };
 

@@ -58,6 +58,10 @@ public:
         return Anchor(b0) && Run(b0, b1, out, true);
     }
 
+    // Whether an element written had an attachment: the caller gives them
+    // back after the pass rather than in a pass of its own before it.
+    bool MetAttachments() const { return m_attached != 0; }
+
 private:
     static constexpr double kUnit = 1.2e-16;
     static constexpr double kTolerance = 1e-11;
@@ -130,6 +134,7 @@ private:
         // largest deviation, and a block whose members all lie below the
         // invalid value and above -1e150 is clean.
         double low = c, high = c;
+        uintptr_t attached = 0;
         auto emit = [&](int64_t i) {
             const double b = (wd * t - st * s) * inverse;
             double value = b;
@@ -137,6 +142,7 @@ private:
                 value = c + s / wd + b * half;
             else if constexpr (Kind == Line::Weighted)
                 value = c + (t + s) * perWeight;
+            attached |= reinterpret_cast<uintptr_t>(out[i].extra);
             out[i].value = value;
             // An average lies among its members: its least from theirs, after the loop.
             if constexpr (Kind != Line::Weighted)
@@ -153,8 +159,12 @@ private:
             const double dout = y[i - w].value - c;
             t += last * din - (s - dout);
             s += din - dout;
+            // Each sum in a register of its own: packed side by side, the
+            // two would chain every bar's update through the packing.
+            asm("" : "+x"(s), "+x"(t));
             emit(i);
         }
+        m_attached |= attached;
         bool clean = std::isfinite(s) && std::isfinite(t) && high < kInvalidValue && low > -1e150;
         if (!clean && std::isfinite(s) && std::isfinite(t)) {
             clean = true;
@@ -197,6 +207,7 @@ private:
     int64_t m_at = -1;     // the sums are of the window ending here (-1: none)
     int64_t m_since = 0;   // bars since they were made afresh
     bool m_clean = true;   // the last run met no member that was not clean
+    uintptr_t m_attached = 0;  // the attachments of the elements written, or'ed
 };
 
 }  // namespace builtin::window

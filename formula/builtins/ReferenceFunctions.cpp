@@ -6,6 +6,7 @@
 // summed afresh, as the definition reads.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -543,8 +544,13 @@ namespace {
 [[gnu::noinline]] int64_t CountWholeWindow(const CalcValue* in, int64_t w, int64_t start, int64_t end,
                                            int64_t running, CalcValue* out)
 {
+    // On the bits, as integers: neither the invalid value nor a zero of
+    // either sign (a NaN counts, as its comparisons say). Half the
+    // instructions of the floating comparisons, which test for NaN apart.
+    constexpr uint64_t invalid = std::bit_cast<uint64_t>(kInvalidValue);
     auto truth = [](double v) {
-        return static_cast<int64_t>(static_cast<int>(v != kInvalidValue) & static_cast<int>(v != 0.0));
+        const auto bits = std::bit_cast<uint64_t>(v);
+        return static_cast<int64_t>(static_cast<int>(bits != invalid) & static_cast<int>((bits << 1) != 0));
     };
     uintptr_t attached = 0;
     for (int64_t i = start; i < end; ++i) {
@@ -734,6 +740,114 @@ bool SumsGrowGoingBack(const Operand& x, int64_t count)
     return window::Difference(a, b).Value() >= t;
 }
 
+// Whether the exact difference sums[b] - sums[c] (rounded once) is at
+// least t; within is the plain sums' error bound at the current bar: a
+// difference of the high parts that clears it decides alone.
+inline bool SumsAtLeast(const window::Exact* sums, size_t b, size_t c, double t, double within)
+{
+    const double d = sums[b].hi - sums[c].hi;
+    if (d - t > within)
+        return true;
+    if (t - d > within)
+        return false;
+    return ExactDifferenceReaches(sums[b], sums[c], t);
+}
+
+// SumsAtLeast with the high parts of sums[b] and sums[c] given.
+inline bool HighsAtLeast(const window::Exact* sums, double highB, double highC, size_t b, size_t c, double t,
+                         double within)
+{
+    const double d = highB - highC;
+    if (d - t > within)
+        return true;
+    if (t - d > within)
+        return false;
+    return ExactDifferenceReaches(sums[b], sums[c], t);
+}
+
+// The state SUMBARS over any sums carries from bar to bar: the running
+// sums, the arrays they are kept in and the stack of candidates.
+struct SumBarsState {
+    window::Exact* sums = nullptr;   // sums[k]: members before k
+    int32_t* validBefore = nullptr;  // valid members before k
+    int64_t* stack = nullptr;
+    double* stackHigh = nullptr;  // the high part of each candidate's sum, beside it
+    size_t top = 0;  // candidates [0, top)
+    window::Exact running;
+    double magnitude = 0.0;
+    int32_t valid = 0;
+    double bound = 0.0;
+};
+
+// The bars from 0 on while every member is tame or invalid, with the
+// members (and the thresholds, when they are a series) read straight from
+// their arrays; gives back the first bar not done. Kept out of line, with
+// the state in locals: on its own, the loop keeps it in registers. Past
+// no wild member, a bar whose sums reach no threshold has no value.
+[[gnu::noinline]] int64_t SumBarsOverTameSums(SumBarsState& state, const CalcValue* members,
+                                               const CalcValue* thresholds, double threshold, int64_t first,
+                                               int64_t count, CalcValue* out)
+{
+    window::Exact* const exactSums = state.sums;
+    int32_t* const validBefore = state.validBefore;
+    int64_t* const stack = state.stack;
+    double* const stackHigh = state.stackHigh;
+    size_t top = state.top;
+    window::Exact running = state.running;
+    double magnitude = state.magnitude;
+    int32_t valid = state.valid;
+    double bound = state.bound;
+    int64_t i = 0;
+    for (; i < count; ++i) {
+        const auto at = static_cast<size_t>(i);
+        const double v = members[i].value;
+        const bool counted = Valid(v);
+        if (counted && !window::IsTame(v))
+            break;
+        valid += counted ? 1 : 0;
+        validBefore[at + 1] = valid;
+        const double before = running.hi;  // the high part of sums[at]
+        if (counted) {
+            running.Add(v);
+            magnitude += std::fabs(v);
+        }
+        exactSums[at + 1] = running;
+        // Four times the worst case of both sums and the subtraction.
+        bound = 4.0 * static_cast<double>(i + 2) * 2.3e-16 * magnitude;
+        while (top > 0 && HighsAtLeast(exactSums, stackHigh[top - 1], before, static_cast<size_t>(stack[top - 1]),
+                                       at, 0.0, bound))
+            --top;
+        stack[top] = i;
+        stackHigh[top] = before;
+        ++top;
+        const double t = thresholds != nullptr ? thresholds[i].value : threshold;
+        if (i < first || !Valid(t))
+            continue;
+        // Whether candidate j of the stack reaches: its high part read
+        // beside it, not through its bar.
+        const double now = running.hi;
+        const auto reaches = [exactSums, stack, stackHigh, at, now, t, bound](const double& high) {
+            const auto j = static_cast<size_t>(&high - stackHigh);
+            return HighsAtLeast(exactSums, now, high, at + 1, static_cast<size_t>(stack[j]), t, bound);
+        };
+        // The last candidate that reaches: those that do come first. The
+        // ends are looked at first: most often none reaches, or all do.
+        if (!reaches(stackHigh[0]))
+            continue;
+        const double* const past = reaches(stackHigh[top - 1])
+                                       ? stackHigh + top
+                                       : std::partition_point(stackHigh + 1, stackHigh + top - 1, reaches);
+        const int64_t k = stack[past - 1 - stackHigh];
+        out[i].value = static_cast<double>(int64_t{validBefore[at + 1]} - validBefore[static_cast<size_t>(k)]);
+    }
+    state.top = top;
+    state.running = running;
+    state.magnitude = magnitude;
+    state.valid = valid;
+    state.bound = bound;
+    return i;
+}
+
 void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64_t count, CalcValue* out)
 {
     // Kept by the thread for its next call: fresh arrays of a long series
@@ -742,6 +856,7 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
     thread_local std::vector<window::Exact> sums;  // sums[k]: members before k
     thread_local std::vector<int32_t> valid;       // valid members before k
     thread_local std::vector<int64_t> candidates;
+    thread_local std::vector<double> candidateHighs;
     // The high part of an exact sum is the same sum added plainly (each
     // addition rounded once, in the same order): a plain sum of k members
     // is within k·u of the sum of their magnitudes from the exact one, so a
@@ -750,38 +865,37 @@ void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64
     sums.resize(static_cast<size_t>(count) + 1);
     valid.resize(static_cast<size_t>(count) + 1);
     candidates.resize(static_cast<size_t>(count));
-    // Plain pointers: the loop's loads and stores then need no look at the
-    // vectors themselves.
-    window::Exact* const exactSums = sums.data();
-    int32_t* const validBefore = valid.data();
-    int64_t* const stack = candidates.data();
-    size_t top = 0;  // candidates [0, top)
-    exactSums[0] = window::Exact{};
-    validBefore[0] = 0;
-    // Whether the exact difference sums[b] - sums[c] (rounded once) is at
-    // least t; bound is the plain sums' error bound at the current bar. The
-    // lambdas take what they read by value, so the loop's state stays in
-    // registers; the exact sums are asked out of line, seldom.
-    double bound = 0.0;
-    const auto exact = [exactSums](size_t k) -> const window::Exact& { return exactSums[k]; };
-    const auto atLeast = [exactSums](size_t b, size_t c, double t, double within) {
-        const double d = exactSums[b].hi - exactSums[c].hi;
-        if (d - t > within)
-            return true;
-        if (t - d > within)
-            return false;
-        return ExactDifferenceReaches(exactSums[b], exactSums[c], t);
-    };
-    int64_t wild = -1;  // the latest member that is not tame
-    // The running sums stay in registers; the arrays only take their values.
-    window::Exact running;
-    double runningMagnitude = 0.0;
-    int32_t runningValid = 0;
+    candidateHighs.resize(static_cast<size_t>(count));
+    SumBarsState state;
+    state.sums = sums.data();
+    state.validBefore = valid.data();
+    state.stack = candidates.data();
+    state.stackHigh = candidateHighs.data();
+    state.sums[0] = window::Exact{};
+    state.validBefore[0] = 0;
     // The members and thresholds read straight from their arrays when they
     // are as long as the result (as they are but for a shorter argument).
     const CalcValue* const members = x.Count() >= count ? x.Series() : nullptr;
     const CalcValue* const thresholds = a.IsSeries() && a.Count() >= count ? a.Series() : nullptr;
-    for (int64_t i = 0; i < count; ++i) {
+    // Up to the first wild member, the loop of its own; the one below goes
+    // on from there with the same state.
+    int64_t from = 0;
+    if (members != nullptr && (thresholds != nullptr || !a.IsSeries()))
+        from = SumBarsOverTameSums(state, members, thresholds, a.Value(), first, count, out);
+    window::Exact* const exactSums = state.sums;
+    int32_t* const validBefore = state.validBefore;
+    int64_t* const stack = state.stack;
+    size_t top = state.top;
+    double bound = state.bound;
+    const auto exact = [exactSums](size_t k) -> const window::Exact& { return exactSums[k]; };
+    const auto atLeast = [exactSums](size_t b, size_t c, double t, double within) {
+        return SumsAtLeast(exactSums, b, c, t, within);
+    };
+    int64_t wild = -1;  // the latest member that is not tame
+    window::Exact running = state.running;
+    double runningMagnitude = state.magnitude;
+    int32_t runningValid = state.valid;
+    for (int64_t i = from; i < count; ++i) {
         const auto at = static_cast<size_t>(i);
         const double v = members != nullptr ? members[i].value : x.At(i);
         const bool counted = Valid(v);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 #include "formula/builtins/BuiltinRoutines.h"
 #include "formula/builtins/QuickLines.h"
@@ -297,6 +296,55 @@ void SlideDeviation(const CalcValue* in, int64_t n, int64_t start, int64_t count
     MomentStatistic(in, n, start, count, Statistic::Std, out, marks);
 }
 
+int64_t AverageDeviations(const CalcValue* in, int64_t n, int64_t from, int64_t count, CalcValue* out)
+{
+    const double nd = static_cast<double>(n);
+    const double inverse = 1.0 / nd;
+    const int64_t start = n - 1;
+    // A long window's ranked sums run from its first bar.
+    if (n > kShortDeviationWindow)
+        from = 0;
+    WriteValues(out + from, count - from, X);
+    if (n <= kShortDeviationWindow) {
+        // A few members a bar: going over them costs less than keeping
+        // them ranked, and the deviations are as the definition reads.
+        // Each bar is worked out from its own window alone.
+        for (int64_t i = std::max(start, from); i < count; ++i) {
+            const CalcValue* w = in + i - n + 1;
+            double s1 = 0.0;
+            for (int64_t k = 0; k < n; ++k)
+                s1 += w[k].value != kInvalidValue ? w[k].value : 0.0;
+            if (in[i].value == kInvalidValue || s1 == 0.0)
+                continue;
+            const double mean = s1 * inverse;
+            double d = 0.0;
+            for (int64_t k = 0; k < n; ++k)
+                d += w[k].value != kInvalidValue ? std::fabs(w[k].value - mean) : 0.0;
+            if (d != 0.0)
+                out[i].value = d * inverse;
+        }
+        return from;
+    }
+    ForwardWindow<MomentSums> sums(in, count, false);
+    DeviationWindow ranked(in, count);
+    for (int64_t i = start; i < count; ++i) {
+        const int64_t a = i - n + 1;
+        const MomentSums& w = sums.MoveTo(a, i);
+        if (w.wild > 0) {
+            DirectStatistic(in, a, i, nd, Statistic::AveDev, out[i]);
+            continue;
+        }
+        const double s1 = w.s1.Value();
+        if (in[i].value == kInvalidValue || s1 == 0.0)
+            continue;
+        ranked.MoveTo(a, i);
+        const double d = ranked.AbsoluteDeviation(s1 * inverse);
+        if (d != 0.0)
+            out[i].value = d * inverse;
+    }
+    return from;
+}
+
 namespace {
 
 CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status,
@@ -337,31 +385,12 @@ CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* r
         MomentStatistic(in, n, start, count, kind, out);
         return kSeriesMarker;
     }
-    WriteValues(out, count, X);
-    const bool deviations = kind == Statistic::AveDev;
-    if (deviations && n <= kShortDeviationWindow) {
-        // A few members a bar: going over them costs less than keeping
-        // them ranked, and the deviations are as the definition reads.
-        for (int64_t i = start; i < count; ++i) {
-            const CalcValue* w = in + i - n + 1;
-            double s1 = 0.0;
-            for (int64_t k = 0; k < n; ++k)
-                s1 += w[k].value != kInvalidValue ? w[k].value : 0.0;
-            if (in[i].value == kInvalidValue || s1 == 0.0)
-                continue;
-            const double mean = s1 * inverse;
-            double d = 0.0;
-            for (int64_t k = 0; k < n; ++k)
-                d += w[k].value != kInvalidValue ? std::fabs(w[k].value - mean) : 0.0;
-            if (d != 0.0)
-                out[i].value = d * inverse;
-        }
+    if (kind == Statistic::AveDev) {
+        AverageDeviations(in, n, 0, count, out);
         return kSeriesMarker;
     }
-    ForwardWindow<MomentSums> sums(in, count, !deviations);
-    std::optional<DeviationWindow> ranked;
-    if (deviations)
-        ranked.emplace(in, count);
+    WriteValues(out, count, X);
+    ForwardWindow<MomentSums> sums(in, count, true);
     for (int64_t i = start; i < count; ++i) {
         const int64_t a = i - n + 1;
         const MomentSums& w = sums.MoveTo(a, i);
@@ -369,19 +398,9 @@ CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* r
             DirectStatistic(in, a, i, nd, kind, out[i]);
             continue;
         }
-        const double s1 = w.s1.Value();
-        if (!deviations) {
-            const double mean = s1 * inverse;
-            if (mean != 0.0)
-                out[i].value = SquaredDeviations(w, mean);
-            continue;
-        }
-        if (in[i].value == kInvalidValue || s1 == 0.0)
-            continue;
-        ranked->MoveTo(a, i);
-        const double d = ranked->AbsoluteDeviation(s1 * inverse);
-        if (d != 0.0)
-            out[i].value = d * inverse;
+        const double mean = w.s1.Value() * inverse;
+        if (mean != 0.0)
+            out[i].value = SquaredDeviations(w, mean);
     }
     return kSeriesMarker;
 }
@@ -503,9 +522,10 @@ CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* 
         return kSeriesMarker;
     }
     // The bars before the first window invalid; every bar from it on is
-    // written below, by the quick sums or the exact ones, as plain values.
-    WriteValues(out, std::clamp<int64_t>(start, 0, count), X);
-    ReleaseAttachments(out + std::clamp<int64_t>(start, 0, count), count - std::clamp<int64_t>(start, 0, count));
+    // written below, by the quick sums or the exact ones, as plain values,
+    // and the attachments they held go back after the pass that wrote them.
+    const int64_t lead = std::clamp<int64_t>(start, 0, count);
+    WriteValues(out, lead, X);
     // A whole window: the quick sums where they hold, the exact ones for a
     // stretch of at least a window's length where they do not.
     window::QuickLines quick(y.Series(), w, forecast ? window::Line::Forecast : window::Line::Slope);
@@ -519,9 +539,14 @@ CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* 
         }
         const int64_t e1 = std::min(b0 + std::max(w, window::QuickLines::kBlock), end);
         exact(b0, e1);
+        ReleaseAttachments(out + b0, e1 - b0);
         b0 = e1;
     }
     exact(std::max(b0, start), count);
+    if (quick.MetAttachments())
+        ReleaseAttachments(out + lead, count - lead);
+    else if (const int64_t tail = std::max(b0, lead); tail < count)
+        ReleaseAttachments(out + tail, count - tail);
     return kSeriesMarker;
 }
 

@@ -178,8 +178,8 @@ TM_BUILTIN(FnWma)
     // bar from it on written below as a plain value.
     const int64_t lead = std::min(first, count);
     WriteValues(out, lead, X);
-    ReleaseAttachments(out + lead, count - lead);
     if (length == 1) {
+        ReleaseAttachments(out + lead, count - lead);
         for (int64_t i = first; i < count; ++i)
             out[i].value = in[i].value;
         return kSeriesMarker;
@@ -255,12 +255,14 @@ TM_BUILTIN(FnWma)
         }
     };
     if (length > window::QuickLines::kLongest || first >= count) {
+        ReleaseAttachments(out + lead, count - lead);
         for (int64_t i = 0; i < count; ++i)
             step(i);
         return kSeriesMarker;
     }
     // The quick sums where they hold, the exact ones for a stretch of at
-    // least a window's length where they do not.
+    // least a window's length where they do not. The attachments of the
+    // elements written go back after the pass that wrote them.
     window::QuickLines quick(in, length, window::Line::Weighted);
     for (int64_t b0 = first; b0 < count;) {
         const int64_t b1 = std::min(b0 + window::QuickLines::kBlock, count);
@@ -272,8 +274,11 @@ TM_BUILTIN(FnWma)
         seed(b0);
         for (int64_t i = b0; i < e1; ++i)
             step(i);
+        ReleaseAttachments(out + b0, e1 - b0);
         b0 = e1;
     }
+    if (quick.MetAttachments())
+        ReleaseAttachments(out + lead, count - lead);
     return kSeriesMarker;
 }
 

@@ -136,6 +136,10 @@ CalcValue* CQKDataSource::GetSeries(int32_t fieldType) const
     return it->second.data;
 }
 
+namespace {
+constexpr int64_t kMaxSeriesLength = 0x7FFFFFFF;
+}  // namespace
+
 CalcSeries* CQKDataSource::PrepareSeries(int32_t fieldType, int32_t count, int32_t previousCount, bool incremental)
 {
     CalcSeries& series = m_cache[fieldType];
@@ -145,12 +149,17 @@ CalcSeries* CQKDataSource::PrepareSeries(int32_t fieldType, int32_t count, int32
         return nullptr;
     }
     // An array long enough is kept: the load writes every element it uses,
-    // and stocks of a scan differ a little in their bar counts.
-    if (series.data && (count == series.count || (!incremental && count <= series.capacity))) {
+    // and stocks of a scan differ a little in their bar counts. Bars added
+    // to a loaded array (a chart's pushed quotes) fill the room it keeps.
+    if (series.data && count <= series.capacity) {
         series.count = count;
         return &series;
     }
-    CalcValue* fresh = NewCalcValueArray(count);
+    // Room for the bars a session adds after the load, so a chart's new
+    // bar moves no array (a move costs the whole array, fresh memory too).
+    const auto capacity =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{count} + 256 + count / 16, kMaxSeriesLength));
+    CalcValue* fresh = NewCalcValueArray(capacity);
     if (!fresh)
         return nullptr;
     if (incremental && series.data && series.count < count) {
@@ -163,7 +172,7 @@ CalcSeries* CQKDataSource::PrepareSeries(int32_t fieldType, int32_t count, int32
     DeleteCalcValueArray(series.data);
     series.data = fresh;
     series.count = count;
-    series.capacity = count;
+    series.capacity = capacity;
     (void)previousCount;
     return &series;
 }

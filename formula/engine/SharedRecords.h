@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/DragDataRecord.h"
 #include "core/StockCode.h"
 #include "formula/engine/CalcValue.h"
 #include "platform/base/Array.h"
@@ -19,35 +20,6 @@ class CQKDataSource;
 class CWnd;
 
 #pragma pack(push, 1)
-
-// The current context of a view, copied bitwise between views.
-struct ViewLinkInfo {
-    int32_t first;
-    int32_t second;
-    StockCode stock;
-    uint8_t flag;
-    char text[31];       // not touched by Clear
-    int32_t words[6];
-
-    void Clear();
-};
-static_assert(sizeof(ViewLinkInfo) == 72);
-
-// lParam of "Compile Drag Data": a code, a text, a stock and a view context.
-struct DragDataRecord {
-    int32_t code;
-    char text[256];      // GBK, NUL-terminated
-    StockCode stock;
-    ViewLinkInfo link;
-
-    void Reset();        // code -1, everything else zero
-    void Clear();        // text, stock and link zeroed, code kept
-    void SetText(const CString& utf8);
-    CString GetText() const;
-    void SetStock(const StockCode* code);
-    void SetLink(const void* link72);
-};
-static_assert(sizeof(DragDataRecord) == 340);
 
 // Placement of the keyboard wizard. The owner window is a real handle here,
 // so the record is 48 bytes in this build (it never leaves the process).

@@ -130,11 +130,15 @@ struct Value {
     std::string name;
     DWORD type = REG_NONE;
     std::string data;  // texts without their terminating zero
+
+    bool operator==(const Value&) const = default;
 };
 
 struct Key {
     std::string path;  // as first created: "HKEY_CURRENT_USER\\Software\\..."
     std::vector<Value> values;
+
+    bool operator==(const Key&) const = default;
 
     Value* Find(std::string_view name)
     {
@@ -476,11 +480,15 @@ private:
     // --- the file -------------------------------------------------------------
 
     // Applies a change and writes the file; a failed write undoes the change.
+    // A change that leaves every key as it was writes nothing: programs set
+    // the same values at every start, and each write waits for the disk.
     template <class Fn>
     LSTATUS Change(Fn&& change)
     {
         const auto before = keys_;
         change();
+        if (keys_ == before)
+            return ERROR_SUCCESS;
         const LSTATUS rc = Save();
         if (rc != ERROR_SUCCESS)
             keys_ = before;

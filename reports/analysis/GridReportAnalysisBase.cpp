@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "core/DateValues.h"
 #include "core/MarketInfo.h"
@@ -628,8 +629,15 @@ int CGridReportAnalysisBase::OpenFormulaTool(UINT command)
 
 void CGridReportAnalysisBase::OnMarketButton()
 {
-    if (GetCalcHooks().rangePicker)
-        GetCalcHooks().rangePicker(this);
+    if (!GetCalcHooks().rangePicker)
+        return;
+    // The picker hands the ranges ticked (code 1) only when it closes with OK.
+    m_rangesPicked = false;
+    GetCalcHooks().rangePicker(this);
+    if (!std::exchange(m_rangesPicked, false))
+        return;
+    SetRanges(m_ranges, false);
+    RebuildGrid();
 }
 
 // The settings dialog keeps a period as days before the end date; the
@@ -728,6 +736,7 @@ LRESULT CGridReportAnalysisBase::OnReportCommand(WPARAM code, LPARAM data)
             if (const auto* item = static_cast<const StockRangeItem*>(entry))
                 m_ranges.push_back({item->name, item->code});
         RefreshRangeArray();
+        m_rangesPicked = true;
         return 1;
     }
     case 2: {
@@ -756,6 +765,10 @@ LRESULT CGridReportAnalysisBase::OnReportCommand(WPARAM code, LPARAM data)
             window.position = progress->total > 0 ? static_cast<double>(progress->index) / progress->total : 0.0;
             ShowCalcProgress(window);
         }
+        // The grid is hidden while the run's values arrive and shown once
+        // at its end.
+        if (!std::exchange(m_calcNoticed, true))
+            OnCalcNotify(-1, nullptr, nullptr, nullptr, kCalcInRun | kCalcStartNotice);
         if (progress->hit)
             AddResultItem(progress->hit);
         return 1;
@@ -769,6 +782,8 @@ LRESULT CGridReportAnalysisBase::OnReportCommand(WPARAM code, LPARAM data)
         ShowResultRows();
         ShowExtraText();
         ArrangeColumnsAndSort();
+        m_calcNoticed = false;
+        OnCalcNotify(-1, nullptr, nullptr, nullptr, kCalcInRun | kCalcEndNotice);
         EndCalculation();
         return 1;
     }

@@ -175,6 +175,10 @@ protected:
     std::vector<std::pair<int, CString>> m_resultColumns;
     std::map<UINT, CString> m_barTexts;
     int m_lastLocalSortId = -1;
+    // The range picker handed new ranges while it was open.
+    bool m_rangesPicked = false;
+    // The running calculation's start was noticed (the grid hidden).
+    bool m_calcNoticed = false;
 
     // The request's view of the ranges, after they changed.
     void RefreshRangeArray();

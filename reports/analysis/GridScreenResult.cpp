@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/startup/RegisteredMessages.h"
+#include "draw/base/PublicData.h"
 #include "comm/Packet.h"
 #include "frames/CalcHost.h"
 #include "frames/DataWindowList.h"
@@ -133,9 +134,19 @@ LRESULT CGridScreenResult::OnReportCommand(WPARAM code, LPARAM data)
         m_request.flags = asked->flags;
         if (asked->ranges && asked->ranges->GetSize() > 0) {
             m_ranges.clear();
-            for (void* entry : *asked->ranges)
-                if (const auto* item = static_cast<const StockRangeItem*>(entry))
-                    m_ranges.push_back({item->name, item->code});
+            // A market range goes by the name the program gives the market
+            // item, as the report's other ranges do, whatever text the
+            // screening dialog carried: the range picker ticks a range only
+            // under the name it lists.
+            for (void* entry : *asked->ranges) {
+                const auto* item = static_cast<const StockRangeItem*>(entry);
+                if (!item)
+                    continue;
+                CString name = item->code >= 0
+                                   ? GetMarketItemName(static_cast<WORD>(item->code & 0xFFF0), item->code & 0xF)
+                                   : CString();
+                m_ranges.push_back({name.IsEmpty() ? item->name : name, item->code});
+            }
         }
         SetRanges(m_ranges, false);
         if (const auto* name = static_cast<const CString*>(asked->job))

@@ -122,6 +122,8 @@ bool CBatchCalc::BindFormula(const CString& name, uint8_t type)
             m_binding.description = table->GetDescription();
             m_binding.flags |= kBindingDescribed;
         }
+        // A report run binds on every core at once.
+        std::lock_guard<std::mutex> guard(FormulaCompileLock());
         auto copy = std::make_unique<CExpression>(GetFormulaTable(), GetSharedTable(), GetBuiltinTable());
         copy->CopyFrom(table);
         m_formula = copy->Compile() == 0 && copy->GetLocals() ? std::move(copy) : nullptr;

@@ -82,8 +82,9 @@ public:
 
 protected:
     // The stock the record names (its code, or in a run over codes its name
-    // field) with its day bars in the source; false when it has none.
-    bool LoadRecordStock(const StockRecord& record);
+    // field) with its day bars in the source; false when it has none. A
+    // calculator that already holds the stock's bars loads those instead.
+    virtual bool LoadRecordStock(const StockRecord& record);
     // Sends the owner a progress record; its answer.
     LRESULT SendProgress(const BatchRunProgress& progress);
     template <typename List, typename Fill>

@@ -51,10 +51,7 @@ CExpression* RunFormula(const CString& name, uint8_t type)
         table = value->GetFormula();
     std::unique_ptr<CExpression> copy;
     if (table) {
-        // The engine keeps its compile errors in one list: two workers
-        // compile one at a time.
-        static std::mutex compileLock;
-        std::lock_guard<std::mutex> guard(compileLock);
+        std::lock_guard<std::mutex> guard(FormulaCompileLock());
         copy = std::make_unique<CExpression>(context.tables[0], context.tables[1], context.tables[2]);
         copy->CopyFrom(table);
         if (copy->Compile() != 0 || !copy->GetLocals())
@@ -271,6 +268,12 @@ OneStockRequest SourceRequest(const ConditionItemState& item)
 }
 
 }  // namespace
+
+std::mutex& FormulaCompileLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 ThreadSourceScope::ThreadSourceScope(CQKDataSource* source) { SetThreadDataSource(source); }
 

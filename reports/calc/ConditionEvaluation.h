@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "formula/engine/CalcValue.h"
@@ -55,6 +56,10 @@ struct ScanParameters {
     std::vector<ReportColumnDef>* columns = nullptr;
     std::vector<ConditionItem*>* formulas = nullptr;
 };
+
+// The engine keeps its compile errors in one list: workers compile one at
+// a time under this lock.
+std::mutex& FormulaCompileLock();
 
 // Makes the run's data source the default one of the calling thread's
 // formulas for one evaluation.

@@ -10,13 +10,17 @@
 #include "comm/local/QKDisk.h"
 #include "core/KLineRecord.h"
 #include "core/StockInfo.h"
+#include "core/SubMarket.h"
 #include "formula/engine/DataSource.h"
 #include "formula/engine/ExprNode.h"
 #include "formula/engine/ExprResult.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/FunExpresion.h"
 #include "formula/engine/HostLink.h"
+#include "formula/engine/SharedRecords.h"
+#include "formula/engine/Value.h"
 #include "platform/window/WinUser.h"
+#include "reports/calc/BatchCalcMixin.h"
 #include "reports/calc/ConditionScreening.h"
 
 namespace {
@@ -154,11 +158,94 @@ struct RowLayout {
     }
 };
 
+// One report formula's lines for the stocks of a lane: the formula bound
+// as a report table binds it, each stock's lines computed over the bars the
+// sort already read (cut at the report's end date), and each drawn line's
+// value at that date filled into its column's slot of the stock's row.
+class FormulaLineCalc : public CBatchCalc {
+public:
+    // The formula's columns are the slots [first, first + count) of a row.
+    FormulaLineCalc(const ConditionItem& formula, size_t first, size_t count) : m_first(first), m_count(count)
+    {
+        BindFormula(formula.formulaName, static_cast<uint8_t>(formula.type & 0xFF));
+    }
+
+    // The stock and bars of the next calculation, and the row it fills.
+    void Take(const CStockInfo* stock, const KLineRecord* bars, int count, ColumnValue* row)
+    {
+        m_stock = stock;
+        m_bars = bars;
+        m_barCount = count;
+        m_row = row;
+    }
+
+    void OnCalcNotify(int index, IndicatorLine* line, StockRecord* record, int* rowCounter, int flags) override
+    {
+        if (line)
+            FillCalcResults(index, line, record, rowCounter, 0, flags);
+    }
+
+    // The line's value at the last bar, the report's end date.
+    void FillCalcResults(int index, IndicatorLine* line, StockRecord*, int*, int, int)
+    {
+        if (!m_row || index < 0 || static_cast<size_t>(index) >= m_count || !line->series || line->count < 1)
+            return;
+        const double last = line->series[line->count - 1].value;
+        if (last != kInvalidValue)
+            m_row[m_first + static_cast<size_t>(index)].value = last;
+    }
+
+protected:
+    bool LoadRecordStock(const StockRecord&) override
+    {
+        if (!m_stock || !m_bars || m_barCount < 1)
+            return false;
+        OneStockRequest request{};
+        request.stock = m_stock->m_code;
+        m_source->SetStock(&request, kDayPeriod);
+        // As the sort's own source: the finance block once, not per stock.
+        if (!m_source->TestRootFlags(kSourceFinance))
+            m_source->LoadFinanceBlock(&m_stock->m_code);
+        const int16_t unit = GetStockPriceUnit(&m_stock->m_code);
+        m_source->LoadBars(m_bars, m_barCount, 1, 1, 0, unit > 0 ? unit : 1, GetPriceDecimals(&m_stock->m_code),
+                           kFieldAllOnDemand, 0);
+        return true;
+    }
+
+private:
+    const size_t m_first;
+    const size_t m_count;
+    const CStockInfo* m_stock = nullptr;
+    const KLineRecord* m_bars = nullptr;
+    int m_barCount = 0;
+    ColumnValue* m_row = nullptr;
+};
+using FormulaLineCalcs = std::vector<std::unique_ptr<FormulaLineCalc>>;
+
+// A lane's calculators of the report's formulas, each with the slots of its
+// column record (the sort columns' record comes first).
+FormulaLineCalcs MakeFormulaLineCalcs(const SortRun& run, const RowLayout& layout)
+{
+    FormulaLineCalcs calcs;
+    for (size_t f = 0; f < run.formulas.size(); ++f) {
+        const int record = static_cast<int>(f) + 1;
+        size_t first = layout.slots.size();
+        size_t count = 0;
+        for (size_t s = 0; s < layout.slots.size(); ++s)
+            if (layout.slots[s].record == record) {
+                first = std::min(first, s);
+                ++count;
+            }
+        calcs.push_back(std::make_unique<FormulaLineCalc>(*run.formulas[f], first, count));
+    }
+    return calcs;
+}
+
 // The stock's values into its row (every slot invalid when it gets none):
 // its bars cut to the window, the report's columns at the window's end and
 // the formulas' outputs there.
-void ComputeStock(SortRun& run, const RowLayout& layout, const CStockInfo* stock, const ScreeningRequest& request,
-                  bool columnsWanted, ColumnValue* row)
+void ComputeStock(SortRun& run, FormulaLineCalcs& formulas, const CStockInfo* stock, const ScreeningRequest& request,
+                  bool columnsWanted, StockRecord& record, ColumnValue* row)
 {
     BatchCalcContext& context = CalcContext();
     ConditionGroup& group = *context.groups.front();
@@ -203,20 +290,15 @@ void ComputeStock(SortRun& run, const RowLayout& layout, const CStockInfo* stock
     if (!run.hasFormulas)
         return;
     // The indicators read the history before the interval as well.
-    if (from > 0)
-        LoadItemBars(*run.loader, stock, run.bars.data(), end + 1);
-    for (auto& item : group.items) {
+    for (auto& formula : formulas) {
         if (!Running())
             break;
-        item->columns->ResetColumnValues();
-        EvaluateConditionFormula(*item, 0, end + 1);
+        formula->Take(stock, run.bars.data(), end + 1, row);
+        formula->CalculateStock(nullptr, &record, CBatchCalc::kCalcInRun);
+        formula->Take(nullptr, nullptr, 0, nullptr);
     }
-    for (size_t s = layout.sortColumns; s < layout.slots.size(); ++s) {
-        const auto& numbers = static_cast<const ResultColumns*>(run.columnArray.GetAt(layout.slots[s].record))->numbers;
-        const auto it = numbers.find(layout.slots[s].id);
-        if (it != numbers.end())
-            row[s].value = it->second.value;
-    }
+    // The report columns of the next stock read the lane's own source.
+    SetThreadDataSource(CalcContext().source.get());
 }
 
 // The row of values into the column records the report reads.
@@ -248,13 +330,20 @@ public:
     SortLanes(BatchCalcContext& scan, const std::vector<CStockInfo*>& stocks, const RowLayout& layout,
               int32_t formulaFirstId)
         : m_scan(scan),
-          m_stocks(stocks),
           m_layout(layout),
           m_width(layout.slots.size()),
           m_formulaFirstId(formulaFirstId),
           m_done(std::make_unique<std::atomic<int>[]>(stocks.size())),
+          m_claimed(std::make_unique<std::atomic<bool>[]>(stocks.size())),
           m_values(stocks.size() * m_width)
     {
+        for (size_t i = 0; i < stocks.size(); ++i)
+            if (stocks[i]) {
+                m_walk.push_back(stocks[i]);
+                m_walkIndex.push_back(i);
+            } else {
+                m_done[i].store(kFinished);
+            }
         m_threads = StartLanes(static_cast<int>(stocks.size()), [this] { Work(); });
     }
     ~SortLanes()
@@ -277,6 +366,56 @@ public:
 private:
     enum : int { kPending = 0, kFinished = 1, kFailed = 2 };
 
+    // A lane's run over the stocks: every lane walks the whole list in its
+    // order and computes each stock no other lane has taken yet, so the
+    // stocks are finished in about the order the calculation thread sends
+    // them. Each stock it takes is finished, stopped or not: the
+    // calculation thread waits on it.
+    class LaneWalk : public CBatchCalc {
+    public:
+        LaneWalk(SortLanes& lanes, SortRun& run, FormulaLineCalcs& formulas, const ScreeningRequest* request)
+            : m_lanes(lanes), m_run(run), m_formulas(formulas), m_request(request)
+        {
+        }
+
+        void CalculateStock(const CStockInfo*, StockRecord* record, int) override
+        {
+            const size_t at = m_cursor++;
+            if (m_lanes.m_quit) {
+                *m_continue = 0;
+                return;
+            }
+            if (at >= m_lanes.m_walk.size() || !m_lanes.Claim(at))
+                return;
+            const size_t i = m_lanes.m_walkIndex[at];
+            int outcome = kFinished;
+            try {
+                if (!m_request)
+                    throw 0;
+                if (Running())
+                    ComputeStock(m_run, m_formulas, m_lanes.m_walk[at], *m_request, m_lanes.WindowLives(), *record,
+                                 &m_lanes.m_values[i * m_lanes.m_width]);
+            } catch (...) {
+                outcome = kFailed;
+            }
+            m_lanes.Finish(i, outcome);
+        }
+
+    private:
+        SortLanes& m_lanes;
+        SortRun& m_run;
+        FormulaLineCalcs& m_formulas;
+        const ScreeningRequest* m_request;
+        size_t m_cursor = 0;
+    };
+
+    bool Claim(size_t at) { return !m_claimed[at].exchange(true, std::memory_order_acq_rel); }
+    void Finish(size_t i, int outcome)
+    {
+        m_done[i].store(outcome, std::memory_order_release);
+        m_done[i].notify_one();
+    }
+
     void Work()
     {
         BatchCalcContext lane;
@@ -286,7 +425,7 @@ private:
         std::copy(std::begin(m_scan.tables), std::end(m_scan.tables), lane.tables);
         lane.TakeRequest(m_scan.request);
         SortRun run;
-        // Every index taken is finished, stopped or not: the calculation thread waits on it.
+        FormulaLineCalcs formulas;
         bool ready = false;
         try {
             EnsureCalcObjects();
@@ -294,22 +433,21 @@ private:
             if (lane.request)
                 SetupLane(run, *lane.request, m_formulaFirstId);
             ready = !lane.groups.empty();
+            if (ready)
+                formulas = MakeFormulaLineCalcs(run, m_layout);
+        } catch (...) {
+            ready = false;
+        }
+        try {
+            LaneWalk walk(*this, run, formulas, ready ? lane.request : nullptr);
+            walk.RunOverStocks(m_walk, nullptr);
         } catch (...) {
         }
-        for (size_t i = m_next++; i < m_stocks.size() && !m_quit; i = m_next++) {
-            int outcome = kFinished;
-            try {
-                if (!ready)
-                    throw 0;
-                const CStockInfo* stock = m_stocks[i];
-                if (stock && Running())
-                    ComputeStock(run, m_layout, stock, *lane.request, WindowLives(), &m_values[i * m_width]);
-            } catch (...) {
-                outcome = kFailed;
-            }
-            m_done[i].store(outcome, std::memory_order_release);
-            m_done[i].notify_one();
-        }
+        // A lane that could not walk leaves no stock unfinished.
+        for (size_t at = 0; at < m_walk.size() && !m_quit; ++at)
+            if (Claim(at))
+                Finish(m_walkIndex[at], kFailed);
+        formulas.clear();
         SetThreadDataSource(nullptr);
         ClearConditionGroups();
     }
@@ -317,13 +455,15 @@ private:
     bool WindowLives() const { return !m_scan.closing.load() && m_scan.target && ::IsWindow(m_scan.target); }
 
     BatchCalcContext& m_scan;
-    const std::vector<CStockInfo*>& m_stocks;
     const RowLayout& m_layout;
     const size_t m_width;
     const int32_t m_formulaFirstId;
     std::unique_ptr<std::atomic<int>[]> m_done;
+    std::unique_ptr<std::atomic<bool>[]> m_claimed;
     std::vector<ColumnValue> m_values;
-    std::atomic<size_t> m_next{0};
+    // The stocks the lanes walk (no empty entries) and each one's index in the list.
+    std::vector<const CStockInfo*> m_walk;
+    std::vector<size_t> m_walkIndex;
     std::atomic<bool> m_quit{false};
     std::vector<std::thread> m_threads;
 };

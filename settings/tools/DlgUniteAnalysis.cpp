@@ -42,15 +42,16 @@ constexpr uint16_t kRatioColumns[3] = {11228, 11242, 11256};
 // The finance item each ratio column divides by the total share capital.
 constexpr int kRatioItems[3] = {FINANCE_COL_FLOATING_A_SHARES, FINANCE_COL_B_SHARES, 11156};
 constexpr uint16_t kTotalColumn = 11267;
-// The latest price of each share, and the A share's price over the B and the
-// H share's.
+// The latest price of each share, in the currency it trades in: yuan for the
+// A share, US dollars for a Shanghai B share, Hong Kong dollars for a
+// Shenzhen B share and the H share. A/B and A/H stay empty: the program has
+// no exchange rate, and yuan over dollars is no price ratio.
 constexpr uint16_t kPriceColumns[3] = {11225, 11239, 11253};
-constexpr uint16_t kPriceRatioColumns[3] = {0, 11265, 11266};
 
 bool IsNoValue(double value) { return static_cast<int64_t>(value) == static_cast<int64_t>(FINANCE_NO_VALUE); }
 
-// A share's latest price in yuan: the last trade of its quote, before the
-// first trade its previous close; nullopt when neither is known.
+// A share's latest price: the last trade of its quote, before the first
+// trade its previous close; nullopt when neither is known.
 std::optional<double> LatestPrice(const UnitePair::Share& share)
 {
     if (!share.record)
@@ -253,10 +254,6 @@ void CDlgUniteAnalysis::FillColumn(size_t column)
             if (id == kPriceColumns[s]) {
                 if (const std::optional<double> price = LatestPrice(shares[s]))
                     cell.Format("%.*f", std::max<int>(GetPriceDecimals(&shares[s].code), 0), *price);
-            } else if (s != kA && id == kPriceRatioColumns[s]) {
-                const std::optional<double> a = LatestPrice(shares[kA]);
-                if (const std::optional<double> other = LatestPrice(shares[s]); a && other)
-                    cell.Format("%.2f", *a / *other);
             }
         }
         const bool ratio = std::find(std::begin(kRatioColumns), std::end(kRatioColumns), id) != std::end(kRatioColumns);

@@ -170,4 +170,43 @@ TEST_F(BlockWizardTest, CodesWithoutAStockSurviveRemovingAStockAndTheWizard)
     EXPECT_EQ(BlockCodes("我的板块"), (std::vector<std::string>{"600001", "300999"}));
 }
 
+// A new block's name typed in the wizard becomes its file in the block
+// folder: a name that would put the file anywhere else is refused with a
+// message, nothing is written or catalogued, and the wizard stays open with
+// the stocks chosen.
+TEST_F(BlockWizardTest, ANewBlockNamedOutsideTheBlockFolderIsRefusedAndTheWizardStays)
+{
+    const char* names[] = {"..\\逃出", "../逃出", "子\\..\\..\\逃出", "/逃出", "\\逃出", "C:\\逃出"};
+    CBlockManageDlg dialog(8, nullptr);
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        for (const char* name : names) {
+            tt::OnNextDialog([&](tt::DialogDriver& wizard) {
+                wizard.Click(10371);
+                wizard.SetText(10370, name);
+                wizard.Click(12324);
+                wizard.Select(10004, 0);
+                wizard.Click(10009);
+                tt::MessageBoxSeen seen;
+                tt::AnswerNextMessageBox(IDOK, &seen);
+                wizard.Click(IDOK);
+                EXPECT_NE(seen.text.find("请换一个板块名"), std::string::npos) << name;
+                EXPECT_TRUE(::IsWindow(wizard.Item(10008))) << name << ": the wizard closed";
+                EXPECT_EQ(::SendMessageA(wizard.Item(10008), LB_GETCOUNT, 0, 0), 1) << name << ": the stock went";
+                wizard.Click(IDCANCEL);
+            });
+            d.Click(1012);
+        }
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    for (const char* name : names) {
+        EXPECT_FALSE(std::filesystem::exists(Native(GetFolderPath(FOLDER_BLOCK) + name + ".blk"))) << name;
+        CStringArray keys;
+        ReadIniSectionKeys("自定义板块", keys, UserCataloguePath());
+        for (INT_PTR i = 0; i < keys.GetSize(); ++i)
+            EXPECT_NE(keys[i], CString(name)) << "catalogued";
+    }
+    EXPECT_FALSE(std::filesystem::exists(Native(GetFolderPath(FOLDER_BLOCK) + "../逃出.blk")));
+}
+
 }  // namespace

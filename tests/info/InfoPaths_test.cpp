@@ -4,8 +4,15 @@
 
 #include "core/FolderTable.h"
 #include "comm/local/InfoServiceParts.h"
+#include "comm/local/LocalServerLinks.h"
+#include "comm/local/ReceivedFileInstaller.h"
+#include "core/FileReplace.h"
 #include "core/IniAccess.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
+#include "core/RunLog.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TextEncoding.h"
 #include "info/InfoRequests.h"
 #include "tests/info/InfoTestApp.h"
 
@@ -136,6 +143,67 @@ TEST_F(InfoPathsTest, TreeLineBlanksComeBackEmpty)
     EXPECT_EQ(d, "") << "a blank fourth part stays empty";
     SplitInfoTreeParts("x;y", a, b, c, d);
     EXPECT_EQ(d, "infopath.ini") << "a missing fourth part";
+}
+
+// An information file answer carries back the tree line of its request;
+// its provider and key name the folder below the information data that the
+// file is written to. A part that would reach outside stores nothing and
+// says so in the run log; a plain one stores the file.
+TEST_F(InfoPathsTest, AnAnswersTreeLineThatLeavesTheInformationDataStoresNothing)
+{
+    InstallInfoServiceLinks();
+    FreeAllMarkets();
+    auto* market = new CMarketData(0x1100);
+    market->m_wType = 0x1100;
+    auto* stock = static_cast<CStockInfo*>(market->AllocMarketStocks(1)->GetAt(0));
+    stock->m_code.Set(0x1101, "600000");
+    market->AddStockKeys(stock->GetCode(), "", "", 0);
+    ASSERT_TRUE(AddMarket(market));
+    const auto store = [&](const CString& provider, const CString& key) {
+        const std::string data = "text";
+        std::vector<uint8_t> answer(INFO_FILE_DATA + data.size(), 0);
+        const uint16_t type = 0x0501;
+        std::memcpy(answer.data(), &type, 2);
+        std::memcpy(answer.data() + 8, &stock->m_code, sizeof(StockCode));
+        CopyToGbkField(reinterpret_cast<char*>(answer.data() + INFO_FILE_TREE_LINE), 128,
+                       ("%s公司资讯;" + provider + ";" + key + ";infopath.ini").GetString());
+        CopyToGbkField(reinterpret_cast<char*>(answer.data() + INFO_FILE_RELATIVE), 192, "escape.txt");
+        const auto length = static_cast<uint32_t>(data.size());
+        std::memcpy(answer.data() + INFO_FILE_DATA_LENGTH, &length, 4);
+        std::memcpy(answer.data() + INFO_FILE_DATA, data.data(), data.size());
+        WriteInfoFile(answer.data(), static_cast<int>(answer.size()));
+        return GetFolderPath(FOLDER_INFO_DATA) + provider + "\\" + key + "\\escape.txt";
+    };
+    const auto runLog = [] {
+        std::vector<uint8_t> log;
+        ReadWholeFileBytes(GetRunLogPath(), log);
+        return std::string(log.begin(), log.end());
+    };
+
+    EXPECT_TRUE(PathFileExistsA(store("P", "k"))) << "a plain provider and key";
+    for (const char* bad : {"..\\up", "../up", "a\\..\\..\\up", "..", "\\abs", "/abs", "C:\\drive"}) {
+        const size_t logged = runLog().size();
+        EXPECT_FALSE(PathFileExistsA(store(bad, "k"))) << "provider " << bad;
+        EXPECT_FALSE(PathFileExistsA(store("P", bad))) << "key " << bad;
+        EXPECT_NE(runLog().find("资讯目录越出资讯数据目录", logged), std::string::npos) << bad;
+    }
+    FreeAllMarkets();
+    SetInfoServiceLinks({});
+}
+
+// The key of a stock's entry is its format with the market's class filled
+// in; a format an answer brings is never read as a format.
+TEST_F(InfoPathsTest, AKeyFormatIsFilledNotFormatted)
+{
+    WriteIniString("P", "上证%n%s%x", "a;b", paths);
+    const StockCode sh = Code(0x1101, "600000");
+    CString list;
+    EXPECT_EQ(ResolveInfoListPath(&sh, "%s%n%s%x", &list, nullptr, "P", "", "infopath.ini", nullptr), 0);
+    EXPECT_EQ(ResolveInfoListPath(&sh, "上证%n%s%x", &list, nullptr, "P", "", "..\\infopath.ini", nullptr), 0)
+        << "a path file outside the settings";
+    WriteIniString("P", "上证%n上证%x", "a;b", paths);
+    ASSERT_EQ(ResolveInfoListPath(&sh, "%s%n%s%x", &list, nullptr, "P", "", "infopath.ini", nullptr), 1);
+    EXPECT_EQ(list, "a");
 }
 
 TEST_F(InfoPathsTest, ReservedMenuNames)

@@ -230,6 +230,31 @@ TEST_F(TopToolButtonTest, PaintedButtonsAreHitUnlessTheyDidNotFitOrHaveNoId)
     EXPECT_FALSE(group.buttons[1]->IsHovered());
 }
 
+TEST_F(TopToolButtonTest, PlacingTheGroupInItsBarCentresItAcrossTheBarsDirection)
+{
+    const struct {
+        const char* name;
+        int width, height, orientation;
+        CRect place;
+        int offset;
+    } cases[] = {
+        {"a row centres vertically", 40, 20, 1, CRect(10, 4, 300, 34), 5},
+        {"a column centres horizontally", 40, 20, 0, CRect(10, 4, 100, 300), 25},
+        {"a row without a height keeps its offset", 40, 0, 1, CRect(0, 0, 300, 30), 7},
+        {"a column without a width keeps its offset", 0, 20, 2, CRect(0, 0, 100, 300), 7},
+        {"a group larger than its bar goes up", 40, 40, 1, CRect(0, 0, 300, 20), -10},
+    };
+    for (const auto& c : cases) {
+        TopToolButtonGroup group;
+        group.width = c.width;
+        group.height = c.height;
+        group.offset = 7;
+        group.PlaceBarControl(c.place.left, c.place.top, c.place.right, c.place.bottom, c.orientation);
+        EXPECT_EQ(group.rect, c.place) << c.name;
+        EXPECT_EQ(group.offset, c.offset) << c.name;
+    }
+}
+
 TEST_F(TopToolButtonTest, ClicksSendTheButtonsMessageOrCommandToTheTarget)
 {
     shell_test::WriteFile(ButtonFile(), "[Top]\n1=,32,301,甲,,,甲\n2=,0,30223,乙,,,乙\n");

@@ -510,9 +510,12 @@ void CompleteSend(SentMessage& sent, LRESULT result)
 
 namespace {
 
-// A press of a mouse button that the thread has not taken yet (its window
-// may take the focus when it handles it). Caller holds queue.mutex.
-bool ButtonPressWaitsLocked(const ThreadQueue& queue)
+// A mouse button message the thread has not taken yet. A press's window
+// may take the focus or the capture when it handles it, and a release's
+// gives the capture back: input after either is routed once it is taken,
+// as Windows turns raw input into messages one at a time. Caller holds
+// queue.mutex.
+bool ButtonMessageWaitsLocked(const ThreadQueue& queue)
 {
     return std::any_of(queue.posted.begin(), queue.posted.end(), [](const MSG& m) {
         switch (m.message) {
@@ -525,6 +528,12 @@ bool ButtonPressWaitsLocked(const ThreadQueue& queue)
         case WM_NCLBUTTONDOWN:
         case WM_NCRBUTTONDOWN:
         case WM_NCMBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+        case WM_NCLBUTTONUP:
+        case WM_NCRBUTTONUP:
+        case WM_NCMBUTTONUP:
             return true;
         default:
             return false;
@@ -532,7 +541,7 @@ bool ButtonPressWaitsLocked(const ThreadQueue& queue)
     });
 }
 
-enum class InputTiming { Now, AfterButtonPresses };
+enum class InputTiming { Now, AfterButtonMessages };
 
 bool HandInput(HWND hWnd, std::function<void()> work, InputTiming timing)
 {
@@ -548,8 +557,8 @@ bool HandInput(HWND hWnd, std::function<void()> work, InputTiming timing)
     if (!target->alive)
         return false;
     // Input keeps its order: nothing overtakes input that still waits.
-    const bool mayRunNow = timing == InputTiming::Now || (timing == InputTiming::AfterButtonPresses &&
-                                                          !ButtonPressWaitsLocked(*target));
+    const bool mayRunNow = timing == InputTiming::Now || (timing == InputTiming::AfterButtonMessages &&
+                                                          !ButtonMessageWaitsLocked(*target));
     if (mayRunNow && target.get() == t_queue && t_queue->sendWaitDepth == 0 && target->input.empty()) {
         lock.unlock();
         work();
@@ -569,12 +578,12 @@ bool RunInputOnWindowThread(HWND hWnd, std::function<void()> work)
 
 bool RunKeyOnWindowThread(HWND hWnd, std::function<void()> work)
 {
-    return HandInput(hWnd, std::move(work), InputTiming::AfterButtonPresses);
+    return HandInput(hWnd, std::move(work), InputTiming::AfterButtonMessages);
 }
 
 bool RunMouseOnWindowThread(HWND hWnd, std::function<void()> work)
 {
-    return HandInput(hWnd, std::move(work), InputTiming::AfterButtonPresses);
+    return HandInput(hWnd, std::move(work), InputTiming::AfterButtonMessages);
 }
 
 void SetRetrievalHook(RetrievalHook hook) { g_retrievalHook.store(hook, std::memory_order_relaxed); }

@@ -117,13 +117,15 @@ void ServeIncoming(ThreadQueue& queue);
 // send (a thread blocked in SendMessage handles no input) and no earlier
 // input waits. False when the window or its thread has gone.
 bool RunInputOnWindowThread(HWND hWnd, std::function<void()> work);
-// The same for a key, which goes to the focus window: while a press of a
-// mouse button waits in the queue (its window may take the focus), the work
-// waits until the messages posted before it have been handled, as Windows
-// picks a key's window when it retrieves the key.
+// The same for a key, which goes to the focus window: while a press or
+// release of a mouse button waits in the queue (its window may take the
+// focus), the work waits until the messages posted before it have been
+// handled, as Windows picks a key's window when it retrieves the key.
 bool RunKeyOnWindowThread(HWND hWnd, std::function<void()> work);
 // The same for the mouse: a move or release routed while the press before it
-// still waits would miss the capture the press's handler takes.
+// still waits would miss the capture the press's handler takes, and a press
+// routed while the release before it waits would go to the capture the
+// release's handler gives back.
 bool RunMouseOnWindowThread(HWND hWnd, std::function<void()> work);
 // What the display does at the start of every retrieval and before a send
 // waits (hands what the thread drew to the screen); null: nothing.

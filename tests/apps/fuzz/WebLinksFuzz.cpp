@@ -15,7 +15,7 @@
 
 #include "tests/support/FuzzCheck.h"
 #include "shell/InfoPageLink.h"
-#include "shell_web/TopPageBrowser.h"
+#include "shell_web/HtmlInfoDlg.h"
 #include "web/HtmlCtrl.h"
 #include "web/QKHtmlManView.h"
 #include "web/QKIEView.h"
@@ -75,7 +75,7 @@ void CommandLinks(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     CString kind, value;
-    if (CTopPageBrowser::ParseCommandLink(text.c_str(), &kind, &value) && value.GetLength() > 0)
+    if (CHtmlInfoDlg::ParseCommandLink(text.c_str(), &kind, &value) && value.GetLength() > 0)
         FUZZ_CHECK(kind.GetLength() > 0);
     const CStringArray fields = SplitInfoPageLink(CString(text.c_str()));
     for (INT_PTR i = 0; i < fields.GetSize(); ++i)

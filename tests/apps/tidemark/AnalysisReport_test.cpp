@@ -930,4 +930,200 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthReportsDayCountsChangeItsColumnsA
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+bool IsBarInk(QRgb c) { return Luminance(c) < 100; }
+
+// The codes of every row the report grid holds, as Ctrl+A and Ctrl+C copy them.
+std::vector<std::string> CopiedCodes(const std::string& text)
+{
+    std::vector<std::string> codes;
+    for (const std::string& field : SplitTabs(text)) {
+        // Rows are kept apart by line ends inside the copied text.
+        std::string token;
+        for (const char c : field + "\n") {
+            if (c >= '0' && c <= '9') {
+                token += c;
+                continue;
+            }
+            if (token.size() == 6)
+                codes.push_back(token);
+            token.clear();
+        }
+    }
+    return codes;
+}
+
+// 市场 in the report page's bar: the range picker opens over the strength
+// report with the report's ranges (both A-share markets) ticked and nothing
+// else; the user unticks 深证A股 and confirms. The report is computed again
+// over 上证A股 alone: the bar names it, and every row is a Shanghai stock.
+TEST_F(AnalysisReportConnectedTest, TheBarsMarketPickerTicksTheReportsRangesAndRebuildsItsRowsOverTheChoice)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<QPoint> link = StartWithLink(3008);
+    ASSERT_TRUE(link);
+    const std::vector<int> page = PageRows(m_x->GrabScreen(), *m_window);
+    ASSERT_FALSE(page.empty());
+    ClickAt(*link);
+    const int top = page.back() + 12;
+    const auto atUnits = [&](double x) { return static_cast<int>(m_window->x + 2 + x * 1.5); };
+    // The first row under the bar and the grid's header.
+    const QPoint firstRow(m_window->x + 600, top + 58);
+    const auto copyAll = [&]() {
+        std::string text;
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+            m_x->Click(m_window->id, firstRow.x() - m_window->x, firstRow.y() - m_window->y);
+            m_x->PressKeyWith(m_window->id, XK_Control_L, 'a');
+            m_x->PressKeyWith(m_window->id, XK_Control_L, 'c');
+            text = ReadClipboard(m_xvfb->name(), 3s);
+            m_x->ReleaseModifier(m_window->id, XK_Control_L);
+            if (text.find('\t') != std::string::npos)
+                break;
+        }
+        return CopiedCodes(text);
+    };
+    const auto shanghai = [](const std::string& code) { return code[0] == '6'; };
+    std::vector<std::string> codes;
+    const auto computed = testing_support::DeadlineAfter(120s);
+    while ((std::none_of(codes.begin(), codes.end(), shanghai) || std::all_of(codes.begin(), codes.end(), shanghai)) &&
+           std::chrono::steady_clock::now() < computed && !m_program->Ended())
+        codes = copyAll();
+    const QImage report = GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s);
+    Save(report, "market-report.png");
+    ASSERT_TRUE(std::any_of(codes.begin(), codes.end(), shanghai) && !std::all_of(codes.begin(), codes.end(), shanghai))
+        << "the report does not hold both markets' stocks: " << testing::PrintToString(codes) << "; see "
+        << KeepPicture(report, "market-report-rows.png");
+
+    std::optional<XSession::Window> picker;
+    for (int attempt = 0; attempt < 3 && !picker && !m_program->Ended(); ++attempt) {
+        m_x->Click(m_window->id, atUnits(14) - m_window->x, top + 8 - m_window->y);  // 市场
+        picker = m_x->WaitForWindowTitled(*m_program, "选择范围", 20s);
+    }
+    ASSERT_TRUE(picker) << "市场 opened no range picker; see " << KeepPicture(m_x->GrabScreen(), "market-no-picker.png");
+    const QRect list(picker->x, picker->y, picker->width, picker->height);
+    const std::initializer_list<const char*> words{"上证A股", "深证A股", "上证B股", "深证指数", ","};
+    int sh = -1, sz = -1, other = -1;
+    const QImage offered = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            return (other = RowReading(s, list, "深证指数", words)) >= 0 && (sh = RowReading(s, list, "上证A股", words)) >= 0 &&
+                   (sz = RowReading(s, list, "深证A股", words)) >= 0;
+        },
+        30s);
+    Save(offered, "market-picker.png");
+    ASSERT_GE(sz, 0) << "no A-share markets in the picker; see " << KeepPicture(offered, "market-picker-none.png");
+    EXPECT_TRUE(PickerLineTicked(offered, list, sh) && PickerLineTicked(offered, list, sz) && !PickerLineTicked(offered, list, other))
+        << "the picker does not tick the report's markets alone; see " << KeepPicture(offered, "market-picker-ticks.png");
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(list.left() + list.width() / 4, sz + kGlyphCellHeight / 2);
+    GrabUntil(*m_program, [&](const QImage& s) { return !PickerLineTicked(s, list, sz); }, 10s);
+    m_x->PressKey(picker->id, XK_Return);
+
+    // The bar names 上证A股 alone and the rows are its stocks.
+    const QRect rangeText(atUnits(30), top - 6, atUnits(186) - atUnits(30), 28);
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), words);
+    const auto overShanghai = [&](const QImage& s) {
+        return !FindLineWith(s, rangeText, "上证A股", &IsBarInk, glyphs).empty() &&
+               FindLineWith(s, rangeText, "深证A股", &IsBarInk, glyphs).empty();
+    };
+    const QImage named = GrabUntil(*m_program, overShanghai, 60s);
+    ASSERT_TRUE(overShanghai(named)) << "the bar does not name 上证A股 alone; see " << KeepPicture(named, "market-bar.png");
+    // The rows: the numbered lines down the 序 column, fewer than before,
+    // the first and the last a Shanghai stock.
+    const auto rowMiddles = [&](const QImage& s) {
+        std::vector<int> middles;
+        int start = -1;
+        for (int y = top + 50; y < m_window->y + m_window->height - 100 && y < s.height(); ++y) {
+            int lit = 0;
+            for (int x = m_window->x + 8; x < m_window->x + 40; ++x)
+                lit += Luminance(s.pixel(x, y)) > 150;
+            if (lit > 0 && start < 0)
+                start = y;
+            if (lit == 0 && start >= 0)
+                middles.push_back((start + y) / 2), start = -1;
+        }
+        return middles;
+    };
+    const auto codeIn = [](const std::string& copied) {
+        const std::vector<std::string> found = CopiedCodes(copied);
+        return found.empty() ? std::string() : found.front();
+    };
+    std::vector<int> rows;
+    std::string first, last;
+    const auto rebuilt = testing_support::DeadlineAfter(120s);
+    while (!(first.size() == 6 && shanghai(first) && last.size() == 6 && shanghai(last)) &&
+           std::chrono::steady_clock::now() < rebuilt && !m_program->Ended()) {
+        rows = rowMiddles(GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s));
+        if (rows.empty())
+            continue;
+        first = codeIn(CopyBoardRow(*m_program, *m_window, firstRow.x(), rows.front()));
+        last = codeIn(CopyBoardRow(*m_program, *m_window, firstRow.x(), rows.back()));
+    }
+    const QImage again = m_x->GrabScreen();
+    Save(again, "market-rebuilt.png");
+    EXPECT_TRUE(first.size() == 6 && shanghai(first) && last.size() == 6 && shanghai(last))
+        << "the rows are not 上证A股's stocks: the first " << first << ", the last " << last << "; see "
+        << KeepPicture(again, "market-rebuilt-rows.png");
+    // One row a Shanghai A share of the demo data, each with its day file.
+    size_t shares = 0;
+    for (const auto& entry : fs::directory_iterator(m_root.path() / "data" / "国内股票-上证证券" / "day"))
+        shares += entry.path().filename().string()[0] == '6';
+    EXPECT_EQ(rowMiddles(again).size(), shares) << "the rows are not 上证A股's; see "
+                                                << KeepPicture(again, "market-rebuilt-count.png");
+
+    // 日期 opens 设置更改, whose 选择 opens the picker on the report's
+    // ranges: 上证A股 ticked now, 深证A股 not.
+    std::optional<XSession::Window> settings;
+    for (int attempt = 0; attempt < 3 && !settings && !m_program->Ended(); ++attempt) {
+        m_x->Click(m_window->id, atUnits(201) - m_window->x, top + 8 - m_window->y);  // 日期
+        settings = m_x->WaitForWindowTitled(*m_program, "设置更改", 20s);
+    }
+    ASSERT_TRUE(settings) << "日期 opened no settings; see " << KeepPicture(m_x->GrabScreen(), "market-no-settings.png");
+    const QRect face(settings->x, settings->y, settings->width, settings->height);
+    GrabUntil(*m_program, [&](const QImage& s) { return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 3; }, 30s);
+    std::optional<XSession::Window> second;
+    for (int attempt = 0; attempt < 3 && !second && !m_program->Ended(); ++attempt) {
+        const QPoint choose = DialogScale{*settings, 220, 118}.At(183, 65);
+        m_x->Click(settings->id, choose.x(), choose.y());  // 选择
+        second = m_x->WaitForWindowTitled(*m_program, "选择范围", 20s);
+    }
+    ASSERT_TRUE(second) << "选择 opened no range picker; see " << KeepPicture(m_x->GrabScreen(), "market-no-second.png");
+    const QRect secondList(second->x, second->y, second->width, second->height);
+    const QImage ticks = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            return (other = RowReading(s, secondList, "深证指数", words)) >= 0 &&
+                   (sh = RowReading(s, secondList, "上证A股", words)) >= 0 &&
+                   (sz = RowReading(s, secondList, "深证A股", words)) >= 0 && PickerLineTicked(s, secondList, sh);
+        },
+        30s);
+    Save(ticks, "market-settings-picker.png");
+    ASSERT_GE(sz, 0) << "no A-share markets in the second picker; see " << KeepPicture(ticks, "market-second-none.png");
+    EXPECT_TRUE(PickerLineTicked(ticks, secondList, sh) && !PickerLineTicked(ticks, secondList, sz) && !PickerLineTicked(ticks, secondList, other))
+        << "设置更改's picker does not tick the report's range alone; see "
+        << KeepPicture(ticks, "market-settings-ticks.png");
+    m_x->PressKey(second->id, XK_Escape);
+    m_x->PressKey(settings->id, XK_Escape);
+
+    // 添加 asks the formula library for an indicator to add.
+    std::optional<XSession::Window> adding;
+    for (int attempt = 0; attempt < 3 && !adding && !m_program->Ended(); ++attempt) {
+        m_x->Click(m_window->id, atUnits(380) - m_window->x, top + 8 - m_window->y);  // 添加
+        adding = m_x->WaitForWindowTitled(*m_program, "请选择添加技术指标", 20s);
+    }
+    ASSERT_TRUE(adding) << "添加 opened no indicator picker; see " << KeepPicture(m_x->GrabScreen(), "market-no-add.png");
+    m_x->PressKey(adding->id, XK_Escape);
+
+    // 选股 opens the formula library's condition screening.
+    std::optional<XSession::Window> screening;
+    for (int attempt = 0; attempt < 3 && !screening && !m_program->Ended(); ++attempt) {
+        m_x->Click(m_window->id, atUnits(472) - m_window->x, top + 8 - m_window->y);  // 选股
+        screening = m_x->WaitForWindowTitled(*m_program, "综合选股", 20s);
+    }
+    EXPECT_TRUE(screening) << "选股 opened no screening; see " << KeepPicture(m_x->GrabScreen(), "market-no-screening.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 }  // namespace

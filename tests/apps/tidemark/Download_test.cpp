@@ -386,6 +386,88 @@ TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
 }
 
+// The inside of the dialog's tree (template units 9..135 across, 9..150
+// down of 300 by 206, counted from the bottom) on the screen.
+QRect TreeInside(const XSession::Window& w)
+{
+    const double unit = w.width / 300.0;
+    return QRect(w.x + static_cast<int>(9 * unit), w.y + w.height - static_cast<int>(197 * unit),
+                 static_cast<int>(126 * unit), static_cast<int>(141 * unit));
+}
+
+// The pixels of the area that differ between two grabs.
+int ChangedPixels(const QImage& a, const QImage& b, const QRect& area)
+{
+    int changed = 0;
+    for (int y = std::max(area.top(), 0); y <= area.bottom() && y < a.height() && y < b.height(); ++y)
+        for (int x = std::max(area.left(), 0); x <= area.right() && x < a.width() && x < b.width(); ++x)
+            changed += a.pixel(x, y) != b.pixel(x, y);
+    return changed;
+}
+
+// A formula line chosen in the keyboard wizard over the dialog comes to it
+// on the same message as a stock, carrying a formula instead of a stock
+// record: it adds nothing, and the stock chosen next is added under its
+// code.
+TEST_F(DownloadTest, AStockChosenInTheWizardOverTheDialogIsAddedAndAFormulaIsNot)
+{
+    testing_support::TempDir serverRoot;
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(serverRoot.str(), 5));
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 5));
+    LoopbackServerProcess server(serverRoot.str());
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+
+    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s);
+    ASSERT_TRUE(window) << "no main window; exit status " << program.Wait(0ms).value_or(-1);
+    if (auto tip = m_x->WaitForWindowTitled(program, "每日提示", 10s))
+        m_x->PressKey(tip->id, XK_Escape);
+    const std::optional<XSession::Window> dialog = OpenDownloadDialog(program, *window);
+    ASSERT_TRUE(dialog) << "the tools menu did not open the download dialog";
+    const QImage listed =
+        GrabUntil(program, [&](const QImage& s) { return TreeTextPixels(s, *dialog) >= 40; }, 30s);
+    ASSERT_GE(TreeTextPixels(listed, *dialog), 40) << "no market list";
+    KeepPicture(listed.copy(dialog->x, dialog->y, dialog->width, dialog->height), "download-wizard-before.png");
+
+    // The wizard is pinned, as a user adding several stocks does: it stays
+    // over the dialog after each Enter, the next code is typed into it.
+    const std::optional<XSession::Window> wizard = WizardWithChosenLine(program, *dialog, "MACD");
+    ASSERT_TRUE(wizard) << "no formula line in the wizard over the dialog; see "
+                        << KeepPicture(m_x->GrabScreen(), "download-wizard-formula.png");
+    ClickAt(m_xvfb->name(), *wizard, 7, 7);
+    m_x->PressKey(wizard->id, XK_Return);
+    // What a line adds, it adds while the wizard's Enter is handled; the
+    // stock's line typed next is chosen only after that.
+    for (const char key : std::string("600000"))
+        m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
+    const QImage stockLine = GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 45s);
+    ASSERT_TRUE(ShowsChosenLine(stockLine, *wizard)) << "no stock line in the pinned wizard; see "
+                                                     << KeepPicture(stockLine, "download-wizard-stock.png");
+    EXPECT_LT(ChangedPixels(listed, stockLine, TreeInside(*dialog)), 20)
+        << "the formula line changed the tree; see "
+        << KeepPicture(stockLine.copy(dialog->x, dialog->y, dialog->width, dialog->height),
+                       "download-wizard-formula-taken.png");
+    m_x->PressKey(wizard->id, XK_Return);
+
+    SetGlyphDisplay(m_xvfb->name());
+    const std::vector<Glyph> digits =
+        Glyphs(Face("AR PL UMing CN", 12), {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
+    const double unit = dialog->width / 300.0;
+    const QRect tree(dialog->x + static_cast<int>(7 * unit), dialog->y + dialog->height - static_cast<int>(199 * unit),
+                     static_cast<int>(130 * unit), static_cast<int>(150 * unit));
+    const auto added = [&](const QImage& s) { return FindLineWith(s, tree, "600000", &IsDarkText, digits) != ""; };
+    const QImage shown = GrabUntil(program, added, 30s);
+    const std::string picture =
+        KeepPicture(shown.copy(dialog->x, dialog->y, dialog->width, dialog->height), "download-wizard-added.png");
+    EXPECT_TRUE(added(shown)) << "the chosen stock is not in the tree; see " << picture;
+    EXPECT_FALSE(program.Ended()) << "the program ended";
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
 // With the server mode switched on in the program profile, the kind list
 // ends with 修改服务器端日线数据, which opens the server data correction
 // dialog over the download dialog; a stock chosen in the keyboard wizard

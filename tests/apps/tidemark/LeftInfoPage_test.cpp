@@ -57,21 +57,29 @@ a { position: absolute; top: 40px; left: 10px; width: 90px; height: 40px; backgr
 )";
 }
 
-bool IsLink(QRgb c) { return std::abs(qRed(c) - 0x14) < 12 && std::abs(qGreen(c) - 0xa0) < 12 && std::abs(qBlue(c) - 0x50) < 12; }
+bool IsNear(QRgb c, QRgb want)
+{
+    return std::abs(qRed(c) - qRed(want)) < 12 && std::abs(qGreen(c) - qGreen(want)) < 12 &&
+           std::abs(qBlue(c) - qBlue(want)) < 12;
+}
 
-// The middle of the green block, once most of it is painted.
-std::optional<QPoint> LinkCentre(const QImage& s)
+// The middle of the blocks in the colour at the left of the screen, once
+// most of them are painted.
+std::optional<QPoint> BlockCentre(const QImage& s, QRgb colour, int least)
 {
     QRect box;
     int count = 0;
     for (int y = 0; y < s.height(); ++y)
         for (int x = 0; x < std::min(s.width(), 400); ++x)
-            if (IsLink(s.pixel(x, y))) {
+            if (IsNear(s.pixel(x, y), colour)) {
                 box |= QRect(x, y, 1, 1);
                 ++count;
             }
-    return count < 80 * 30 ? std::nullopt : std::optional<QPoint>(box.center());
+    return count < least ? std::nullopt : std::optional<QPoint>(box.center());
 }
+
+// The middle of the green block, once most of it is painted.
+std::optional<QPoint> LinkCentre(const QImage& s) { return BlockCentre(s, kLinkColour, 80 * 30); }
 
 // The middle of the bar's last tab (资讯菜单): the strip is the dark grey
 // band at the top of the bar, each tab's text followed by a grey rule.
@@ -104,12 +112,15 @@ std::optional<QPoint> PageTabCentre(const QImage& s)
 }
 
 // The tree file's line for the column.
-bool HasColumnPath(const fs::path& file)
+bool HasColumnPath(const fs::path& file, const std::string& line = "每日评论=12\\12;12\\%s")
 {
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.find("每日评论=12\\12;12\\%s") != std::string::npos;
+    return text.find(line) != std::string::npos;
 }
+
+// The demo face's page: its column links, blue blocks on navy.
+constexpr QRgb kDemoLinkColour = qRgb(0x1e, 0x5a, 0x8c);
 
 bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(80, 120, 140, 260), IsBoardText) > 300; }
 
@@ -151,6 +162,53 @@ TEST_F(LeftInfoPageTest, TheBarShowsThePageAndItsColumnLinkAsksForTheTitles)
     std::optional<XSession::Window> download = m_x->WaitForWindowTitled(*program, "下载资讯标题", 60s);
     EXPECT_TRUE(download) << "no title download; see " << KeepPicture(m_x->GrabScreen(), "left-info-no-download.png");
     EXPECT_TRUE(HasColumnPath(tree)) << "the column's list path is not in InfoTree.ini";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// The demo data root the scripts write: its face has the page, so the tab
+// shows the demo broker's columns rather than a browser's error, and the
+// first column's link asks the loopback server for its titles.
+TEST_F(LeftInfoPageTest, TheDemoRootsTabShowsItsColumnsAndTheFirstAsksForItsTitles)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20, {"--top-page"}));
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    QImage bar;
+    for (int attempt = 0; attempt < 3 && !PageTabCentre(bar); ++attempt) {
+        m_x->PressKeyWith(window->id, XK_Control_L, XK_F1);
+        bar = GrabUntil(*program, [](const QImage& s) { return PageTabCentre(s).has_value(); }, 10s);
+        m_x->ReleaseModifier(window->id, XK_Control_L);
+    }
+    const std::optional<QPoint> tab = PageTabCentre(bar);
+    ASSERT_TRUE(tab) << "no information tree bar with its tabs; see " << KeepPicture(bar, "demo-left-info-no-bar.png");
+    Click(*window, tab->x() - window->x, tab->y() - window->y);
+    // Four links of about 150 by 28 pixels.
+    const auto columns = [](const QImage& s) { return BlockCentre(s, kDemoLinkColour, 4 * 100 * 20); };
+    const QImage shown = Save(GrabUntil(*program, [&](const QImage& s) { return columns(s).has_value(); }, 60s),
+                              "demo-left-info-page.png");
+    ASSERT_TRUE(columns(shown)) << "the 资讯菜单 tab shows no columns of the demo page; see the picture";
+
+    // The first link: the topmost row of the blocks.
+    int top = -1;
+    int left = 400;
+    int right = -1;
+    for (int y = tab->y() + 10; y < shown.height() && top < 0; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (IsNear(shown.pixel(x, y), kDemoLinkColour)) {
+                top = y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(top, 0);
+    const fs::path tree = fs::path(root.str()) / "Setting" / "InfoTree.ini";
+    Click(*window, (left + right) / 2 - window->x, top + 10 - window->y);
+    std::optional<XSession::Window> download = m_x->WaitForWindowTitled(*program, "下载资讯标题", 60s);
+    EXPECT_TRUE(download) << "no title download; see " << KeepPicture(m_x->GrabScreen(), "demo-left-info-no-download.png");
+    EXPECT_TRUE(HasColumnPath(tree, "晨会纪要=1\\1;1\\%s")) << "the column's list path is not in InfoTree.ini";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

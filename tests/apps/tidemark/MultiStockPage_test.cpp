@@ -226,7 +226,8 @@ TEST_F(MultiStockPageTest, MultiPeriodShowsTheChosenStockInEveryCell)
 
 // 分析 → 多分时组合 on a stock of the board: the multi-day page, two by
 // two minute-trend cells of the stock's last four trading days, today
-// last, under a caption naming it.
+// last, under a caption naming it, with the price axes on the page's outer
+// sides.
 TEST_F(MultiStockPageTest, MultiDayTrendsOpenFromTheAnalysisMenu)
 {
     testing_support::TempDir root;
@@ -253,6 +254,17 @@ TEST_F(MultiStockPageTest, MultiDayTrendsOpenFromTheAnalysisMenu)
     // The caption above the cells: light text on the page's black.
     EXPECT_GT(CountIn(screen, QRect(300, 100, 680, 24), [](QRgb c) { return Luminance(c) > 100; }), 40)
         << "no caption above the cells";
+    // The outer columns carry the price axes: labels (red above the
+    // previous close, green below it) along the first column's left edge
+    // and the last column's right edge, none where the two columns meet.
+    const auto labels = [&](int x) {
+        return CountIn(screen, QRect(x, 140, 70, 250), [](QRgb c) {
+            return (qRed(c) > 200 && qGreen(c) < 100 && qBlue(c) < 100) || (qGreen(c) > 200 && qRed(c) < 50 && qBlue(c) < 50);
+        });
+    };
+    EXPECT_GT(labels(0), 200) << "no price axis on the left of the first column";
+    EXPECT_GT(labels(1280 - 70), 200) << "no price axis on the right of the last column";
+    EXPECT_LT(labels(642), 20) << "an axis where the columns meet";
     // Each cell one trading day, the last today: no two cells' charts
     // alike however they are laid over each other (the splitter's bars
     // leave the cells a few pixels apart).

@@ -218,4 +218,32 @@ int BrowserLinesAboveChosen(const QImage& s, const XSession::Window& w)
     return -1;
 }
 
+// Whether the picker's line read at the top shows its box ticked: inside
+// the box (found by its dark left side, right of the list's own border) a
+// tick is a few short strokes, one or two dark pixels a row, where an
+// empty box has none.
+bool PickerLineTicked(const QImage& s, const QRect& list, int top)
+{
+    const auto dark = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < s.width() && y < s.height() && Luminance(s.pixel(x, y)) < 100;
+    };
+    const int bottom = top + 16;
+    int side = -1;
+    for (int x = list.left() + 16; x < list.left() + 40 && side < 0; ++x) {
+        int run = 0;
+        for (int y = top; y < bottom; ++y)
+            run = dark(x, y) ? run + 1 : 0, side = run >= 8 ? x : side;
+    }
+    if (side < 0)
+        return false;
+    int strokes = 0;
+    for (int y = top; y < bottom; ++y) {
+        int inked = 0;
+        for (int x = side + 2; x < side + 10; ++x)
+            inked += dark(x, y);
+        strokes += inked >= 1 && inked <= 3;
+    }
+    return strokes >= 3;
+}
+
 }  // namespace e2e

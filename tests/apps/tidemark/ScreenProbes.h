@@ -132,4 +132,8 @@ int StatusIconsLeft(const QImage& s, const QRect& clock);
 // the grey strip that carries the chosen title; -1 while no such strip shows.
 int BrowserLinesAboveChosen(const QImage& s, const XSession::Window& browser);
 
+// Whether the line of a range picker's check list read at the top (a line
+// of text 16 pixels high) shows its box ticked.
+bool PickerLineTicked(const QImage& s, const QRect& list, int top);
+
 }  // namespace e2e

@@ -291,6 +291,15 @@ TEST_F(ScreeningMenusTest, IndicatorScreeningOverAReportPageListsItsHitsInThePag
         *program, [&](const QImage& s) { return (wanted = FindTextCentre(s, list, "深证A股", &IsDialogInk, words)).has_value(); },
         30s);
     ASSERT_TRUE(wanted) << "no 深证A股 in the picker; see " << KeepPicture(offered, "rebuild-picker.png");
+    // The picker opens on the grid's ranges, the screening's two markets.
+    const auto tickedLine = [&](const QImage& s, const char* text) {
+        const std::optional<QPoint> at = FindTextCentre(s, list, text, &IsDialogInk, words);
+        return at && PickerLineTicked(s, list, at->y() - kGlyphCellHeight / 2);
+    };
+    const QImage ticks = GrabUntil(
+        *program, [&](const QImage& s) { return tickedLine(s, "上证A股") && tickedLine(s, "深证A股"); }, 30s);
+    EXPECT_TRUE(tickedLine(ticks, "上证A股") && tickedLine(ticks, "深证A股"))
+        << "the picker does not tick the grid's markets; see " << KeepPicture(ticks, "rebuild-picker-ticks.png");
     m_x->PressKeyWith(picker->id, XK_Shift_L, XK_a);
     XTestMouse mouse(m_xvfb->name());
     ASSERT_TRUE(mouse.ok());

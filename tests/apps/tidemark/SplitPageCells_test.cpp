@@ -1,13 +1,15 @@
 // The cells of a split page in the running program: the cell menu's 右插入
 // divides the page's cell into two, 删除单元 takes one away again, a stock
 // one linked cell steps to is shown by the other, and the divided page
-// opens again after a restart with both cells' units.
+// opens again after a restart with both cells' units; 插入内容 → 日线存档
+// keeps the cell's stock's day bars in a file and shows the file's name.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include <csignal>
+#include <filesystem>
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
@@ -345,6 +347,34 @@ TEST_F(SplitPageCellsTest, ACodeTypedGoesToTheActiveCell)
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// 插入内容 → 日线存档 (the ninth unit) in the page's one cell: the cell asks
+// for its stock's day bars, keeps them in LMEDATA and shows the file's name.
+TEST_F(SplitPageCellsTest, TheDayBarStoreKeepsItsStocksDaysInAFileAndNamesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("split-store-"));
+    const QImage empty = m_x->GrabScreen();
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*m_program, *m_window, QPoint(640, 400), 0));
+    m_x->PressKey(m_window->id, XK_Right);
+    for (int i = 0; i < 8; ++i)
+        m_x->PressKey(m_window->id, XK_Down);
+    m_x->PressKey(m_window->id, XK_Return);
+
+    const std::filesystem::path file = m_root / "LMEDATA" / "1-600000.dat";
+    // The name stands at the cell's top right, dark on the cell's colour;
+    // "1-600000.dat" reaches further left than the code alone.
+    const QRect name(1190, 120, 36, 20);
+    const auto stored = [&](const QImage& s) {
+        return std::filesystem::exists(file) && std::filesystem::file_size(file) >= 28 * 20 &&
+               Differing(s, empty, QRect(0, 100, 1280, 800)) > 100000 &&
+               CountIn(s, name, [](QRgb c) { return Luminance(c) < 60; }) > 30;
+    };
+    const QImage screen = Save(GrabUntil(*m_program, stored, 30s), "split-store.png");
+    EXPECT_TRUE(stored(screen)) << "日线存档 kept no file of 600000's days or does not name it";
+    EXPECT_EQ(std::filesystem::file_size(file) % 28, 0u) << "the file holds whole day records";
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
 }  // namespace

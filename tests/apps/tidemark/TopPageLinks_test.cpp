@@ -570,17 +570,21 @@ TEST_F(TopPageLinksTest, AKeyTypedOnThePageReachesTheBoardUnderIt)
     ASSERT_TRUE(Near(shown.pixel(blank), qRgb(0x10, 0x10, 0x10))) << "no page background beside the link";
 
     // A digit typed on the page is the board's: its keyboard wizard comes.
+    // Esc typed before it is the board's too and leaves the page standing.
     // A key typed while the start is still busy may be lost, so the click
-    // and the key come again until the wizard shows (bounded).
+    // and the keys come again until the wizard shows (bounded).
     std::optional<XSession::Window> wizard;
     const auto deadline = testing_support::DeadlineAfter(60s);
     while (!wizard && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
         Click(*window, blank.x() - window->x, blank.y() - window->y);
+        m_x->PressKey(window->id, XK_Escape);
         Type(window->id, "6");
         wizard = m_x->WaitForWindowTitled(*program, "键盘精灵", 3s);
     }
     ASSERT_TRUE(wizard) << "a key typed on the page did not reach the board; see "
                         << KeepPicture(m_x->GrabScreen(), "top-page-keys-no-wizard.png");
+    const QImage after = Save(m_x->GrabScreen(), "top-page-after-keys.png");
+    EXPECT_TRUE(BlockCentre(after, *window, kOne[0].colour)) << "Esc closed the page; see the picture";
     ASSERT_FALSE(program->Ended()) << "the program ended";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);

@@ -10,6 +10,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -341,6 +343,71 @@ TEST_F(UniteAnalysisWindowTest, TheSharesOfEachCompanyShowTheirLatestPricesFromT
         EXPECT_NEAR(std::strtod(shares[2].c_str(), nullptr), NewestClose(root.path(), c.h, "港股-主板市场"), 0.0051)
             << c.name << "'s H股价 in \"" << read << "\" (" << picture << ")";
     }
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// The B and H shares trade in dollars, the A share in yuan, and the program
+// has no exchange rate: scrolled to its right end, 万科A's row shows the B
+// and H prices and 总股本, and no A/B or A/H figure (yuan over dollars).
+TEST_F(UniteAnalysisWindowTest, NoPriceRatioDividesYuanByDollars)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60, {"--hong-kong"}));
+    QuoteServerProcess server(root.str(), {"--speed", "0"});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    ASSERT_TRUE(server.WaitLine("MARKET-INIT", 60s)) << "the program did not ask for the market tables";
+    const std::optional<XSession::Window> dialog = OpenUnite(*program, *window);
+    ASSERT_TRUE(dialog) << "联动分析 opened no window; see " << KeepPicture(m_x->GrabScreen(), "unite-ratio-none.png");
+
+    static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12),
+                                                    {"万科A", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "%"});
+    const auto dark = [](QRgb c) { return Luminance(c) < 100; };
+    const QRect aNames(dialog->x, dialog->y + 20, 90, dialog->height - 20);
+    const auto rowOf = [&](const QImage& s) {
+        for (int y = aNames.top(); y + kGlyphCellHeight <= aNames.bottom() && y + kGlyphCellHeight < s.height(); ++y)
+            if (ReadLine(s, QRect(aNames.left(), y, aNames.width(), kGlyphCellHeight), dark, glyphs).find("万科A") == 0)
+                return y;
+        return -1;
+    };
+    const QImage listed = GrabUntil(*program, [&](const QImage& s) { return rowOf(s) >= 0; }, 30s);
+    const int row = rowOf(listed);
+    ASSERT_GE(row, 0) << "no row of 万科A in " << KeepPicture(listed, "unite-ratio-rows.png");
+
+    // The row's figures that are no share of a ratio column ("%").
+    const auto figures = [&](const QImage& s) {
+        std::vector<double> values;
+        for (const std::string& f :
+             Figures(ReadLine(s, QRect(dialog->x, row, dialog->width, kGlyphCellHeight), dark, glyphs)))
+            if (f.find('%') == std::string::npos)
+                values.push_back(std::strtod(f.c_str(), nullptr));
+        return values;
+    };
+    // 总股本 (ten thousands of shares) is the last column.
+    const auto showsTotal = [&](const QImage& s) {
+        const std::vector<double> v = figures(s);
+        return std::any_of(v.begin(), v.end(), [](double x) { return x > 1000; });
+    };
+    // Clicks on the horizontal scroll bar's trough right of its thumb, a
+    // page at a time, until the last column shows.
+    QImage shown = listed;
+    for (int page = 0; page < 6 && !showsTotal(shown); ++page) {
+        ClickAt(m_display, *dialog, dialog->width - 30, dialog->height - 10);
+        shown = GrabUntil(*program, showsTotal, 3s);
+    }
+    const std::string picture = KeepPicture(shown, "unite-ratio-right.png");
+    ASSERT_TRUE(showsTotal(shown)) << "no 总股本 after scrolling right in " << picture;
+    const double b = NewestClose(root.path(), "200002", "国内股票-深证证券");
+    const double h = NewestClose(root.path(), "02202", "港股-主板市场");
+    for (const double x : figures(shown))
+        EXPECT_TRUE(std::abs(x - b) < 0.0051 || std::abs(x - h) < 0.0051 || x > 1000)
+            << x << " in 万科A's row is neither a price nor 总股本 (" << picture << ")";
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);

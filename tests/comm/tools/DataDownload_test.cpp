@@ -15,6 +15,7 @@
 #include "comm/tools/DataDownload.h"
 #include "comm/tools/ServerNoticeWnd.h"
 #include "platform/base/TextEncoding.h"
+#include "core/DragCodes.h"
 #include "core/FolderTable.h"
 #include "core/RunLog.h"
 #include "core/MarketData.h"
@@ -470,14 +471,21 @@ TEST_F(DownloadBadAnswersTest, ADroppedStockIsAddedOnce)
     stock->m_code.Set(0x1101, "600000");
     market->AddStockKeys(stock->GetCode(), "", "", 0);
     ASSERT_TRUE(AddMarket(market));
-    std::vector<uint8_t> record(268, 0);
-    StockCode code = Code(0x1101, "600000");
-    std::memcpy(record.data() + 260, &code, sizeof code);
+    DragDataRecord record;
+    record.Reset();
+    const StockCode code = Code(0x1101, "600000");
+    record.SetStock(&code);
     HWND tree = ::GetDlgItem(hwnd, IDC_DOWNLOAD_TREE);
     const LRESULT before = ::SendMessageA(tree, TVM_GETCOUNT, 0, 0);
     for (int i = 0; i < 2; ++i)
-        ::SendMessageA(hwnd, RegisterWindowMessageA("Compile Drag Data"), 1, reinterpret_cast<LPARAM>(record.data()));
+        ::SendMessageA(hwnd, RegisterWindowMessageA("Compile Drag Data"), 1, reinterpret_cast<LPARAM>(&record));
     EXPECT_EQ(::SendMessageA(tree, TVM_GETCOUNT, 0, 0), before + 1) << "dropping the same stock twice adds one item";
+    // The wizard's formula line comes to the same message with a formula,
+    // not a record: nothing of it is read as a stock.
+    uint8_t formula[16] = {};
+    ::SendMessageA(hwnd, RegisterWindowMessageA("Compile Drag Data"), drag::FormulaToViews::code,
+                   reinterpret_cast<LPARAM>(formula));
+    EXPECT_EQ(::SendMessageA(tree, TVM_GETCOUNT, 0, 0), before + 1) << "a formula line added an item";
     FreeAllMarkets();
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,12 @@
 #include "draw/panes/CutTechAnalysis.h"
 #include "formula/builtins/FormulaTail.h"
 #include "formula/builtins/BuiltinRegistry.h"
+#include "formula/engine/DataSource.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
+#include "formula/engine/HostLink.h"
 #include "formula/engine/NumericValue.h"
+#include "formula/engine/SharedRecords.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Pixels.h"
 #include "platform/window/WinUser.h"
@@ -54,8 +58,8 @@ protected:
         RemoveEngineTables();
     }
 
-    void AddFormula(const std::string& name, const std::string& source,
-                    const std::vector<std::pair<const char*, double>>& params)
+    CExpression* AddFormula(const std::string& name, const std::string& source,
+                            const std::vector<std::pair<const char*, double>>& params)
     {
         auto* formula = new CExpression;
         for (const auto& [paramName, value] : params) {
@@ -69,6 +73,7 @@ protected:
         auto* entry = new CExpValue;
         entry->SetData(formula);
         m_formulas->AddFormula(formula->GetKey(), entry);
+        return formula;
     }
     std::unique_ptr<CCutTechAnalysis> MakePane(int period = bar_time::kDay)
     {
@@ -103,6 +108,8 @@ protected:
     // Pushes a quote that changes the last bar, one that opens a new bar and
     // one that changes that bar into a pane showing the groups, and checks
     // every value against a pane given the same bars at once.
+    static void ExpectSameLines(const std::vector<std::vector<CalcValue>>& lines,
+                                const std::vector<std::vector<CalcValue>>& expected, size_t bars);
     void ExpectPushesLeaveAWholeComputation(const std::vector<std::vector<std::string>>& set,
                                             const std::vector<KLineRecord>& bars, int exRights, size_t leastLines);
 
@@ -285,6 +292,23 @@ TEST_F(TechPaneFiguresTest, APushedQuoteKeepsTheWindowAndMovesTheTails)
     EXPECT_GT(after[600].value, after[599].value) << "DIF rises with a close far above the last";
 }
 
+// The values of each group's bound formula lines, in group order.
+std::vector<std::vector<CalcValue>> FormulaLines(CCutTechAnalysis& pane, int groups)
+{
+    std::vector<std::vector<CalcValue>> lines;
+    for (int g = 0; g < groups; ++g) {
+        const RECT r = pane.GroupRect(g);
+        CDrawTechKLine* figure = pane.FindFigureAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        CTechAnalysisObj* indicator = figure != nullptr ? figure->GetIndicator() : nullptr;
+        if (indicator == nullptr || !indicator->IsBound())
+            continue;
+        for (int i = 0; i < static_cast<int>(indicator->LineCount()); ++i)
+            if (indicator->GetLine(i)->HasSeries())
+                lines.push_back(indicator->GetLine(i)->series);
+    }
+    return lines;
+}
+
 // Every value the figures of the pane's groups hold: their own lines and
 // their formula's, in group order.
 std::vector<std::vector<CalcValue>> AllLines(CCutTechAnalysis& pane, int groups)
@@ -300,6 +324,59 @@ std::vector<std::vector<CalcValue>> AllLines(CCutTechAnalysis& pane, int groups)
         if (CTechAnalysisObj* indicator = figure->GetIndicator(); indicator != nullptr && indicator->IsBound())
             for (int i = 0; i < static_cast<int>(indicator->LineCount()); ++i)
                 lines.push_back(indicator->GetLine(i)->series);
+    }
+    return lines;
+}
+
+// The lines of each group's bound formula as the engine evaluates them
+// over the pane's bars at once, in the prices the figure's lines were
+// computed in, with the indexes of the figures' lines they stand for.
+std::vector<std::vector<CalcValue>> EngineLines(CCutTechAnalysis& pane, int groups)
+{
+    std::vector<std::vector<CalcValue>> lines;
+    const std::span<const KLineRecord> bars = pane.MainData()->Bars();
+    for (int g = 0; g < groups; ++g) {
+        const RECT r = pane.GroupRect(g);
+        CDrawTechKLine* figure = pane.FindFigureAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        CTechAnalysisObj* indicator = figure != nullptr ? figure->GetIndicator() : nullptr;
+        if (indicator == nullptr || !indicator->IsBound())
+            continue;
+        CExpression* formula = indicator->GetFormula();
+        CSymbolMap* locals = formula->GetLocals();
+        CQKDataSource source;
+        source.LoadBars(bars.data(), static_cast<int32_t>(bars.size()), 1, 1, 0,
+                        indicator->HasRealPriceValues() ? figure->m_nPriceDivisor : 1, 0, kFieldAll, 0);
+        // The formula and its lines read this source while they run.
+        CQKDataSource* slot = &source;
+        CQKDataSource* previous = GetDefaultDataSource();
+        SetDefaultDataSource(&source);
+        std::vector<std::pair<CExpression*, CQKDataSource**>> saved;
+        auto point = [&](CExpression* f) {
+            saved.emplace_back(f, f->GetSourceSlot());
+            f->SetSourceSlot(&slot);
+        };
+        point(formula);
+        for (int32_t i = 0; i < locals->GetOrderSize(); ++i)
+            point(CExpValue::FromValue(locals->GetOrderAt(i))->GetFormula());
+        // Later lines read the earlier ones' results: all are kept until the end.
+        std::vector<std::unique_ptr<IndicatorLine>> results;
+        for (int32_t i = 0; i < locals->GetOrderSize(); ++i) {
+            results.push_back(std::make_unique<IndicatorLine>());
+            locals->GetOrderAt(i)->CalculateLine(results.back().get(), 0, 0, nullptr, nullptr);
+            const TechOutputLine* line = indicator->GetLine(i);
+            if (line == nullptr || !line->HasSeries())
+                continue;
+            const IndicatorLine& result = *results.back();
+            std::vector<CalcValue> values(bars.size());
+            for (size_t k = 0; k < values.size() && result.series != nullptr && static_cast<int>(k) < result.count; ++k)
+                values[k].value = result.series[k].value;
+            lines.push_back(std::move(values));
+        }
+        for (int32_t i = 0; i < locals->GetOrderSize(); ++i)
+            CExpValue::FromValue(locals->GetOrderAt(i))->GetRange() = LineRange{};
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+            it->first->SetSourceSlot(it->second);
+        SetDefaultDataSource(previous);
     }
     return lines;
 }
@@ -333,14 +410,23 @@ TEST_F(TechPaneFiguresTest, PushedQuotesLeaveTheLinesAsAFullComputation)
                "E:HHV(REF(HIGH,3),5)-LLV(REF(LOW,2),N);W:MIN(HHV(CLOSE,300),MAX(LLV(HIGH,1),CLOSE-1));"
                "S:STD(CLOSE/(CLOSE-REF(CLOSE,2)),N)+STD(VOL,300);",
                {{"N", 9}});
-    const std::vector<std::vector<std::string>> set{{"KLINE", "MA"}, {"VOL"},  {"MACD"}, {"KDJ"},
-                                                    {"PRSI"},        {"PBK"},  {"PTAIL"}, {"PEXT"}};
+    // Sums of a selection over all bars so far, over a whole and a broken
+    // length, and mean deviations of a short and a long window, of a series
+    // with gaps too.
+    const CExpression* sums = AddFormula("PSUM",
+               "T:SUM(IF(CLOSE>REF(CLOSE,1),VOL,IF(CLOSE<REF(CLOSE,1),-VOL,0)),0);"
+               "W:SUM(IF(CLOSE>OPEN,1,CLOSE/(CLOSE-REF(CLOSE,2))),N)+SUM(CLOSE,2.5)-SUM(HIGH,1)+SUM(LOW,-3);"
+               "D:AVEDEV(CLOSE/(CLOSE-REF(CLOSE,2)),N)+AVEDEV(CLOSE,30)+IF(2,CLOSE,OPEN);",
+               {{"N", 9}});
+    const std::vector<std::vector<std::string>> set{{"KLINE", "MA"}, {"VOL"},  {"MACD"}, {"KDJ"},  {"PRSI"},
+                                                    {"PBK"},         {"PTAIL"}, {"PEXT"}, {"PSUM"}};
     // The main chart's averages from the formula table, computed by the engine.
     AddFormula("MA", "MA1:MA(CLOSE,5);MA2:MA(CLOSE,P2);", {{"P2", 10}});
     for (const int exRights : {0, EXRIGHTS_MODE_FORWARD}) {
         SCOPED_TRACE(exRights);
-        ExpectPushesLeaveAWholeComputation(set, bars, exRights, 21);
+        ExpectPushesLeaveAWholeComputation(set, bars, exRights, 24);
     }
+    EXPECT_TRUE(builtin::FormulaTail::CanResume(sums)) << "the sums resume from their tails";
     ResetExRightsTable();
 }
 
@@ -349,7 +435,7 @@ TEST_F(TechPaneFiguresTest, PushedQuotesLeaveTheLinesAsAFullComputation)
 // computation, over bars where the blocks of the moving sums matter.
 TEST_F(TechPaneFiguresTest, PushedQuotesResumeEveryDefaultIndicatorAsAFullComputation)
 {
-    const char* const resumed[] = {"MA", "VOL", "MACD", "KDJ", "RSI", "BOLL", "WR", "BIAS"};
+    const char* const resumed[] = {"MA", "VOL", "MACD", "KDJ", "RSI", "BOLL", "WR", "BIAS", "OBV", "CCI"};
     std::vector<std::vector<std::string>> set{{"KLINE", "MA"}};
     std::vector<std::pair<std::string, const CExpression*>> compiled;
     for (FormulaPackageRecord& record : SystemFormulaRecords()) {
@@ -366,7 +452,7 @@ TEST_F(TechPaneFiguresTest, PushedQuotesResumeEveryDefaultIndicatorAsAFullComput
         m_formulas->AddFormula(key, record.owned.release());
     }
     ASSERT_EQ(set.size(), std::size(resumed));
-    ExpectPushesLeaveAWholeComputation(set, DayBars(1200), 0, 24);
+    ExpectPushesLeaveAWholeComputation(set, DayBars(1200), 0, 26);
     // Compiled by the panes: every one of them resumes from its tail.
     for (const auto& [name, formula] : compiled)
         EXPECT_TRUE(builtin::FormulaTail::CanResume(formula)) << name;
@@ -413,12 +499,28 @@ void TechPaneFiguresTest::ExpectPushesLeaveAWholeComputation(const std::vector<s
     const auto expected = AllLines(*whole, static_cast<int>(set.size()));
     ASSERT_EQ(pushed.size(), expected.size());
     ASSERT_GE(expected.size(), leastLines) << "every group's lines";
+    {
+        SCOPED_TRACE("pushed against opened with all the bars");
+        ExpectSameLines(pushed, expected, bars.size() + 1);
+    }
+    // The pane that opened with all the bars computed them as the engine
+    // does at once.
+    const auto formulaLines = FormulaLines(*whole, static_cast<int>(set.size()));
+    const auto engine = EngineLines(*whole, static_cast<int>(set.size()));
+    ASSERT_EQ(formulaLines.size(), engine.size());
+    SCOPED_TRACE("opened against the engine");
+    ExpectSameLines(formulaLines, engine, bars.size() + 1);
+}
+
+void TechPaneFiguresTest::ExpectSameLines(const std::vector<std::vector<CalcValue>>& lines,
+                                          const std::vector<std::vector<CalcValue>>& expected, size_t bars)
+{
     for (size_t l = 0; l < expected.size(); ++l) {
-        ASSERT_EQ(pushed[l].size(), bars.size() + 1) << "line " << l;
+        ASSERT_EQ(lines[l].size(), bars) << "line " << l;
         for (size_t i = 0; i < expected[l].size(); ++i) {
-            ASSERT_EQ(pushed[l][i].IsValid(), expected[l][i].IsValid()) << "line " << l << " bar " << i;
+            ASSERT_EQ(lines[l][i].IsValid(), expected[l][i].IsValid()) << "line " << l << " bar " << i;
             if (expected[l][i].IsValid()) {
-                ASSERT_EQ(pushed[l][i].value, expected[l][i].value) << "line " << l << " bar " << i;
+                ASSERT_EQ(lines[l][i].value, expected[l][i].value) << "line " << l << " bar " << i;
             }
         }
     }

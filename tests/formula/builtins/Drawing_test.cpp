@@ -121,6 +121,24 @@ TEST_F(DrawingTest, ArithmeticOnADrawingGivesPlainElements)
     EXPECT_TRUE(SeriesNear(Series("(DRAWTEXT(0,C,'买入',3)+C)*(C-1)"), {0, 4, X, 24}));
 }
 
+TEST_F(DrawingTest, WindowLinesWrittenOverADrawingGivePlainElements)
+{
+    // A drawing's array, once released, is the next one of its length the
+    // engine hands out: the window lines written into it give its
+    // attachments back, on the quick sums and on the exact ones alike.
+    const std::vector<double> closes[] = {{1, 2, 3, 4, 6, 5}, {1, 2, X, 4, 6, 5}};
+    for (const auto& bars : closes) {
+        LoadCloses(bars);
+        for (const char* text : {"SLOPE(C,2)", "FORCAST(C,3)", "WMA(C,2)"}) {
+            const std::vector<double> fresh = Series(text);
+            ASSERT_NE(Kinds(Evaluate("DRAWTEXT(0,C,'买入',3)")), std::vector<int>(bars.size(), 0));
+            const Evaluation e = Evaluate(text);
+            EXPECT_EQ(Kinds(e), std::vector<int>(bars.size(), 0)) << text;
+            EXPECT_TRUE(SeriesNear(e.series, fresh)) << text;
+        }
+    }
+}
+
 TEST_F(DrawingTest, StickLineAlternatesTwoNumbers)
 {
     const Evaluation e = Evaluate("STICKLINE(C>0,10,20,0.8,1)");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -285,3 +286,27 @@ TEST(RegistryFile, EmptyPathElementsNameNoKey)
 }
 
 } // namespace
+
+namespace {
+
+// The registry file's identity: every write replaces it by a new file.
+int64_t RegistryFileStamp()
+{
+    const std::string file = DataRoot() + "registry.ini";
+    struct ::stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_ino) : -1;
+}
+
+TEST_F(RegistryTest, SettingAValueAsItIsWritesNoFile)
+{
+    ASSERT_EQ(SetText("FileFullPath", "/opt/tidemark/tidemark"), ERROR_SUCCESS);
+    const auto written = RegistryFileStamp();
+    ASSERT_NE(written, -1);
+    EXPECT_EQ(SetText("FileFullPath", "/opt/tidemark/tidemark"), ERROR_SUCCESS);
+    EXPECT_EQ(RegistryFileStamp(), written);
+    EXPECT_EQ(SetText("FileFullPath", "/opt/tidemark/other"), ERROR_SUCCESS);
+    EXPECT_NE(RegistryFileStamp(), written);
+    EXPECT_NE(RegistryFileText().find("/opt/tidemark/other"), std::string::npos);
+}
+
+}  // namespace

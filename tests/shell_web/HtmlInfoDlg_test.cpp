@@ -1,4 +1,6 @@
-// The main dialog bar's page in the browser: top.htm of the first face folder.
+// The information page dialog as the bars' page: top.htm of the first face
+// folder in the main dialog bar, its loading picture, its addresses and
+// links, and its closing.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,7 @@
 #include "platform/testing/Pixels.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "shell/MainDialogBar.h"
-#include "shell_web/TopPageBrowser.h"
+#include "shell_web/HtmlInfoDlg.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ std::string SolidBitmapFile(COLORREF colour)
 
 bool IsLoadingRed(COLORREF c) { return GetRValue(c) > 180 && GetGValue(c) < 80 && GetBValue(c) < 80; }
 
-TEST(TopPageBrowserTest, APageStillLoadingShowsTheLoadingPictureAndItsText)
+TEST(HtmlInfoDlgTest, APageStillLoadingShowsTheLoadingPictureAndItsText)
 {
     shell_test::App();
     const CString images = GetFaceFolder(1) + "images";
@@ -106,7 +108,7 @@ TEST(TopPageBrowserTest, APageStillLoadingShowsTheLoadingPictureAndItsText)
     SilentServer server;
     ASSERT_GT(server.port(), 0);
 
-    InstallTopPageBrowser();
+    InstallTopPagePanel();
     CMainFrame* frame = shell_test::MakeMainFrame();
     ASSERT_NE(frame, nullptr);
     CWnd* bar = frame->GetControlBar(IDD_MAIN_DIALOG_BAR);
@@ -114,14 +116,15 @@ TEST(TopPageBrowserTest, APageStillLoadingShowsTheLoadingPictureAndItsText)
     CWnd* slot = nullptr;
     const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/top.htm";
     slot = GetTopPageMaker()(bar, &slot, address.c_str());
-    auto* page = dynamic_cast<CTopPageBrowser*>(slot);
+    auto* page = dynamic_cast<CHtmlInfoDlg*>(slot);
     ASSERT_NE(page, nullptr);
 
-    // The picture stretched over the whole page, the red text in its middle.
+    // The picture stretched over the whole bar, the red text in its middle
+    // (the page reaches past the bar's end).
     tidemark::testing::PixelGrid grab;
     const bool painted = testing_support::PumpUntil(
         [&] {
-            grab = tidemark::testing::GrabWindow(page->m_hWnd, true);
+            grab = tidemark::testing::GrabWindow(bar->m_hWnd, true);
             int red = 0;
             for (int x = grab.width / 2 - 60; x < grab.width / 2 + 60; ++x)
                 for (int y = 0; y < grab.height; ++y)
@@ -129,7 +132,7 @@ TEST(TopPageBrowserTest, APageStillLoadingShowsTheLoadingPictureAndItsText)
             return red > 20 && grab.at(1, 1) == navy && grab.at(grab.width - 2, grab.height - 2) == navy;
         },
         std::chrono::milliseconds(60000));
-    tidemark::testing::SaveWindowPng(page->m_hWnd, testing_support::PicturePath("top-page-loading.png"), true);
+    tidemark::testing::SaveWindowPng(bar->m_hWnd, testing_support::PicturePath("top-page-loading.png"), true);
     EXPECT_TRUE(painted) << "no loading picture with its text";
     EXPECT_FALSE(page->IsLoaded());
     for (int y = 0; y < grab.height; ++y)
@@ -143,7 +146,7 @@ TEST(TopPageBrowserTest, APageStillLoadingShowsTheLoadingPictureAndItsText)
     std::remove(picture.c_str());
 }
 
-TEST(TopPageBrowserTest, WebAddressesCarryTheLoginAndFileNamesTheFaceFolder)
+TEST(HtmlInfoDlgTest, WebAddressesCarryTheLoginAndFileNamesTheFaceFolder)
 {
     shell_test::App();
     const struct {
@@ -156,15 +159,16 @@ TEST(TopPageBrowserTest, WebAddressesCarryTheLoginAndFileNamesTheFaceFolder)
         {"login put in", "http://info.example/a?u=%username%&p=%password%", "li", "pw1", "http://info.example/a?u=li&p=pw1"},
         {"scheme added", "www.example.com/%username%", "wang", "", "http://www.example.com/wang"},
         {"case of the scheme ignored", "HTTP://X/%password%", "", "s3", "HTTP://X/s3"},
+        {"a secure address is a web address", "https://x/%username%", "li", "", "https://x/li"},
         {"values cannot break the query", "http://x/?u=%username%", "a&b c#", "", "http://x/?u=a%26b%20c%23"},
         {"a file stays as written", "top_%username%.htm", "li", "",
-         ToNativePath((GetFaceFolder(1) + "top_%username%.htm").GetString())},
+         (GetFaceFolder(1) + "top_%username%.htm").GetString()},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CTopPageBrowser::PageAddress(c.page, c.user, c.password), c.address) << c.name;
+        EXPECT_STREQ(CHtmlInfoDlg::PageAddress(c.page, c.user, c.password).GetString(), c.address.c_str()) << c.name;
 }
 
-TEST(TopPageBrowserTest, CommandLinksHaveThreeFieldsAndToolBarLinksAKindAndAValue)
+TEST(HtmlInfoDlgTest, CommandLinksHaveThreeFieldsAndToolBarLinksAKindAndAValue)
 {
     const struct {
         const char* address;
@@ -185,49 +189,80 @@ TEST(TopPageBrowserTest, CommandLinksHaveThreeFieldsAndToolBarLinksAKindAndAValu
     for (const auto& c : cases) {
         CString kind;
         CString value;
-        EXPECT_EQ(CTopPageBrowser::ParseCommandLink(c.address, &kind, &value), c.command) << c.address;
+        EXPECT_EQ(CHtmlInfoDlg::ParseCommandLink(c.address, &kind, &value), c.command) << c.address;
         EXPECT_STREQ(kind.GetString(), c.kind) << c.address;
         EXPECT_STREQ(value.GetString(), c.value) << c.address;
     }
 }
 
-TEST(TopPageBrowserTest, TheMainDialogBarShowsTopHtmOfTheFirstFaceFolder)
+TEST(HtmlInfoDlgTest, TheMainDialogBarShowsTopHtmOfTheFirstFaceFolderUntilThePanelCloses)
 {
     shell_test::App();
     const CString face = GetFaceFolder(1);
     ::CreateDirectoryA((GetProgramFolder() + "Face").GetString(), nullptr);
     ::CreateDirectoryA(face.GetString(), nullptr);
     const std::string path = ToNativePath((face + "top.htm").GetString());
-    std::ofstream(path) << "<html><body style='background:#102030'>top</body></html>";
-    EXPECT_STREQ(CTopPageBrowser::PagePath("top.htm").GetString(), (face + "top.htm").GetString());
+    std::ofstream(path) << "<html><body style='margin:0;background:#102030'>top</body></html>";
+    EXPECT_STREQ(CHtmlInfoDlg::PagePath("top.htm").GetString(), (face + "top.htm").GetString());
 
-    InstallTopPageBrowser();
+    InstallTopPagePanel();
     CMainFrame* frame = shell_test::MakeMainFrame();
     ASSERT_NE(frame, nullptr);
     auto* bar = dynamic_cast<CMaindialogbar*>(frame->GetControlBar(IDD_MAIN_DIALOG_BAR));
     ASSERT_NE(bar, nullptr);
-    auto* page = dynamic_cast<CTopPageBrowser*>(bar->InfoPage());
-    ASSERT_NE(page, nullptr) << "the bar hosts the browser page";
+    auto* page = dynamic_cast<CHtmlInfoDlg*>(bar->InfoPage());
+    ASSERT_NE(page, nullptr) << "the bar hosts the information page dialog";
     EXPECT_EQ(page->GetParent(), bar);
+    // The bar's page: from the bar's corner, as high as the bar and at
+    // least as wide (the bar is made as wide as its template, then docked).
+    CRect place;
+    page->GetWindowRect(&place);
+    bar->ScreenToClient(&place);
+    CRect barClient;
+    bar->GetClientRect(&barClient);
+    EXPECT_EQ(place.TopLeft(), CPoint(0, 0));
+    EXPECT_GE(place.Width(), barClient.Width());
+    EXPECT_EQ(place.Height(), MAIN_DIALOG_BAR_HEIGHT);
+
+    CQKHtmlView* view = page->GetHtmlView();
+    ASSERT_NE(view, nullptr);
     // The engine loads the page on its own; generous for a loaded machine.
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return page->GetReadyState() == READYSTATE_COMPLETE; },
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return view->GetReadyState() == READYSTATE_COMPLETE; },
                                            std::chrono::milliseconds(60000)));
-    EXPECT_TRUE(page->GetLocationURL().Find("top.htm") >= 0) << page->GetLocationURL().GetString();
-    const CString url = page->GetLocationURL();
+    EXPECT_TRUE(view->GetLocationURL().Find("top.htm") >= 0) << view->GetLocationURL().GetString();
     // The page's own colour fills the bar once it is drawn.
     const COLORREF pageColour = RGB(0x10, 0x20, 0x30);
     EXPECT_TRUE(testing_support::PumpUntil(
         [&] {
-            const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(page->m_hWnd, true);
-            return grab.at(20, 30) == pageColour;
+            const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(bar->m_hWnd, true);
+            return grab.at(20, 30) == pageColour && grab.at(barClient.right - 20, barClient.bottom - 5) == pageColour;
         },
         std::chrono::milliseconds(60000)));
-    EXPECT_TRUE(page->IsLoaded()) << "the browser took the loading picture's place";
-    tidemark::testing::SaveWindowPng(page->m_hWnd, testing_support::PicturePath("top-page.png"), true);
+    EXPECT_TRUE(page->IsLoaded()) << "the view took the loading picture's place";
+    tidemark::testing::SaveWindowPng(bar->m_hWnd, testing_support::PicturePath("top-page.png"), true);
 
-    // The page going clears the bar's pointer to it.
-    page->DestroyWindow();
+    // Closing the panel takes its view and then the panel, clearing the
+    // bar's pointer to it.
+    const HWND viewWindow = view->m_hWnd;
+    const HWND panelWindow = page->m_hWnd;
+    ::SendMessageA(panelWindow, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindow(viewWindow));
+    EXPECT_FALSE(::IsWindow(panelWindow));
     EXPECT_EQ(bar->InfoPage(), nullptr);
+    shell_test::DestroyMainFrame(frame);
+    SetTopPageMaker(nullptr);
+}
+
+TEST(HtmlInfoDlgTest, AFaceFolderPageThatIsNotThereMakesNoPanel)
+{
+    shell_test::App();
+    InstallTopPagePanel();
+    CMainFrame* frame = shell_test::MakeMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CWnd* bar = frame->GetControlBar(IDD_MAIN_DIALOG_BAR);
+    ASSERT_NE(bar, nullptr);
+    CWnd* slot = nullptr;
+    EXPECT_EQ(GetTopPageMaker()(bar, &slot, "no-such-page.htm"), nullptr);
     shell_test::DestroyMainFrame(frame);
     SetTopPageMaker(nullptr);
 }
