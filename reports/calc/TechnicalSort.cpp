@@ -360,6 +360,9 @@ public:
         if (CoversBlock(scan.request))
             for (const CStockInfo* stock : m_walk)
                 m_codes.push_back(stock->GetCode());
+        // A code the walk would skip would leave its stock unclaimed.
+        if (std::any_of(m_codes.begin(), m_codes.end(), [](const CString& code) { return code.IsEmpty(); }))
+            m_codes.clear();
         m_threads = StartLanes(static_cast<int>(stocks.size()), [this] { Work(); });
     }
     ~SortLanes()
