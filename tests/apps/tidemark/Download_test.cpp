@@ -524,6 +524,7 @@ TEST_F(DownloadTest, TheDialogKeepsTheKeyboardAfterAStockIsChosenInTheWizard)
                                                 << KeepPicture(line, "download-keys-line.png");
     keyboard.Press(XK_Return);
     const QImage second = GrabUntil(program, listed("600519"), 30s);
+    KeepPicture(second.copy(dialog->x, dialog->y, dialog->width, dialog->height), "download-keys-kept.png");
     EXPECT_TRUE(listed("600519")(second)) << "the second code did not reach the dialog on top; see "
                                           << KeepPicture(second, "download-keys-second.png");
     EXPECT_TRUE(listed("600000")(second)) << "the dialog is no longer on top; see "
