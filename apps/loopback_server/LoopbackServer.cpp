@@ -324,8 +324,6 @@ void LoopbackServer::PutDayBarSoFar(const uint8_t* request, int length, std::vec
     // server answers the day as it stands, as the pushes show it.
     constexpr size_t kCountAt = 16;
     constexpr size_t kItemsAt = 20;
-    constexpr size_t kSummaryCountAt = 152;
-    constexpr size_t kSummaryTicksAt = 156;
     if (!m_replay || length < KLINE_REQUEST_SIZE || GetPacketType(answer.data(), static_cast<int>(answer.size())) !=
                                                         PKT_HISTORY_KLINE)
         return;
@@ -362,34 +360,27 @@ void LoopbackServer::CutToReplayMinute(std::vector<uint8_t>& answer) const
 {
     constexpr size_t kCountAt = 16;
     constexpr size_t kItemsAt = 20;
-    constexpr size_t kSummaryCountAt = 152;
-    constexpr size_t kSummaryTicksAt = 156;
     if (!m_replay || m_replay->Minute() < 0 || answer.size() < kItemsAt)
         return;
     const uint16_t type = GetPacketType(answer.data(), static_cast<int>(answer.size()));
     const auto minute = static_cast<size_t>(m_replay->Minute());
-    if (type == 0x0601 || type == 0x0603 || (type == 0x0305 && answer.size() >= kSummaryTicksAt)) {
-        // 24-byte ticks, each with its minute index first: after the count
-        // at 16 (the day's ticks, and the latest ones the right bar lists
-        // beside the quote), or after the stock's quote in the summary
-        // answer.
+    if (type == 0x0601) {
+        // 24-byte ticks, each with its minute index first.
         constexpr size_t kTick = 24;
-        const size_t countAt = type == 0x0305 ? kSummaryCountAt : kCountAt;
-        const size_t ticksAt = type == 0x0305 ? kSummaryTicksAt : kItemsAt;
         int32_t count = 0;
-        std::memcpy(&count, answer.data() + countAt, sizeof count);
-        const size_t whole = std::min<size_t>(static_cast<size_t>(std::max(count, 0)), (answer.size() - ticksAt) / kTick);
+        std::memcpy(&count, answer.data() + kCountAt, sizeof count);
+        const size_t whole = std::min<size_t>(static_cast<size_t>(std::max(count, 0)), (answer.size() - kItemsAt) / kTick);
         size_t kept = 0;
         while (kept < whole) {
             uint16_t at = 0;
-            std::memcpy(&at, answer.data() + ticksAt + kept * kTick, sizeof at);
+            std::memcpy(&at, answer.data() + kItemsAt + kept * kTick, sizeof at);
             if (at > minute)
                 break;
             ++kept;
         }
         const auto n = static_cast<int32_t>(kept);
-        std::memcpy(answer.data() + countAt, &n, sizeof n);
-        answer.resize(ticksAt + kept * kTick);
+        std::memcpy(answer.data() + kCountAt, &n, sizeof n);
+        answer.resize(kItemsAt + kept * kTick);
     } else if (type == 0x0605) {
         // One 16-byte item per minute from the first.
         constexpr size_t kItem = 16;

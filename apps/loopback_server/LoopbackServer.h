@@ -119,10 +119,8 @@ private:
     void PutDayBarSoFar(const uint8_t* request, int length, std::vector<uint8_t>& answer) const;
     // The day's statistics (0x0606) as they stand at the replay's minute.
     void PutStatisticsSoFar(std::vector<uint8_t>& answer) const;
-    // The day's ticks (0x0601, the latest of 0x0603 and the summary's
-    // 0x0305) and index minutes
-    // (0x0605) as they stand at the replay's minute: the later ones have not
-    // happened yet.
+    // The day's ticks (0x0601) and index minutes (0x0605) as they stand at
+    // the replay's minute: the later ones have not happened yet.
     void CutToReplayMinute(std::vector<uint8_t>& answer) const;
     // Moves the replayed market to the minute and pushes it to every client logged in.
     void ReplayTo(int minute);

@@ -295,7 +295,23 @@ BOOL CWndKeyboard::ShowWizard(int showCommand)
     const bool visible = IsWindowVisible() != FALSE;
     if ((showCommand == SW_SHOW && visible) || (showCommand == SW_HIDE && !visible))
         return FALSE;
+    if (showCommand == SW_HIDE)
+        HandActivationToReceiver();
     return ShowWindow(showCommand);
+}
+
+void CWndKeyboard::HandActivationToReceiver()
+{
+    // Hidden while active, the wizard would give the activation to its
+    // owner, the main window, which would then take the keys (and stand
+    // over a dialog of another owner); the window that opened the wizard,
+    // a dialog among them (one may run on a thread of its own), keeps it
+    // instead.
+    if (::GetActiveWindow() != m_hWnd || !m_receiver || !::IsWindow(m_receiver))
+        return;
+    HWND top = ::GetAncestor(m_receiver, GA_ROOT);
+    if (top && top != m_hWnd && ::IsWindowVisible(top) && ::IsWindowEnabled(top))
+        ::SetForegroundWindow(top);
 }
 
 LRESULT CWndKeyboard::OnKeyboardChar(WPARAM wParam, LPARAM lParam)

@@ -62,6 +62,7 @@ private:
     void TypeCharacter(unsigned codePoint);
     void EraseLastCharacter();
     void FocusHost();
+    void HandActivationToReceiver();
     void EmptyEdit();
 
     bool m_pinned = false;

@@ -9,6 +9,7 @@
 
 #include "platform/window/detail/DisplayPeer.h"
 #include "platform/window/detail/Hooks.h"
+#include "platform/window/detail/ThreadQueue.h"
 
 using namespace tidemark::window;
 using namespace tidemark::window::detail;
@@ -291,10 +292,23 @@ HWND GetActiveWindow() { return Owned(Read(&FocusState::active)); }
 
 BOOL SetForegroundWindow(HWND hWnd)
 {
-    if (!FindOwned(hWnd))
+    HWND top = GetAncestor(hWnd, GA_ROOT);
+    if (!top || top == DesktopHandle())
         return FALSE;
-    Activate(GetAncestor(hWnd, GA_ROOT), WA_ACTIVE, true);
-    return TRUE;
+    if (FindOwned(top)) {
+        Activate(top, WA_ACTIVE, true);
+        return TRUE;
+    }
+    // A window of another thread of the program (a dialog with its own
+    // thread) is activated on its own thread, as its input is: this thread
+    // must not wait on one that may be waiting on it. This thread's window
+    // lets go at once, so that hiding it next hands nothing to its owner.
+    if (HWND active = Read(&FocusState::active); active && active != top && FindOwned(active))
+        Activate(nullptr, WA_INACTIVE, false);
+    return RunInputOnWindowThread(top, [top] {
+        if (IsWindow(top) && IsWindowVisible(top) && IsWindowEnabled(top) && !RefusesActivation(top))
+            Activate(top, WA_ACTIVE, true);
+    }) ? TRUE : FALSE;
 }
 
 HWND GetForegroundWindow() { return Read(&FocusState::active); }

@@ -17,6 +17,7 @@
 #include "formula/engine/FunExpresion.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
+#include "formula/engine/Value.h"
 #include "frames/CalcHost.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/FunctionCommands.h"
@@ -377,38 +378,86 @@ void CGridReportAnalysisBase::AddResultItem(const ScreeningHit* hit)
     if (!hit || !hit->stock)
         return;
     RowValues* row = AddStockRow(hit->stock);
-    const int16_t priceUnit = std::max<int16_t>(1, GetStockPriceUnit(&hit->stock->m_code));
-    const int amountColumn = FindColumnIdByCaption("成交额");
-    // The previous close in hundredths of a yuan, as the number texts are.
-    const double previousClose = hit->stock->m_nRefPrice * 100.0 / priceUnit;
+    m_fillingStock = hit->stock;
     for (INT_PTR i = 0; hit->columns && i < hit->columns->GetSize(); ++i) {
         const auto* columns = static_cast<const ResultColumns*>(hit->columns->GetAt(i));
         if (!columns)
             continue;
         for (const auto& [id, number] : columns->numbers) {
-            double value = number.value;
-            if (value == kResultInvalidValue)
+            if (number.value == kResultInvalidValue)
                 continue;
-            if (id == amountColumn)
-                value *= priceUnit;
-            const int kind = GetValueKind(id);
-            ResultCell& cell = (*row)[id];
-            if (kind == kValuePrice || kind == kValueRatio) {
-                const ScaledValue scaled = ScaleIntoUnit(value);
-                const auto reference = kind == kValuePrice
-                                           ? static_cast<int32_t>(previousClose / scaled.factor)
-                                           : 0;
-                cell.Set(FormatKindText(scaled.value, reference, 100, 2), scaled.unit, 0);
-            } else if (kind == kValueCount) {
-                cell.Set(FormatKindText(value, 0, 1, 0), "", 0);
-            } else {
-                SetCellValue(*row, id, value);
-            }
+            // The records after the first are the formulas' lines.
+            if (i > 0)
+                FillFormulaValue(hit->stock, id, number.value);
+            else
+                StoreNumber(*row, hit->stock, id, number.value);
         }
         for (const auto& [id, text] : columns->texts)
             if (!text.IsEmpty())
                 (*row)[id].Set(text, "", 1);
     }
+    m_fillingStock = nullptr;
+}
+
+void CGridReportAnalysisBase::StoreNumber(RowValues& row, const CStockInfo* stock, int columnId, double value)
+{
+    const int16_t priceUnit = std::max<int16_t>(1, GetStockPriceUnit(&stock->m_code));
+    if (columnId == FindColumnIdByCaption("成交额"))
+        value *= priceUnit;
+    const int kind = GetValueKind(columnId);
+    ResultCell& cell = row[columnId];
+    if (kind == kValuePrice || kind == kValueRatio) {
+        // The previous close in hundredths of a yuan, as the number texts are.
+        const double previousClose = stock->m_nRefPrice * 100.0 / priceUnit;
+        const ScaledValue scaled = ScaleIntoUnit(value);
+        const auto reference = kind == kValuePrice ? static_cast<int32_t>(previousClose / scaled.factor) : 0;
+        cell.Set(FormatKindText(scaled.value, reference, 100, 2), scaled.unit, 0);
+    } else if (kind == kValueCount) {
+        cell.Set(FormatKindText(value, 0, 1, 0), "", 0);
+    } else {
+        SetCellValue(row, columnId, value);
+    }
+}
+
+void CGridReportAnalysisBase::FillFormulaValue(const CStockInfo* stock, int columnId, double value)
+{
+    auto& line = m_columnLines[columnId];
+    if (!line) {
+        line = std::make_unique<IndicatorLine>();
+        line->flags = kValueOutputLine;
+        SetLineColumn(line.get(), columnId);
+    }
+    line->ResizeSeries(1, line->count);
+    if (!line->series) {
+        // Without the host's arrays the value goes straight to the row.
+        StoreNumber(*AddStockRow(stock), stock, columnId, value);
+        return;
+    }
+    line->series[0].value = value;
+    StockRecord record{};
+    record.stock = stock->m_code;
+    int rowCounter = 0;
+    FillCalcResults(0, line.get(), &record, &rowCounter, 0, kCalcInRun);
+}
+
+void CGridReportAnalysisBase::FillCalcResults(int, IndicatorLine* line, StockRecord* record, int* rowCounter, int,
+                                              int)
+{
+    const int columnId = ColumnIdOfLine(line);
+    if (!line || !record || columnId == 0 || !line->series || line->count < 1)
+        return;
+    const CStockInfo* stock = m_fillingStock;
+    if (!stock || std::memcmp(&stock->m_code, &record->stock, sizeof record->stock) != 0)
+        stock = FindStockByCode(&record->stock, FALSE);
+    if (!stock)
+        return;
+    // The line's value at the end date, the last it holds from the counter on.
+    const int first = rowCounter ? std::max(*rowCounter, 0) : 0;
+    if (first >= line->count)
+        return;
+    const double value = line->series[line->count - 1].value;
+    if (value != kResultInvalidValue)
+        StoreNumber(*AddStockRow(stock), stock, columnId, value);
 }
 
 void CGridReportAnalysisBase::ClearResults(int clearRows, int which)

@@ -106,6 +106,11 @@ public:
     // The calculation makes the report's columns: a binding leaves the
     // columns and rows as they are.
     void SetResultLines(std::vector<std::unique_ptr<IndicatorLine>>*) override {}
+    // A formula line's value at the report's end date into the row of the
+    // stock the record names: the rows of this table are its result store,
+    // shown page by page once the run ends.
+    void FillCalcResults(int index, IndicatorLine* line, StockRecord* record, int* rowCounter, int width,
+                         int flags) override;
     int OpenFormulaTool(UINT command);
 
     const RowValues* FindResults(const CStockInfo* stock) const;
@@ -145,6 +150,11 @@ protected:
     // The rows again from the result store, in its order.
     void ShowResultRows();
     void FillVisibleRows();
+    // A computed number into the stock's row, in its column's unit.
+    void StoreNumber(RowValues& row, const CStockInfo* stock, int columnId, double value);
+    // The value the lanes computed for a formula's column handed to the
+    // table's fill as the column's own line.
+    void FillFormulaValue(const CStockInfo* stock, int columnId, double value);
     bool IsComputedColumn(int columnId) const;
     // A header click's new order: a click (direction -1) on the sorted column
     // reverses it, on another column sorts it ascending; 0/1 set it.
@@ -179,6 +189,10 @@ protected:
     bool m_rangesPicked = false;
     // The running calculation's start was noticed (the grid hidden).
     bool m_calcNoticed = false;
+    // Per formula column, the line its values reach the table in.
+    std::map<int, std::unique_ptr<IndicatorLine>> m_columnLines;
+    // The stock whose result item is being added.
+    const CStockInfo* m_fillingStock = nullptr;
 
     // The request's view of the ranges, after they changed.
     void RefreshRangeArray();

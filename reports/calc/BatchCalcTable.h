@@ -32,6 +32,10 @@ public:
     bool DrawCellText(CDC* dc, int row, int column, const CRect& rect, const CString& text,
                       ReportColumn* descriptor) override;
 
+protected:
+    // A line of the table's own whose values go down the column of this id.
+    void SetLineColumn(const IndicatorLine* line, int id) { m_lineColumns[line] = id; }
+
 private:
     std::map<const IndicatorLine*, int> m_lineColumns;
     std::map<int, COLORREF> m_columnColours;  // column id -> its line's colour

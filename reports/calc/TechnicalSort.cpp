@@ -320,6 +320,18 @@ void FillColumns(SortRun& run, const RowLayout& layout, const ColumnValue* row)
     }
 }
 
+// Whether the report's stocks come from a block or a selection rather
+// than a market's ranges.
+bool CoversBlock(const ScreeningRequest* request)
+{
+    if (!request || !request->ranges)
+        return false;
+    for (INT_PTR i = 0; i < request->ranges->GetSize(); ++i)
+        if (const auto* item = static_cast<const StockRangeItem*>(request->ranges->GetAt(i)); item && item->code <= 0)
+            return true;
+    return false;
+}
+
 // The stocks of a sort computed on every core. Each lane has a context of
 // its own (reader, data source, compiled formulas, column copies), so lanes
 // share nothing but the list; the calculation thread alone fills the
@@ -344,6 +356,13 @@ public:
             } else {
                 m_done[i].store(kFinished);
             }
+        // A report over a block or a selection walks the list's codes.
+        if (CoversBlock(scan.request))
+            for (const CStockInfo* stock : m_walk)
+                m_codes.push_back(stock->GetCode());
+        // A code the walk would skip would leave its stock unclaimed.
+        if (std::any_of(m_codes.begin(), m_codes.end(), [](const CString& code) { return code.IsEmpty(); }))
+            m_codes.clear();
         m_threads = StartLanes(static_cast<int>(stocks.size()), [this] { Work(); });
     }
     ~SortLanes()
@@ -440,7 +459,10 @@ private:
         }
         try {
             LaneWalk walk(*this, run, formulas, ready ? lane.request : nullptr);
-            walk.RunOverStocks(m_walk, nullptr);
+            if (m_codes.empty())
+                walk.RunOverStocks(m_walk, nullptr);
+            else
+                walk.RunOverCodes(m_codes, nullptr);
         } catch (...) {
         }
         // A lane that could not walk leaves no stock unfinished.
@@ -464,6 +486,8 @@ private:
     // The stocks the lanes walk (no empty entries) and each one's index in the list.
     std::vector<const CStockInfo*> m_walk;
     std::vector<size_t> m_walkIndex;
+    // Their codes, when the report covers a block or a selection.
+    std::vector<CString> m_codes;
     std::atomic<bool> m_quit{false};
     std::vector<std::thread> m_threads;
 };

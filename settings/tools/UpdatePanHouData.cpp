@@ -90,11 +90,6 @@ LRESULT CUpdatePanHouData::OnCompileDragData(WPARAM wParam, LPARAM lParam)
         return 0;
     m_stock.CopyFrom(stock);
     m_code.SetWindowText(m_stock.GetCode() + "-" + m_stock.GetName());
-    // The wizard going away hands the activation back to the main window,
-    // which would stand over the download dialog and this one.
-    if (m_creator && ::IsWindow(m_creator->GetSafeHwnd()))
-        m_creator->BringWindowToTop();
-    BringWindowToTop();
     m_code.SetFocus();
     return 1;
 }

@@ -37,12 +37,12 @@ TEST_F(UnitTableTest, UnitMenuHoldsTheUnitsInOrder)
 {
     EXPECT_EQ(Texts(GetUnitMenu()),
               (std::vector<std::string>{"行情报价表", "走势图", "多日分时图", "日线图", "大盘分析", "个股资料", "成交明细表",
-                                        "浏览器", "Level2", "股票信息", "港股信息", "股证信息", "期货信息", "外汇信息"}));
+                                        "浏览器", "日线存档", "Level2", "股票信息", "港股信息", "股证信息", "期货信息", "外汇信息"}));
     EXPECT_EQ(Texts(GetUnitMenu()->GetSubMenu(0)),
               (std::vector<std::string>{"沪深报价", "港股报价", "期货报价", "外盘报价", "外汇报价"}));
     EXPECT_EQ(GetUnitMenu()->GetSubMenu(0)->GetMenuItemID(1), 40592u);
     BuildAnalysisUnitTable();
-    EXPECT_EQ(GetUnitMenu()->GetMenuItemCount(), 14u) << "a second build changes nothing";
+    EXPECT_EQ(GetUnitMenu()->GetMenuItemCount(), 15u) << "a second build changes nothing";
 }
 
 TEST_F(UnitTableTest, RecordsCarryTheirLinkAndClass)
@@ -102,7 +102,7 @@ TEST_F(UnitTableTest, SharedRightTablesUseOneCommandAndHiddenRecordsHaveNoItem)
     ASSERT_NE(hk, items.end());
     EXPECT_EQ(hk->level, -1);
     EXPECT_EQ(hk->commandId, -1);
-    EXPECT_EQ((hk + 1)->level, 11);
+    EXPECT_EQ((hk + 1)->level, 12);
     EXPECT_EQ((hk + 1)->commandId, 40554);
     EXPECT_EQ(CollectMenuItems(items, &count, nullptr, 0, 0), 0);
 }
@@ -121,7 +121,7 @@ TEST_F(UnitTableTest, CopiesLeaveOutFuturesOnRequest)
     ASSERT_EQ(CopyMenuItems(created, &some, GetUnitMenu(), 0, 0), 1);
     std::vector<std::string> texts = Texts(&some);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "期货信息"), 0);
-    EXPECT_EQ(texts.size(), 13u);
+    EXPECT_EQ(texts.size(), 14u);
     EXPECT_EQ(CopyMenuItems(created, nullptr, GetUnitMenu(), 0, 0), 0);
     for (CMenu* menu : created)
         delete menu;

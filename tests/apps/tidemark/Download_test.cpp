@@ -468,6 +468,72 @@ TEST_F(DownloadTest, AStockChosenInTheWizardOverTheDialogIsAddedAndAFormulaIsNot
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
 }
 
+// A stock chosen in the unpinned wizard over the dialog leaves the dialog
+// active and on top: the next code typed on the keyboard opens the wizard
+// over the dialog again, not over the main window, and lands in the tree.
+TEST_F(DownloadTest, TheDialogKeepsTheKeyboardAfterAStockIsChosenInTheWizard)
+{
+    XTestKeyboard keyboard(m_xvfb->name());
+    if (!keyboard.ok())
+        GTEST_SKIP() << "the X test extension's library is not installed";
+    testing_support::TempDir serverRoot;
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(serverRoot.str(), 5));
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 5));
+    LoopbackServerProcess server(serverRoot.str());
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+
+    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s);
+    ASSERT_TRUE(window) << "no main window; exit status " << program.Wait(0ms).value_or(-1);
+    if (auto tip = m_x->WaitForWindowTitled(program, "每日提示", 10s))
+        m_x->PressKey(tip->id, XK_Escape);
+    const std::optional<XSession::Window> dialog = OpenDownloadDialog(program, *window);
+    ASSERT_TRUE(dialog) << "the tools menu did not open the download dialog";
+    ASSERT_GE(TreeTextPixels(GrabUntil(program, [&](const QImage& s) { return TreeTextPixels(s, *dialog) >= 40; }, 30s),
+                             *dialog),
+              40)
+        << "no market list";
+
+    ASSERT_TRUE(ChooseInWizard(program, *dialog, "600000")) << "no keyboard wizard over the dialog";
+    SetGlyphDisplay(m_xvfb->name());
+    const std::vector<Glyph> digits =
+        Glyphs(Face("AR PL UMing CN", 12), {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
+    const double unit = dialog->width / 300.0;
+    const QRect tree(dialog->x + static_cast<int>(7 * unit), dialog->y + dialog->height - static_cast<int>(199 * unit),
+                     static_cast<int>(130 * unit), static_cast<int>(150 * unit));
+    const auto listed = [&](const std::string& code) {
+        return [&, code](const QImage& s) { return FindLineWith(s, tree, code, &IsDarkText, digits) != ""; };
+    };
+    const QImage first = GrabUntil(program, listed("600000"), 30s);
+    ASSERT_TRUE(listed("600000")(first)) << "the chosen stock is not in the tree; see "
+                                         << KeepPicture(first, "download-keys-first.png");
+    ASSERT_TRUE(m_x->WaitForFocus(program, dialog->id, 30s))
+        << "the dialog lost the keyboard when the wizard went; see "
+        << KeepPicture(m_x->GrabScreen(), "download-keys-lost.png");
+
+    // Keys typed on the keyboard go where the input focus is.
+    keyboard.Press('6');
+    std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 60s);
+    ASSERT_TRUE(wizard) << "a digit typed after the choice opened no wizard; see "
+                        << KeepPicture(m_x->GrabScreen(), "download-keys-no-wizard.png");
+    keyboard.Type("00519");
+    const QImage line = GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 45s);
+    ASSERT_TRUE(ShowsChosenLine(line, *wizard)) << "no line for the typed code; see "
+                                                << KeepPicture(line, "download-keys-line.png");
+    keyboard.Press(XK_Return);
+    const QImage second = GrabUntil(program, listed("600519"), 30s);
+    KeepPicture(second.copy(dialog->x, dialog->y, dialog->width, dialog->height), "download-keys-kept.png");
+    EXPECT_TRUE(listed("600519")(second)) << "the second code did not reach the dialog on top; see "
+                                          << KeepPicture(second, "download-keys-second.png");
+    EXPECT_TRUE(listed("600000")(second)) << "the dialog is no longer on top; see "
+                                          << KeepPicture(second, "download-keys-covered.png");
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
 // With the server mode switched on in the program profile, the kind list
 // ends with 修改服务器端日线数据, which opens the server data correction
 // dialog over the download dialog; a stock chosen in the keyboard wizard

@@ -67,7 +67,7 @@ TEST_F(MoneyFlowPageTest, ASplitCellsLevel2UnitShowsTheMoneyFlowPage)
                               30s);
     ASSERT_GT(CountIn(screen, prompt, IsLight), 100) << "the new page's empty cell shows no prompt";
 
-    // The cell menu: 单元操作 → 插入内容 (its last entry) → Level2 (the ninth
+    // The cell menu: 单元操作 → 插入内容 (its last entry) → Level2 (the tenth
     // unit) → 沃澜实时监控 (its first).
     m_x->RightClick(window->id, 640 - window->x, 400 - window->y);
     const auto deadline = testing_support::DeadlineAfter(30s);
@@ -76,7 +76,7 @@ TEST_F(MoneyFlowPageTest, ASplitCellsLevel2UnitShowsTheMoneyFlowPage)
     ASSERT_FALSE(Popups(*program, window->id).empty()) << "no unit menu";
     // A submenu opens with its first entry chosen.
     std::vector<unsigned long> keys{XK_Down, XK_Down, XK_Right, XK_Up, XK_Right};
-    keys.insert(keys.end(), 8, XK_Down);
+    keys.insert(keys.end(), 9, XK_Down);
     keys.insert(keys.end(), {XK_Right, XK_Return});
     for (unsigned long key : keys)
         m_x->PressKey(window->id, key);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/window/WindowTestSupport.h"
@@ -397,4 +398,44 @@ TEST_F(WindowTest, TheCharacterOfAKeyComesBeforeTheKeysTypedAfterIt)
         ::TranslateMessage(&msg);
     }
     EXPECT_EQ(order, "down65 char97 down65 char97 down13 char13 ");
+}
+
+// A popup of this thread, owned by a main window, brings a window of
+// another thread to the foreground and is hidden: the activation goes to
+// that window, on its thread, and not back to the owner.
+TEST_F(WindowTest, AWindowOfAnotherThreadTakesTheForegroundAndKeepsIt)
+{
+    HWND owner = RawWindow(WS_POPUP | WS_VISIBLE, nullptr);
+    HWND popup = ::CreateWindowExA(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner && popup);
+    ::SetForegroundWindow(popup);
+    ASSERT_EQ(::GetActiveWindow(), popup);
+
+    std::atomic<HWND> other{nullptr};
+    std::atomic<DWORD> otherThread{0};
+    std::atomic<HWND> activeThere{nullptr};
+    std::thread worker([&] {
+        HWND w = RawWindow(WS_POPUP | WS_VISIBLE, nullptr);
+        otherThread = ::GetCurrentThreadId();
+        other = w;
+        MSG msg;
+        while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            ::DispatchMessageA(&msg);
+            activeThere = ::GetActiveWindow();
+        }
+        activeThere = ::GetActiveWindow();
+        ::DestroyWindow(w);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return other.load() != nullptr; }));
+
+    EXPECT_TRUE(::SetForegroundWindow(other));
+    EXPECT_EQ(::GetActiveWindow(), nullptr) << "this thread's window lets go at once";
+    ::ShowWindow(popup, SW_HIDE);
+    EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == other.load(); }));
+    DrainQueue();
+    EXPECT_EQ(::GetForegroundWindow(), other.load()) << "the hidden popup handed the activation to its owner";
+    ::PostThreadMessageA(otherThread, WM_QUIT, 0, 0);
+    worker.join();
+    EXPECT_EQ(activeThere.load(), other.load());
+    ::DestroyWindow(owner);
 }
