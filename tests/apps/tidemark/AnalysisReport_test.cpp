@@ -849,17 +849,19 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthReportsDayCountsChangeItsColumnsA
                                    << KeepPicture(m_x->GrabScreen(), "strength-days-none.png");
 
     // The menu among the program's popups: the one that shows the item. A
-    // run of the report that starts again meanwhile (its wait window up)
-    // takes the click: the menu is opened again once the rows stand.
+    // run of the report that starts again meanwhile (its grid hidden until
+    // its first rows, or its wait window up) takes the click: the menu is
+    // opened again once the rows stand.
     XTestMouse mouse(m_xvfb->name());
     ASSERT_TRUE(mouse.ok());
     std::optional<XSession::Window> dialog;
-    for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+    QImage menuShown;
+    for (int attempt = 0; attempt < 4 && !dialog && !m_program->Ended(); ++attempt) {
         GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 60s);
         m_x->RightClick(m_window->id, 600, 400);
         std::optional<XSession::Window> menu;
         int row = -1;
-        const QImage menuShown = GrabUntil(
+        menuShown = GrabUntil(
             *m_program,
             [&](const QImage& s) {
                 for (const XSession::Window& popup : Popups(*m_program, m_window->id))
@@ -869,14 +871,18 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthReportsDayCountsChangeItsColumnsA
                     }
                 return false;
             },
-            30s);
+            20s);
         Save(menuShown, "strength-days-menu.png");
-        ASSERT_TRUE(menu) << "no 设定强度参数 in a menu; see " << KeepPicture(menuShown, "strength-days-menu-none.png");
+        if (!menu) {
+            m_x->PressKey(m_window->id, XK_Escape);  // whatever else opened
+            continue;
+        }
         // The pointer goes over the item and clicks it, as a person's would.
         mouse.Click(menu->x + 40, row + kGlyphCellHeight / 2);
         dialog = m_x->WaitForWindowTitled(*m_program, "参数设置", 20s);
     }
-    ASSERT_TRUE(dialog) << "no day-count dialog; see " << KeepPicture(m_x->GrabScreen(), "strength-days-no-dialog.png");
+    ASSERT_TRUE(dialog) << "no day-count dialog; see " << KeepPicture(m_x->GrabScreen(), "strength-days-no-dialog.png")
+                        << " and the last menu grab " << KeepPicture(menuShown, "strength-days-menu-none.png");
     const QRect face(dialog->x, dialog->y, dialog->width, dialog->height);
     // Painted: its light face over most of it.
     const auto painted = [&](const QImage& s) {

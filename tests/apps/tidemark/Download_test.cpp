@@ -184,6 +184,23 @@ std::optional<XSession::Window> WaitForDialog(XSession& x, Process& program, std
 
 bool IsDarkText(QRgb c) { return Luminance(c) < 90; }
 
+// A program's root and a loopback server's, generated alike, the program's
+// site naming the server.
+struct ServedRoots {
+    explicit ServedRoots(int stocks)
+        : generated(GenerateDataRoot(serverRoot.str(), stocks) && GenerateDataRoot(root.str(), stocks)),
+          server(serverRoot.str())
+    {
+        ready = generated && server.port() > 0 && WriteSite(root.str(), server.port());
+    }
+
+    testing_support::TempDir serverRoot;
+    testing_support::TempDir root;
+    bool generated;
+    LoopbackServerProcess server;
+    bool ready = false;
+};
+
 class DownloadTest : public VirtualScreenTest {
 protected:
     // The program on a root whose site is a loopback server that sends the
@@ -258,6 +275,37 @@ protected:
     int m_captionTextEnd = 0;
     // The program's root of ShowPageNotice, kept for the test to read.
     testing_support::TempDir m_noticeRoot;
+
+    // The started program's main window, its tip closed, and the tools
+    // menu's download dialog (nullopt, the failure added, when either did
+    // not come).
+    std::optional<XSession::Window> StartWithDialog(Process& program)
+    {
+        const std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s);
+        if (!window) {
+            ADD_FAILURE() << "no main window; exit status " << program.Wait(0ms).value_or(-1);
+            return std::nullopt;
+        }
+        if (auto tip = m_x->WaitForWindowTitled(program, "每日提示", 10s))
+            m_x->PressKey(tip->id, XK_Escape);
+        std::optional<XSession::Window> dialog = OpenDownloadDialog(program, *window);
+        if (!dialog)
+            ADD_FAILURE() << "the tools menu did not open the download dialog";
+        return dialog;
+    }
+
+    // Whether a grab shows the code in the dialog's tree (template units
+    // 7..137 across, 9..159 down of 300 by 206, counted from the bottom).
+    std::function<bool(const QImage&)> TreeShows(const XSession::Window& dialog, const std::string& code)
+    {
+        SetGlyphDisplay(m_xvfb->name());
+        const std::vector<Glyph> digits =
+            Glyphs(Face("AR PL UMing CN", 12), {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
+        const double unit = dialog.width / 300.0;
+        const QRect tree(dialog.x + static_cast<int>(7 * unit), dialog.y + dialog.height - static_cast<int>(199 * unit),
+                         static_cast<int>(130 * unit), static_cast<int>(150 * unit));
+        return [tree, digits, code](const QImage& s) { return FindLineWith(s, tree, code, &IsDarkText, digits) != ""; };
+    }
 
     // A click on the fourth title opens the tools menu, a click on its
     // download entry the dialog; the dialog, or nullopt.
@@ -411,21 +459,11 @@ int ChangedPixels(const QImage& a, const QImage& b, const QRect& area)
 // code.
 TEST_F(DownloadTest, AStockChosenInTheWizardOverTheDialogIsAddedAndAFormulaIsNot)
 {
-    testing_support::TempDir serverRoot;
-    testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(serverRoot.str(), 5));
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 5));
-    LoopbackServerProcess server(serverRoot.str());
-    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
-    ASSERT_TRUE(WriteSite(root.str(), server.port()));
-
-    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
-    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s);
-    ASSERT_TRUE(window) << "no main window; exit status " << program.Wait(0ms).value_or(-1);
-    if (auto tip = m_x->WaitForWindowTitled(program, "每日提示", 10s))
-        m_x->PressKey(tip->id, XK_Escape);
-    const std::optional<XSession::Window> dialog = OpenDownloadDialog(program, *window);
-    ASSERT_TRUE(dialog) << "the tools menu did not open the download dialog";
+    const ServedRoots roots(5);
+    ASSERT_TRUE(roots.ready) << "no roots, or the loopback server did not start";
+    Process program(ExecutableFolder() + "tidemark", {"--root", roots.root.str(), "-nologo"}, m_xvfb->name());
+    const std::optional<XSession::Window> dialog = StartWithDialog(program);
+    ASSERT_TRUE(dialog);
     const QImage listed =
         GrabUntil(program, [&](const QImage& s) { return TreeTextPixels(s, *dialog) >= 40; }, 30s);
     ASSERT_GE(TreeTextPixels(listed, *dialog), 40) << "no market list";
@@ -451,13 +489,7 @@ TEST_F(DownloadTest, AStockChosenInTheWizardOverTheDialogIsAddedAndAFormulaIsNot
                        "download-wizard-formula-taken.png");
     m_x->PressKey(wizard->id, XK_Return);
 
-    SetGlyphDisplay(m_xvfb->name());
-    const std::vector<Glyph> digits =
-        Glyphs(Face("AR PL UMing CN", 12), {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
-    const double unit = dialog->width / 300.0;
-    const QRect tree(dialog->x + static_cast<int>(7 * unit), dialog->y + dialog->height - static_cast<int>(199 * unit),
-                     static_cast<int>(130 * unit), static_cast<int>(150 * unit));
-    const auto added = [&](const QImage& s) { return FindLineWith(s, tree, "600000", &IsDarkText, digits) != ""; };
+    const auto added = TreeShows(*dialog, "600000");
     const QImage shown = GrabUntil(program, added, 30s);
     const std::string picture =
         KeepPicture(shown.copy(dialog->x, dialog->y, dialog->width, dialog->height), "download-wizard-added.png");
@@ -476,36 +508,18 @@ TEST_F(DownloadTest, TheDialogKeepsTheKeyboardAfterAStockIsChosenInTheWizard)
     XTestKeyboard keyboard(m_xvfb->name());
     if (!keyboard.ok())
         GTEST_SKIP() << "the X test extension's library is not installed";
-    testing_support::TempDir serverRoot;
-    testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(serverRoot.str(), 5));
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 5));
-    LoopbackServerProcess server(serverRoot.str());
-    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
-    ASSERT_TRUE(WriteSite(root.str(), server.port()));
-
-    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
-    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s);
-    ASSERT_TRUE(window) << "no main window; exit status " << program.Wait(0ms).value_or(-1);
-    if (auto tip = m_x->WaitForWindowTitled(program, "每日提示", 10s))
-        m_x->PressKey(tip->id, XK_Escape);
-    const std::optional<XSession::Window> dialog = OpenDownloadDialog(program, *window);
-    ASSERT_TRUE(dialog) << "the tools menu did not open the download dialog";
+    const ServedRoots roots(5);
+    ASSERT_TRUE(roots.ready) << "no roots, or the loopback server did not start";
+    Process program(ExecutableFolder() + "tidemark", {"--root", roots.root.str(), "-nologo"}, m_xvfb->name());
+    const std::optional<XSession::Window> dialog = StartWithDialog(program);
+    ASSERT_TRUE(dialog);
     ASSERT_GE(TreeTextPixels(GrabUntil(program, [&](const QImage& s) { return TreeTextPixels(s, *dialog) >= 40; }, 30s),
                              *dialog),
               40)
         << "no market list";
 
     ASSERT_TRUE(ChooseInWizard(program, *dialog, "600000")) << "no keyboard wizard over the dialog";
-    SetGlyphDisplay(m_xvfb->name());
-    const std::vector<Glyph> digits =
-        Glyphs(Face("AR PL UMing CN", 12), {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
-    const double unit = dialog->width / 300.0;
-    const QRect tree(dialog->x + static_cast<int>(7 * unit), dialog->y + dialog->height - static_cast<int>(199 * unit),
-                     static_cast<int>(130 * unit), static_cast<int>(150 * unit));
-    const auto listed = [&](const std::string& code) {
-        return [&, code](const QImage& s) { return FindLineWith(s, tree, code, &IsDarkText, digits) != ""; };
-    };
+    const auto listed = [&](const std::string& code) { return TreeShows(*dialog, code); };
     const QImage first = GrabUntil(program, listed("600000"), 30s);
     ASSERT_TRUE(listed("600000")(first)) << "the chosen stock is not in the tree; see "
                                          << KeepPicture(first, "download-keys-first.png");
