@@ -110,6 +110,37 @@ protected:
             m_x->GrabScreen();
         return true;
     }
+    // 联动分析 on a root with the Hong Kong board, served by the loopback
+    // server standing still: the program started on it with its board and
+    // the window opened (nullopt, the failure added, when any of it did not
+    // come). The grab of a failure is kept under the name given.
+    std::optional<XSession::Window> OpenOnHongKongRoot(const testing_support::TempDir& root,
+                                                       std::optional<QuoteServerProcess>& server,
+                                                       std::optional<Process>& program, const std::string& picture)
+    {
+        if (!GenerateDataRoot(root.str(), 60, {"--hong-kong"})) {
+            ADD_FAILURE() << "no data root";
+            return std::nullopt;
+        }
+        server.emplace(root.str(), std::vector<std::string>{"--speed", "0"});
+        if (server->port() <= 0 || !WriteSite(root.str(), server->port())) {
+            ADD_FAILURE() << "the loopback server did not start";
+            return std::nullopt;
+        }
+        const std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+        if (!window) {
+            ADD_FAILURE() << "no board at the start";
+            return std::nullopt;
+        }
+        if (!server->WaitLine("MARKET-INIT", 60s)) {
+            ADD_FAILURE() << "the program did not ask for the market tables";
+            return std::nullopt;
+        }
+        std::optional<XSession::Window> dialog = OpenUnite(*program, *window);
+        if (!dialog)
+            ADD_FAILURE() << "联动分析 opened no window; see " << KeepPicture(m_x->GrabScreen(), picture);
+        return dialog;
+    }
     // The column ids of the column file: int32 count, then per column an
     // int16 id and the caption; empty when it cannot be read.
     static std::vector<uint16_t> ColumnIds(const std::filesystem::path& path)
@@ -255,17 +286,10 @@ TEST_F(UniteAnalysisWindowTest, TheSharesOfEachCompanyShowTheirLatestPricesFromT
 {
     SetGlyphDisplay(m_xvfb->name());
     testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 60, {"--hong-kong"}));
-    QuoteServerProcess server(root.str(), {"--speed", "0"});
-    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
-    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+    std::optional<QuoteServerProcess> server;
     std::optional<Process> program;
-    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
-    ASSERT_TRUE(window) << "no board at the start";
-    ASSERT_TRUE(server.WaitLine("MARKET-INIT", 60s)) << "the program did not ask for the market tables";
-
-    const std::optional<XSession::Window> dialog = OpenUnite(*program, *window);
-    ASSERT_TRUE(dialog) << "联动分析 opened no window; see " << KeepPicture(m_x->GrabScreen(), "unite-hk-none.png");
+    const std::optional<XSession::Window> dialog = OpenOnHongKongRoot(root, server, program, "unite-hk-none.png");
+    ASSERT_TRUE(dialog);
     // The default columns: A股名称 first (its names after the rows' image),
     // H股名称 seventh, 70 pixels each or as wide as their names.
     const QRect aNames(dialog->x, dialog->y + 20, 90, dialog->height - 20);
@@ -355,16 +379,10 @@ TEST_F(UniteAnalysisWindowTest, NoPriceRatioDividesYuanByDollars)
 {
     SetGlyphDisplay(m_xvfb->name());
     testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 60, {"--hong-kong"}));
-    QuoteServerProcess server(root.str(), {"--speed", "0"});
-    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
-    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+    std::optional<QuoteServerProcess> server;
     std::optional<Process> program;
-    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
-    ASSERT_TRUE(window) << "no board at the start";
-    ASSERT_TRUE(server.WaitLine("MARKET-INIT", 60s)) << "the program did not ask for the market tables";
-    const std::optional<XSession::Window> dialog = OpenUnite(*program, *window);
-    ASSERT_TRUE(dialog) << "联动分析 opened no window; see " << KeepPicture(m_x->GrabScreen(), "unite-ratio-none.png");
+    const std::optional<XSession::Window> dialog = OpenOnHongKongRoot(root, server, program, "unite-ratio-none.png");
+    ASSERT_TRUE(dialog);
 
     static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12),
                                                     {"万科A", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "%"});
