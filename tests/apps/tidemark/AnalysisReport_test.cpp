@@ -1109,8 +1109,24 @@ TEST_F(AnalysisReportConnectedTest, TheBarsMarketPickerTicksTheReportsRangesAndR
     EXPECT_TRUE(PickerLineTicked(ticks, secondList, sh) && !PickerLineTicked(ticks, secondList, sz) && !PickerLineTicked(ticks, secondList, other))
         << "设置更改's picker does not tick the report's range alone; see "
         << KeepPicture(ticks, "market-settings-ticks.png");
-    m_x->PressKey(second->id, XK_Escape);
-    m_x->PressKey(settings->id, XK_Escape);
+    // Escape until each is gone: a key that comes while the window above it
+    // still closes is lost, and the settings left open would keep the page
+    // from the clicks below.
+    const auto closeTitled = [&](const std::string& title) {
+        const auto deadline = testing_support::DeadlineAfter(20s);
+        for (;;) {
+            const std::vector<XSession::Window> open = m_x->WindowsOf(m_program->pid());
+            const auto it = std::find_if(open.begin(), open.end(), [&](const XSession::Window& w) {
+                return w.title.find(title) != std::string::npos;
+            });
+            if (it == open.end() || std::chrono::steady_clock::now() > deadline)
+                return it == open.end();
+            m_x->PressKey(it->id, XK_Escape);
+            m_x->WaitForWindowTitled(*m_program, "no such window", 500ms);
+        }
+    };
+    ASSERT_TRUE(closeTitled("选择范围") && closeTitled("设置更改"))
+        << "设置更改 does not close; see " << KeepPicture(m_x->GrabScreen(), "market-settings-open.png");
 
     // 添加 asks the formula library for an indicator to add.
     std::optional<XSession::Window> adding;
