@@ -194,6 +194,9 @@ TEST(HtmlEditorTest, ARuleForASelectorIsChangedNotAddedTwice)
 {
     EditorHost host;
     ASSERT_TRUE(host.created);
+    // The rules go into the page the editor holds once its first load is
+    // cleaned up; the blank page before it is replaced whole.
+    ASSERT_TRUE(host.Load("<P id=p>text</P>"));
     CHtmlDocument& doc = host.Doc();
     ASSERT_TRUE(doc.SetStyleRule("TABLE", kStyleFontSize, "16px"));
     ASSERT_TRUE(doc.SetStyleRule("table", kStyleFontSize, "18px"));
