@@ -305,8 +305,22 @@ TEST_F(ScreeningMenusTest, IndicatorScreeningOverAReportPageListsItsHitsInThePag
     ASSERT_TRUE(mouse.ok());
     mouse.Click(list.left() + list.width() / 4, wanted->y());
     Save(m_x->GrabScreen(), "rebuild-picker-ticked.png");
-    m_x->PressKey(picker->id, XK_Return);
-    GrabUntil(*program, [&](const QImage&) { return !Open(*program, "选择范围"); }, 30s);
+    // Return until the picker is gone: a key that comes while it is still
+    // busy is lost.
+    const auto confirm = [&](const std::string& title) {
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        while (std::chrono::steady_clock::now() < deadline && !program->Ended()) {
+            const std::optional<XSession::Window> open = Titled(*program, title);
+            if (!open)
+                return true;
+            m_x->PressKey(open->id, XK_Return);
+            GrabUntil(*program, [&](const QImage&) { return !Open(*program, title); }, 5s);
+        }
+        return !Open(*program, title);
+    };
+    ASSERT_TRUE(confirm("选择范围")) << "the picker does not close; see "
+                                     << KeepPicture(m_x->GrabScreen(), "rebuild-picker-open.png");
+    // 设置更改 runs the screening again as it closes: one Return.
     m_x->PressKey(settings->id, XK_Return);
 
     const QRect rangeText(atUnits(30), top - 6, atUnits(186) - atUnits(30), 28);

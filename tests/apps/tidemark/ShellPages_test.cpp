@@ -498,11 +498,20 @@ TEST_F(MenuCommandsTest, TheQuotesMenuSavesThePageAndPreviewsTheBoardsRows)
     ASSERT_TRUE(typed(GrabUntil(*program, typed, 30s)))
         << "the typed name did not replace the offered one; see " << KeepPicture(m_x->GrabScreen(), "menu-save-not-typed.png");
     Save(m_x->GrabScreen(), "menu-save-page-named.png");
-    m_x->PressKey(chooser->id, XK_Return);
+    // Return again while the chooser stands: one that comes while its name
+    // field still completes the typed path is taken by the completion.
     const auto deadline = testing_support::DeadlineAfter(30s);
+    auto nextReturn = std::chrono::steady_clock::now();
     while (ReadFile(profile).find("LastOpenDoc=") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
-           !program->Ended())
+           !program->Ended()) {
+        const std::vector<XSession::Window> open = m_x->WindowsOf(program->pid());
+        const bool standing = std::any_of(open.begin(), open.end(), [&](const XSession::Window& w) { return w.id == chooser->id; });
+        if (standing && std::chrono::steady_clock::now() >= nextReturn) {
+            m_x->PressKey(chooser->id, XK_Return);
+            nextReturn = std::chrono::steady_clock::now() + 5s;
+        }
         m_x->GrabScreen();
+    }
     EXPECT_NE(ReadFile(profile).find("LastOpenDoc="), std::string::npos) << "the saved page is not the last one";
     EXPECT_TRUE(std::filesystem::exists(path)) << "no page file written: " << ReadFile(profile);
 
