@@ -81,6 +81,14 @@ void CleanElement(const CHtmlElement& element, CString& report)
 
 BOOL ReplaceHeading(const CString& key, const CHtmlElement& element)
 {
+    // The heading's paragraphs are unwrapped first: a paragraph inside the
+    // new paragraph would split it and leave the FONT and B empty.
+    ComRef<IHTMLElementCollection> children;
+    for (int i = element.GetChildCount(children) - 1; i >= 0; --i) {
+        const CHtmlElement child = CHtmlElement::GetChild(children.get(), i);
+        if (child.IsValid() && child.GetTagName() == "P")
+            child.Unwrap();
+    }
     int size = 2;
     if (key.GetLength() == 4 && key[1] == 'H' && key[2] >= '1' && key[2] <= '6')
         size = 7 - (key[2] - '0');

@@ -109,6 +109,7 @@ TEST(HtmlEditorTest, TheCleanUpRemovesUnwrapsAndFormats)
         {"style block", "<STYLE>p{}</STYLE><P>s</P>", ">s</p>", "<style", ""},
         {"heading", "<H1>T</H1>", "<font size=\"6\"><b>T</b></font></p>", "<h1", ""},
         {"small heading", "<H6>t</H6>", "<font size=\"1\"><b>t</b></font>", "<h6", ""},
+        {"heading holding a paragraph", "<H2><P>x</P></H2>", "<font size=\"5\"><b>x</b></font></p>", "<b></b>", ""},
         {"empty inline", "<P>x<B></B></P>", ">x</p>", "<b>", ""},
         {"scripting attributes", "<P><B class=c onclick=\"f()\">x</B></P>", "<b>x</b>", "onclick", ""},
         {"header row", "<TABLE><TR><TH>h</TH></TR><TR><TD>d</TD></TR></TABLE>", ">d</td>", "<th", " <TH>"},
