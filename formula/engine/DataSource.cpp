@@ -285,11 +285,11 @@ void CQKDataSource::ReloadFrom(const KLineRecord* bars, int32_t count, int32_t f
     // A shorter array keeps no prefix: all of it again.
     from = m_barCount < previousCount ? 0 : std::clamp(std::min(from, previousCount), 0, m_barCount);
     for (int32_t type = kFieldOpen; type <= kFieldNetValue; ++type) {
+        // A field not read yet takes the new bar count and is converted
+        // whole when it is first read.
         const uint32_t bit = 1u << type;
-        if (m_pendingFields & bit)
-            continue;
         CalcSeries* series = PrepareSeries(type, m_barCount, previousCount, true);
-        if (series && series->data)
+        if (series && series->data && !(m_pendingFields & bit))
             ConvertSeries(type, *series, from);
     }
 }
