@@ -21,6 +21,7 @@
 #include "draw/panes/CutTechAnalysis.h"
 #include "formula/builtins/BuiltinRegistry.h"
 #include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
 #include "bench/ChartBenchFixture.h"
@@ -194,6 +195,29 @@ void BM_PushAtBarsEveryIndicator(benchmark::State& state)
         pusher.PushNext();
 }
 BENCHMARK(BM_PushAtBarsEveryIndicator)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+// A push under mean deviations of windows longer than 16 bars (60, and 600
+// beyond a run of bars of its own): each resumes from the run holding the
+// changed bar, so the cost follows the windows' length, not the bars.
+void BM_PushAtBarsLongDeviation(benchmark::State& state)
+{
+    static const std::vector<std::vector<std::string>> groups{{"KLINE", "MA"}, {"LDEV"}};
+    LivePane live(static_cast<int>(state.range(0)), true, nullptr, false);
+    auto* formula = new CExpression;
+    formula->SetName("LDEV");
+    formula->SetType(1);
+    formula->SetSource("D:AVEDEV(CLOSE,60);E:AVEDEV(VOL,600);");
+    auto* entry = new CExpValue;
+    entry->SetData(formula);
+    live.tables->formulas.AddFormula(formula->GetKey(), entry);
+    live.pane->LoadIndicatorSet(groups);
+    live.Answer();
+    QuotePusher pusher(live);
+    pusher.PushNext();
+    for (auto _ : state)
+        pusher.PushNext();
+}
+BENCHMARK(BM_PushAtBarsLongDeviation)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 // The first push after the chart opened (MA to BIAS).
 void BM_FirstPushEveryIndicator(benchmark::State& state)

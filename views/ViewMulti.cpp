@@ -427,8 +427,20 @@ void CViewMulti::ShowPastDay(CViewMultiCell* cell, const StockCode& code, int of
     trend->OpenHistoryTrend(&day);
 }
 
+CCutStockTrend::TrendFigureList& CViewMulti::SharedTrendFigures()
+{
+    // One for the program: the panes of the page of several days built last.
+    static CCutStockTrend::TrendFigureList list;
+    return list;
+}
+
 int CViewMulti::FillDayCells(const PageStockRecord* block)
 {
+    CCutStockTrend::TrendFigureList& shared = SharedTrendFigures();
+    // Panes of an earlier page leave the list, and no longer see it.
+    for (CCutStockTrend* earlier : shared)
+        earlier->SetTrendFigureList(nullptr);
+    shared.clear();
     for (int row = 0; row < m_grid.rows; ++row) {
         for (int col = 0; col < m_grid.cols; ++col) {
             CViewMultiCell* cell = GetCell(row * m_grid.cols + col);
@@ -444,6 +456,11 @@ int CViewMulti::FillDayCells(const PageStockRecord* block)
                 const bool last = !first && col == m_grid.cols - 1;
                 trend->SetAxisSides(first ? kLeftAxis : last ? kRightAxis | kRightPrices : 0,
                                     first ? kRightAxis : last ? kLeftAxis : kLeftAxis | kRightAxis);
+                // The page's caption names the stock: the cells' charts
+                // show their days and prices without it.
+                trend->SetTrackState(2);
+                trend->SetTrendFigureList(&shared);
+                shared.push_back(trend);
             }
             ShowPastDay(cell, block->m_code, offset);
         }

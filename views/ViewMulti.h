@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "draw/panes/CutStockTrend.h"
 #include "grid/table/PymGridTableSpe.h"
 #include "views/MultiChartLayout.h"
 #include "views/ViewCutPage.h"
@@ -51,6 +52,9 @@ public:
     void SetMultiMode(int mode) { m_nMultiMode = mode; }
     int GetMultiMode() const { return m_nMultiMode; }
     int TestMultiMode(int mask) const { return m_nMultiMode & mask; }
+    // The minute-trend panes of the page of several days built last, one
+    // list for the program, shared by those panes.
+    static CCutStockTrend::TrendFigureList& SharedTrendFigures();
 
     // Builds the grid of the mode (the multi-stock mode reads its option
     // text) over the page and fills it for the block; the stocks paged

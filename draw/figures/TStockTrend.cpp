@@ -313,10 +313,16 @@ void CDrawTVolume::Draw(CDC* dc, const RECT*)
     if (!dc || m_nRowCount <= 0 || m_nBarSlots <= 0 || !m_pEngine || !m_pEngine->BeginDraw(dc))
         return;
     m_pEngine->SetValueScale(0, m_valueMax.value, 0, 0, m_nPriceDivisor, m_nPriceDecimals, -1);
-    if (m_bSidesByStyle)
+    if (m_bSidesByStyle) {
         m_pEngine->DrawFrameAndAxes();
-    else
+        // A volume chart whose scale stands on its right (the right column
+        // of a page of several days) labels it there, as the left side's.
+        const UINT style = m_pEngine->GetStyle();
+        if ((style & CHART_RIGHT_AXIS) && !(style & CHART_MINUTE_AXES))
+            m_pEngine->DrawRightValueAxis();
+    } else {
         m_pEngine->DrawFrame();
+    }
     m_pEngine->DrawGrid();
     CPublicData* data = GetPublicData();
     const int n = std::min(m_nBarSlots, m_nPointCount);

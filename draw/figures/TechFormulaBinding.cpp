@@ -404,7 +404,8 @@ bool CTechAnalysisObj::ResumeFormula(CExpression* formula, const KLineRecord* ba
     // their tails. The bar fields keep their arrays from pass to pass.
     int start = from;
     if (from == 0 || !state.ready || state.formula != formula || state.priceUnit != priceUnit) {
-        state.source.LoadBars(bars, m_dataCount, 1, 1, 0, priceUnit, 0, kFieldAll, 0);
+        // Only the fields the formula reads are converted, when it first reads them.
+        state.source.LoadBars(bars, m_dataCount, 1, 1, 0, priceUnit, 0, kFieldAllOnDemand, 0);
         start = 0;
     } else {
         state.source.ReloadFrom(bars, m_dataCount, from);

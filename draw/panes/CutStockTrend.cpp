@@ -60,7 +60,31 @@ CCutStockTrend::CCutStockTrend(const RECT* rect, CQKView* view, const CStockInfo
         LayoutChildren(m_rect, view, 0);
 }
 
-CCutStockTrend::~CCutStockTrend() = default;
+CCutStockTrend::~CCutStockTrend()
+{
+    // The page's list outlives its panes: a pane that goes leaves it.
+    if (m_pTrendList != nullptr)
+        std::erase(*m_pTrendList, this);
+}
+
+void CCutStockTrend::SetTrackState(int state)
+{
+    if (state == 2) {
+        m_trendTitle.Empty();
+        Repaint();
+        return;
+    }
+    if (state == m_nTrackState && m_nTrackState != -1)
+        return;
+    m_nTrackState = state;
+    if (CStdChartDrawer* engine = m_trend->GetEngine()) {
+        if (state != 0)
+            engine->AddStyle(0x20020);
+        else
+            engine->RemoveStyle(0x20020);
+    }
+    LayoutChildren(m_rect, m_pView, 0);
+}
 
 int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
 {
@@ -75,6 +99,7 @@ int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
     if (!m_pStock)
         m_pStock = std::make_unique<CStockInfo>();
     m_pStock->CopyFrom(stock);
+    m_trendTitle = stock->GetName();
     TellViewTheStock(stock);
     // A stock overlaid on the chart is no overlay of itself (without a view
     // nothing waits aside).

@@ -80,6 +80,18 @@ public:
     // (left 0x10010, right 0x40040) set and cleared on the price and volume
     // figures at every layout, after the chart options had their say.
     void SetAxisSides(UINT set, UINT clear);
+    // The chart variant: 2 hands the price figure an empty title (a cell of
+    // a page of several days, whose caption names the stock); any other
+    // state sets (nonzero) or clears (0) the price figure's bits 0x20020.
+    void SetTrackState(int state) override;
+    int GetTrackState() override { return m_nTrackState; }
+    // The minute-trend panes of one page of several days, shared by them:
+    // the page lists its panes there, and a pane leaves it as it goes.
+    using TrendFigureList = std::vector<CCutStockTrend*>;
+    void SetTrendFigureList(TrendFigureList* list) { m_pTrendList = list; }
+    TrendFigureList* GetTrendFigureList() const { return m_pTrendList; }
+    // The title the price figure shows before its prices: the stock's name.
+    const CString& TrendTitle() const { return m_trendTitle; }
     // The date of a point: its past day's, else the trading date.
     int32_t PointDate(int point) const;
     // The trading day (YYYYMMDD) the next full-day answer belongs to.
@@ -298,6 +310,9 @@ private:
     CEtfLineColorMap m_etfLines;
     int16_t m_nOverlayLegendRight = 0;
     int m_nLegendWidth = 0;  // the stock's name in the title face
+    int m_nTrackState = -1;  // -1: none stored yet
+    CString m_trendTitle;
+    TrendFigureList* m_pTrendList = nullptr;
 };
 
 // The pane of the minute-trend class of the factory.

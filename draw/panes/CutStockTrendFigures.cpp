@@ -455,7 +455,7 @@ int CCutStockTrend::BuildTitle(void* drawer, void*)
     if (engine == nullptr)
         return 0;
     CPublicData* data = GetPublicData();
-    const CString name = m_pStock ? m_pStock->GetName() : CString();
+    const CString name = m_pStock ? m_trendTitle : CString();
     const CString day = DayCaption();
     // The texts live here while the items point into them.
     std::vector<std::string> texts;
@@ -506,7 +506,7 @@ int CCutStockTrend::BuildTitle(void* drawer, void*)
     int x = engine->DrawTitleItems(items);
     // The overlaid stocks' names follow in their lines' colours, each in a
     // place as wide as the stock's own name, so a click finds them.
-    m_nLegendWidth = engine->TitleTextWidth(name.GetString());
+    m_nLegendWidth = m_pStock ? engine->TitleTextWidth(m_pStock->GetName().GetString()) : 0;
     if (!m_overlays.empty() && !IsMultiDay() && m_nLegendWidth > 0) {
         for (const auto& o : m_overlays) {
             const CString legend = o->stock->GetName();

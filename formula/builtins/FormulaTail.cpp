@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string_view>
+#include <type_traits>
 
 #include "formula/builtins/RoutineKit.h"
 #include "formula/engine/DataSource.h"
@@ -349,10 +353,32 @@ FormulaTail::Value FormulaTail::Fail()
     return Value{};
 }
 
-std::vector<CalcValue>& FormulaTail::Values(const ExprNode* node)
+static_assert(std::is_trivially_copyable_v<CalcValue> && std::is_trivially_destructible_v<CalcValue>,
+              "a node's values are moved as bytes and freed without destructors");
+
+void FormulaTail::NodeValues::Free::operator()(CalcValue* p) const { std::free(p); }
+
+void FormulaTail::NodeValues::Fit(size_t n)
 {
-    std::vector<CalcValue>& values = m_nodes[node].values;
-    Fit(values, static_cast<size_t>(m_count));
+    if (n > m_capacity) {
+        // A chart's whole arrays come as fresh pages, zero already: filling
+        // them first would cost a pass over each.
+        const size_t capacity = n + 256 + n / 16;
+        auto* room = static_cast<CalcValue*>(std::calloc(capacity, sizeof(CalcValue)));
+        if (room == nullptr)
+            throw std::bad_alloc();
+        if (m_size > 0)
+            std::memcpy(static_cast<void*>(room), m_data.get(), m_size * sizeof(CalcValue));
+        m_data.reset(room);
+        m_capacity = capacity;
+    }
+    m_size = n;
+}
+
+FormulaTail::NodeValues& FormulaTail::Values(const ExprNode* node)
+{
+    NodeValues& values = m_nodes[node].values;
+    values.Fit(static_cast<size_t>(m_count));
     return values;
 }
 
@@ -814,7 +840,7 @@ FormulaTail::Value FormulaTail::RunningTotal(const ExprNode* node, const Value& 
 }
 
 // AVEDEV over a constant length: a short window's bars from the first
-// changed member on, a long window's all again (the routine's own pass).
+// changed member on, a long window's from the run of bars holding it.
 FormulaTail::Value FormulaTail::MeanDeviation(const ExprNode* node, const Value& x, double length)
 {
     const int64_t n = TruncSat(length);

@@ -12,6 +12,7 @@
 // evaluation.
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -63,8 +64,25 @@ private:
         int64_t at = 0;
         window::ForwardWindow<window::MomentSums> sums;
     };
+    // A node's values over the pass's bars. Its room comes zeroed from the
+    // system rather than written element by element first: a pass from bar
+    // 0 writes every value, and no element carries an attachment.
+    class NodeValues {
+    public:
+        CalcValue* data() { return m_data.get(); }
+        // Sized to n elements; growing takes room for a session's pushed bars too.
+        void Fit(size_t n);
+
+    private:
+        struct Free {
+            void operator()(CalcValue* p) const;
+        };
+        std::unique_ptr<CalcValue, Free> m_data;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
     struct NodeState {
-        std::vector<CalcValue> values;
+        NodeValues values;
         // EMA: the running value after each bar that ends a step (steps
         // over two bars end at the second).
         std::vector<double> state;
@@ -96,7 +114,7 @@ private:
     Value Deviation(const ExprNode* node, const Value& x, double length);
     Value Pairwise(const ExprNode* node, const Value& a, const Value& b, bool larger);
     // The node's values sized to the pass's bars.
-    std::vector<CalcValue>& Values(const ExprNode* node);
+    NodeValues& Values(const ExprNode* node);
     Value Fail();
 
     CExpression* m_formula = nullptr;

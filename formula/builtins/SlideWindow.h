@@ -57,8 +57,8 @@ void SlideDeviation(const CalcValue* in, int64_t n, int64_t start, int64_t count
 
 // Writes out[from, count) with AVEDEV(in, n) of a whole n >= 1 as the routine
 // does. A short window's bar comes from its own members alone, so a pass can
-// start at any bar; a long window's ranked sums run from bar 0, so its pass
-// does. Returns the first bar written.
+// start at any bar; a long window's from the members of its run of bars, so
+// a pass starts at the run holding bar from. Returns the first bar written.
 int64_t AverageDeviations(const CalcValue* in, int64_t n, int64_t from, int64_t count, CalcValue* out);
 
 }  // namespace builtin

@@ -31,6 +31,8 @@ enum class Statistic { Std, StdP, Var, VarP, DevSq, AveDev };
 // Up to this many members, a window's mean deviation is worked out from its
 // members directly.
 constexpr int64_t kShortDeviationWindow = 16;
+// Bars of a longer window's run (below).
+constexpr int64_t kDeviationRun = 256;
 
 // N * S2 - S1^2 of a window; rounding can take it a hair below 0 for a
 // window of equal values, which would make the root not a number.
@@ -301,14 +303,11 @@ int64_t AverageDeviations(const CalcValue* in, int64_t n, int64_t from, int64_t 
     const double nd = static_cast<double>(n);
     const double inverse = 1.0 / nd;
     const int64_t start = n - 1;
-    // A long window's ranked sums run from its first bar.
-    if (n > kShortDeviationWindow)
-        from = 0;
-    WriteValues(out + from, count - from, X);
     if (n <= kShortDeviationWindow) {
         // A few members a bar: going over them costs less than keeping
         // them ranked, and the deviations are as the definition reads.
         // Each bar is worked out from its own window alone.
+        WriteValues(out + from, count - from, X);
         for (int64_t i = std::max(start, from); i < count; ++i) {
             const CalcValue* w = in + i - n + 1;
             double s1 = 0.0;
@@ -325,24 +324,39 @@ int64_t AverageDeviations(const CalcValue* in, int64_t n, int64_t from, int64_t 
         }
         return from;
     }
-    ForwardWindow<MomentSums> sums(in, count, false);
-    DeviationWindow ranked(in, count);
-    for (int64_t i = start; i < count; ++i) {
-        const int64_t a = i - n + 1;
-        const MomentSums& w = sums.MoveTo(a, i);
-        if (w.wild > 0) {
-            DirectStatistic(in, a, i, nd, Statistic::AveDev, out[i]);
-            continue;
+    // A long window's bars go a run at a time, each run ranking and summing
+    // only the members its own windows hold: a run's values come from those
+    // members alone, so a pass can start again at the run holding the first
+    // changed bar and gives the values a whole pass gives. A run is at least
+    // a window long, so ranking its members costs a constant per bar.
+    const int64_t run = std::max(kDeviationRun, n);
+    const int64_t first = from <= start ? start : start + (from - start) / run * run;
+    const int64_t wrote = std::min(from, first);
+    WriteValues(out + wrote, count - wrote, X);
+    DeviationWindow ranked;
+    for (int64_t r0 = first; r0 < count; r0 += run) {
+        const int64_t r1 = std::min(r0 + run, count);
+        const int64_t lo = r0 - n + 1;
+        const CalcValue* members = in + lo;
+        ForwardWindow<MomentSums> sums(members, r1 - lo, false);
+        ranked.Rank(members, r1 - lo);
+        for (int64_t i = r0; i < r1; ++i) {
+            const int64_t a = i - n + 1;
+            const MomentSums& w = sums.MoveTo(a - lo, i - lo);
+            if (w.wild > 0) {
+                DirectStatistic(in, a, i, nd, Statistic::AveDev, out[i]);
+                continue;
+            }
+            const double s1 = w.s1.Value();
+            if (in[i].value == kInvalidValue || s1 == 0.0)
+                continue;
+            ranked.MoveTo(a - lo, i - lo);
+            const double d = ranked.AbsoluteDeviation(s1 * inverse);
+            if (d != 0.0)
+                out[i].value = d * inverse;
         }
-        const double s1 = w.s1.Value();
-        if (in[i].value == kInvalidValue || s1 == 0.0)
-            continue;
-        ranked.MoveTo(a, i);
-        const double d = ranked.AbsoluteDeviation(s1 * inverse);
-        if (d != 0.0)
-            out[i].value = d * inverse;
     }
-    return from;
+    return wrote;
 }
 
 namespace {

@@ -229,8 +229,15 @@ int64_t ForwardBest::IndexIn(int64_t a, int64_t b)
 
 // ---- DeviationWindow ----
 
-DeviationWindow::DeviationWindow(const CalcValue* x, int64_t count) : m_x(x), m_count(count)
+void DeviationWindow::Rank(const CalcValue* x, int64_t count)
 {
+    m_x = x;
+    m_count = count;
+    m_first = 0;
+    m_next = 0;
+    m_total = 0;
+    m_totalSum = Exact{};
+    m_ranked.clear();
     for (int64_t k = 0; k < count; ++k) {
         const double v = x[k].value;
         if (IsMember(v) && IsTame(v))

@@ -290,7 +290,10 @@ private:
 // their ranks): Σ|x - m| = m·below - Σbelow + Σabove - m·above.
 class DeviationWindow {
 public:
-    DeviationWindow(const CalcValue* x, int64_t count);
+    DeviationWindow() = default;
+    DeviationWindow(const CalcValue* x, int64_t count) { Rank(x, count); }
+    // Ranks the members of another series, empty window, keeping the arrays' room.
+    void Rank(const CalcValue* x, int64_t count);
     void MoveTo(int64_t a, int64_t b);
     // Σ|x - centre| over the tame valid members of the window.
     double AbsoluteDeviation(double centre) const;
@@ -298,8 +301,8 @@ public:
 private:
     void Update(int64_t k, int sign);
 
-    const CalcValue* m_x;
-    int64_t m_count;
+    const CalcValue* m_x = nullptr;
+    int64_t m_count = 0;
     std::vector<double> m_ranked;  // the distinct tame values, ascending
     std::vector<int64_t> m_counts; // tree of counts by rank
     std::vector<Exact> m_sums;     // tree of sums by rank

@@ -125,14 +125,17 @@ LRESULT CQKDataSource::SendHostRequest(const void* lparam, int32_t code)
 
 CalcValue* CQKDataSource::GetSeries(int32_t fieldType) const
 {
+    const uint32_t bit = fieldType >= 0 && fieldType < 32 ? 1u << fieldType : 0u;
+    if (m_pendingFields & bit) {
+        // Its array (an earlier one kept when long enough) and its values now.
+        m_pendingFields &= ~bit;
+        if (const CalcSeries* series = PrepareSeries(fieldType, m_barCount, m_barCount, false);
+            series != nullptr && series->data != nullptr)
+            ConvertSeries(fieldType, *series, 0);
+    }
     auto it = m_cache.find(fieldType);
     if (it == m_cache.end() || !it->second.data || it->second.count <= 0)
         return nullptr;
-    const uint32_t bit = fieldType >= 0 && fieldType < 32 ? 1u << fieldType : 0u;
-    if (m_pendingFields & bit) {
-        m_pendingFields &= ~bit;
-        ConvertSeries(fieldType, it->second, 0);
-    }
     return it->second.data;
 }
 
@@ -140,7 +143,8 @@ namespace {
 constexpr int64_t kMaxSeriesLength = 0x7FFFFFFF;
 }  // namespace
 
-CalcSeries* CQKDataSource::PrepareSeries(int32_t fieldType, int32_t count, int32_t previousCount, bool incremental)
+CalcSeries* CQKDataSource::PrepareSeries(int32_t fieldType, int32_t count, int32_t previousCount,
+                                         bool incremental) const
 {
     CalcSeries& series = m_cache[fieldType];
     if (count <= 0) {
@@ -240,9 +244,11 @@ int CQKDataSource::LoadBars(const KLineRecord* bars, int32_t count, int32_t volu
     const int32_t previousCount = m_barCount;
     std::vector<std::pair<int32_t, CalcSeries*>> targets;
     const bool onDemand = fieldType == kFieldAllOnDemand;
+    const bool deferred = onDemand && !(incremental && previousCount < count);
     if (fieldType == kFieldAll || onDemand) {
+        // Fields loaded on demand afresh take no array before they are read.
         for (int32_t type = kFieldOpen; type <= kFieldNetValue; ++type)
-            targets.emplace_back(type, PrepareSeries(type, count, previousCount, incremental != 0));
+            targets.emplace_back(type, deferred ? nullptr : PrepareSeries(type, count, previousCount, incremental != 0));
     } else {
         targets.emplace_back(fieldType, PrepareSeries(fieldType, count, previousCount, incremental != 0));
     }
@@ -267,12 +273,14 @@ int CQKDataSource::LoadBars(const KLineRecord* bars, int32_t count, int32_t volu
     for (auto& [type, series] : targets) {
         const uint32_t bit = 1u << type;
         m_pendingFields &= ~bit;
+        if (deferred) {
+            if (m_barCount > 0)
+                m_pendingFields |= bit;
+            continue;
+        }
         if (!series || !series->data)
             continue;
-        if (onDemand && start == 0)
-            m_pendingFields |= bit;
-        else
-            ConvertSeries(type, *series, start);
+        ConvertSeries(type, *series, start);
     }
     return 1;
 }
@@ -285,6 +293,8 @@ void CQKDataSource::ReloadFrom(const KLineRecord* bars, int32_t count, int32_t f
     // A shorter array keeps no prefix: all of it again.
     from = m_barCount < previousCount ? 0 : std::clamp(std::min(from, previousCount), 0, m_barCount);
     for (int32_t type = kFieldOpen; type <= kFieldNetValue; ++type) {
+        // A field not read yet takes its array and the bar count when it
+        // is first read.
         const uint32_t bit = 1u << type;
         if (m_pendingFields & bit)
             continue;

@@ -129,7 +129,7 @@ public:
 
 private:
     // Sizes the cached series of a type for a load; nullptr when none is used.
-    CalcSeries* PrepareSeries(int32_t fieldType, int32_t count, int32_t previousCount, bool incremental);
+    CalcSeries* PrepareSeries(int32_t fieldType, int32_t count, int32_t previousCount, bool incremental) const;
     double ConvertField(int32_t fieldType, const uint8_t* bar) const;
     // The loaded bars' field into the series from bar start on.
     void ConvertSeries(int32_t fieldType, const CalcSeries& series, int32_t start) const;
@@ -145,7 +145,8 @@ private:
     int16_t m_decimals = 0;
     int32_t m_periodCode = 0;
     CalcValue m_netValueDivisor{1000.0};
-    std::map<int32_t, CalcSeries> m_cache;
+    // Fields loaded on demand take their arrays when first read.
+    mutable std::map<int32_t, CalcSeries> m_cache;
     mutable uint32_t m_pendingFields = 0;  // bit per field type loaded on demand, not yet converted
     int32_t m_barCount = 0;
     const KLineRecord* m_bars = nullptr;   // not owned

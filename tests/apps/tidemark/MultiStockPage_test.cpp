@@ -226,8 +226,8 @@ TEST_F(MultiStockPageTest, MultiPeriodShowsTheChosenStockInEveryCell)
 
 // 分析 → 多分时组合 on a stock of the board: the multi-day page, two by
 // two minute-trend cells of the stock's last four trading days, today
-// last, under a caption naming it, with the price axes on the page's outer
-// sides.
+// last, under a caption naming it (the cells do not), with the price and
+// volume axes on the page's outer sides.
 TEST_F(MultiStockPageTest, MultiDayTrendsOpenFromTheAnalysisMenu)
 {
     testing_support::TempDir root;
@@ -265,6 +265,36 @@ TEST_F(MultiStockPageTest, MultiDayTrendsOpenFromTheAnalysisMenu)
     EXPECT_GT(labels(0), 200) << "no price axis on the left of the first column";
     EXPECT_GT(labels(1280 - 70), 200) << "no price axis on the right of the last column";
     EXPECT_LT(labels(642), 20) << "an axis where the columns meet";
+    // The volume charts label their scale on the same sides: the last
+    // column's on its right, as the first column's on its left.
+    const auto volumeLabels = [&](int x) {
+        return CountIn(screen, QRect(x, 420, 46, 100), [](QRgb c) { return Luminance(c) > 100; });
+    };
+    // (Clear of the window's edges and of the sticks beside the strips.)
+    EXPECT_GT(volumeLabels(8), 40) << "no volume labels on the left of the first column";
+    EXPECT_GT(volumeLabels(1280 - 50), 40) << "no volume labels on the right of the last column";
+    // The caption names the stock; a cell's title row starts with its day,
+    // so its first price text (red or green) stands a date's width from
+    // where the title starts, not a name and a date's.
+    const auto titleGap = [&](int plotLeft) {
+        const QRect row(plotLeft, 126, 400, 12);
+        int start = -1;
+        for (int x = row.left(); x < row.right() && start < 0; ++x)
+            if (CountIn(screen, QRect(x, row.top(), 1, row.height()), [](QRgb c) { return Luminance(c) > 150; }) > 0)
+                start = x;
+        for (int x = std::max(start, row.left()); x < row.right(); ++x)
+            if (CountIn(screen, QRect(x, row.top(), 1, row.height()), [](QRgb c) {
+                    return (qRed(c) > 200 && qGreen(c) < 100) || (qGreen(c) > 200 && qRed(c) < 50);
+                }) > 0)
+                return start < 0 ? -1 : x - start;
+        return -1;
+    };
+    // The past days of the top row, from their plots' left edges.
+    for (const int left : {66, 643}) {
+        const int gap = titleGap(left);
+        EXPECT_GT(gap, 40) << "no day before the prices in the cell at x " << left;
+        EXPECT_LT(gap, 110) << "the cell at x " << left << " names the stock before its day";
+    }
     // Each cell one trading day, the last today: no two cells' charts
     // alike however they are laid over each other (the splitter's bars
     // leave the cells a few pixels apart).

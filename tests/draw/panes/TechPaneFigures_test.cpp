@@ -412,11 +412,13 @@ TEST_F(TechPaneFiguresTest, PushedQuotesLeaveTheLinesAsAFullComputation)
                {{"N", 9}});
     // Sums of a selection over all bars so far, over a whole and a broken
     // length, and mean deviations of a short and a long window, of a series
-    // with gaps too.
+    // with gaps too, and of windows longer than a run of their bars and
+    // than the bars before the push.
     const CExpression* sums = AddFormula("PSUM",
                "T:SUM(IF(CLOSE>REF(CLOSE,1),VOL,IF(CLOSE<REF(CLOSE,1),-VOL,0)),0);"
                "W:SUM(IF(CLOSE>OPEN,1,CLOSE/(CLOSE-REF(CLOSE,2))),N)+SUM(CLOSE,2.5)-SUM(HIGH,1)+SUM(LOW,-3);"
-               "D:AVEDEV(CLOSE/(CLOSE-REF(CLOSE,2)),N)+AVEDEV(CLOSE,30)+IF(2,CLOSE,OPEN);",
+               "D:AVEDEV(CLOSE/(CLOSE-REF(CLOSE,2)),N)+AVEDEV(CLOSE,30)+IF(2,CLOSE,OPEN);"
+               "DL:AVEDEV(CLOSE/(CLOSE-REF(CLOSE,2)),40)+AVEDEV(VOL,300)-AVEDEV(HIGH,399);",
                {{"N", 9}});
     const std::vector<std::vector<std::string>> set{{"KLINE", "MA"}, {"VOL"},  {"MACD"}, {"KDJ"},  {"PRSI"},
                                                     {"PBK"},         {"PTAIL"}, {"PEXT"}, {"PSUM"}};
