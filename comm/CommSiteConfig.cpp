@@ -178,6 +178,22 @@ int CCommSiteConfig::ReadServerEntry(const char* section, ServerEntry& out, int 
     return index;
 }
 
+BOOL CCommSiteConfig::WriteServerEntry(const char* section, const ServerEntry& entry, int index)
+{
+    if (!section || !*section || index < -1)
+        return FALSE;
+    CString use = ResolveSection(section, index);
+    if (use.IsEmpty()) {
+        use = section;
+        if (!WriteProfileString(section, Key("%s_Cur_Server"), use))
+            return FALSE;
+    }
+    return WriteProfileString(use, Key("%s_Name%d", index), entry.m_strName) &&
+           WriteProfileString(use, Key("%s_Address%d", index), entry.m_strAddress) &&
+           WriteProfileInt(use, Key("%s_Port%d", index), entry.m_nPort) &&
+           WriteProfileString(use, Key("%s_HttpVirtualPath%d", index), entry.m_strVirtualPath);
+}
+
 int CCommSiteConfig::ReadProxySettings(const char* section, ProxySettings& out)
 {
     if (g_useIEProxy && g_readIEProxy && g_useIEProxy())

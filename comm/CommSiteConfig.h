@@ -79,6 +79,10 @@ public:
     // section named by "%s_Cur_Server" at index 0. Returns the index, -1 for
     // an empty address.
     int ReadServerEntry(const char* section, ServerEntry& out, int index);
+    // Writes the entry under the keys ReadServerEntry reads, at the index of
+    // the section; index -1 writes index 0 of the section "%s_Cur_Server"
+    // names, the section itself (then named so) when it names none.
+    BOOL WriteServerEntry(const char* section, const ServerEntry& entry, int index);
     // Proxy keys of the section; returns whether a proxy is to be used.
     int ReadProxySettings(const char* section, ProxySettings& out);
     // Account index of the section; returns the index, -1 when no user is stored.

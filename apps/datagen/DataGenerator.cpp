@@ -1440,11 +1440,13 @@ bool WriteLoopbackQuoteSite(uint16_t port, std::string* error, const std::string
     // The information site is the loopback server's HTTP side, on the same
     // port; a site the user named stays.
     constexpr const char* kInfoSite = "资讯站点";
-    char current[64] = {};
-    if (::GetPrivateProfileStringA(kInfoSite, "Socket/Http/Https_Cur_Server", "", current, sizeof current, ini) == 0) {
-        const std::string address = "127.0.0.1:" + std::to_string(port);
-        if (!::WritePrivateProfileStringA(kInfoSite, "Socket/Http/Https_Cur_Server", kInfoSite, ini) ||
-            !::WritePrivateProfileStringA(kInfoSite, "Socket/Http/Https_Address0", address.c_str(), ini))
+    CCommSiteConfig sites(ini);
+    ServerEntry entry;
+    if (sites.ReadServerEntry(kInfoSite, entry, -1) < 0) {
+        entry.m_strName = kInfoSite;
+        entry.m_strAddress = ("127.0.0.1:" + std::to_string(port)).c_str();
+        entry.m_nPort = port;
+        if (!sites.WriteServerEntry(kInfoSite, entry, -1))
             return fail("cannot write the information site into Communication.ini");
     }
     return true;

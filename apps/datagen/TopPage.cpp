@@ -1,12 +1,17 @@
 #include "apps/datagen/TopPage.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 
 #include "core/FolderTable.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TextEncoding.h"
 
 namespace {
 
@@ -183,6 +188,70 @@ bool WriteDemoSite(std::string* error)
            WritePageOnce(settings, settings + "default.htm", kErrorPage, error);
 }
 
+namespace {
+
+// The titles of the information menu page's columns, as the information
+// server keeps a column's list: "<column name>\\<number>" below the system
+// information's folder, 256-byte title records (date, key, GBK title).
+// Without them a column's link opens the forum page on an empty list and its
+// title download waits for an answer that never comes.
+struct DemoColumn {
+    const char* name;
+    int number;
+    std::array<const char*, 3> titles;
+};
+constexpr DemoColumn kLeftInfoColumns[] = {
+    {"晨会纪要", 1, {"早盘要点：银行板块领涨", "今日关注：季度报告披露", "隔夜消息汇总"}},
+    {"个股研究", 2, {"浦发银行：息差企稳", "贵州茅台：渠道改革推进", "招商银行：零售业务稳健"}},
+    {"专家咨询", 3, {"专家答疑：如何看待缩量", "专家答疑：仓位管理", "专家答疑：止损的设定"}},
+    {"隔夜外盘", 4, {"美股三大指数小幅收涨", "欧洲股市涨跌互现", "国际油价小幅回落"}},
+};
+
+int32_t TodayDate()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+// Lists already there are the server's and stay.
+bool WriteLeftInfoColumns(std::string* error)
+{
+    const CString system = GetFolderPath(FOLDER_INFO_DATA) + "_系统信息_\\";
+    const int32_t date = TodayDate();
+    for (const DemoColumn& column : kLeftInfoColumns) {
+        const CString folder = system + column.name + "\\";
+        const CString path = folder + CString(std::to_string(column.number).c_str());
+        if (::PathFileExistsA(path.GetString()))
+            continue;
+        CreateFolderPath(folder, TRUE);
+        std::string records;
+        // The list shows the highest key first: the first title is the last written.
+        int32_t key = 1;
+        for (auto it = column.titles.rbegin(); it != column.titles.rend(); ++it) {
+            const char* title = *it;
+            std::string record(256, '\0');
+            std::memcpy(record.data() + 3, &date, 4);
+            std::memcpy(record.data() + 7, &key, 4);
+            CopyToGbkField(record.data() + 11, 64, title);
+            records += record;
+            ++key;
+        }
+        CFile file;
+        if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::shareDenyNone)) {
+            if (error)
+                *error = std::string("cannot write ") + path.GetString();
+            return false;
+        }
+        file.Write(records.data(), static_cast<UINT>(records.size()));
+        file.Close();
+    }
+    return true;
+}
+
+}  // namespace
+
 bool WriteTopPage(std::string* error)
 {
     const CString face = GetFaceFolder(1);
@@ -193,5 +262,6 @@ bool WriteTopPage(std::string* error)
         old.find(kDemoMark) != std::string::npos && old.find(kLastLink) == std::string::npos)
         ::DeleteFileA(path.GetString());
     ::CreateDirectoryA((GetProgramFolder() + "Face").GetString(), nullptr);
-    return WritePageOnce(face, path, kPage, error) && WritePageOnce(face, face + "leftInfo.htm", kLeftInfoPage, error);
+    return WritePageOnce(face, path, kPage, error) && WritePageOnce(face, face + "leftInfo.htm", kLeftInfoPage, error) &&
+           WriteLeftInfoColumns(error);
 }

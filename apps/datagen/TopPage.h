@@ -6,8 +6,8 @@
 #include <string>
 
 // Writes the page, and the information tree bar's information menu page
-// ("leftInfo.htm" of the same folder), into the current data root unless it
-// already holds one
+// ("leftInfo.htm" of the same folder) with the title lists of its columns,
+// into the current data root unless it already holds them
 // (a user's own page is kept; a demo page without the analysis reports'
 // links is replaced). False with a reason when it cannot be written.
 bool WriteTopPage(std::string* error);

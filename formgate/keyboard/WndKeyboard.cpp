@@ -220,7 +220,7 @@ void CWndKeyboard::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
         m_list->ClearLastSuccessfulText();
         m_edit->SetFocus();
     } else {
-        FocusHost();
+        FocusOpener();
         ShowWizard(SW_HIDE);
     }
 }
@@ -264,7 +264,7 @@ void CWndKeyboard::OnCloseButton()
     EmptyEdit();
     if (IsWindowVisible())
         ShowWizard(SW_HIDE);
-    FocusHost();
+    FocusOpener();
     SetPinned(false);
 }
 
@@ -278,6 +278,32 @@ void CWndKeyboard::FocusHost()
 {
     if (m_host && ::IsWindow(m_host))
         ::SetFocus(m_host);
+}
+
+HWND CWndKeyboard::OpenerDialog() const
+{
+    if (!m_receiver || !::IsWindow(m_receiver))
+        return nullptr;
+    HWND top = ::GetAncestor(m_receiver, GA_ROOT);
+    HWND hostTop = m_host && ::IsWindow(m_host) ? ::GetAncestor(m_host, GA_ROOT) : nullptr;
+    if (!top || top == m_hWnd || top == hostTop || !::IsWindowVisible(top) || !::IsWindowEnabled(top))
+        return nullptr;
+    return top;
+}
+
+void CWndKeyboard::FocusOpener()
+{
+    // A dialog that opened the wizard keeps the keys when the wizard goes
+    // without a choice, as after one: focused, the host would take the
+    // activation from it (and stand over it). Hiding the wizard hands the
+    // activation back to the dialog; once hidden, it is handed here.
+    HWND dialog = OpenerDialog();
+    if (!dialog) {
+        FocusHost();
+        return;
+    }
+    if (!IsWindowVisible() && ::GetActiveWindow() != dialog)
+        ::SetForegroundWindow(dialog);
 }
 
 void CWndKeyboard::LeaveToReceiver()
@@ -326,7 +352,7 @@ LRESULT CWndKeyboard::RouteKey(WPARAM code, CWnd* sender)
     if (value == VK_ESCAPE) {
         EmptyEdit();
         m_list->ClearLastSuccessfulText();
-        FocusHost();
+        FocusOpener();
         if (m_pinned) {
             m_edit->SetFocus();
         } else {

@@ -62,6 +62,12 @@ private:
     void TypeCharacter(unsigned codePoint);
     void EraseLastCharacter();
     void FocusHost();
+    // The top-level window of the receiver when it is a dialog apart from
+    // the host's window (shown and enabled); NULL otherwise.
+    HWND OpenerDialog() const;
+    // Esc and the close button: the keys go back to the dialog that opened
+    // the wizard, or to the host.
+    void FocusOpener();
     void HandActivationToReceiver();
     void EmptyEdit();
 

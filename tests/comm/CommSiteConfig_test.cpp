@@ -157,6 +157,42 @@ TEST_F(SiteFileTest, CurrentSiteIsStored)
     EXPECT_FALSE(WriteCurrentSite("交易一", 7, path.c_str())) << "kind 7 has no channel";
 }
 
+// A written entry reads back through the reader, at its index or as the
+// section's current server; a section that already names its current
+// server keeps that name, and the entry goes there.
+TEST_F(SiteFileTest, AWrittenServerEntryReadsBack)
+{
+    CCommSiteConfig config(path.c_str());
+    ServerEntry written;
+    written.m_strName = "资讯站点";
+    written.m_strAddress = "127.0.0.1:5801";
+    written.m_nPort = 5801;
+    written.m_strVirtualPath = "info/";
+    const auto same = [&](const ServerEntry& read) {
+        return read.m_strName == written.m_strName && read.m_strAddress == written.m_strAddress &&
+               read.m_nPort == written.m_nPort && read.m_strVirtualPath == written.m_strVirtualPath;
+    };
+    ServerEntry read;
+    ASSERT_EQ(config.ReadServerEntry("资讯站点", read, -1), -1) << "no site before the write";
+    ASSERT_TRUE(config.WriteServerEntry("资讯站点", written, -1));
+    EXPECT_EQ(config.ReadServerEntry("资讯站点", read, -1), 0);
+    EXPECT_TRUE(same(read)) << read.m_strName << " " << read.m_strAddress << " " << read.m_nPort;
+    EXPECT_EQ(config.GetProfileString("资讯站点", "Socket/Http/Https_Cur_Server"), "资讯站点");
+
+    written.m_strAddress = "example.org";
+    written.m_nPort = 80;
+    ASSERT_TRUE(config.WriteServerEntry("资讯站点", written, 2));
+    EXPECT_EQ(config.ReadServerEntry("资讯站点", read, 2), 2);
+    EXPECT_TRUE(same(read)) << "at index 2: " << read.m_strAddress;
+
+    config.WriteProfileString("服务器", "Socket/Http/Https_Cur_Server", "主机组");
+    ASSERT_TRUE(config.WriteServerEntry("服务器", written, -1));
+    EXPECT_EQ(config.GetProfileString("服务器", "Socket/Http/Https_Cur_Server"), "主机组");
+    EXPECT_EQ(config.ReadServerEntry("主机组", read, 0), 0);
+    EXPECT_TRUE(same(read)) << "in the named section: " << read.m_strAddress;
+    EXPECT_FALSE(config.WriteServerEntry("", written, 0));
+}
+
 TEST_F(SiteFileTest, ServerEntriesAccountsAndProxies)
 {
     CCommSiteConfig config(path.c_str());

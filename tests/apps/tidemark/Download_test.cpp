@@ -548,6 +548,56 @@ TEST_F(DownloadTest, TheDialogKeepsTheKeyboardAfterAStockIsChosenInTheWizard)
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
 }
 
+// Escape in the wizard over the dialog sends the wizard away and leaves the
+// dialog active and on top, as a choice does: the keyboard's Escape goes to
+// the wizard, the keys after it to the dialog, whose next digit opens the
+// wizard over it again.
+TEST_F(DownloadTest, EscapeInTheWizardGivesTheKeyboardBackToTheDialog)
+{
+    XTestKeyboard keyboard(m_xvfb->name());
+    if (!keyboard.ok())
+        GTEST_SKIP() << "the X test extension's library is not installed";
+    const ServedRoots roots(5);
+    ASSERT_TRUE(roots.ready) << "no roots, or the loopback server did not start";
+    Process program(ExecutableFolder() + "tidemark", {"--root", roots.root.str(), "-nologo"}, m_xvfb->name());
+    const std::optional<XSession::Window> dialog = StartWithDialog(program);
+    ASSERT_TRUE(dialog);
+    const QImage listed =
+        GrabUntil(program, [&](const QImage& s) { return TreeTextPixels(s, *dialog) >= 40; }, 30s);
+    ASSERT_GE(TreeTextPixels(listed, *dialog), 40) << "no market list";
+
+    for (int round = 0; round < 2; ++round) {
+        const std::string name = "download-escape-" + std::to_string(round);
+        // First a digit sent to the dialog, then one typed on the keyboard,
+        // which reaches the dialog only while it has the keys.
+        std::optional<XSession::Window> wizard;
+        if (round == 0) {
+            wizard = TypeIntoWizard(program, *dialog, "6");
+        } else {
+            keyboard.Press('6');
+            wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 60s);
+        }
+        ASSERT_TRUE(wizard) << "no wizard over the dialog; see " << KeepPicture(m_x->GrabScreen(), name + "-none.png");
+        ASSERT_TRUE(m_x->WaitForFocus(program, wizard->id, 30s))
+            << "the wizard has not the keys; see " << KeepPicture(m_x->GrabScreen(), name + "-unfocused.png");
+        keyboard.Press(XK_Escape);
+        const auto gone = testing_support::DeadlineAfter(30s);
+        while (m_x->WaitForWindowTitled(program, "键盘精灵", 100ms) && std::chrono::steady_clock::now() < gone)
+            m_x->GrabScreen();  // a round trip to the X server between looks
+        ASSERT_FALSE(m_x->WaitForWindowTitled(program, "键盘精灵", 0ms)) << "Escape left the wizard";
+        ASSERT_TRUE(m_x->WaitForFocus(program, dialog->id, 30s))
+            << "Escape gave the keyboard away from the dialog; see "
+            << KeepPicture(m_x->GrabScreen(), name + "-lost.png");
+        const QImage after = m_x->GrabScreen();
+        KeepPicture(after.copy(dialog->x, dialog->y, dialog->width, dialog->height), name + ".png");
+        EXPECT_LT(ChangedPixels(listed, after, TreeInside(*dialog)), 20)
+            << "the dialog is no longer on top; see " << KeepPicture(after, name + "-covered.png");
+    }
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
 // With the server mode switched on in the program profile, the kind list
 // ends with 修改服务器端日线数据, which opens the server data correction
 // dialog over the download dialog; a stock chosen in the keyboard wizard

@@ -213,4 +213,77 @@ TEST_F(LeftInfoPageTest, TheDemoRootsTabShowsItsColumnsAndTheFirstAsksForItsTitl
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
+// The demo root with the loopback server, as scripts/run starts them: the
+// first column's link opens the forum page behind the title download, and
+// the page fills with the column's titles from the server (the selected one
+// on its light bar, the others in yellow on black) rather than staying an
+// empty black list.
+TEST_F(LeftInfoPageTest, TheDemoRootsFirstColumnFillsTheForumPageWithItsTitles)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20, {"--top-page"}));
+    QuoteServerProcess server(root.str(), {"--speed", "0"});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in";
+    QImage tabs;
+    for (int attempt = 0; attempt < 3 && !PageTabCentre(tabs); ++attempt) {
+        m_x->PressKeyWith(window->id, XK_Control_L, XK_F1);
+        tabs = GrabUntil(*program, [](const QImage& s) { return PageTabCentre(s).has_value(); }, 10s);
+        m_x->ReleaseModifier(window->id, XK_Control_L);
+    }
+    const std::optional<QPoint> tab = PageTabCentre(tabs);
+    ASSERT_TRUE(tab) << "no information tree bar with its tabs; see " << KeepPicture(tabs, "demo-column-no-bar.png");
+    Click(*window, tab->x() - window->x, tab->y() - window->y);
+    const auto columns = [](const QImage& s) { return BlockCentre(s, kDemoLinkColour, 4 * 100 * 20); };
+    const QImage shown = GrabUntil(*program, [&](const QImage& s) { return columns(s).has_value(); }, 60s);
+    ASSERT_TRUE(columns(shown)) << "the 资讯菜单 tab shows no columns; see " << KeepPicture(shown, "demo-column-tab.png");
+    int top = -1, left = 400, right = -1;
+    for (int y = tab->y() + 10; y < shown.height() && top < 0; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (IsNear(shown.pixel(x, y), kDemoLinkColour)) {
+                top = y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(top, 0);
+    // The page right of the bar: the selected title's light bar runs across
+    // the list (no row of the board is so), the other titles are yellow
+    // lines below it.
+    const int from = right + 20;
+    const int to = window->x + window->width - 40;
+    const auto isBar = [](QRgb c) {
+        return qRed(c) >= 190 && qRed(c) <= 230 && qGreen(c) >= 190 && qGreen(c) <= 230 && std::abs(qRed(c) - qBlue(c)) < 24;
+    };
+    const auto barRow = [&](const QImage& s) {
+        for (int y = window->y + 90; y < window->y + 300 && y < s.height(); ++y)
+            if (CountIn(s, QRect(from, y, to - from, 1), isBar) > 800)
+                return y;
+        return -1;
+    };
+    const auto yellowBelow = [&](const QImage& s, int bar) {
+        return CountIn(s, QRect(from, bar + 8, to - from, 60),
+                       [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; });
+    };
+    const auto filled = [&](const QImage& s) { return barRow(s) >= 0 && yellowBelow(s, barRow(s)) > 100; };
+    // The title download comes and goes with the answer: the page is what
+    // stays. A click the page takes before its links are live does nothing,
+    // so it is given again while the page does not fill.
+    QImage page;
+    for (int attempt = 0; attempt < 3 && !filled(page) && !program->Ended(); ++attempt) {
+        Click(*window, (left + right) / 2 - window->x, top + 10 - window->y);
+        page = GrabUntil(*program, filled, 30s);
+    }
+    Save(page, "demo-column-page.png");
+    const int bar = barRow(page);
+    ASSERT_GE(bar, 0) << "no selected title on its bar; the page behind the download is empty; see the picture";
+    EXPECT_GT(yellowBelow(page, bar), 100) << "no further titles in yellow; see the picture";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
 }  // namespace
