@@ -11,6 +11,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "formula/builtins/BuiltinRoutines.h"
 #include "formula/builtins/RoutineKit.h"
 #include "formula/builtins/SlideWindow.h"
@@ -565,10 +569,12 @@ namespace {
 }
 
 // REF's elements over a constant length: [0, lead) and [end, count)
-// invalid, [lead, end) copied from `from` on; attachments the elements held
-// are noted as the pass goes and given back after it. Kept out of line: on
-// its own, the loop's state stays in registers.
-[[gnu::noinline]] void CopyReference(const CalcValue* from, int64_t lead, int64_t end, int64_t count, CalcValue* out)
+// invalid, [lead, end) copied from `from` on; the attachment pointers the
+// elements held are noted as the pass goes (their OR is the answer) and
+// given back after it. Kept out of line: on its own, the loop's state stays
+// in registers.
+[[gnu::noinline]] uintptr_t CopyReferencePlain(const CalcValue* from, int64_t lead, int64_t end, int64_t count,
+                                               CalcValue* out)
 {
     uintptr_t attached = 0;
     for (int64_t t = 0; t < lead; ++t) {
@@ -583,6 +589,68 @@ namespace {
         attached |= reinterpret_cast<uintptr_t>(out[t].extra);
         out[t].value = X;
     }
+    return attached;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same two elements a step in 256-bit registers: a step blends the two
+// values (from `from`, or the invalid mark) with the two pointers where
+// they stand and stores the pair whole, half the loads and stores of the
+// element-wise pass. The pointers are noted in one OR of the pairs, whose
+// value lanes are dropped at the end. No lambdas: they would not take the
+// function's instruction set.
+[[gnu::noinline, gnu::target("avx2")]] uintptr_t CopyReferenceWide(const CalcValue* from, int64_t lead, int64_t end,
+                                                                 int64_t count, CalcValue* out)
+{
+    static_assert(sizeof(CalcValue) == 2 * sizeof(double));
+    auto* o = reinterpret_cast<double*>(out);
+    const auto* f = reinterpret_cast<const double*>(from);
+    const __m256d invalid = _mm256_set1_pd(X);
+    __m256i noted = _mm256_setzero_si256();
+    uintptr_t attached = 0;
+    int64_t t = 0;
+    for (; t + 2 <= lead; t += 2) {
+        const __m256d was = _mm256_loadu_pd(o + 2 * t);
+        noted = _mm256_or_si256(noted, _mm256_castpd_si256(was));
+        _mm256_storeu_pd(o + 2 * t, _mm256_blend_pd(invalid, was, 0b1010));
+    }
+    for (; t < lead; ++t) {
+        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
+        out[t].value = X;
+    }
+    for (; t + 2 <= end; t += 2) {
+        const __m256d was = _mm256_loadu_pd(o + 2 * t);
+        noted = _mm256_or_si256(noted, _mm256_castpd_si256(was));
+        _mm256_storeu_pd(o + 2 * t, _mm256_blend_pd(_mm256_loadu_pd(f + 2 * (t - lead)), was, 0b1010));
+    }
+    for (; t < end; ++t) {
+        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
+        out[t].value = from[t - lead].value;
+    }
+    for (; t + 2 <= count; t += 2) {
+        const __m256d was = _mm256_loadu_pd(o + 2 * t);
+        noted = _mm256_or_si256(noted, _mm256_castpd_si256(was));
+        _mm256_storeu_pd(o + 2 * t, _mm256_blend_pd(invalid, was, 0b1010));
+    }
+    for (; t < count; ++t) {
+        attached |= reinterpret_cast<uintptr_t>(out[t].extra);
+        out[t].value = X;
+    }
+    alignas(32) uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), noted);
+    return attached | lanes[1] | lanes[3];
+}
+#endif
+
+void CopyReference(const CalcValue* from, int64_t lead, int64_t end, int64_t count, CalcValue* out)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    const uintptr_t attached =
+        wide ? CopyReferenceWide(from, lead, end, count, out) : CopyReferencePlain(from, lead, end, count, out);
+#else
+    const uintptr_t attached = CopyReferencePlain(from, lead, end, count, out);
+#endif
     if (attached != 0)
         ReleaseAttachments(out, count);
 }

@@ -125,11 +125,12 @@ TEST_F(DrawingTest, WindowLinesWrittenOverADrawingGivePlainElements)
 {
     // A drawing's array, once released, is the next one of its length the
     // engine hands out: the window lines written into it give its
-    // attachments back, on the quick sums and on the exact ones alike.
+    // attachments back, on the quick sums and on the exact ones alike, and
+    // so does REF's copy, pair by pair and one by one.
     const std::vector<double> closes[] = {{1, 2, 3, 4, 6, 5}, {1, 2, X, 4, 6, 5}};
     for (const auto& bars : closes) {
         LoadCloses(bars);
-        for (const char* text : {"SLOPE(C,2)", "FORCAST(C,3)", "WMA(C,2)"}) {
+        for (const char* text : {"SLOPE(C,2)", "FORCAST(C,3)", "WMA(C,2)", "REF(C,1)", "REF(C,-3)"}) {
             const std::vector<double> fresh = Series(text);
             ASSERT_NE(Kinds(Evaluate("DRAWTEXT(0,C,'买入',3)")), std::vector<int>(bars.size(), 0));
             const Evaluation e = Evaluate(text);
