@@ -99,26 +99,14 @@ protected:
         RegisterRightManagerPane();
         ShortcutCodeText().Empty();
         main = new CWiringMainWindow;
-        ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 1000, 700)));
-        AfxGetApp()->m_pMainWnd = main;
-        CPageFrameBase::SetProgramClosing(FALSE);
-        chart = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                        RUNTIME_CLASS(CViewQuote));
+        ASSERT_TRUE(ShowMainWindow(main, 1000, 700));
+        chart = PageTemplate(RUNTIME_CLASS(CViewQuote), RUNTIME_CLASS(CChildFrame));
         RegisterTemplateId(-1, chart);
     }
     void TearDown() override
     {
         tt::ClearPendingHooks();
-        CPageFrameBase::SetProgramClosing(TRUE);
-        CPageFrameBase::CloseAllFrames();
-        CPageFrameBase::SetProgramClosing(FALSE);
-        Pump();
-        ClearTemplateIds();
-        delete chart;
-        if (::IsWindow(main->m_hWnd))
-            main->DestroyWindow();
-        AfxGetApp()->m_pMainWnd = nullptr;
-        Pump();
+        TakeDownPages(main, {chart});
         RegisterPaneCreator(PaneClass::TechAnalysis, nullptr);
         RegisterPaneCreator(PaneClass::Trend, nullptr);
     }

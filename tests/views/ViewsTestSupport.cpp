@@ -8,6 +8,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
+#include "pages/QKDoc.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempDir.h"
 
@@ -37,6 +38,40 @@ void EnsureGui()
 }
 
 void Pump() { testing_support::PumpPending(); }
+
+bool ShowMainWindow(CMDIFrameWnd* main, int cx, int cy)
+{
+    if (!main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, cx, cy)))
+        return false;
+    AfxGetApp()->m_pMainWnd = main;
+    CPageFrameBase::SetProgramClosing(FALSE);
+    return true;
+}
+
+CQKMultiDocTemplate* PageTemplate(CRuntimeClass* view, CRuntimeClass* frame)
+{
+    return new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), frame, view);
+}
+
+void CloseAllPages()
+{
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CPageFrameBase::SetProgramClosing(FALSE);
+    Pump();
+}
+
+void TakeDownPages(CMDIFrameWnd* main, std::initializer_list<CQKMultiDocTemplate*> templates)
+{
+    CloseAllPages();
+    ClearTemplateIds();
+    for (CQKMultiDocTemplate* t : templates)
+        delete t;
+    if (::IsWindow(main->m_hWnd))
+        main->DestroyWindow();
+    AfxGetApp()->m_pMainWnd = nullptr;
+    Pump();
+}
 
 void InstallMarket()
 {
