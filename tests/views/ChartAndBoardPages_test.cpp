@@ -151,13 +151,7 @@ protected:
         page->HandleKeyDown(VK_RETURN, 1, 0);
         tt::DrainMessages();
     }
-    tt::PixelGrid Grab(CWnd* window, const char* name)
-    {
-        tt::DrainMessages();
-        window->UpdateWindow();
-        tt::SaveWindowPng(main->m_hWnd, testing_support::PicturePath(name));
-        return tt::GrabWindow(window->m_hWnd, true);
-    }
+    tt::PixelGrid Grab(CWnd* window, const char* name) { return GrabPageWindow(main, window, name); }
 
     CMDIFrameWnd* main = nullptr;
     CQKMultiDocTemplate* chart = nullptr;

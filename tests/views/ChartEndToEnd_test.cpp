@@ -41,21 +41,6 @@ namespace {
 
 void EnsureDataRoot() { testing_support::EnsureGeneratedRoot(6, 8); }
 
-// The program's main window passes data events to the active page.
-class CMainWindow : public CMDIFrameWnd {
-public:
-    LRESULT OnCommData(WPARAM wParam, LPARAM lParam)
-    {
-        CMDIChildWnd* page = MDIGetActive();
-        return page ? page->SendMessage(RWM_PYM_COMM_DATA, wParam, lParam) : 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(CMainWindow, CMDIFrameWnd)
-    ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
-END_MESSAGE_MAP()
-
 class ChartEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,7 +50,7 @@ protected:
         GetPublicData()->InitDefaults();
         RegisterChartPanes();
         ShortcutCodeText().Empty();
-        main = new CMainWindow;
+        main = new CommDataMainWindow;
         ASSERT_TRUE(ShowMainWindow(main, 1000, 700));
         chart = PageTemplate(RUNTIME_CLASS(CViewQuote), RUNTIME_CLASS(CChildFrame));
         RegisterTemplateId(-1, chart);
@@ -93,7 +78,7 @@ protected:
         tt::DrainMessages();
     }
 
-    CMainWindow* main = nullptr;
+    CommDataMainWindow* main = nullptr;
     CQKMultiDocTemplate* chart = nullptr;
 };
 

@@ -48,20 +48,6 @@ using namespace views_test;
 
 namespace {
 
-class CWiringMainWindow : public CMDIFrameWnd {
-public:
-    LRESULT OnCommData(WPARAM wParam, LPARAM lParam)
-    {
-        CMDIChildWnd* page = MDIGetActive();
-        return page ? page->SendMessage(RWM_PYM_COMM_DATA, wParam, lParam) : 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(CWiringMainWindow, CMDIFrameWnd)
-    ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
-END_MESSAGE_MAP()
-
 // A transport that is always connected and sends nowhere.
 class CStandInTransport : public CRelaywireApi {
 public:
@@ -98,7 +84,7 @@ protected:
         RegisterChartPanes();
         RegisterRightManagerPane();
         ShortcutCodeText().Empty();
-        main = new CWiringMainWindow;
+        main = new CommDataMainWindow;
         ASSERT_TRUE(ShowMainWindow(main, 1000, 700));
         chart = PageTemplate(RUNTIME_CLASS(CViewQuote), RUNTIME_CLASS(CChildFrame));
         RegisterTemplateId(-1, chart);
@@ -159,7 +145,7 @@ protected:
         ::DeleteFileA(LegacyLineStudyFilePath(code));
     }
 
-    CWiringMainWindow* main = nullptr;
+    CommDataMainWindow* main = nullptr;
     CQKMultiDocTemplate* chart = nullptr;
     CViewQuote* page = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/frame/Frame.h"
+#include "platform/testing/Pixels.h"
 #include "platform/window/Window.h"
 #include "pages/PageFrameBase.h"
 #include "pages/QKMultiDocTemplate.h"
@@ -44,6 +45,18 @@ void CloseAllPages();
 // Closes the pages, forgets and deletes the templates, and takes the main
 // window down, so that the next test starts with none of them.
 void TakeDownPages(CMDIFrameWnd* main, std::initializer_list<CQKMultiDocTemplate*> templates);
+
+// A main window that passes data events to the active page, as the
+// program's does.
+class CommDataMainWindow : public CMDIFrameWnd {
+public:
+    LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+};
+
+// The window's pixels once what is queued is handled and it has painted;
+// the main window's picture is kept under the name.
+tidemark::testing::PixelGrid GrabPageWindow(CWnd* main, CWnd* window, const char* name);
 
 // A visible top-level frame that holds pages as children.
 class Host {
