@@ -153,6 +153,20 @@ inline void RunFormulaRoot(benchmark::State& state, const char* text, int64_t ba
     state.SetItemsProcessed(state.iterations() * bars);
 }
 
+// Times loop(world, out) with one output buffer kept across iterations, so
+// the allocator stays out of the loop's time; bars is the count the items
+// processed are reported in.
+template <class World, class Loop>
+void RunHandLoop(benchmark::State& state, const World& world, Loop loop, int64_t bars)
+{
+    std::vector<double> out;
+    for (auto _ : state) {
+        loop(world, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * bars);
+}
+
 // ---- hand-written loops the formulas are compared with ----
 // Each is the best plain loop for its values and writes into buffers it
 // keeps, so the allocator stays out of the timing.

@@ -391,13 +391,7 @@ void HandVolkX(const std::vector<double>& c, int n1, int n2, std::vector<double>
 template <class Loop>
 void RunHand(benchmark::State& state, Loop loop, Prices prices = Prices::Sawtooth)
 {
-    const World& world = TheWorld(prices);
-    std::vector<double> out;
-    for (auto _ : state) {
-        loop(world, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kBars);
+    RunHandLoop(state, TheWorld(prices), loop, kBars);
 }
 
 // The loop's values once, to check the formula against.

@@ -148,18 +148,10 @@ void RunFormula(benchmark::State& state, const char* text, const std::vector<dou
     RunFormulaRoot(state, text, kBars, expected);
 }
 
-// Times loop(world, out) with one output buffer kept across iterations, so
-// the allocator stays out of the loop's time.
 template <class Loop>
 void RunHand(benchmark::State& state, Loop loop)
 {
-    const World& world = TheWorld();
-    std::vector<double> out;
-    for (auto _ : state) {
-        loop(world, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kBars);
+    RunHandLoop(state, TheWorld(), loop, kBars);
 }
 
 template <class Loop>
