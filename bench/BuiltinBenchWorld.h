@@ -152,3 +152,55 @@ inline void RunFormulaRoot(benchmark::State& state, const char* text, int64_t ba
     }
     state.SetItemsProcessed(state.iterations() * bars);
 }
+
+// Times loop(world, out) with one output buffer kept across iterations, so
+// the allocator stays out of the loop's time; bars is the count the items
+// processed are reported in.
+template <class World, class Loop>
+void RunHandLoop(benchmark::State& state, const World& world, Loop loop, int64_t bars)
+{
+    std::vector<double> out;
+    for (auto _ : state) {
+        loop(world, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * bars);
+}
+
+// ---- hand-written loops the formulas are compared with ----
+// Each is the best plain loop for its values and writes into buffers it
+// keeps, so the allocator stays out of the timing.
+
+// The highest (or lowest) of the last n bars (fewer at the start) from a
+// queue of candidates, each dropped once a later bar is at least as high
+// (as low).
+template <bool Highest>
+void HandWindow(const std::vector<double>& x, int n, std::vector<double>& out, std::vector<size_t>& queue)
+{
+    out.assign(x.size(), kInvalidValue);
+    queue.assign(x.size(), 0);
+    size_t head = 0, tail = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        while (tail > head && (Highest ? x[queue[tail - 1]] <= x[i] : x[queue[tail - 1]] >= x[i]))
+            --tail;
+        queue[tail++] = i;
+        if (queue[head] + static_cast<size_t>(n) <= i)
+            ++head;
+        out[i] = x[queue[head]];
+    }
+}
+
+// SMA(x, n, m): the smoothed average, from the first valid value.
+inline void HandSma(const std::vector<double>& x, int n, int m, std::vector<double>& out)
+{
+    out.assign(x.size(), kInvalidValue);
+    double y = 0.0;
+    bool started = false;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (x[i] == kInvalidValue)
+            continue;
+        y = started ? (x[i] * m + y * (n - m)) / n : x[i];
+        started = true;
+        out[i] = y;
+    }
+}

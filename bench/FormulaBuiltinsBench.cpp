@@ -162,37 +162,6 @@ void HandEma(const std::vector<double>& x, int n, std::vector<double>& out)
     }
 }
 
-void HandSma(const std::vector<double>& x, int n, int m, std::vector<double>& out)
-{
-    out.assign(x.size(), kInvalid);
-    double y = 0.0;
-    bool started = false;
-    for (size_t i = 0; i < x.size(); ++i) {
-        if (x[i] == kInvalid)
-            continue;
-        y = started ? (x[i] * m + y * (n - m)) / n : x[i];
-        started = true;
-        out[i] = y;
-    }
-}
-
-// The highest of the last n bars (fewer at the start) from a queue of
-// candidates, each dropped once a later bar is at least as high.
-void HandHhv(const std::vector<double>& x, int n, std::vector<double>& out, std::vector<size_t>& queue)
-{
-    out.assign(x.size(), kInvalid);
-    queue.assign(x.size(), 0);
-    size_t head = 0, tail = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        while (tail > head && x[queue[tail - 1]] <= x[i])
-            --tail;
-        queue[tail++] = i;
-        if (queue[head] + static_cast<size_t>(n) <= i)
-            ++head;
-        out[i] = x[queue[head]];
-    }
-}
-
 // The running sums are of the members less the first one: sums of raw
 // squared prices lose a narrow window's spread to rounding over a long
 // series. Prices are positive, so no window has the zero sums the engine
@@ -298,21 +267,6 @@ void HandCount(const std::vector<double>& c, const std::vector<double>& o, int n
             count -= c[i - n] > o[i - n] ? 1 : 0;
         if (i + 1 >= static_cast<size_t>(n))
             out[i] = count;
-    }
-}
-
-void HandLlv(const std::vector<double>& x, int n, std::vector<double>& out, std::vector<size_t>& queue)
-{
-    out.assign(x.size(), kInvalid);
-    queue.assign(x.size(), 0);
-    size_t head = 0, tail = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        while (tail > head && x[queue[tail - 1]] >= x[i])
-            --tail;
-        queue[tail++] = i;
-        if (queue[head] + static_cast<size_t>(n) <= i)
-            ++head;
-        out[i] = x[queue[head]];
     }
 }
 
@@ -437,13 +391,7 @@ void HandVolkX(const std::vector<double>& c, int n1, int n2, std::vector<double>
 template <class Loop>
 void RunHand(benchmark::State& state, Loop loop, Prices prices = Prices::Sawtooth)
 {
-    const World& world = TheWorld(prices);
-    std::vector<double> out;
-    for (auto _ : state) {
-        loop(world, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kBars);
+    RunHandLoop(state, TheWorld(prices), loop, kBars);
 }
 
 // The loop's values once, to check the formula against.
@@ -460,7 +408,7 @@ const auto kEma = [](const World& w, std::vector<double>& out) { HandEma(w.close
 const auto kSma = [](const World& w, std::vector<double>& out) { HandSma(w.close, 12, 1, out); };
 const auto kHhv = [](const World& w, std::vector<double>& out) {
     static std::vector<size_t> queue;
-    HandHhv(w.close, 20, out, queue);
+    HandWindow<true>(w.close, 20, out, queue);
 };
 const auto kStd = [](const World& w, std::vector<double>& out) { HandStd(w.close, 20, out); };
 const auto kVar = [](const World& w, std::vector<double>& out) { HandVar(w.close, 20, out); };
@@ -518,7 +466,7 @@ const auto kSum = [](const World& w, std::vector<double>& out) { HandSum(w.close
 const auto kCount = [](const World& w, std::vector<double>& out) { HandCount(w.close, w.open, 20, out); };
 const auto kLlv = [](const World& w, std::vector<double>& out) {
     static std::vector<size_t> queue;
-    HandLlv(w.close, 20, out, queue);
+    HandWindow<false>(w.close, 20, out, queue);
 };
 const auto kRef = [](const World& w, std::vector<double>& out) { HandRef(w.close, 5, out); };
 const auto kWma = [](const World& w, std::vector<double>& out) { HandWma(w.close, 20, out); };

@@ -148,18 +148,10 @@ void RunFormula(benchmark::State& state, const char* text, const std::vector<dou
     RunFormulaRoot(state, text, kBars, expected);
 }
 
-// Times loop(world, out) with one output buffer kept across iterations, so
-// the allocator stays out of the loop's time.
 template <class Loop>
 void RunHand(benchmark::State& state, Loop loop)
 {
-    const World& world = TheWorld();
-    std::vector<double> out;
-    for (auto _ : state) {
-        loop(world, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kBars);
+    RunHandLoop(state, TheWorld(), loop, kBars);
 }
 
 template <class Loop>
@@ -168,38 +160,6 @@ std::vector<double> HandValues(Loop loop)
     std::vector<double> out;
     loop(TheWorld(), out);
     return out;
-}
-
-// The highest (lowest) of the last n bars, fewer at the start, from a queue
-// of candidates: each leaves once a later bar is at least as high (low).
-void HandWindow(const std::vector<double>& x, int n, bool highest, std::vector<double>& out,
-                std::vector<size_t>& queue)
-{
-    out.assign(x.size(), kInvalid);
-    queue.assign(x.size(), 0);
-    size_t head = 0, tail = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        while (tail > head && (highest ? x[queue[tail - 1]] <= x[i] : x[queue[tail - 1]] >= x[i]))
-            --tail;
-        queue[tail++] = i;
-        if (queue[head] + static_cast<size_t>(n) <= i)
-            ++head;
-        out[i] = x[queue[head]];
-    }
-}
-
-void HandSmooth(const std::vector<double>& x, int n, std::vector<double>& out)
-{
-    out.assign(x.size(), kInvalid);
-    double y = 0.0;
-    bool started = false;
-    for (size_t i = 0; i < x.size(); ++i) {
-        if (x[i] == kInvalid)
-            continue;
-        y = started ? ((n - 1) * y + x[i]) / n : x[i];
-        started = true;
-        out[i] = y;
-    }
 }
 
 struct StochasticBuffers {
@@ -211,23 +171,23 @@ struct StochasticBuffers {
 void HandVolkJ(const World& w, std::vector<double>& out)
 {
     static StochasticBuffers b;
-    HandWindow(w.high, 4, true, b.hh, b.queue);
-    HandWindow(w.low, 4, false, b.ll, b.queue);
+    HandWindow<true>(w.high, 4, b.hh, b.queue);
+    HandWindow<false>(w.low, 4, b.ll, b.queue);
     b.rsv.assign(w.close.size(), kInvalid);
     for (size_t i = 0; i < b.rsv.size(); ++i) {
         if (b.hh[i] != b.ll[i])
             b.rsv[i] = (w.close[i] - b.ll[i]) / (b.hh[i] - b.ll[i]) * 100.0;
     }
-    HandSmooth(b.rsv, 4, b.k);
-    HandSmooth(b.k, 4, out);
+    HandSma(b.rsv, 4, 1, b.k);
+    HandSma(b.k, 4, 1, out);
 }
 
 // VOLKAU(21): the close's distance below the 10-bar high, in percent of the range.
 void HandVolkAU(const World& w, std::vector<double>& out)
 {
     static StochasticBuffers b;
-    HandWindow(w.high, 10, true, b.hh, b.queue);
-    HandWindow(w.low, 10, false, b.ll, b.queue);
+    HandWindow<true>(w.high, 10, b.hh, b.queue);
+    HandWindow<false>(w.low, 10, b.ll, b.queue);
     out.assign(w.close.size(), kInvalid);
     for (size_t i = 0; i < out.size(); ++i) {
         if (b.hh[i] != b.ll[i])

@@ -16,6 +16,7 @@
 #include "platform/base/Profile.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/testing/Dialogs.h"
+#include "tests/blocks/BlockFiles.h"
 #include "tests/frames/TestMarkets.h"
 #include "tests/support/MessageLoop.h"
 
@@ -23,20 +24,9 @@ namespace tt = tidemark::testing;
 
 namespace {
 
-std::string Native(const CString& path) { return ToNativePath(path.GetString()); }
-
-CString BlockFile(const char* name) { return GetFolderPath(FOLDER_BLOCK) + name + ".blk"; }
-
-// The codes of a block file (888, then 8-byte codes), in file order.
-std::vector<std::string> BlockCodes(const char* name)
-{
-    std::ifstream in(Native(BlockFile(name)), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> codes;
-    for (size_t at = 4; at + 8 <= bytes.size(); at += 8)
-        codes.push_back(bytes.substr(at + 2, 6));
-    return codes;
-}
+using blocks_test::BlockCodes;
+using blocks_test::BlockFile;
+using blocks_test::Native;
 
 void SelectListItem(HWND list, int item)
 {

@@ -80,9 +80,7 @@ protected:
     {
         ASSERT_TRUE(main.get());
         main->ShowWindow(SW_SHOW);
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CBlockMenuFrame),
-                                                    RUNTIME_CLASS(CBlockMenuView));
+        CQKMultiDocTemplate* tmpl = ProcessTemplate(RUNTIME_CLASS(CBlockMenuFrame), RUNTIME_CLASS(CBlockMenuView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = DYNAMIC_DOWNCAST(CBlockMenuFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);

@@ -65,10 +65,7 @@ protected:
         main->ShowWindow(SW_SHOW);
         // The program's colours (a dark background) as at start-up.
         GetPublicData()->InitDefaults();
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                    RUNTIME_CLASS(CKeyView));
-        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CKeyView))->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);
         view = DYNAMIC_DOWNCAST(CKeyView, frame->GetActiveView());

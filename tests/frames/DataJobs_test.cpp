@@ -33,9 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(main.get());
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                    RUNTIME_CLASS(CQKBaseView));
+        CQKMultiDocTemplate* tmpl = ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQKBaseView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);
@@ -195,10 +193,7 @@ IMPLEMENT_DYNCREATE(CCommandFrame, CChildFrame)
 TEST(UpdateInstall, TheSetupProgramStartsWithThisProgramsNameAndTheProgramEndsWithoutAsking)
 {
     MainFrameScope main;
-    // One template for the process, as the program keeps its templates.
-    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CCommandFrame),
-                                                RUNTIME_CLASS(CQKBaseView));
-    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    ProcessTemplate(RUNTIME_CLASS(CCommandFrame), RUNTIME_CLASS(CQKBaseView))->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = DYNAMIC_DOWNCAST(CCommandFrame, GetActivePageFrame());
     ASSERT_TRUE(frame);
     namespace fs = std::filesystem;

@@ -76,9 +76,7 @@ protected:
     {
         ASSERT_TRUE(main.get());
         main->ShowWindow(SW_SHOW);
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CCommandRecordingFrame),
-                                                    RUNTIME_CLASS(CKeyRecordingView));
+        CQKMultiDocTemplate* tmpl = ProcessTemplate(RUNTIME_CLASS(CCommandRecordingFrame), RUNTIME_CLASS(CKeyRecordingView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = DYNAMIC_DOWNCAST(CCommandRecordingFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);
@@ -254,9 +252,7 @@ TEST_F(FrameDragTest, ASplitPageSeesASelectionFirstAndOpensAStocksPageForAPlainC
     // The stock's page opens as a page of its own.
     CQKChildFrame::SetSelectionHooks({}, [&](CStockInfo* stock) {
         opened.push_back(stock->m_code.GetCode().GetString());
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CCommandRecordingFrame),
-                                                    RUNTIME_CLASS(CKeyRecordingView));
+        CQKMultiDocTemplate* tmpl = ProcessTemplate(RUNTIME_CLASS(CCommandRecordingFrame), RUNTIME_CLASS(CKeyRecordingView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     });
     record.Reset();

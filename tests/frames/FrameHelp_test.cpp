@@ -45,9 +45,7 @@ protected:
     {
         ASSERT_TRUE(main.get());
         main->ShowWindow(SW_SHOW);
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                    RUNTIME_CLASS(CClickView));
+        CQKMultiDocTemplate* tmpl = ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CClickView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
         ASSERT_TRUE(frame);

@@ -36,10 +36,7 @@ TEST(FrameKeys, AKeyOfTheFrameMakesItsPageActiveAndReachesIt)
     MainFrameScope main;
     ASSERT_TRUE(main.get());
     main->ShowWindow(SW_SHOW);
-    // One template for the process, as the program keeps its templates.
-    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                RUNTIME_CLASS(CKeyView));
-    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CKeyView))->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);
     auto* view = dynamic_cast<CKeyView*>(frame->GetActiveBaseView());

@@ -68,9 +68,7 @@ TEST(FrameMenus, OpenPagesAreListedOnceEachWithTheActiveOneChecked)
     main->ShowWindow(SW_SHOW);
     std::vector<CQKChildFrame*> frames;
     for (const char* name : {"MenuPageA", "MenuPageB"}) {
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                    RUNTIME_CLASS(CQKBaseView));
+        CQKMultiDocTemplate* tmpl = ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQKBaseView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
         ASSERT_TRUE(frame);

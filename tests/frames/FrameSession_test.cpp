@@ -93,9 +93,7 @@ protected:
     {
         ASSERT_TRUE(main.get());
         main->ShowWindow(SW_SHOW);
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CTransferRecordingFrame),
-                                                    RUNTIME_CLASS(CPageViewBase));
+        CQKMultiDocTemplate* tmpl = ProcessTemplate(RUNTIME_CLASS(CTransferRecordingFrame), RUNTIME_CLASS(CPageViewBase));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = DYNAMIC_DOWNCAST(CTransferRecordingFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);

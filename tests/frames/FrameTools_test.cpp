@@ -93,10 +93,7 @@ TEST(FrameTools, TheQuoteBoardsRequestReachesTheLocalDataServerAndItsAnswerFills
         ReloadMarketCaches();
         OpenLocalDataServer(main->m_hWnd);
     }
-    // One template for the process, as the program keeps its templates.
-    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                RUNTIME_CLASS(CBoardView));
-    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CBoardView))->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);
     auto* view = dynamic_cast<CBoardView*>(frame->GetActiveBaseView());
@@ -150,10 +147,7 @@ TEST(FrameTools, ExRightsChangesAndDataJobsGoToTheActivePageFrame)
     MainFrameScope main;
     ASSERT_TRUE(main.get());
     main->ShowWindow(SW_SHOW);
-    // One template for the process, as the program keeps its templates.
-    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CNoticeFrame),
-                                                RUNTIME_CLASS(CQKBaseView));
-    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    ProcessTemplate(RUNTIME_CLASS(CNoticeFrame), RUNTIME_CLASS(CQKBaseView))->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CNoticeFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);
     EXPECT_EQ(ActivePageFrameWindow(), frame->m_hWnd);
@@ -217,9 +211,7 @@ TEST(FrameTools, KLineMaintenanceOpensOverThePagesChartOnce)
     MainFrameScope main;
     ASSERT_TRUE(main.get());
     main->ShowWindow(SW_SHOW);
-    // One template for the process, as the program keeps its templates.
-    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                RUNTIME_CLASS(CMaintainingView));
+    CQKMultiDocTemplate* tmpl = ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CMaintainingView));
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);

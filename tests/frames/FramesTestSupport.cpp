@@ -8,32 +8,16 @@
 #include "core/startup/RegisteredMessages.h"
 #include "frames/FormulaLibrary.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/PrivateProfile.h"
 #include "tests/support/TempDir.h"
 #include "pages/QKDoc.h"
 #include "pages/QKMultiDocTemplate.h"
 
 namespace frames_test {
 
-namespace {
-
-// The profile lives in a folder of the test program's own.
-class CFramesTestApp : public CWinApp {
-public:
-    CFramesTestApp() : CWinApp("FramesTest")
-    {
-        std::free(const_cast<char*>(m_pszProfileName));
-        m_pszProfileName = ::strdup((m_profileDir / "FramesTest.INI").string().c_str());
-    }
-
-private:
-    testing_support::TempDir m_profileDir;
-};
-
-}  // namespace
-
 CWinApp& App()
 {
-    static CFramesTestApp app;
+    static testing_support::OwnProfileApp app("FramesTest");
     return app;
 }
 

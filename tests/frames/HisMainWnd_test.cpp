@@ -88,9 +88,7 @@ protected:
     // A page in the main window, where the day steps start.
     void OpenPage()
     {
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                    RUNTIME_CLASS(CQKBaseView));
+        CQKMultiDocTemplate* tmpl = ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQKBaseView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     }
     // As a page's command 40003 does.

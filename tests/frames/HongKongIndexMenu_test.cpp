@@ -81,9 +81,7 @@ TEST_F(HongKongIndexTest, ChoosingAnIndexSwitchesThePage)
 {
     AddTestMarket(0x2300, {{0x2300, {"HSI", "HSCEI"}}});
     MainFrameScope main;
-    // One template for the process, as the program keeps its templates.
-    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CSelectionFrame),
-                                                RUNTIME_CLASS(CQKBaseView));
+    CQKMultiDocTemplate* tmpl = ProcessTemplate(RUNTIME_CLASS(CSelectionFrame), RUNTIME_CLASS(CQKBaseView));
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = DYNAMIC_DOWNCAST(CSelectionFrame, GetActivePageFrame());
     ASSERT_TRUE(frame);

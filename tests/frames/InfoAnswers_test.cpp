@@ -73,9 +73,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(main.get());
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                    RUNTIME_CLASS(CQKBaseView));
+        CQKMultiDocTemplate* tmpl = ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQKBaseView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);

@@ -81,9 +81,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(main.get());
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CLinkFrame),
-                                                    RUNTIME_CLASS(CQKBaseView));
+        CQKMultiDocTemplate* tmpl = ProcessTemplate(RUNTIME_CLASS(CLinkFrame), RUNTIME_CLASS(CQKBaseView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = DYNAMIC_DOWNCAST(CLinkFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);

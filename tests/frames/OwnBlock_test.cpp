@@ -100,10 +100,7 @@ TEST(OwnBlock, TheCommandTogglesThePagesStockInTheFavourites)
         ReadStockByFile("");
         ReloadMarketCaches();
     }
-    // One template for the process, as the program keeps its templates.
-    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                RUNTIME_CLASS(CQKBaseView));
-    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQKBaseView))->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);
     CQKBaseView* view = frame->GetActiveBaseView();

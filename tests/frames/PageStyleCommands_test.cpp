@@ -71,9 +71,7 @@ protected:
     }
     CQKChildFrame* OpenNamed(const char* name)
     {
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                    RUNTIME_CLASS(CQKBaseView));
+        CQKMultiDocTemplate* tmpl = ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQKBaseView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
         if (!frame)

@@ -117,10 +117,7 @@ protected:
     {
         ASSERT_TRUE(main.get());
         main->ShowWindow(SW_SHOW);
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                    RUNTIME_CLASS(CBoxView));
-        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CBoxView))->OpenDocumentFile(nullptr, TRUE, nullptr);
         auto* frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);
         view = DYNAMIC_DOWNCAST(CBoxView, frame->GetActiveView());
@@ -391,9 +388,7 @@ TEST(BaseViewProperties, AStudysSheetIsThePageViewsAndItsChoiceTakesEffect)
 {
     MainFrameScope main;
     ASSERT_TRUE(main.get());
-    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                RUNTIME_CLASS(CSheetView));
-    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CSheetView))->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
     ASSERT_TRUE(frame);
     auto* view = DYNAMIC_DOWNCAST(CSheetView, frame->GetActiveView());

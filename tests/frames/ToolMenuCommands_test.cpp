@@ -120,10 +120,7 @@ protected:
         FreeAllMarkets();
         ASSERT_TRUE(main.get());
         main->ShowWindow(SW_SHOW);
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CToolFrame),
-                                                    RUNTIME_CLASS(CToolView));
-        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        ProcessTemplate(RUNTIME_CLASS(CToolFrame), RUNTIME_CLASS(CToolView))->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = DYNAMIC_DOWNCAST(CToolFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);
         view = DYNAMIC_DOWNCAST(CToolView, frame->GetActiveView());
@@ -133,10 +130,7 @@ protected:
     // Another page of the same kind; the new frame becomes the active one.
     CToolFrame* OpenAnother()
     {
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CToolFrame),
-                                                    RUNTIME_CLASS(CToolView));
-        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        ProcessTemplate(RUNTIME_CLASS(CToolFrame), RUNTIME_CLASS(CToolView))->OpenDocumentFile(nullptr, TRUE, nullptr);
         return DYNAMIC_DOWNCAST(CToolFrame, GetActivePageFrame());
     }
     MainFrameScope main;

@@ -47,10 +47,7 @@ std::unique_ptr<CRelaywireApi> MakeNone() { return nullptr; }
 TEST(TransportTrace, TheSwitchGoesToTheQuoteChannelsTransportOrTheUserHearsTheLinkIsGone)
 {
     MainFrameScope main;
-    // One template for the process, as the program keeps its templates.
-    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                RUNTIME_CLASS(CQKBaseView));
-    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQKBaseView))->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);
     std::vector<std::string> boxes;

@@ -66,10 +66,7 @@ TEST(UserMenuLinks, TheCommandOpensOnlyItsOwnLink)
 
     MainFrameScope main;
     ASSERT_TRUE(main.get());
-    // One template for the process, as the program keeps its templates.
-    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                RUNTIME_CLASS(CQKBaseView));
-    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQKBaseView))->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);
     std::vector<std::string> opened;

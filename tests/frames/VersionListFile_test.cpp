@@ -81,10 +81,7 @@ TEST_F(VersionListTest, TheFileListsEveryProgramFileInTheThreeSections)
 TEST_F(VersionListTest, ThePageFramesMaintenanceCommandWritesIt)
 {
     MainFrameScope main;
-    // One template for the process, as the program keeps its templates.
-    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                RUNTIME_CLASS(CQKBaseView));
-    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQKBaseView))->OpenDocumentFile(nullptr, TRUE, nullptr);
     CPageFrameBase* frame = GetActivePageFrame();
     ASSERT_TRUE(frame);
     frame->SendMessage(WM_COMMAND, VERSION_LIST_COMMAND, 0);

@@ -13,6 +13,7 @@
 #include "platform/frame/Frame.h"
 #include "platform/testing/Dialogs.h"
 #include "pages/DlgIndexUserDef.h"
+#include "tests/support/ListBoxTexts.h"
 #include "tests/support/MessageLoop.h"
 #include "pages/IndexTickerSet.h"
 #include "pages/PageFrameBase.h"
@@ -55,17 +56,7 @@ CStockInfo* Stock(uint16_t type, const char* code)
     return FindStockByCode(&c, FALSE);
 }
 
-std::vector<std::string> ListTexts(HWND list)
-{
-    std::vector<std::string> texts;
-    const int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[64] = {};
-        ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        texts.emplace_back(text);
-    }
-    return texts;
-}
+std::vector<std::string> ListTexts(HWND list) { return testing_support::ListBoxTexts(list); }
 
 // A page that takes the keys handed to its keyboard wizard.
 class CWizardFrame : public CPageFrameBase {

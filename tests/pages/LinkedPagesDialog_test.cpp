@@ -5,6 +5,7 @@
 
 #include "draw/base/PublicData.h"
 #include "platform/testing/Dialogs.h"
+#include "tests/support/ListBoxTexts.h"
 #include "tests/support/Pictures.h"
 #include "tests/pages/PagesTestSupport.h"
 #include "pages/AnalysisUnitTable.h"
@@ -20,17 +21,7 @@ namespace tt = tidemark::testing;
 
 namespace {
 
-std::vector<std::string> ListTexts(HWND list)
-{
-    std::vector<std::string> texts;
-    const int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[128] = {};
-        ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        texts.emplace_back(text);
-    }
-    return texts;
-}
+std::vector<std::string> ListTexts(HWND list) { return testing_support::ListBoxTexts(list); }
 
 std::string Numbered(const char* format, int number)
 {

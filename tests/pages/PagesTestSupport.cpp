@@ -10,31 +10,14 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/PrivateProfile.h"
 #include "tests/support/TempDir.h"
 
 namespace pages_test {
 
-namespace {
-
-// The profile lives in a folder of the test program's own, so programs run
-// side by side in one working folder never share it.
-class CPagesTestApp : public CWinApp {
-public:
-    CPagesTestApp() : CWinApp("PagesTest")
-    {
-        std::free(const_cast<char*>(m_pszProfileName));
-        m_pszProfileName = ::strdup((m_profileDir / "PagesTest.INI").string().c_str());
-    }
-
-private:
-    testing_support::TempDir m_profileDir;
-};
-
-}  // namespace
-
 CWinApp& App()
 {
-    static CPagesTestApp app;
+    static testing_support::OwnProfileApp app("PagesTest");
     return app;
 }
 

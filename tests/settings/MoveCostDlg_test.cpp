@@ -12,6 +12,7 @@
 #include "platform/testing/Dialogs.h"
 #include "platform/window/WinApp.h"
 #include "settings/MoveCostDlg.h"
+#include "tests/support/ListBoxTexts.h"
 
 namespace tt = tidemark::testing;
 
@@ -30,17 +31,7 @@ CWinApp& App()
     return app;
 }
 
-std::vector<std::string> ListTexts(HWND list)
-{
-    std::vector<std::string> texts;
-    const int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[64] = {};
-        ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        texts.emplace_back(text);
-    }
-    return texts;
-}
+std::vector<std::string> ListTexts(HWND list) { return testing_support::ListBoxTexts(list); }
 
 // "添加" with the text typed into the input dialog it opens; an empty
 // text cancels the input (the input refuses an empty text itself).

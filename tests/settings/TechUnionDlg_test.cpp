@@ -20,6 +20,7 @@
 #include "settings/sheet/SystemSetProSheet.h"
 #include "settings/sheet/TechUnionDlg.h"
 #include "controls/DlgPublicInput.h"
+#include "tests/support/ListBoxTexts.h"
 #include "tests/support/Pictures.h"
 
 namespace tt = tidemark::testing;
@@ -35,17 +36,7 @@ CWinApp& App()
     return app;
 }
 
-std::vector<std::string> Rows(HWND list)
-{
-    std::vector<std::string> rows;
-    const int count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[256] = {};
-        ::SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-        rows.emplace_back(text);
-    }
-    return rows;
-}
+std::vector<std::string> Rows(HWND list) { return testing_support::ListBoxTexts(list); }
 
 std::string Stored(const char* name)
 {

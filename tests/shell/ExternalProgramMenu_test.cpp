@@ -8,26 +8,14 @@
 
 #include "core/IniAccess.h"
 #include "platform/controls/WinMenu.h"
+#include "tests/shell/MenuDump.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "shell/ExternalProgramMenu.h"
 #include "shell/QKControlApp.h"
 
 namespace {
 
-std::string Dump(HMENU menu)
-{
-    std::string out;
-    for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) {
-        char text[256] = {};
-        ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        if (::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR)
-            out += "-";
-        else
-            out += std::string(text) + "#" + std::to_string(::GetMenuItemID(menu, i));
-        out += i + 1 < n ? "," : "";
-    }
-    return out;
-}
+std::string Dump(HMENU menu) { return shell_test::DumpMenu(menu); }
 
 // The tools popup as the menu resource holds it: the list's separator and
 // its placeholder, then one more entry below.

@@ -17,28 +17,14 @@
 #include "platform/testing/Window.h"
 #include "platform/window/CmdTarget.h"
 #include "tests/support/Pictures.h"
+#include "tests/shell/MenuDump.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "shell/InfoTreeMenu.h"
 
 namespace {
 
 // "text#id" per entry, "-" per separator, "text[...]" per popup.
-std::string Dump(HMENU menu)
-{
-    std::string out;
-    for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) {
-        char text[256] = {};
-        ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        if (HMENU sub = ::GetSubMenu(menu, i))
-            out += std::string(text) + "[" + Dump(sub) + "]";
-        else if (::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR)
-            out += "-";
-        else
-            out += std::string(text) + "#" + std::to_string(::GetMenuItemID(menu, i));
-        out += i + 1 < n ? "," : "";
-    }
-    return out;
-}
+std::string Dump(HMENU menu) { return shell_test::DumpMenu(menu, {.submenus = true}); }
 
 class InfoTreeMenuTest : public ::testing::Test {
 protected:

@@ -15,27 +15,14 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/WinGdi.h"
 #include "settings/ColorScheme.h"
+#include "tests/shell/MenuDump.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "shell/SchemeMenu.h"
 
 namespace {
 
 // "text#id" per entry (with "*" when checked), "-" per separator.
-std::string Dump(HMENU menu)
-{
-    std::string out;
-    for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) {
-        char text[256] = {};
-        ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        const UINT state = ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-        if (state & MF_SEPARATOR)
-            out += "-";
-        else
-            out += std::string(text) + "#" + std::to_string(::GetMenuItemID(menu, i)) + (state & MF_CHECKED ? "*" : "");
-        out += i + 1 < n ? "," : "";
-    }
-    return out;
-}
+std::string Dump(HMENU menu) { return shell_test::DumpMenu(menu, {.checks = true}); }
 
 std::string SettingPath(const char* name) { return (GetFolderPath(FOLDER_SETTING) + name).GetString(); }
 

@@ -129,4 +129,16 @@ bool InOwnChild(const char* variable, std::chrono::milliseconds limit)
     return false;
 }
 
+void RunThisTestOnChildXServer(const char* variable)
+{
+    ChildXServer server;
+    if (!server.available())
+        GTEST_SKIP() << "no X server: DISPLAY is not set and Xvfb is not installed";
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string test = std::string(info->test_suite_name()) + "." + info->name();
+    std::string output;
+    EXPECT_EQ(RunChild(variable, test, server.display(), &output), 0) << output;
+}
+
 }  // namespace testing_support

@@ -34,6 +34,11 @@ int RunChild(const char* variable, const std::string& gtestFilter, const std::st
 // expects it to pass, then gives false; in that child, true.
 bool InOwnChild(const char* variable, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
+// For a test whose body runs in a child process on an X server: runs the
+// current test again as a child with `variable` set on a ChildXServer and
+// expects it to pass; skips the test when there is no X server.
+void RunThisTestOnChildXServer(const char* variable);
+
 // The X server a child runs on: the one DISPLAY names, else an Xvfb of this
 // process's own, running while this object lives.
 class ChildXServer {

@@ -19,4 +19,19 @@ inline void UsePrivateProfile(CWinApp& app)
     app.m_pszProfileName = ::strdup((dir / name).string().c_str());
 }
 
+// An application object whose profile lives in a folder of this test
+// program's own, named after the application, so programs run side by side
+// in one working folder never share it.
+class OwnProfileApp : public CWinApp {
+public:
+    explicit OwnProfileApp(const char* name) : CWinApp(name)
+    {
+        std::free(const_cast<char*>(m_pszProfileName));
+        m_pszProfileName = ::strdup((m_profileDir / (std::string(name) + ".INI")).string().c_str());
+    }
+
+private:
+    TempDir m_profileDir;
+};
+
 } // namespace testing_support

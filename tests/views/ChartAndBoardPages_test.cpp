@@ -123,29 +123,15 @@ protected:
         MadePanes().clear();
         ShortcutCodeText().Empty();
         main = new CMDIFrameWnd;
-        ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 640)));
-        AfxGetApp()->m_pMainWnd = main;
-        CPageFrameBase::SetProgramClosing(FALSE);
-        chart = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
-                                        RUNTIME_CLASS(CViewQuote));
-        board = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
-                                        RUNTIME_CLASS(CViewReport));
+        ASSERT_TRUE(ShowMainWindow(main, 900, 640));
+        chart = PageTemplate(RUNTIME_CLASS(CViewQuote));
+        board = PageTemplate(RUNTIME_CLASS(CViewReport));
         RegisterTemplateId(-1, chart);
         RegisterTemplateId(26201, board);
     }
     void TearDown() override
     {
-        CPageFrameBase::SetProgramClosing(TRUE);
-        CPageFrameBase::CloseAllFrames();
-        CPageFrameBase::SetProgramClosing(FALSE);
-        Pump();
-        ClearTemplateIds();
-        delete chart;
-        delete board;
-        if (::IsWindow(main->m_hWnd))
-            main->DestroyWindow();
-        AfxGetApp()->m_pMainWnd = nullptr;
-        Pump();
+        TakeDownPages(main, {chart, board});
         RegisterPaneCreator(PaneClass::TechAnalysis, nullptr);
         RegisterPaneCreator(PaneClass::Trend, nullptr);
     }
@@ -165,13 +151,7 @@ protected:
         page->HandleKeyDown(VK_RETURN, 1, 0);
         tt::DrainMessages();
     }
-    tt::PixelGrid Grab(CWnd* window, const char* name)
-    {
-        tt::DrainMessages();
-        window->UpdateWindow();
-        tt::SaveWindowPng(main->m_hWnd, testing_support::PicturePath(name));
-        return tt::GrabWindow(window->m_hWnd, true);
-    }
+    tt::PixelGrid Grab(CWnd* window, const char* name) { return GrabPageWindow(main, window, name); }
 
     CMDIFrameWnd* main = nullptr;
     CQKMultiDocTemplate* chart = nullptr;
@@ -454,8 +434,7 @@ TEST_F(PagesInFramesTest, MinuteTrendOfALevel2MarketOpensOnTheLevel2Page)
     ::WritePrivateProfileStringA("L2", STYLE_KEY_ID, "1", style.c_str());
     ASSERT_TRUE(GetPublicData()->LoadWindowStyle());
     ASSERT_EQ(GetPublicData()->TestSystemFlag(0x7), 1u);
-    auto* level2 = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
-                                           RUNTIME_CLASS(CViewQuote));
+    auto* level2 = PageTemplate(RUNTIME_CLASS(CViewQuote));
     RegisterTemplateId(30112, level2);
     auto* page = Open<CViewQuote>(-1);
     ASSERT_NE(page, nullptr);
@@ -474,10 +453,7 @@ TEST_F(PagesInFramesTest, MinuteTrendOfALevel2MarketOpensOnTheLevel2Page)
     EXPECT_EQ(shown->m_context.m_nPageKind, 96) << "the minute trend";
     EXPECT_EQ(page->m_context.m_nPageKind, 105) << "the chart page keeps its K-lines";
 
-    CPageFrameBase::SetProgramClosing(TRUE);
-    CPageFrameBase::CloseAllFrames();
-    CPageFrameBase::SetProgramClosing(FALSE);
-    Pump();
+    CloseAllPages();
     delete level2;
     // Back to no page style for the tests after this one.
     ::WritePrivateProfileStringA(STYLE_SECTION, STYLE_KEY_CURRENT, "plain", style.c_str());

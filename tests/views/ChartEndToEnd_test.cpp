@@ -41,21 +41,6 @@ namespace {
 
 void EnsureDataRoot() { testing_support::EnsureGeneratedRoot(6, 8); }
 
-// The program's main window passes data events to the active page.
-class CMainWindow : public CMDIFrameWnd {
-public:
-    LRESULT OnCommData(WPARAM wParam, LPARAM lParam)
-    {
-        CMDIChildWnd* page = MDIGetActive();
-        return page ? page->SendMessage(RWM_PYM_COMM_DATA, wParam, lParam) : 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(CMainWindow, CMDIFrameWnd)
-    ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
-END_MESSAGE_MAP()
-
 class ChartEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,26 +50,14 @@ protected:
         GetPublicData()->InitDefaults();
         RegisterChartPanes();
         ShortcutCodeText().Empty();
-        main = new CMainWindow;
-        ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 1000, 700)));
-        AfxGetApp()->m_pMainWnd = main;
-        CPageFrameBase::SetProgramClosing(FALSE);
-        chart = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                        RUNTIME_CLASS(CViewQuote));
+        main = new CommDataMainWindow;
+        ASSERT_TRUE(ShowMainWindow(main, 1000, 700));
+        chart = PageTemplate(RUNTIME_CLASS(CViewQuote), RUNTIME_CLASS(CChildFrame));
         RegisterTemplateId(-1, chart);
     }
     void TearDown() override
     {
-        CPageFrameBase::SetProgramClosing(TRUE);
-        CPageFrameBase::CloseAllFrames();
-        CPageFrameBase::SetProgramClosing(FALSE);
-        Pump();
-        ClearTemplateIds();
-        delete chart;
-        if (::IsWindow(main->m_hWnd))
-            main->DestroyWindow();
-        AfxGetApp()->m_pMainWnd = nullptr;
-        Pump();
+        TakeDownPages(main, {chart});
         RegisterPaneCreator(PaneClass::TechAnalysis, nullptr);
         RegisterPaneCreator(PaneClass::Trend, nullptr);
     }
@@ -105,7 +78,7 @@ protected:
         tt::DrainMessages();
     }
 
-    CMainWindow* main = nullptr;
+    CommDataMainWindow* main = nullptr;
     CQKMultiDocTemplate* chart = nullptr;
 };
 
@@ -210,10 +183,7 @@ TEST_F(ChartEndToEndTest, TheGraphicAnalysisPageShowsTheLastFinancialFormulaBelo
     tt::SaveWindowPng(main->m_hWnd, testing_support::PicturePath("graphic-analysis.png"));
     CViewGraphAnalyse::ForgetLastFinanceFormula();
     AfxGetApp()->WriteProfileString("UserData", "LastFinFormula", "");
-    CPageFrameBase::SetProgramClosing(TRUE);
-    CPageFrameBase::CloseAllFrames();
-    CPageFrameBase::SetProgramClosing(FALSE);
-    Pump();
+    CloseAllPages();
 }
 
 // The minute chart's lower indicator from the page's commands 28403-28406;

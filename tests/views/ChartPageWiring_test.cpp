@@ -48,20 +48,6 @@ using namespace views_test;
 
 namespace {
 
-class CWiringMainWindow : public CMDIFrameWnd {
-public:
-    LRESULT OnCommData(WPARAM wParam, LPARAM lParam)
-    {
-        CMDIChildWnd* page = MDIGetActive();
-        return page ? page->SendMessage(RWM_PYM_COMM_DATA, wParam, lParam) : 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(CWiringMainWindow, CMDIFrameWnd)
-    ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
-END_MESSAGE_MAP()
-
 // A transport that is always connected and sends nowhere.
 class CStandInTransport : public CRelaywireApi {
 public:
@@ -98,27 +84,15 @@ protected:
         RegisterChartPanes();
         RegisterRightManagerPane();
         ShortcutCodeText().Empty();
-        main = new CWiringMainWindow;
-        ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 1000, 700)));
-        AfxGetApp()->m_pMainWnd = main;
-        CPageFrameBase::SetProgramClosing(FALSE);
-        chart = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                        RUNTIME_CLASS(CViewQuote));
+        main = new CommDataMainWindow;
+        ASSERT_TRUE(ShowMainWindow(main, 1000, 700));
+        chart = PageTemplate(RUNTIME_CLASS(CViewQuote), RUNTIME_CLASS(CChildFrame));
         RegisterTemplateId(-1, chart);
     }
     void TearDown() override
     {
         tt::ClearPendingHooks();
-        CPageFrameBase::SetProgramClosing(TRUE);
-        CPageFrameBase::CloseAllFrames();
-        CPageFrameBase::SetProgramClosing(FALSE);
-        Pump();
-        ClearTemplateIds();
-        delete chart;
-        if (::IsWindow(main->m_hWnd))
-            main->DestroyWindow();
-        AfxGetApp()->m_pMainWnd = nullptr;
-        Pump();
+        TakeDownPages(main, {chart});
         RegisterPaneCreator(PaneClass::TechAnalysis, nullptr);
         RegisterPaneCreator(PaneClass::Trend, nullptr);
     }
@@ -171,7 +145,7 @@ protected:
         ::DeleteFileA(LegacyLineStudyFilePath(code));
     }
 
-    CWiringMainWindow* main = nullptr;
+    CommDataMainWindow* main = nullptr;
     CQKMultiDocTemplate* chart = nullptr;
     CViewQuote* page = nullptr;
 };

@@ -71,10 +71,8 @@ TEST_F(GridRowStockTest, EnterOnABlockPagesRowShowsTheStockInItsLinkedCells)
 TEST_F(GridRowStockTest, ARowOpensTheChartPageWithTheReportsRowsToPageThrough)
 {
     auto* main = new CMDIFrameWnd;
-    ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600)));
-    AfxGetApp()->m_pMainWnd = main;
-    auto* chart = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
-                                          RUNTIME_CLASS(RecordingPage));
+    ASSERT_TRUE(ShowMainWindow(main, 800, 600));
+    auto* chart = PageTemplate(RUNTIME_CLASS(RecordingPage));
     RegisterTemplateId(-1, chart);
     views::InstallGridPageHooks();
 
@@ -106,14 +104,7 @@ TEST_F(GridRowStockTest, ARowOpensTheChartPageWithTheReportsRowsToPageThrough)
     EXPECT_EQ(before->GetCode(), "600004");
 
     grid.DestroyWindow();
-    CPageFrameBase::SetProgramClosing(TRUE);
-    CPageFrameBase::CloseAllFrames();
-    CPageFrameBase::SetProgramClosing(FALSE);
-    Pump();
-    ClearTemplateIds();
-    delete chart;
-    main->DestroyWindow();
-    Pump();
+    TakeDownPages(main, {chart});
 }
 
 }  // namespace

@@ -134,29 +134,15 @@ protected:
         GetPublicData()->InitDefaults();
         InstallMarket();
         main = new CMDIFrameWnd;
-        ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 640)));
-        AfxGetApp()->m_pMainWnd = main;
-        CPageFrameBase::SetProgramClosing(FALSE);
-        chart = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
-                                        RUNTIME_CLASS(CViewCutPage));
-        finance = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
-                                          RUNTIME_CLASS(CQKGraphicFinanceView));
+        ASSERT_TRUE(ShowMainWindow(main, 900, 640));
+        chart = PageTemplate(RUNTIME_CLASS(CViewCutPage));
+        finance = PageTemplate(RUNTIME_CLASS(CQKGraphicFinanceView));
         RegisterTemplateId(-1, chart);
         RegisterTemplateId(30859, finance);
     }
     void TearDown() override
     {
-        CPageFrameBase::SetProgramClosing(TRUE);
-        CPageFrameBase::CloseAllFrames();
-        CPageFrameBase::SetProgramClosing(FALSE);
-        Pump();
-        ClearTemplateIds();
-        delete chart;
-        delete finance;
-        if (::IsWindow(main->m_hWnd))
-            main->DestroyWindow();
-        AfxGetApp()->m_pMainWnd = nullptr;
-        Pump();
+        TakeDownPages(main, {chart, finance});
     }
 
     CMDIFrameWnd* main = nullptr;

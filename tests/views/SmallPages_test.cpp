@@ -227,12 +227,9 @@ TEST_F(BlockCellTest, PartnersRequestsGoApartFromTheCellsOwn)
 TEST_F(BlockCellTest, OnlyWizardKeysLeaveTheCellForTheChartPage)
 {
     auto* main = new CMDIFrameWnd;
-    ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600)));
-    AfxGetApp()->m_pMainWnd = main;
-    auto* chart = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
-                                          RUNTIME_CLASS(RecordingPage));
-    auto* blocks = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
-                                           RUNTIME_CLASS(CViewBlockPage));
+    ASSERT_TRUE(ShowMainWindow(main, 800, 600));
+    auto* chart = PageTemplate(RUNTIME_CLASS(RecordingPage));
+    auto* blocks = PageTemplate(RUNTIME_CLASS(CViewBlockPage));
     RegisterTemplateId(-1, chart);
     RegisterTemplateId(28791, blocks);
     CPageFrameBase* frame = OpenPageByTemplateId(28791, TRUE);
@@ -248,15 +245,7 @@ TEST_F(BlockCellTest, OnlyWizardKeysLeaveTheCellForTheChartPage)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->keys, std::vector<UINT>{VK_RETURN});
 
-    CPageFrameBase::SetProgramClosing(TRUE);
-    CPageFrameBase::CloseAllFrames();
-    CPageFrameBase::SetProgramClosing(FALSE);
-    Pump();
-    ClearTemplateIds();
-    delete chart;
-    delete blocks;
-    main->DestroyWindow();
-    Pump();
+    TakeDownPages(main, {chart, blocks});
 }
 
 }  // namespace

@@ -41,30 +41,16 @@ protected:
         InstallMarket();
         ShortcutCodeText().Empty();
         main = new CMDIFrameWnd;
-        ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 640)));
-        AfxGetApp()->m_pMainWnd = main;
-        CPageFrameBase::SetProgramClosing(FALSE);
-        menu = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
-                                       RUNTIME_CLASS(CViewMenuPage));
-        chart = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
-                                        RUNTIME_CLASS(CViewCutPage));
+        ASSERT_TRUE(ShowMainWindow(main, 900, 640));
+        menu = PageTemplate(RUNTIME_CLASS(CViewMenuPage));
+        chart = PageTemplate(RUNTIME_CLASS(CViewCutPage));
         RegisterTemplateId(30331, menu);
         RegisterTemplateId(-1, chart);
     }
     void TearDown() override
     {
         CViewMenuPage::SetStockPicker(nullptr);
-        CPageFrameBase::SetProgramClosing(TRUE);
-        CPageFrameBase::CloseAllFrames();
-        CPageFrameBase::SetProgramClosing(FALSE);
-        Pump();
-        ClearTemplateIds();
-        delete menu;
-        delete chart;
-        if (::IsWindow(main->m_hWnd))
-            main->DestroyWindow();
-        AfxGetApp()->m_pMainWnd = nullptr;
-        Pump();
+        TakeDownPages(main, {menu, chart});
     }
     CViewMenuPage* OpenMenu()
     {
@@ -190,10 +176,7 @@ TEST_F(MenuPageTest, EntriesThatAskForAStockNeedAPick)
         {"17;0", false, 1},
     };
     for (const Case& c : cases) {
-        CPageFrameBase::SetProgramClosing(TRUE);
-        CPageFrameBase::CloseAllFrames();
-        CPageFrameBase::SetProgramClosing(FALSE);
-        Pump();
+        CloseAllPages();
         ASSERT_NE(OpenMenu(), nullptr);
         int modeAsked = 0;
         CViewMenuPage::SetStockPicker([&](int mode, PageStockRecord* block) {

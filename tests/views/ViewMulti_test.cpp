@@ -116,25 +116,13 @@ protected:
                 return new StockPane(args.view, args.stock);
             });
         main = new CMDIFrameWnd;
-        ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600)));
-        AfxGetApp()->m_pMainWnd = main;
-        CPageFrameBase::SetProgramClosing(FALSE);
-        multi = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
-                                        RUNTIME_CLASS(CViewMulti));
+        ASSERT_TRUE(ShowMainWindow(main, 800, 600));
+        multi = PageTemplate(RUNTIME_CLASS(CViewMulti));
         RegisterTemplateId(kTemplate, multi);
     }
     void TearDown() override
     {
-        CPageFrameBase::SetProgramClosing(TRUE);
-        CPageFrameBase::CloseAllFrames();
-        CPageFrameBase::SetProgramClosing(FALSE);
-        Pump();
-        ClearTemplateIds();
-        delete multi;
-        if (::IsWindow(main->m_hWnd))
-            main->DestroyWindow();
-        AfxGetApp()->m_pMainWnd = nullptr;
-        Pump();
+        TakeDownPages(main, {multi});
         RegisterPaneCreator(PaneClass::TechAnalysis, nullptr);
         RegisterPaneCreator(PaneClass::Trend, nullptr);
     }
@@ -150,13 +138,7 @@ protected:
             page->SetMultiMode(mode);
         return page;
     }
-    tt::PixelGrid Grab(CWnd* window, const char* name)
-    {
-        tt::DrainMessages();
-        window->UpdateWindow();
-        tt::SaveWindowPng(main->m_hWnd, testing_support::PicturePath(name));
-        return tt::GrabWindow(window->m_hWnd, true);
-    }
+    tt::PixelGrid Grab(CWnd* window, const char* name) { return GrabPageWindow(main, window, name); }
 
     CMDIFrameWnd* main = nullptr;
     CQKMultiDocTemplate* multi = nullptr;

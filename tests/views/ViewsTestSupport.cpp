@@ -4,39 +4,79 @@
 #include <cstring>
 
 #include "core/MarketData.h"
+#include "core/startup/RegisteredMessages.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
+#include "pages/QKDoc.h"
+#include "platform/testing/Window.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/PrivateProfile.h"
 #include "tests/support/TempDir.h"
 
 namespace views_test {
 
-namespace {
-
-// The profile lives in a folder of the test program's own.
-class CViewsTestApp : public CWinApp {
-public:
-    CViewsTestApp() : CWinApp("ViewsTest")
-    {
-        std::free(const_cast<char*>(m_pszProfileName));
-        m_pszProfileName = ::strdup((m_profileDir / "ViewsTest.INI").string().c_str());
-    }
-
-private:
-    testing_support::TempDir m_profileDir;
-};
-
-}  // namespace
-
 void EnsureGui()
 {
-    static CViewsTestApp app;
+    static testing_support::OwnProfileApp app("ViewsTest");
     AfxWinInit();
 }
 
 void Pump() { testing_support::PumpPending(); }
+
+LRESULT CommDataMainWindow::OnCommData(WPARAM wParam, LPARAM lParam)
+{
+    CMDIChildWnd* page = MDIGetActive();
+    return page ? page->SendMessage(RWM_PYM_COMM_DATA, wParam, lParam) : 0;
+}
+
+BEGIN_MESSAGE_MAP(CommDataMainWindow, CMDIFrameWnd)
+    ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
+END_MESSAGE_MAP()
+
+tidemark::testing::PixelGrid GrabPageWindow(CWnd* main, CWnd* window, const char* name)
+{
+    tidemark::testing::DrainMessages();
+    window->UpdateWindow();
+    tidemark::testing::SaveWindowPng(main->m_hWnd, testing_support::PicturePath(name));
+    return tidemark::testing::GrabWindow(window->m_hWnd, true);
+}
+
+bool ShowMainWindow(CMDIFrameWnd* main, int cx, int cy)
+{
+    if (!main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, cx, cy)))
+        return false;
+    AfxGetApp()->m_pMainWnd = main;
+    CPageFrameBase::SetProgramClosing(FALSE);
+    return true;
+}
+
+CQKMultiDocTemplate* PageTemplate(CRuntimeClass* view, CRuntimeClass* frame)
+{
+    return new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), frame, view);
+}
+
+void CloseAllPages()
+{
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CPageFrameBase::SetProgramClosing(FALSE);
+    Pump();
+}
+
+void TakeDownPages(CMDIFrameWnd* main, std::initializer_list<CQKMultiDocTemplate*> templates)
+{
+    CloseAllPages();
+    ClearTemplateIds();
+    for (CQKMultiDocTemplate* t : templates)
+        delete t;
+    if (::IsWindow(main->m_hWnd))
+        main->DestroyWindow();
+    AfxGetApp()->m_pMainWnd = nullptr;
+    Pump();
+}
 
 void InstallMarket()
 {

@@ -3,6 +3,7 @@
 // for pages, a small Shanghai market (浦发银行 600000 and its neighbours,
 // the indices 1A0001 and 1B0007), and a page that records what it opens.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/frame/Frame.h"
+#include "platform/testing/Pixels.h"
 #include "platform/window/Window.h"
+#include "pages/PageFrameBase.h"
+#include "pages/QKMultiDocTemplate.h"
 #include "views/ViewCutPage.h"
 
 namespace views_test {
@@ -28,6 +32,31 @@ protected:
     void SetUp() override;
     void TearDown() override;
 };
+
+// Creates main as the application's visible main window that pages open in.
+bool ShowMainWindow(CMDIFrameWnd* main, int cx, int cy);
+
+// A template that opens pages of the view class in frames of the frame class.
+CQKMultiDocTemplate* PageTemplate(CRuntimeClass* view, CRuntimeClass* frame = RUNTIME_CLASS(CPageFrameBase));
+
+// Closes every page frame the way the program does when it ends.
+void CloseAllPages();
+
+// Closes the pages, forgets and deletes the templates, and takes the main
+// window down, so that the next test starts with none of them.
+void TakeDownPages(CMDIFrameWnd* main, std::initializer_list<CQKMultiDocTemplate*> templates);
+
+// A main window that passes data events to the active page, as the
+// program's does.
+class CommDataMainWindow : public CMDIFrameWnd {
+public:
+    LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+};
+
+// The window's pixels once what is queued is handled and it has painted;
+// the main window's picture is kept under the name.
+tidemark::testing::PixelGrid GrabPageWindow(CWnd* main, CWnd* window, const char* name);
 
 // A visible top-level frame that holds pages as children.
 class Host {

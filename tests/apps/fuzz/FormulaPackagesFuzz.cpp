@@ -8,36 +8,17 @@
 #include <optional>
 #include <vector>
 
-#include "core/HostAlloc.h"
-#include "formula/builtins/BuiltinRegistry.h"
 #include "formula/engine/CompileError.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/FormulaPackage.h"
-#include "formula/engine/HostLink.h"
-#include "formula/engine/SymbolMap.h"
-
-namespace {
-
-struct Tables {
-    Tables()
-    {
-        SetHostHooks(HostAllocHook, ReleaseTyped);
-        SetEngineTables(&formulas, &shared, builtins);
-        RegisterBuiltinFunctions(&builtins);
-    }
-    CSymbolMap formulas;
-    CSymbolMap shared;
-    CSymbolMap* builtins = new CSymbolMap;  // lives for the whole run
-};
-
-}  // namespace
+#include "tests/apps/fuzz/FormulaFuzzTables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 18))
         return 0;
-    static Tables tables;
+    static FormulaFuzzTables tables;
     const std::vector<uint8_t> file(data, data + size);
     std::optional<std::vector<uint8_t>> archive = formula_package::ArchiveOfFile(file);
     if (!archive)

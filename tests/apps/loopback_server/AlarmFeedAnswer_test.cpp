@@ -15,22 +15,16 @@
 #include "comm/local/HistoryFiles.h"
 #include "comm/local/MarketIntradayFile.h"
 #include "apps/loopback_server/LoopbackServer.h"
+#include "tests/apps/loopback_server/ServedRoot.h"
 #include "core/MarketTable.h"
 #include "platform/base/DataRoot.h"
 #include "platform/base/PathMap.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-template <class T>
-T At(const Bytes& b, size_t offset)
-{
-    T v{};
-    if (offset + sizeof(T) <= b.size())
-        std::memcpy(&v, b.data() + offset, sizeof(T));
-    return v;
-}
+using loopback_test::At;
+using loopback_test::Bytes;
+using loopback_test::Code;
 
 // The program's 0x8000 request: owner at 4, first code at 8, the period
 // at 22, the count at 28, the codes from 32.
@@ -47,13 +41,6 @@ Bytes FeedRequest(const std::vector<StockCode>& codes, uint16_t period)
     return r;
 }
 
-StockCode Code(uint16_t type, const char* text)
-{
-    StockCode c{};
-    c.Set(type, text);
-    return c;
-}
-
 Bytes DayFile(const StockCode& code)
 {
     const int16_t period = 1;
@@ -63,33 +50,9 @@ Bytes DayFile(const StockCode& code)
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-class AlarmFeedAnswerTest : public ::testing::Test {
+class AlarmFeedAnswerTest : public loopback_test::ServedRootTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        DataGenOptions options;
-        options.stocks = 12;
-        options.years = 1;
-        std::string error;
-        ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
-        CloseAllIntradayFiles();
-        FreeAllMarkets();
-    }
-    // The server loads the root's markets, as it does when it starts.
-    void SetUp() override
-    {
-        loopback::ServerOptions options;
-        options.dataRoot = DataRoot();
-        server = std::make_unique<loopback::LoopbackServer>(options);
-        ASSERT_TRUE(server->ServeDataRoot());
-    }
-    void TearDown() override
-    {
-        server.reset();
-        CloseAllIntradayFiles();
-        FreeAllMarkets();
-    }
-    std::unique_ptr<loopback::LoopbackServer> server;
+    static void SetUpTestSuite() { GenerateSmallRoot(); }
 };
 
 TEST_F(AlarmFeedAnswerTest, EachKnownStockGetsItsLatestBarsAsManyAsAsked)

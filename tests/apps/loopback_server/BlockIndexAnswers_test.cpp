@@ -13,6 +13,7 @@
 #include "apps/datagen/DataGenerator.h"
 #include "apps/loopback_server/BlockIndexAnswers.h"
 #include "apps/loopback_server/LoopbackServer.h"
+#include "tests/apps/loopback_server/ServedRoot.h"
 #include "comm/local/MarketIntradayFile.h"
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
@@ -21,23 +22,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-template <class T>
-T At(const Bytes& b, size_t offset)
-{
-    T v{};
-    if (offset + sizeof(T) <= b.size())
-        std::memcpy(&v, b.data() + offset, sizeof(T));
-    return v;
-}
-
-StockCode Code(uint16_t type, const char* code)
-{
-    StockCode c{};
-    c.Set(type, code);
-    return c;
-}
+using loopback_test::At;
+using loopback_test::Bytes;
+using loopback_test::Code;
 
 void WriteBlock(const std::string& name, const std::vector<StockCode>& codes)
 {
@@ -96,34 +83,16 @@ std::vector<Row> Rows(const Bytes& answer)
     return rows;
 }
 
-class BlockIndexAnswersTest : public ::testing::Test {
+class BlockIndexAnswersTest : public loopback_test::ServedRootTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        DataGenOptions options;
-        options.stocks = 12;
-        options.years = 1;
-        std::string error;
-        ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
-        CloseAllIntradayFiles();
-        FreeAllMarkets();
-    }
+    static void SetUpTestSuite() { GenerateSmallRoot(); }
     void SetUp() override
     {
-        loopback::ServerOptions options;
-        options.dataRoot = DataRoot();
-        server = std::make_unique<loopback::LoopbackServer>(options);
-        ASSERT_TRUE(server->ServeDataRoot());
+        ASSERT_NO_FATAL_FAILURE(ServedRootTest::SetUp());
         CreateFolderPath(GetFolderPath(FOLDER_MARKET_BLOCK), TRUE);
         WriteBlock("银行", {Code(0x1101, "600000"), Code(0x1201, "000001"), Code(0x1101, "600036")});
         WriteBlock("白酒", {Code(0x1101, "600519"), Code(0x1201, "000858")});
         WriteBlock("条件选股", {Code(0x1101, "600000")});
-    }
-    void TearDown() override
-    {
-        server.reset();
-        CloseAllIntradayFiles();
-        FreeAllMarkets();
     }
     Bytes AnswerOf(const Bytes& request)
     {
@@ -131,7 +100,6 @@ protected:
         return answers.size() == 1 ? answers[0] : Bytes{};
     }
 
-    std::unique_ptr<loopback::LoopbackServer> server;
 };
 
 TEST_F(BlockIndexAnswersTest, BlocksAreNumberedAsTheClientNumbersThemWithTheFavouritesFirst)

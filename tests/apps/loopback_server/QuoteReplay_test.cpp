@@ -20,6 +20,7 @@
 #include "apps/datagen/DataGenerator.h"
 #include "apps/datagen/QuoteImage.h"
 #include "apps/loopback_server/LoopbackServer.h"
+#include "tests/apps/loopback_server/ServedRoot.h"
 #include "apps/loopback_server/PushWatch.h"
 #include "apps/loopback_server/QuoteReplay.h"
 #include "comm/BatchPacket.h"
@@ -31,23 +32,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-template <class T>
-T At(const Bytes& b, size_t offset)
-{
-    T v{};
-    if (offset + sizeof(T) <= b.size())
-        std::memcpy(&v, b.data() + offset, sizeof(T));
-    return v;
-}
-
-StockCode Code(uint16_t type, const char* code)
-{
-    StockCode c{};
-    c.Set(type, code);
-    return c;
-}
+using loopback_test::At;
+using loopback_test::Bytes;
+using loopback_test::Code;
 
 // A 0x0201 request for the codes.
 Bytes QuoteRequest(const std::vector<StockCode>& codes)
@@ -97,7 +84,7 @@ Record FindRecord(const Bytes& packet, const StockCode& code)
     return r;
 }
 
-class QuoteReplayTest : public ::testing::Test {
+class QuoteReplayTest : public loopback_test::ServedRootTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -117,19 +104,6 @@ protected:
         CloseAllIntradayFiles();
         FreeAllMarkets();
     }
-    void SetUp() override
-    {
-        loopback::ServerOptions options;
-        options.dataRoot = DataRoot();
-        server = std::make_unique<loopback::LoopbackServer>(options);
-        ASSERT_TRUE(server->ServeDataRoot());
-    }
-    void TearDown() override
-    {
-        server.reset();
-        CloseAllIntradayFiles();
-        FreeAllMarkets();
-    }
     Record Quote(const StockCode& code)
     {
         const Bytes request = QuoteRequest({code});
@@ -139,7 +113,6 @@ protected:
     }
 
     static inline int32_t s_generatedClose[28] = {};
-    std::unique_ptr<loopback::LoopbackServer> server;
     const std::vector<StockCode> stocks = {Code(0x1101, "600000"), Code(0x1201, "000001"), Code(0x1101, "600519"),
                                            Code(0x1201, "000002")};
 };

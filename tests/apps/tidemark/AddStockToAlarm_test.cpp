@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
@@ -37,31 +38,8 @@ bool EndsWith(const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class AddStockToAlarmTest : public ProgramScreenTest {
+class AddStockToAlarmTest : public RunningProgramTest {
 protected:
-    void TearDown() override
-    {
-        if (m_program && !m_program->Ended()) {
-            m_program->Signal(SIGTERM);
-            m_program->Wait(30s);
-        }
-        ProgramScreenTest::TearDown();
-    }
-    // Right click at the screen point; once a popup stands, the keys on it.
-    bool ChooseFromMenu(QPoint at, const std::vector<unsigned long>& keys, const std::string& picture)
-    {
-        m_x->RightClick(m_window->id, at.x() - m_window->x, at.y() - m_window->y);
-        const auto deadline = testing_support::DeadlineAfter(30s);
-        while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline &&
-               !m_program->Ended())
-            m_x->GrabScreen();
-        if (Popups(*m_program, m_window->id).empty())
-            return false;
-        Save(m_x->GrabScreen(), picture);
-        for (unsigned long key : keys)
-            m_x->PressKey(m_window->id, key);
-        return true;
-    }
     // The add-stock dialog of the stock ("将股票<name>(<code>)加入预警"),
     // painted; its picture kept.
     std::optional<XSession::Window> WaitForAddDialog(const std::string& code, const std::string& picture)
@@ -107,10 +85,6 @@ protected:
         }
         return false;
     }
-
-    testing_support::TempDir m_root;
-    std::optional<Process> m_program;
-    std::optional<XSession::Window> m_window;
 };
 
 TEST_F(AddStockToAlarmTest, TheBoardsAndTheChartsMenusPutTheirStockIntoAnAlarm)

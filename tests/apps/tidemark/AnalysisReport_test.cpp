@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/KLineRecord.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/DemoRootDates.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
@@ -40,7 +41,7 @@ namespace {
 using namespace e2e;
 namespace fs = std::filesystem;
 
-class AnalysisReportTest : public ProgramScreenTest {
+class AnalysisReportTest : public StartBoardTest {
 protected:
     enum class SectorRoad { TopLink, AnalysisMenu };
     void ShowsEachHotBlocksStatistics(SectorRoad road, const std::string& prefix);
@@ -181,11 +182,7 @@ TEST_F(AnalysisReportTest, TheRankingReportsMenuPicksAnIndicatorInTheLibrarysPic
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
-    const QImage board =
-        GrabUntil(*program, [&](const QImage& s) { return DemoPageLinkCentre(s, *window, 3007).has_value(); }, 60s);
-    const std::optional<QPoint> link = DemoPageLinkCentre(board, *window, 3007);
-    ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "ranking-no-link.png");
-    Click(*window, link->x() - window->x, link->y() - window->y);
+    ASSERT_NO_FATAL_FAILURE(ClickDemoPageLink(*program, *window, 3007, "ranking-no-link.png"));
     // The figures of a copied row after its code and name.
     const auto figures = [](const std::vector<std::string>& row) {
         const auto code = std::find_if(row.begin(), row.end(), [](const std::string& f) {
@@ -247,13 +244,8 @@ TEST_F(AnalysisReportTest, TheControlBarsButtonPicksTheIndicatorAndItsTextsNameT
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
-    const QImage board =
-        GrabUntil(*program, [&](const QImage& s) { return DemoPageLinkCentre(s, *window, 3007).has_value(); }, 60s);
-    const std::optional<QPoint> link = DemoPageLinkCentre(board, *window, 3007);
-    ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "bar-no-link.png");
-    const std::vector<int> page = PageRows(board, *window);
-    ASSERT_FALSE(page.empty());
-    Click(*window, link->x() - window->x, link->y() - window->y);
+    std::vector<int> page;
+    ASSERT_NO_FATAL_FAILURE(ClickDemoPageLink(*program, *window, 3007, "bar-no-link.png", &page));
 
     // The bar: a strip of the window face under the page in the bar under
     // the menu, its buttons and texts dark on it. Template units of the
@@ -291,19 +283,6 @@ TEST_F(AnalysisReportTest, TheControlBarsButtonPicksTheIndicatorAndItsTextsNameT
     EXPECT_GT(CountIn(texts, dates, ink), 30) << "the bar names no dates; see " << KeepPicture(texts, "bar-no-dates.png");
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
-}
-
-// The line of an open menu that reads the text, by its glyphs; its middle.
-std::optional<int> MenuLineOf(const QImage& s, const XSession::Window& popup, const char* text)
-{
-    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {text});
-    const auto dark = [](QRgb c) { return Luminance(c) < 90; };
-    for (int y = std::max(popup.y, 0); y + kGlyphCellHeight < popup.y + popup.height && y + kGlyphCellHeight < s.height();
-         ++y)
-        if (ReadLine(s, QRect(popup.x + 4, y, popup.width - 8, kGlyphCellHeight), dark, glyphs).find(text) !=
-            std::string::npos)
-            return y + kGlyphCellHeight / 2;
-    return std::nullopt;
 }
 
 // Two hot blocks of three stocks each: the road opens the sector report,
@@ -346,8 +325,8 @@ void AnalysisReportTest::ShowsEachHotBlocksStatistics(SectorRoad road, const std
             if (!menu)
                 continue;
             const QImage shown =
-                GrabUntil(*program, [&](const QImage& s) { return MenuLineOf(s, *menu, "报表分析").has_value(); }, 20s);
-            line = MenuLineOf(shown, *menu, "报表分析");
+                GrabUntil(*program, [&](const QImage& s) { return LineOf(s, *menu, "报表分析", true).has_value(); }, 20s);
+            line = LineOf(shown, *menu, "报表分析", true);
             if (line)
                 Save(shown, prefix + "-menu.png");
             else
@@ -580,11 +559,7 @@ protected:
     // The program's popup windows (menus) over the main window.
     std::vector<XSession::Window> Popups(Process& program, unsigned long mainWindow)
     {
-        std::vector<XSession::Window> popups;
-        for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
-            if (w.id != mainWindow && w.width < 400 && w.height > 40)
-                popups.push_back(w);
-        return popups;
+        return PopupsOf(*m_x, program, mainWindow);
     }
 };
 

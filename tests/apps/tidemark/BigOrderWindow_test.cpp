@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
@@ -117,14 +118,7 @@ std::vector<std::pair<std::string, std::string>> ReadGridRows(const QImage& s, c
 
 class BigOrderWindowTest : public ConnectedScreenTest {
 protected:
-    std::vector<XSession::Window> Popups()
-    {
-        std::vector<XSession::Window> popups;
-        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
-            if (w.id != m_window->id && w.width < 400 && w.height > 40)
-                popups.push_back(w);
-        return popups;
-    }
+    std::vector<XSession::Window> Popups() { return PopupsOf(*m_x, *m_program, m_window->id); }
     bool ChooseFromChartMenu(QPoint at, const std::vector<unsigned long>& keys)
     {
         m_x->RightClick(m_window->id, at.x() - m_window->x, at.y() - m_window->y);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
@@ -29,16 +30,6 @@ namespace fs = std::filesystem;
 
 bool Dark(QRgb c) { return Luminance(c) < 90; }
 
-std::optional<int> LineOf(const QImage& s, const XSession::Window& popup, const char* text)
-{
-    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {text});
-    for (int y = popup.y; y + kGlyphCellHeight < popup.y + popup.height; ++y)
-        if (ReadLine(s, QRect(popup.x + 4, y, popup.width - 8, kGlyphCellHeight), &Dark, glyphs).find(text) !=
-            std::string::npos)
-            return y + kGlyphCellHeight / 2;
-    return std::nullopt;
-}
-
 // The 8-byte records of a block file after its 888.
 std::vector<std::string> Codes(const std::string& file)
 {
@@ -48,16 +39,8 @@ std::vector<std::string> Codes(const std::string& file)
     return codes;
 }
 
-class BlockCombinationTest : public ProgramScreenTest {
+class BlockCombinationTest : public RunningProgramTest {
 protected:
-    void TearDown() override
-    {
-        if (m_program && !m_program->Ended()) {
-            m_program->Signal(SIGTERM);
-            m_program->Wait(30s);
-        }
-        ProgramScreenTest::TearDown();
-    }
     // A point of a dialog given in template units: across from the left,
     // up from the bottom, below a caption of any height.
     static QPoint At(const XSession::Window& dialog, int templateWidth, int x, int fromBottom)
@@ -85,8 +68,8 @@ protected:
             if (!menu)
                 continue;
             const QImage shown = GrabUntil(
-                *m_program, [&](const QImage& s) { return LineOf(s, *menu, "板块组合计算").has_value(); }, 20s);
-            const std::optional<int> line = LineOf(shown, *menu, "板块组合计算");
+                *m_program, [&](const QImage& s) { return LineOf(s, *menu, "板块组合计算", true).has_value(); }, 20s);
+            const std::optional<int> line = LineOf(shown, *menu, "板块组合计算", true);
             if (!line) {
                 KeepPicture(shown, "combination-tools-menu.png");
                 m_x->PressKey(menu->id, XK_Escape);
@@ -115,10 +98,6 @@ protected:
         ClickAt(*manager, At(*manager, 370, 264, 209 - 195));
         return WaitGone(manager->id);
     }
-
-    testing_support::TempDir m_root;
-    std::optional<Process> m_program;
-    std::optional<XSession::Window> m_window;
 };
 
 TEST_F(BlockCombinationTest, TheUnionOfTwoBlocksIsAddedToTheChosenBlockOnce)

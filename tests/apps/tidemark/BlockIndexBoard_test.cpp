@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -38,20 +39,6 @@ bool ShowsThreeRowsWithValues(const QImage& s)
 {
     return CountIn(s, QRect(260, kFirstRowY - 6, 640, 3 * kRowHeight), &IsUpOrDown) > 100 &&
            CountIn(s, QRect(260, kFirstRowY + 4 * kRowHeight, 640, 200), &IsUpOrDown) == 0;
-}
-
-// The middle of the popup's line that reads the text (dark menu text, or
-// light on the highlight), once the popup is drawn; none when no line does.
-std::optional<int> LineOf(const QImage& s, const XSession::Window& popup, const char* text)
-{
-    static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {text});
-    for (int y = popup.y; y + kGlyphCellHeight < popup.y + popup.height; ++y) {
-        const QRect band(popup.x + 4, y, popup.width - 8, kGlyphCellHeight);
-        for (bool (*ink)(QRgb) : {+[](QRgb c) { return Luminance(c) < 90; }, +[](QRgb c) { return Luminance(c) > 230; }})
-            if (ReadLine(s, band, ink, glyphs).find(text) != std::string::npos)
-                return y + kGlyphCellHeight / 2;
-    }
-    return std::nullopt;
 }
 
 class BlockIndexBoardTest : public ProgramScreenTest {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
@@ -31,7 +32,7 @@ using namespace e2e;
 constexpr int kFirstRowX = 200;
 constexpr int kFirstRowY = 130;
 
-class BlockManagerTest : public ProgramScreenTest {
+class BlockManagerTest : public RunningProgramTest {
 protected:
     // The program on a fresh root, its board shown.
     void StartOnBoard()
@@ -39,21 +40,6 @@ protected:
         ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
         m_window = Start(m_program, m_root.str(), &ShowsBoard);
         ASSERT_TRUE(m_window) << "the program did not show its board";
-    }
-    // Right click at the screen point; once a popup stands, the keys on it.
-    bool ChooseFromMenu(QPoint at, const std::vector<unsigned long>& keys, const std::string& picture)
-    {
-        m_x->RightClick(m_window->id, at.x() - m_window->x, at.y() - m_window->y);
-        const auto deadline = testing_support::DeadlineAfter(30s);
-        while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline &&
-               !m_program->Ended())
-            m_x->GrabScreen();
-        if (Popups(*m_program, m_window->id).empty())
-            return false;
-        Save(m_x->GrabScreen(), picture);
-        for (unsigned long key : keys)
-            m_x->PressKey(m_window->id, key);
-        return true;
     }
     // The block manager under its caption, its picture kept.
     std::optional<XSession::Window> WaitForManager(const std::string& caption, const std::string& picture)
@@ -65,18 +51,6 @@ protected:
         return manager;
     }
     std::string UserBlock(const std::string& name) { return ReadFile(m_root.path() / "Block" / (name + ".blk")); }
-    void TearDown() override
-    {
-        if (m_program && !m_program->Ended()) {
-            m_program->Signal(SIGTERM);
-            m_program->Wait(30s);
-        }
-        ProgramScreenTest::TearDown();
-    }
-
-    testing_support::TempDir m_root;
-    std::optional<Process> m_program;
-    std::optional<XSession::Window> m_window;
 };
 
 TEST_F(BlockManagerTest, AddToBlockOnTheDayChartPutsTheChartsStockIntoTheChosenBlock)

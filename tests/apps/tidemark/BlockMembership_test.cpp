@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
@@ -31,16 +32,8 @@ using namespace e2e;
 constexpr int kFirstRowX = 200;
 constexpr int kFirstRowY = 130;
 
-class BlockMembershipTest : public ProgramScreenTest {
+class BlockMembershipTest : public RunningProgramTest {
 protected:
-    void TearDown() override
-    {
-        if (m_program && !m_program->Ended()) {
-            m_program->Signal(SIGTERM);
-            m_program->Wait(30s);
-        }
-        ProgramScreenTest::TearDown();
-    }
     std::optional<XSession::Window> NewBlockFromFirstRow(const std::string& typed);
     std::string Block(const std::string& name) { return ReadFile(m_root.path() / "Block" / (name + ".blk")); }
     // A window of the program whose title holds the text, waited for.
@@ -65,10 +58,6 @@ protected:
         m_x->ReleaseModifier(m_window->id, XK_Control_L);
         return opened;
     }
-
-    testing_support::TempDir m_root;
-    std::optional<Process> m_program;
-    std::optional<XSession::Window> m_window;
 };
 
 // The block manager opened on the board's first row with Ctrl+Z, 新建板块

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
@@ -68,21 +69,7 @@ QRect Area(const XSession::Window& w) { return QRect(w.x, w.y, w.width, w.height
 const QRect kFirstRow(30, 154, 200, 14);
 const QRect kSecondRow(30, 175, 200, 14);
 
-class BlockTypeDialogTest : public ProgramScreenTest {
-protected:
-    void TearDown() override
-    {
-        if (m_program && !m_program->Ended()) {
-            m_program->Signal(SIGTERM);
-            m_program->Wait(30s);
-        }
-        ProgramScreenTest::TearDown();
-    }
-
-    testing_support::TempDir m_root;
-    std::optional<Process> m_program;
-    std::optional<XSession::Window> m_window;
-};
+class BlockTypeDialogTest : public RunningProgramTest {};
 
 TEST_F(BlockTypeDialogTest, TheSectorReportsCategoryItemOffersTheCataloguesCategories)
 {

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
@@ -36,10 +37,7 @@ class BrowserAssociationTest : public ProgramScreenTest {};
 TEST_F(BrowserAssociationTest, TheBrowserUnitOfACellShowsItsHomePageAndOffersTheAssociationDialog)
 {
     testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
-    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
-    root.write("SelfDir/我的拆分.qte", "");
-    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+    ASSERT_TRUE(GenerateSplitPageRoot(root, 20));
 
     std::optional<Process> program;
     std::optional<XSession::Window> window;

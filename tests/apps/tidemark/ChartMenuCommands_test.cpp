@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
@@ -52,14 +53,7 @@ protected:
     }
 
     // The popup menu windows the program shows.
-    std::vector<XSession::Window> Popups()
-    {
-        std::vector<XSession::Window> popups;
-        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
-            if (w.id != m_window->id && w.width < 400 && w.height > 20)
-                popups.push_back(w);
-        return popups;
-    }
+    std::vector<XSession::Window> Popups() { return PopupsOf(*m_x, *m_program, m_window->id, 20); }
     // The first popup to stand, waited for (bounded).
     std::optional<XSession::Window> WaitForMenu()
     {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
@@ -70,11 +71,7 @@ protected:
     // The popup menu windows the program shows.
     std::vector<XSession::Window> Popups(Process& program, unsigned long mainWindow)
     {
-        std::vector<XSession::Window> popups;
-        for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
-            if (w.id != mainWindow && w.width < 400 && w.height > 40)
-                popups.push_back(w);
-        return popups;
+        return PopupsOf(*m_x, program, mainWindow);
     }
     // Right click at the point; once the menu stands on the screen, the keys
     // on it; true when the menu has gone after them (or at once, for keys

@@ -32,6 +32,7 @@
 #include "platform/base/DataRoot.h"
 #include "platform/base/File.h"
 #include "platform/base/Profile.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreeningFixtures.h"
@@ -86,7 +87,7 @@ std::set<fs::path> BlockFiles(const fs::path& folder)
     return files;
 }
 
-class ConditionScreeningTest : public ProgramScreenTest {
+class ConditionScreeningTest : public StartBoardTest {
 protected:
     // Once the dialog stands painted, its tree by keys: the first root
     // (技术指标) and 交易系统 closed, 条件选股 closed and opened again, and its
@@ -232,13 +233,8 @@ TEST_F(ConditionScreeningTest, TheReportBarsScreeningShowsItsHitsAndTheirSummary
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
-    const QImage board =
-        GrabUntil(*program, [&](const QImage& s) { return DemoPageLinkCentre(s, *window, 3007).has_value(); }, 60s);
-    const std::optional<QPoint> link = DemoPageLinkCentre(board, *window, 3007);
-    ASSERT_TRUE(link) << "no ranking link; see " << KeepPicture(board, "result-page-no-link.png");
-    const std::vector<int> page = PageRows(board, *window);
-    ASSERT_FALSE(page.empty());
-    Click(*window, link->x() - window->x, link->y() - window->y);
+    std::vector<int> page;
+    ASSERT_NO_FATAL_FAILURE(ClickDemoPageLink(*program, *window, 3007, "result-page-no-link.png", &page));
 
     // The bar under the page of the bar under the menu; template units of
     // the strip are 1.5 pixels across (as the analysis report's test reads it).
@@ -402,13 +398,10 @@ TEST_F(ConditionScreeningTest, UpdatingQuotesShowsTheBarUntilTheServersAnswerHas
 {
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
-    QuoteServerProcess server(root.str(), {"--speed", "0"});
-    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
-    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+    std::optional<QuoteServerProcess> server;
     std::optional<Process> program;
-    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
-    ASSERT_TRUE(window) << "no board at the start";
-    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(server, program, window, root.str()));
     ASSERT_TRUE(ChooseMenuEntry(*program, *window, 4, 3)) << "no 公式 menu";  // 选股系统
     const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*program, "综合选股", 30s);
     ASSERT_TRUE(dialog) << "选股系统 opened no screening dialog";
@@ -424,7 +417,7 @@ TEST_F(ConditionScreeningTest, UpdatingQuotesShowsTheBarUntilTheServersAnswerHas
     const QRect bar = units.OnScreen(5, 210, 358, 218);
     const int area = bar.width() * bar.height();
 
-    ASSERT_TRUE(server.Command("stall"));
+    ASSERT_TRUE(server->Command("stall"));
     m_x->PressKeyWith(dialog->id, XK_Alt_L, 'u');
     m_x->ReleaseModifier(dialog->id, XK_Alt_L);
     const QImage waiting = GrabUntil(*program, [&](const QImage& s) { return Differing(idle, s, bar) > area / 20; }, 30s);
@@ -432,7 +425,7 @@ TEST_F(ConditionScreeningTest, UpdatingQuotesShowsTheBarUntilTheServersAnswerHas
     ASSERT_GT(Differing(idle, waiting, bar), area / 20) << "no bar while the quotes are asked for; see "
                                                         << KeepPicture(waiting, "update-quotes-no-bar.png");
 
-    ASSERT_TRUE(server.Command("resume"));
+    ASSERT_TRUE(server->Command("resume"));
     const QImage done = GrabUntil(*program, [&](const QImage& s) { return Differing(idle, s, bar) == 0; }, 60s);
     Save(done, "update-quotes-done.png");
     EXPECT_EQ(Differing(idle, done, bar), 0) << "the bar stands after the answer; see "

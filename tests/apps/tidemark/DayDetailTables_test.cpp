@@ -23,6 +23,7 @@
 
 #include "tests/apps/tidemark/GridFigures.h"
 #include "tests/apps/tidemark/DemoRootDates.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
@@ -47,14 +48,7 @@ protected:
             m_program->Wait(30s);
         }
     }
-    std::vector<XSession::Window> Popups()
-    {
-        std::vector<XSession::Window> popups;
-        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
-            if (w.id != m_window->id && w.width < 400 && w.height > 40)
-                popups.push_back(w);
-        return popups;
-    }
+    std::vector<XSession::Window> Popups() { return PopupsOf(*m_x, *m_program, m_window->id); }
     std::filesystem::path ShanghaiFile(const std::string& folder, const std::string& name) const
     {
         return m_root / "data" / "国内股票-上证证券" / folder / name;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/TopPageLinks.h"
@@ -45,7 +46,7 @@ int ColouredInk(const QImage& s, const QRect& area)
     return count;
 }
 
-class FormulaAlarmTest : public ProgramScreenTest {
+class FormulaAlarmTest : public StartBoardTest {
 protected:
     // Whether the program's window of the title goes within the bound.
     bool WaitGone(Process& program, const std::string& title)
@@ -68,13 +69,10 @@ TEST_F(FormulaAlarmTest, AnAlarmDefinedFromTheBarIsWatchedOnTheServersBars)
     const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
     fs::create_directories(face.parent_path());
     std::ofstream(face, std::ios::binary) << OneLinkTopPage(3017);
-    QuoteServerProcess server(root.str(), {"--speed", "0"});
-    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
-    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+    std::optional<QuoteServerProcess> server;
     std::optional<Process> program;
-    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
-    ASSERT_TRUE(window) << "no board at the start";
-    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(server, program, window, root.str()));
     const QImage board = GrabUntil(*program, [&](const QImage& s) { return OneLinkCentre(s, *window).has_value(); }, 60s);
     const std::optional<QPoint> link = OneLinkCentre(board, *window);
     ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "alarm-no-link.png");
@@ -123,9 +121,9 @@ TEST_F(FormulaAlarmTest, AnAlarmDefinedFromTheBarIsWatchedOnTheServersBars)
     Click(*manager, at.x(), at.y());
     at = managerUnits.At(335 + 29, 151 + 7);
     Click(*manager, at.x(), at.y());
-    ASSERT_TRUE(server.WaitLine("ALARMFEED ", 60s)) << "no bars asked for; see "
+    ASSERT_TRUE(server->WaitLine("ALARMFEED ", 60s)) << "no bars asked for; see "
                                                     << KeepPicture(m_x->GrabScreen(), "alarm-not-started.png");
-    EXPECT_EQ(server.line(), "ALARMFEED 1") << "one watched stock";
+    EXPECT_EQ(server->line(), "ALARMFEED 1") << "one watched stock";
     // The bars reached the shared block: the manager's title tells the update is done.
     std::optional<XSession::Window> updated = m_x->WaitForWindowTitled(*program, "已完成更新", 60s);
     EXPECT_TRUE(updated) << "the bars did not reach the manager; see "

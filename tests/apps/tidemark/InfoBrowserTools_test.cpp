@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/base/ResourceFolder.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -33,15 +34,6 @@ namespace {
 using namespace e2e;
 using namespace std::chrono_literals;
 
-std::string TitleRecord(int32_t date, int32_t time, const std::string& title)
-{
-    std::string record(256, '\0');
-    std::memcpy(record.data() + 3, &date, 4);
-    std::memcpy(record.data() + 7, &time, 4);
-    std::memcpy(record.data() + 11, title.data(), title.size());
-    return record;
-}
-
 // The band's text read in the 12-pixel face, dark or light ink.
 bool ShowsText(const QImage& s, const QRect& area, const char* text)
 {
@@ -53,18 +45,6 @@ bool ShowsText(const QImage& s, const QRect& area, const char* text)
                 return true;
     }
     return false;
-}
-
-std::optional<int> LineOf(const QImage& s, const XSession::Window& popup, const char* text)
-{
-    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {text});
-    for (int y = popup.y; y + kGlyphCellHeight < popup.y + popup.height; ++y) {
-        const QRect band(popup.x + 4, y, popup.width - 8, kGlyphCellHeight);
-        for (bool (*ink)(QRgb) : {+[](QRgb c) { return Luminance(c) < 90; }, +[](QRgb c) { return Luminance(c) > 230; }})
-            if (ReadLine(s, band, ink, glyphs).find(text) != std::string::npos)
-                return y + kGlyphCellHeight / 2;
-    }
-    return std::nullopt;
 }
 
 // The tool bar's pictures, 16 x 15 each on the mask colour: 0 加入收藏夹,

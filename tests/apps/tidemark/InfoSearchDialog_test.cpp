@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -28,28 +29,6 @@ namespace {
 
 using namespace e2e;
 using namespace std::chrono_literals;
-
-// One 256-byte title record: date at 3, time at 7, title at 11.
-std::string TitleRecord(int32_t date, int32_t time, const std::string& title)
-{
-    std::string record(256, '\0');
-    std::memcpy(record.data() + 3, &date, 4);
-    std::memcpy(record.data() + 7, &time, 4);
-    std::memcpy(record.data() + 11, title.data(), title.size());
-    return record;
-}
-
-std::optional<int> LineOf(const QImage& s, const XSession::Window& popup, const char* text)
-{
-    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {text});
-    for (int y = popup.y; y + kGlyphCellHeight < popup.y + popup.height; ++y) {
-        const QRect band(popup.x + 4, y, popup.width - 8, kGlyphCellHeight);
-        for (bool (*ink)(QRgb) : {+[](QRgb c) { return Luminance(c) < 90; }, +[](QRgb c) { return Luminance(c) > 230; }})
-            if (ReadLine(s, band, ink, glyphs).find(text) != std::string::npos)
-                return y + kGlyphCellHeight / 2;
-    }
-    return std::nullopt;
-}
 
 class InfoSearchDialogTest : public ProgramScreenTest {};
 

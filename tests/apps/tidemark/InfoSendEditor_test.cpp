@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -31,18 +32,6 @@ namespace {
 
 using namespace e2e;
 using namespace std::chrono_literals;
-
-std::optional<int> LineOf(const QImage& s, const XSession::Window& popup, const char* text)
-{
-    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {text});
-    for (int y = popup.y; y + kGlyphCellHeight < popup.y + popup.height; ++y) {
-        const QRect band(popup.x + 4, y, popup.width - 8, kGlyphCellHeight);
-        for (bool (*ink)(QRgb) : {+[](QRgb c) { return Luminance(c) < 90; }, +[](QRgb c) { return Luminance(c) > 230; }})
-            if (ReadLine(s, band, ink, glyphs).find(text) != std::string::npos)
-                return y + kGlyphCellHeight / 2;
-    }
-    return std::nullopt;
-}
 
 // The formatting bar's button pictures, 16 x 15 each, side by side on the
 // mask colour.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
@@ -117,11 +118,7 @@ protected:
     // A menu of one item is lower than the others: minHeight lets it count.
     std::vector<XSession::Window> Popups(int minHeight = 40)
     {
-        std::vector<XSession::Window> popups;
-        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
-            if (w.id != m_window->id && w.width < 400 && w.height > minHeight)
-                popups.push_back(w);
-        return popups;
+        return PopupsOf(*m_x, *m_program, m_window->id, minHeight);
     }
     // Right click at the point; once the menu stands painted, the keys on
     // it; true when the menu has gone after them.

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
@@ -262,10 +263,7 @@ protected:
 TEST_F(CellTabsTest, AClickOnAUnitsTabSwitchesToItAndADoubleClickClosesIt)
 {
     testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
-    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
-    root.write("SelfDir/我的拆分.qte", "");
-    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+    ASSERT_TRUE(GenerateSplitPageRoot(root, 40));
     XTestMouse mouse(m_xvfb->name());
     ASSERT_TRUE(mouse.ok()) << "no XTEST extension";
 

@@ -4,6 +4,7 @@
 
 #include "platform/base/DataRoot.h"
 
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/WaitBound.h"
 
@@ -140,11 +141,7 @@ std::vector<std::vector<std::string>> ProgramScreenTest::ExportBoard(Process& pr
 
 std::vector<XSession::Window> ProgramScreenTest::Popups(Process& program, unsigned long mainWindow)
 {
-    std::vector<XSession::Window> popups;
-    for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
-        if (w.id != mainWindow && w.width < 400 && w.height > 40)
-            popups.push_back(w);
-    return popups;
+    return PopupsOf(*m_x, program, mainWindow);
 }
 
 std::optional<XSession::Window> ProgramScreenTest::PageMenu(Process& program, const XSession::Window& window,

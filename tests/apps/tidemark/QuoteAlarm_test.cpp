@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
@@ -133,7 +134,7 @@ private:
 
 bool Dark(QRgb c) { return Luminance(c) < 100; }
 
-class QuoteAlarmTest : public ProgramScreenTest {
+class QuoteAlarmTest : public RunningProgramTest {
 protected:
     // 工具 (the fourth title), then the item `downs` steps down, chosen.
     bool ChooseTool(Process& program, const XSession::Window& window, int downs)
@@ -215,20 +216,8 @@ protected:
         }, 30s);
         return FindTextCentre(s, strip, caption, &Dark, glyphs);
     }
-    void TearDown() override
-    {
-        if (m_program && !m_program->Ended()) {
-            m_program->Signal(SIGTERM);
-            m_program->Wait(30s);
-        }
-        ProgramScreenTest::TearDown();
-    }
-
     NotingSoundPlayer m_player;
-    testing_support::TempDir m_root;
     std::optional<QuoteServerProcess> m_server;
-    std::optional<Process> m_program;
-    std::optional<XSession::Window> m_window;
 };
 
 // The watched stock's up-break is passed by every quote: 预警开关 brings the

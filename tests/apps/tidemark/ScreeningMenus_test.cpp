@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/base/Profile.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -89,7 +90,7 @@ int GridRowsWithText(const QImage& s, const QRect& grid)
     return rows;
 }
 
-class ScreeningMenusTest : public ProgramScreenTest {
+class ScreeningMenusTest : public StartBoardTest {
 protected:
     // The window once it stands painted: mostly the light face of a dialog.
     QImage Painted(Process& program, const XSession::Window& dialog)
@@ -214,13 +215,8 @@ TEST_F(ScreeningMenusTest, IndicatorScreeningOverAReportPageListsItsHitsInThePag
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
     SetGlyphDisplay(m_xvfb->name());
-    const QImage board =
-        GrabUntil(*program, [&](const QImage& s) { return DemoPageLinkCentre(s, *window, 3007).has_value(); }, 60s);
-    const std::optional<QPoint> link = DemoPageLinkCentre(board, *window, 3007);
-    ASSERT_TRUE(link) << "no ranking link; see " << KeepPicture(board, "indicator-page-no-link.png");
-    const std::vector<int> page = PageRows(board, *window);
-    ASSERT_FALSE(page.empty());
-    Click(*window, link->x() - window->x, link->y() - window->y);
+    std::vector<int> page;
+    ASSERT_NO_FATAL_FAILURE(ClickDemoPageLink(*program, *window, 3007, "indicator-page-no-link.png", &page));
 
     // The report's bar under the page of the bar under the menu; template
     // units of the strip are 1.5 pixels across.
@@ -435,14 +431,10 @@ TEST_F(ScreeningMenusTest, IntelligentScreeningGridShowsTheServersQuotes)
     const std::string groups = root.str() + "/Setting/IntelligentGroup.ini";
     fs::remove(groups);
     ASSERT_TRUE(::WritePrivateProfileStringA("形态", "UPDAY", "", groups.c_str()));
-    QuoteServerProcess server(root.str(), {"--speed", "0"});
-    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
-    ASSERT_TRUE(WriteSite(root.str(), server.port()));
-
+    std::optional<QuoteServerProcess> server;
     std::optional<Process> program;
-    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
-    ASSERT_TRUE(window) << "no board at the start";
-    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(server, program, window, root.str()));
     ASSERT_TRUE(ChooseMenuEntry(*program, *window, kFormulaMenu, 5)) << "no 公式 menu";  // 智能选股
     const std::optional<XSession::Window> dialog = WaitForTitled(*program, "智能选股", 30s);
     ASSERT_TRUE(dialog) << "智能选股 made no window; see " << KeepPicture(m_x->GrabScreen(), "quotes-none.png");

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
@@ -76,10 +77,7 @@ protected:
     // (pictures named from `prefix`).
     void OpenSplitPage(const std::string& prefix)
     {
-        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
-        m_root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
-        m_root.write("SelfDir/我的拆分.qte", "");
-        m_root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+        ASSERT_TRUE(GenerateSplitPageRoot(m_root, 40));
         ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(m_program, m_window, m_root.str(), m_row, prefix));
         const QImage one = Save(GrabUntil(*m_program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s),
                                 prefix + "one.png");
@@ -310,10 +308,7 @@ using namespace e2e;
 TEST_F(SplitPageCellsTest, ACodeTypedGoesToTheActiveCell)
 {
     testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
-    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
-    root.write("SelfDir/我的拆分.qte", "");
-    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+    ASSERT_TRUE(GenerateSplitPageRoot(root, 40));
 
     std::optional<Process> program;
     std::optional<XSession::Window> window;

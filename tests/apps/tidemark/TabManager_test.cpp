@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -34,24 +35,12 @@ using namespace e2e;
 constexpr int kStripButtonX = 1118;
 constexpr int kStripButtonY = 961;
 
-class TabManagerTest : public ProgramScreenTest {
+class TabManagerTest : public RunningProgramTest {
 protected:
-    void TearDown() override
-    {
-        if (m_program && !m_program->Ended()) {
-            m_program->Signal(SIGTERM);
-            m_program->Wait(30s);
-        }
-        ProgramScreenTest::TearDown();
-    }
-
     std::optional<XSession::Window> OpenManager(const XSession::Window& window);
     static QPoint ManagerPoint(const XSession::Window& manager, int unitsX, int unitsFromBottom);
     bool WaitForFileWith(const std::filesystem::path& file, const std::string& text);
     bool WaitGone(unsigned long id);
-
-    testing_support::TempDir m_root;
-    std::optional<Process> m_program;
 };
 
 // 设置 of the strip's class menu; the manager's window, or none.

@@ -22,6 +22,7 @@
 
 #include "platform/base/TextEncoding.h"
 #include "tests/apps/tidemark/DayChartScreenTest.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
@@ -36,16 +37,6 @@ namespace {
 using namespace e2e;
 
 bool Dark(QRgb c) { return Luminance(c) < 90; }
-
-std::optional<int> LineOf(const QImage& s, const XSession::Window& popup, const char* text)
-{
-    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {text});
-    for (int y = popup.y; y + kGlyphCellHeight < popup.y + popup.height; ++y)
-        if (ReadLine(s, QRect(popup.x + 4, y, popup.width - 8, kGlyphCellHeight), &Dark, glyphs).find(text) !=
-            std::string::npos)
-            return y + kGlyphCellHeight / 2;
-    return std::nullopt;
-}
 
 const std::vector<Glyph>& Digits()
 {
@@ -96,9 +87,9 @@ protected:
             menu = this->OpenMenu(program, window, menuTitle);
             if (!menu)
                 continue;
-            const QImage shown =
-                this->GrabUntil(program, [&](const QImage& s) { return LineOf(s, *menu, entry).has_value(); }, 20s);
-            line = LineOf(shown, *menu, entry);
+            const QImage shown = this->GrabUntil(
+                program, [&](const QImage& s) { return LineOf(s, *menu, entry, true).has_value(); }, 20s);
+            line = LineOf(shown, *menu, entry, true);
             if (!line)
                 this->KeepPicture(shown, "tools-menu.png");
         }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
@@ -171,7 +172,7 @@ std::vector<QRect> ForumTitleLines(const QImage& s, const XSession::Window& wind
     return lines;
 }
 
-class TopPageLinksTest : public ProgramScreenTest {
+class TopPageLinksTest : public StartBoardTest {
 protected:
     // Waits (bounded) for the condition, a screen grab between two looks.
     bool Until(Process& program, const std::function<bool()>& done, std::chrono::milliseconds limit)
@@ -310,13 +311,10 @@ TEST_F(TopPageLinksTest, TheBarsMenuConnectAndStockMenuCommandsWorkOnTheStartBoa
     const std::string menuUrl = "file://" + (base / "menu").string();
     WriteText(base / "Setting" / "STockMenu.ini", "[新增菜单]\nf9=资料,30128," + menuUrl + "/f9.html#\nf11=资料,30129," +
                                                       menuUrl + "/f11.html#\n");
-    QuoteServerProcess server(root.str(), {"--speed", "0"});
-    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
-    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+    std::optional<QuoteServerProcess> server;
     std::optional<Process> program;
-    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
-    ASSERT_TRUE(window) << "no board at the start";
-    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in";
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(server, program, window, root.str()));
 
     const QImage shown = Save(GrabUntil(*program,
                                         [&](const QImage& s) {
@@ -362,7 +360,7 @@ TEST_F(TopPageLinksTest, TheBarsMenuConnectAndStockMenuCommandsWorkOnTheStartBoa
 
     // 3000 logs in on the quote channel again.
     click("connect");
-    EXPECT_TRUE(server.WaitLine("LOGIN 258", 30s)) << "no new login";
+    EXPECT_TRUE(server->WaitLine("LOGIN 258", 30s)) << "no new login";
 
     // 3010 and 3011: the board's stock given to the user's F9 and F11 items.
     click("f9");
@@ -399,13 +397,10 @@ TEST_F(TopPageLinksTest, AColumnLinksTitlesFromTheServerFillTheForumPage)
     // The server's list of column 7 (its list path 7\7): three titles.
     WriteText(base / "InfoData" / "_系统信息_" / "K_NEWS" / "7",
               TitleRecords({{20240510, "AAA 2024 ONE"}, {20240510, "BBB 2024 TWO"}, {20240509, "CCC 2024 THREE"}}));
-    QuoteServerProcess server(root.str(), {"--speed", "0"});
-    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
-    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+    std::optional<QuoteServerProcess> server;
     std::optional<Process> program;
-    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
-    ASSERT_TRUE(window) << "no board at the start";
-    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in";
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn(server, program, window, root.str()));
     const QImage shown = GrabUntil(*program, [&](const QImage& s) { return BlockCentre(s, *window, kColumn[0].colour).has_value(); }, 60s);
     const std::optional<QPoint> link = BlockCentre(shown, *window, kColumn[0].colour);
     ASSERT_TRUE(link) << "the page shows no column link";

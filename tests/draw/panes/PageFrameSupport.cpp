@@ -18,6 +18,7 @@
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/PrivateProfile.h"
 #include "tests/support/TempDir.h"
 #include "pages/PageFrameBase.h"
 #include "pages/QKDoc.h"
@@ -28,21 +29,9 @@ namespace pane_page {
 
 namespace {
 
-class CPanesTestApp : public CWinApp {
-public:
-    CPanesTestApp() : CWinApp("PanesTest")
-    {
-        std::free(const_cast<char*>(m_pszProfileName));
-        m_pszProfileName = ::strdup((m_profileDir / "PanesTest.INI").string().c_str());
-    }
-
-private:
-    testing_support::TempDir m_profileDir;
-};
-
 CWinApp& App()
 {
-    static CPanesTestApp app;
+    static testing_support::OwnProfileApp app("PanesTest");
     return app;
 }
 

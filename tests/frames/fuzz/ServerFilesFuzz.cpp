@@ -14,28 +14,13 @@
 
 #include "frames/ReceivedFiles.h"
 #include "frames/ServerSession.h"
-
-namespace {
-
-void OwnDataRoot()
-{
-    static const bool set = [] {
-        if (!std::getenv("TIDEMARK_ROOT")) {
-            static std::string root = "/tmp/tidemark-fuzz-server-files-" + std::to_string(::getpid());
-            ::setenv("TIDEMARK_ROOT", root.c_str(), 1);
-        }
-        return true;
-    }();
-    (void)set;
-}
-
-}  // namespace
+#include "tests/frames/fuzz/FramesFuzzRoot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > (1u << 20))
         return 0;
-    OwnDataRoot();
+    fuzz_support::UseOwnDataRoot("server-files");
     // A copy of exactly the answer's bytes, so any read past them is caught.
     std::vector<uint8_t> answer(data + 1, data + size);
     const int length = static_cast<int>(answer.size());

@@ -19,21 +19,20 @@
 #include "frames/PasswordReply.h"
 #include "frames/StockStatusAnswer.h"
 #include "frames/TableFileAnswer.h"
+#include "tests/frames/fuzz/FramesFuzzRoot.h"
 
 namespace {
 
+// The records' tables start empty, once, in the entry's own root.
 void OwnDataRoot()
 {
-    static const bool set = [] {
-        if (!std::getenv("TIDEMARK_ROOT")) {
-            static std::string root = "/tmp/tidemark-fuzz-records-" + std::to_string(::getpid());
-            ::setenv("TIDEMARK_ROOT", root.c_str(), 1);
-        }
+    fuzz_support::UseOwnDataRoot("records");
+    static const bool reset = [] {
         ResetFinanceTable();
         ResetExRightsTable();
         return true;
     }();
-    (void)set;
+    (void)reset;
 }
 
 }  // namespace

@@ -15,28 +15,13 @@
 
 #include "comm/Packet.h"
 #include "frames/QKChildFrame.h"
-
-namespace {
-
-void OwnDataRoot()
-{
-    static const bool set = [] {
-        if (!std::getenv("TIDEMARK_ROOT")) {
-            static std::string root = "/tmp/tidemark-fuzz-session-" + std::to_string(::getpid());
-            ::setenv("TIDEMARK_ROOT", root.c_str(), 1);
-        }
-        return true;
-    }();
-    (void)set;
-}
-
-}  // namespace
+#include "tests/frames/fuzz/FramesFuzzRoot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > (1u << 20))
         return 0;
-    OwnDataRoot();
+    fuzz_support::UseOwnDataRoot("session");
     static CQKChildFrame* frame = new CQKChildFrame;  // one for the run, as in the program
     std::vector<uint8_t> answer(data + 1, data + size);
     CommEvent event;

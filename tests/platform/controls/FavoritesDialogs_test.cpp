@@ -12,6 +12,7 @@
 #include "platform/base/Profile.h"
 #include "platform/controls/FavoritesDialogs.h"
 #include "tests/platform/controls/ControlsTestSupport.h"
+#include "tests/support/ListBoxTexts.h"
 #include "tests/support/TempDir.h"
 
 using namespace controls_test;
@@ -21,17 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> ListTexts(HWND list)
-{
-    std::vector<std::string> texts;
-    const auto count = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        char text[MAX_PATH] = {};
-        ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        texts.emplace_back(text);
-    }
-    return texts;
-}
+std::vector<std::string> ListTexts(HWND list) { return testing_support::ListBoxTexts(list); }
 
 std::string ReadAll(const fs::path& file)
 {

@@ -71,13 +71,7 @@ TEST(OwnedStacking, OnAnXServer)
         RunOnXServer();
         return;
     }
-    testing_support::ChildXServer server;
-    if (!server.available())
-        GTEST_SKIP() << "no X server: DISPLAY is not set and Xvfb is not installed";
-    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-    std::string output;
-    EXPECT_EQ(testing_support::RunChild(kChildVariable, "OwnedStacking.OnAnXServer", server.display(), &output), 0)
-        << output;
+    testing_support::RunThisTestOnChildXServer(kChildVariable);
 }
 
 }  // namespace

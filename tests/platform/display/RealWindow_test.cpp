@@ -15,6 +15,7 @@
 
 #include "platform/window/Display.h"
 #include "tests/platform/display/DisplayTestSupport.h"
+#include "tests/platform/display/ScreenMatch.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Pictures.h"
 
@@ -102,21 +103,7 @@ void RunOnXServer()
     EXPECT_EQ(widget->geometry(), QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
 
     // What the X server shows in the window is the window's image.
-    const QImage expected = tidemark::window::Grab(wnd, false).convertToFormat(QImage::Format_RGB32);
-    QImage onScreen;
-    const bool same = PumpUntil([&] {
-        widget->repaint();
-        onScreen = widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        return onScreen == expected;
-    });
-    const std::string expectedPath = testing_support::PicturePath("expected.png");
-    const std::string screenPath = testing_support::PicturePath("screen.png");
-    if (!same) {
-        expected.save(QString::fromStdString(expectedPath));
-        onScreen.save(QString::fromStdString(screenPath));
-    }
-    EXPECT_TRUE(same) << "the screen differs from the grab: " << expectedPath << " and " << screenPath
-                      << " (set TIDEMARK_TEST_PICTURES to keep them)";
+    display_test::ExpectScreenShowsWindow(widget, wnd);
 }
 
 TEST(RealWindow, AChildRunWhoseFilterNamesNoTestFails)
@@ -135,13 +122,7 @@ TEST(RealWindow, OnAnXServer)
         RunOnXServer();
         return;
     }
-    testing_support::ChildXServer server;
-    if (!server.available())
-        GTEST_SKIP() << "no X server: DISPLAY is not set and Xvfb is not installed";
-    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-    std::string output;
-    EXPECT_EQ(testing_support::RunChild(kChildVariable, "RealWindow.OnAnXServer", server.display(), &output), 0)
-        << output;
+    testing_support::RunThisTestOnChildXServer(kChildVariable);
 }
 
 }  // namespace

@@ -468,15 +468,7 @@ TEST(ThreadWindowsOnX, AWorkersMessageBoxIsAnsweredByAClick)
         AnswerAWorkersBoxByAClick();
         return;
     }
-    testing_support::ChildXServer server;
-    if (!server.available())
-        GTEST_SKIP() << "no X server: DISPLAY is not set and Xvfb is not installed";
-    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-    std::string output;
-    EXPECT_EQ(testing_support::RunChild(kChildVariable, "ThreadWindowsOnX.AWorkersMessageBoxIsAnsweredByAClick",
-                                        server.display(), &output),
-              0)
-        << output;
+    testing_support::RunThisTestOnChildXServer(kChildVariable);
 }
 
 }  // namespace
@@ -491,15 +483,7 @@ TEST(ThreadWindowsOnX, AWorkersColourDialogRunsOnTheGuiThread)
         ChooseAColourOnAWorker();
         return;
     }
-    testing_support::ChildXServer server;
-    if (!server.available())
-        GTEST_SKIP() << "no X server: DISPLAY is not set and Xvfb is not installed";
-    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-    std::string output;
-    EXPECT_EQ(testing_support::RunChild(kChildVariable, "ThreadWindowsOnX.AWorkersColourDialogRunsOnTheGuiThread",
-                                        server.display(), &output),
-              0)
-        << output;
+    testing_support::RunThisTestOnChildXServer(kChildVariable);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/testing/Window.h"
 #include "platform/window/Display.h"
+#include "tests/platform/display/ScreenMatch.h"
 #include "tests/platform/frame/FrameTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Pictures.h"
@@ -41,21 +42,7 @@ void ShowOnXServer()
     CheckFullFrameGrab(*frame, tidemark::testing::GrabWindow(frame->m_hWnd));
 
     // What the X server shows in the frame's window is the frame's image.
-    const QImage expected = tidemark::window::Grab(frame->m_hWnd, false).convertToFormat(QImage::Format_RGB32);
-    QImage onScreen;
-    const bool same = PumpUntil([&] {
-        widget->repaint();
-        onScreen = widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        return onScreen == expected;
-    });
-    const std::string expectedPath = testing_support::PicturePath("expected.png");
-    const std::string screenPath = testing_support::PicturePath("screen.png");
-    if (!same) {
-        expected.save(QString::fromStdString(expectedPath));
-        onScreen.save(QString::fromStdString(screenPath));
-    }
-    EXPECT_TRUE(same) << "the screen differs from the grab: " << expectedPath << " and " << screenPath
-                      << " (set TIDEMARK_TEST_PICTURES to keep them)";
+    display_test::ExpectScreenShowsWindow(widget, frame->m_hWnd);
     frame->DestroyWindow();
     App().m_pMainWnd = nullptr;
     PumpPending();
@@ -67,13 +54,7 @@ TEST(RealFrame, OnAnXServer)
         ShowOnXServer();
         return;
     }
-    testing_support::ChildXServer server;
-    if (!server.available())
-        GTEST_SKIP() << "no X server: DISPLAY is not set and Xvfb is not installed";
-    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-    std::string output;
-    EXPECT_EQ(testing_support::RunChild(kChildVariable, "RealFrame.OnAnXServer", server.display(), &output), 0)
-        << output;
+    testing_support::RunThisTestOnChildXServer(kChildVariable);
 }
 
 }  // namespace

@@ -14,18 +14,14 @@
 #include "platform/gdi/Gdiplus.h"
 #include "platform/gdi/MemDC.h"
 #include "platform/testing/Pixels.h"
+#include "tests/platform/gdi/GdiTestSupport.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
 using namespace Gdiplus;
-using tidemark::testing::PixelGrid;
-using tidemark::testing::ScratchDC;
-using tidemark::testing::Sketch;
+using namespace gdi_test;
 
 namespace {
-
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 
 // GDI+ running for the test's length.
 class GdiplusOn {
@@ -55,21 +51,6 @@ POINT AtAngle(double cx, double cy, double radius, double degrees)
     const double r = degrees * M_PI / 180.0;
     return POINT{static_cast<LONG>(std::lround(cx + radius * std::cos(r))),
                  static_cast<LONG>(std::lround(cy + radius * std::sin(r)))};
-}
-
-// The box of every pixel inside the area that differs from the background.
-RECT InkBox(const PixelGrid& g, COLORREF background, RECT area = RECT{0, 0, 1 << 20, 1 << 20})
-{
-    RECT box{g.width, g.height, -1, -1};
-    for (int y = std::max<int>(0, area.top); y < std::min<int>(g.height, area.bottom); ++y)
-        for (int x = std::max<int>(0, area.left); x < std::min<int>(g.width, area.right); ++x)
-            if (g.at(x, y) != background) {
-                box.left = std::min<LONG>(box.left, x);
-                box.top = std::min<LONG>(box.top, y);
-                box.right = std::max<LONG>(box.right, x + 1);
-                box.bottom = std::max<LONG>(box.bottom, y + 1);
-            }
-    return box;
 }
 
 bool Near(COLORREF a, COLORREF b, int tolerance)

@@ -5,15 +5,12 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/MemDC.h"
 #include "platform/testing/Pixels.h"
+#include "tests/platform/gdi/GdiTestSupport.h"
 
-using tidemark::testing::PixelGrid;
-using tidemark::testing::ScratchDC;
-using tidemark::testing::Sketch;
+using namespace gdi_test;
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 

@@ -4,32 +4,14 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/testing/Pixels.h"
+#include "tests/platform/gdi/GdiTestSupport.h"
 
-using tidemark::testing::PixelGrid;
-using tidemark::testing::ScratchDC;
-using tidemark::testing::Sketch;
+using namespace gdi_test;
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 160, 0);
-
-// The smallest rectangle holding every pixel that differs from the background.
-RECT InkBox(const PixelGrid& g, COLORREF background)
-{
-    RECT box{g.width, g.height, -1, -1};
-    for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x)
-            if (g.at(x, y) != background) {
-                box.left = std::min<LONG>(box.left, x);
-                box.top = std::min<LONG>(box.top, y);
-                box.right = std::max<LONG>(box.right, x + 1);
-                box.bottom = std::max<LONG>(box.bottom, y + 1);
-            }
-    return box;
-}
 
 class Brushed {
 public:

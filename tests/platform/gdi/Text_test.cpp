@@ -5,30 +5,13 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/testing/Pixels.h"
+#include "tests/platform/gdi/GdiTestSupport.h"
 
-using tidemark::testing::PixelGrid;
-using tidemark::testing::ScratchDC;
-using tidemark::testing::Sketch;
+using namespace gdi_test;
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
-
-RECT InkBox(const PixelGrid& g, COLORREF background)
-{
-    RECT box{g.width, g.height, -1, -1};
-    for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x)
-            if (g.at(x, y) != background) {
-                box.left = std::min<LONG>(box.left, x);
-                box.top = std::min<LONG>(box.top, y);
-                box.right = std::max<LONG>(box.right, x + 1);
-                box.bottom = std::max<LONG>(box.bottom, y + 1);
-            }
-    return box;
-}
 
 // A DC with a fixed font selected: the tests' metrics do not depend on the stock fonts.
 class TextDC : public ScratchDC {
