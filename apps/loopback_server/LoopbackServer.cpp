@@ -23,6 +23,7 @@
 #include "apps/loopback_server/ExpressFiles.h"
 #include "apps/loopback_server/InfoPushes.h"
 #include "apps/loopback_server/InfoSiteAnswers.h"
+#include "apps/loopback_server/LatestTrades.h"
 #include "apps/loopback_server/PublisherAnswers.h"
 #include "apps/loopback_server/MarketInitAnswer.h"
 #include "apps/loopback_server/MoneyFlowAnswer.h"
@@ -308,6 +309,8 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
             PutDayBarSoFar(request, length, answer);
             PutStatisticsSoFar(answer);
             CutToReplayMinute(answer);
+            if (m_replay)
+                PutLatestTradesSoFar(request, length, answer, m_replay->Minute());
             FillBlockIndexItems(answer);
         }
         return answers;

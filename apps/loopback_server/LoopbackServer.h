@@ -120,7 +120,8 @@ private:
     // The day's statistics (0x0606) as they stand at the replay's minute.
     void PutStatisticsSoFar(std::vector<uint8_t>& answer) const;
     // The day's ticks (0x0601) and index minutes (0x0605) as they stand at
-    // the replay's minute: the later ones have not happened yet.
+    // the replay's minute: the later ones have not happened yet (the latest
+    // trades, 0x0603, are made anew: LatestTrades.h).
     void CutToReplayMinute(std::vector<uint8_t>& answer) const;
     // Moves the replayed market to the minute and pushes it to every client logged in.
     void ReplayTo(int minute);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/MarketData.h"
@@ -69,6 +70,14 @@ const std::vector<ColumnSpec>& ModeColumns(int mode)
 }
 
 uint16_t MarketClass(uint16_t market) { return market & 0xF000; }
+
+// A share's trade record counts the day's trades: the day's first trade
+// counts 1, and its cumulative volume is its own.
+bool IsDaysFirstTrade(const AnswerBytes& answer, size_t at)
+{
+    TickRecord t;
+    return TickRecord::Read(answer, at, &t) && t.count == 1;
+}
 
 // A whole number after a chosen marker; the no-value text for 0.
 std::string MarkedCell(char marker, int64_t value)
@@ -512,10 +521,24 @@ void CDrawRTickTable::OnUpdate(void* pNewData, CQKView* pView, int length)
             LogDroppedAnswer("CDrawRTickTable::OnUpdate", answer, "trade count beyond the packet");
             return;
         }
+        // A row's volume is its trade's cumulative volume less the one
+        // before it: the trade before the first row, when the answer
+        // carries it, sets where the volumes start from.
+        std::optional<TickRecord> before;
         if (type == 0x0305 && count > 18) {
             // The summary answer's list is cut to its last 18 trades.
             tradesAt += static_cast<size_t>(count - 18) * TICK_RECORD_SIZE;
             count = 18;
+            before.emplace();
+            TickRecord::Read(answer, tradesAt - TICK_RECORD_SIZE, &*before);
+        } else if (type == 0x0603 && count > 1 && MarketClass(market) == MARKET_CLASS_SECURITIES &&
+                   !IsDaysFirstTrade(answer, tradesAt)) {
+            // The latest trades start inside the day: their first one only
+            // tells the volume before the rest.
+            before.emplace();
+            TickRecord::Read(answer, tradesAt, &*before);
+            tradesAt += TICK_RECORD_SIZE;
+            --count;
         }
         if (type == 0x0305)
             m_nVolumeUnit = GetStockVolumeUnit(&stock->m_code, ReadI16(packet + 40 + 104));
@@ -523,6 +546,10 @@ void CDrawRTickTable::OnUpdate(void* pNewData, CQKView* pView, int length)
         TickRecord first;
         const bool any = count > 0 && TickRecord::Read(answer, tradesAt, &first);
         ResetTrades(any ? &first : nullptr);
+        if (before) {
+            m_nLastVolume = before->volume;
+            m_nLastCount = before->count;
+        }
         AppendTrades(answer, tradesAt, count, MarketClass(market) == MARKET_CLASS_FOREX || AppendsAll());
         m_nFirstRow = std::max(0, m_nRowCount - m_nRowsPerGroup + 1);
     } else if (type == 0x0604 && InHistoryMode()) {

@@ -447,6 +447,49 @@ TEST_F(QuoteReplayTest, TheDayBarsEndWithTheReplayedDayAsItStands)
     EXPECT_LT(At<int32_t>(answers[0], last - 32), At<int32_t>(answers[0], last)) << "the bar before is the day before";
 }
 
+// The latest trades stand where the replay stands: at its first minute the
+// newest of that minute's trades, as many as asked and at most 18 (all of
+// them when fewer), the last one's cumulative volume and price the quote's,
+// not the day's closing trades.
+TEST_F(QuoteReplayTest, TheLatestTradesAreThoseUpToTheReplaysMinute)
+{
+    loopback::ServerOptions options;
+    options.dataRoot = DataRoot();
+    options.speed = 60;  // the replay stands at the day's first minute
+    loopback::LoopbackServer timed(options);
+    ASSERT_TRUE(timed.ServeDataRoot());
+    loopback::QuoteReplay replay;
+    ASSERT_GT(replay.Load(), 0);
+    const StockCode pufa = stocks[0];
+    const Record first = FindRecord(replay.StepTo(0)[0], pufa);
+    ASSERT_TRUE(first.found);
+
+    for (const int16_t wanted : {int16_t{5}, int16_t{40}}) {
+        SCOPED_TRACE(wanted);
+        Bytes request(36, 0);
+        const uint16_t type = 0x0603;
+        const int16_t items = 2;
+        std::memcpy(request.data(), &type, 2);
+        std::memcpy(request.data() + 8, &pufa, 8);
+        std::memcpy(request.data() + 16, &items, 2);
+        std::memcpy(request.data() + 20, &pufa, 8);
+        std::memcpy(request.data() + 28, &wanted, 2);
+        const auto answers = timed.Answer(request.data(), static_cast<int>(request.size()));
+        ASSERT_EQ(answers.size(), 1u);
+        const int32_t count = At<int32_t>(answers[0], 16);
+        ASSERT_GT(count, 0);
+        ASSERT_LE(count, std::min<int>(wanted, 18));
+        if (count < std::min<int>(wanted, 18))
+            EXPECT_EQ(At<int32_t>(answers[0], 20 + 20), 1) << "fewer than asked, yet not from the day's first trade";
+        ASSERT_EQ(answers[0].size(), 20 + 24 * static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            EXPECT_LE(At<uint16_t>(answers[0], 20 + 24 * static_cast<size_t>(i)), 1) << "a trade after the first minute";
+        const size_t last = 20 + 24 * static_cast<size_t>(count - 1);
+        EXPECT_EQ(At<int32_t>(answers[0], last + 8), first.block[4]) << "the last trade's volume is not the quote's";
+        EXPECT_EQ(At<int32_t>(answers[0], last + 4), first.block[3]) << "the last trade's price is not the quote's";
+    }
+}
+
 // The day trend database counts as the minutes do: cumulative volumes in
 // shares, ending at the day's volume.
 TEST_F(QuoteReplayTest, TheDayTrendCarriesCumulativeSharesEndingAtTheDaysVolume)

@@ -24,6 +24,7 @@ struct Trade {
     uint32_t volume;
     int32_t bid;
     int32_t ask;
+    uint32_t count = 0;  // the day's trades so far
 };
 
 // A trade-list answer (0x0601: count at 16, trades from 20).
@@ -40,6 +41,7 @@ std::vector<uint8_t> TradeList(uint16_t type, BYTE serial, const StockCode& code
         Put32(p, at + 8, t.volume);
         PutI32(p, at + 12, t.bid);
         PutI32(p, at + 16, t.ask);
+        Put32(p, at + 20, t.count);
         at += 24;
     }
     return p;
@@ -110,6 +112,47 @@ TEST_F(TickTableTest, TheSummaryAnswerKeepsItsLast18Trades)
     EXPECT_EQ(table->CellText(1, 17), "+10.29");
     EXPECT_LE(table->GetFirstRow(), 17);
     EXPECT_GT(table->GetFirstRow() + table->GetRowsPerGroup(), 17) << "the newest trade is in view";
+}
+
+// A row's volume is its own trade's: where the answer carries the trade
+// before its first row, the first row's volume starts from it, not from 0
+// (which would show the day's volume so far).
+TEST_F(TickTableTest, TheFirstRowShowsItsOwnTradesVolume)
+{
+    struct Case {
+        const char* name;
+        uint16_t type;
+        uint32_t firstCount;  // the day's trades up to the answer's first
+        int trades;
+        int rows;
+        const char* firstVolume;
+        const char* firstPrice;
+    };
+    const Case cases[] = {
+        {"latest trades inside the day", 0x0603, 41, 6, 5, "+3", "+10.01"},
+        {"latest trades from the day's first", 0x0603, 1, 6, 6, "+500", " 10.00"},
+        {"summary of more than 18 trades", 0x0305, 1, 20, 18, "+3", "+10.02"},
+        {"summary of 18 trades or fewer", 0x0305, 1, 5, 5, "+500", " 10.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(0, stock);
+        std::vector<Trade> trades;
+        uint32_t volume = 50000;  // shares: the first trade's cumulative volume
+        for (int i = 0; i < c.trades; ++i) {
+            trades.push_back({static_cast<uint16_t>(10 + i), 0, 1000 + i, volume, 999, 1000 + i,
+                              c.firstCount + static_cast<uint32_t>(i)});
+            volume += 300;
+        }
+        std::vector<uint8_t> answer = TradeList(c.type, NextRequestSerial(1), stock->m_code, trades);
+        if (c.type == 0x0305)
+            Put16(answer, 40 + 104, 100);
+        Send(answer);
+        ASSERT_EQ(table->GetRowCount(), c.rows);
+        EXPECT_EQ(table->CellText(1, 0), c.firstPrice);
+        EXPECT_EQ(table->CellText(2, 0), c.firstVolume);
+        EXPECT_EQ(table->CellText(2, c.rows - 1), "+3") << "300 shares at the ask, in lots";
+    }
 }
 
 TEST_F(TickTableTest, AnIndexRefreshesARelatedStocksRowInsteadOfAddingOne)
