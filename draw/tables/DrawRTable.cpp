@@ -721,6 +721,7 @@ uint8_t* CDrawRTable::BuildQuoteRequest(uint16_t type, BYTE serial) const
     int16_t count = 1;
     WriteRequestHeader(packet, type, serial, owner, stock->m_code, count);
     std::memcpy(packet + 20, &stock->m_code, 8);
+    NoteOwnRequest(serial);
     return packet;
 }
 
@@ -738,7 +739,14 @@ const uint8_t* CDrawRTable::AcceptAnswer(const void* pNewData, int length) const
 {
     const auto* packet = static_cast<const uint8_t*>(pNewData);
     // An answer of unknown length is no answer: nothing in it may be read.
-    if (!packet || length < 3 || !TableStock() || !IsAnswerForCurrentRequest(packet, length))
+    if (!packet || length < 3 || !TableStock())
+        return nullptr;
+    // The bar's own latest request may be older than a cycle its page
+    // started right after it (a stock change asks for both): its answer,
+    // for the table's stock, still belongs to the table.
+    const bool own = m_ownSerialSent && packet[2] == m_ownSerial && length >= 16 &&
+                     std::memcmp(packet + 8, &TableStock()->m_code, 8) == 0;
+    if (!own && !IsAnswerForCurrentRequest(packet, length))
         return nullptr;
     return packet;
 }

@@ -208,6 +208,13 @@ protected:
     CQKView* ViewOr(CQKView* view) const { return view ? view : m_pView; }
     // The quote request of the given type for the table's stock.
     uint8_t* BuildQuoteRequest(uint16_t type, BYTE serial) const;
+    // Notes the serial of the table's own latest request: its answers are
+    // taken even when another page started a request cycle after it.
+    void NoteOwnRequest(BYTE serial) const
+    {
+        m_ownSerial = serial;
+        m_ownSerialSent = true;
+    }
 
     std::vector<CString> m_cellTexts;
     int m_nColCount = 0;
@@ -232,6 +239,8 @@ protected:
     int m_nHotCell = -1;
     std::vector<std::unique_ptr<CStockInfo>> m_stocks;
     CellActivation m_lastActivation;
+    mutable BYTE m_ownSerial = 0;
+    mutable bool m_ownSerialSent = false;
 
 private:
     void DrawFrame(CDC* dc, RECT& area);

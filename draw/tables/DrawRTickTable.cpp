@@ -198,6 +198,7 @@ void* CDrawRTickTable::MakeRequest(CStockInfo**, BYTE serial, short* length, int
     uint32_t owner = GetOwnerKey();
     int16_t count = static_cast<int16_t>(n);
     WriteRequestHeader(packet, type, serial, owner, stock->m_code, count);
+    NoteOwnRequest(serial);
     for (int j = 0; j < n; ++j) {
         std::memcpy(packet + 20 + 8 * j, &related[static_cast<size_t>(j)]->m_code, 8);
         if (extra)
