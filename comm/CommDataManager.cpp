@@ -42,6 +42,21 @@ void CopyChoice(SiteRecord& site, const ServerChoice& choice)
     site.m_wPort = choice.m_wPort;
 }
 
+// Runs visit(record, channel, site) for each record that has a channel and
+// whose site the settings name.
+template <class Visit>
+void ForEachNamedSite(const std::vector<CommThreadData*>& records, Visit visit)
+{
+    for (CommThreadData* record : records) {
+        CCommChannel* c = record->GetChannel();
+        if (!c)
+            continue;
+        SiteRecord& site = c->GetSite();
+        if (ReadSiteForKind(&site, record->m_wChannel, nullptr, nullptr))
+            visit(record, c, site);
+    }
+}
+
 } // namespace
 
 // --- CCommDataNotify ------------------------------------------------------------
@@ -342,13 +357,7 @@ void CCommDataManager::SetKeepAliveTimer(BOOL on, int channelOrKind, BOOL byKind
 void CCommDataManager::GetStatusText(CString& out)
 {
     out.Empty();
-    for (CommThreadData* record : GetRecords()) {
-        CCommChannel* c = record->GetChannel();
-        if (!c)
-            continue;
-        SiteRecord& site = c->GetSite();
-        if (!ReadSiteForKind(&site, record->m_wChannel, nullptr, nullptr))
-            continue;
+    ForEachNamedSite(GetRecords(), [&](CommThreadData* record, CCommChannel* c, SiteRecord& site) {
         if (!out.IsEmpty())
             out += "\r\n";
         out += site.GetSiteName();
@@ -360,7 +369,7 @@ void CCommDataManager::GetStatusText(CString& out)
         } else {
             out += record->m_strLastError.IsEmpty() ? CString("断开") : record->m_strLastError;
         }
-    }
+    });
 }
 
 void CCommDataManager::BuildConnectMenu(std::vector<ConnectMenuItem>& menu, const CString& currentSite,
@@ -368,13 +377,7 @@ void CCommDataManager::BuildConnectMenu(std::vector<ConnectMenuItem>& menu, cons
 {
     menu.clear();
     int connected = 0;
-    for (CommThreadData* record : GetRecords()) {
-        CCommChannel* c = record->GetChannel();
-        if (!c)
-            continue;
-        SiteRecord& site = c->GetSite();
-        if (!ReadSiteForKind(&site, record->m_wChannel, nullptr, nullptr))
-            continue;
+    ForEachNamedSite(GetRecords(), [&](CommThreadData* record, CCommChannel* c, SiteRecord& site) {
         const bool isConnected = IsConnected(c);
         connected += isConnected ? 1 : 0;
         CString name = site.GetSiteName();
@@ -395,7 +398,7 @@ void CCommDataManager::BuildConnectMenu(std::vector<ConnectMenuItem>& menu, cons
             item.m_strText = CString(isConnected ? "断开" : "连接") + name;
         }
         menu.push_back(item);
-    }
+    });
     if (!withCommands)
         return;
     if (!menu.empty()) {

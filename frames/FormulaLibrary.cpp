@@ -3,6 +3,7 @@
 #include "core/RunLog.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/base/Library.h"
+#include "platform/window/Wnd.h"
 
 namespace {
 
@@ -68,6 +69,16 @@ void CFormulaLibrary::Release()
     if (library.m_hModule)
         ::FreeLibrary(library.m_hModule);
     library = CFormulaLibrary();
+}
+
+CExpression* PickFormulaThroughLibrary(CWnd* owner, ExpressRequest& request)
+{
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    if (!library.IsBound() || !library.openExpress)
+        return nullptr;
+    request.owner = static_cast<int32_t>(reinterpret_cast<intptr_t>(owner ? owner->m_hWnd : nullptr));
+    library.openExpress(0, &request);
+    return request.data.Formula();
 }
 
 void ImportFormulaFile(const char* path, int16_t flags)

@@ -41,6 +41,13 @@ private:
     BOOL m_bTried = FALSE;
 };
 
+class CExpression;
+class CWnd;
+
+// The library's formula picker over the owner: the chosen formula comes back
+// in the request's data; null when the library cannot be bound.
+CExpression* PickFormulaThroughLibrary(CWnd* owner, ExpressRequest& request);
+
 // Hands a formula file to the library's import (request 0x910: the file
 // and the import flags); nothing when the library cannot be bound.
 void ImportFormulaFile(const char* path, int16_t flags);

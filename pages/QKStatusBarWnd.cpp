@@ -623,12 +623,7 @@ void CQKStatusBarWnd::UpdateMarketBreadth(const BreadthRecord* first, const Brea
         const BreadthRecord& r = *records[i];
         sum.previousW44 = sum.w44;
         sum.previousW46 = sum.w46;
-        sum.up = r.up;
-        sum.down = r.down;
-        sum.w42 = r.w42;
-        sum.w44 = r.w44;
-        sum.w46 = r.w46;
-        sum.total = r.total;
+        static_cast<BreadthRecord&>(sum) = r;
         uint16_t code = 0;
         if (r.w42 < r.w44)
             code = sum.previousW46 < r.w46 ? 5 : (r.w46 < sum.previousW46 ? 4 : 6);

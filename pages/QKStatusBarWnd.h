@@ -15,19 +15,6 @@
 
 #include "core/StockCode.h"
 
-// One market's breadth, fed from the answers for a breadth index.
-struct MarketSummary {
-    uint16_t up = 0;
-    uint16_t down = 0;
-    uint16_t w42 = 0;
-    uint16_t w44 = 0;
-    uint16_t w46 = 0;
-    uint16_t total = 0;
-    uint16_t previousW44 = 0;
-    uint16_t previousW46 = 0;
-    std::array<uint16_t, 8> trend{3, 3, 3, 3, 3, 3, 3, 3};
-};
-
 // What a breadth answer carries of one index: the record's words at byte
 // offsets 24, 26, 42, 44, 46 and 58.
 struct BreadthRecord {
@@ -37,6 +24,13 @@ struct BreadthRecord {
     uint16_t w44 = 0;
     uint16_t w46 = 0;
     uint16_t total = 0;
+};
+
+// One market's breadth, fed from the answers for a breadth index.
+struct MarketSummary : BreadthRecord {
+    uint16_t previousW44 = 0;
+    uint16_t previousW46 = 0;
+    std::array<uint16_t, 8> trend{3, 3, 3, 3, 3, 3, 3, 3};
 };
 
 // What the user-defined index dialog shows and changes.

@@ -6,6 +6,7 @@
 
 #include "core/FolderTable.h"
 #include "platform/base/FileReplace.h"
+#include "views/SlashedPath.h"
 
 namespace {
 
@@ -15,16 +16,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// The profile paths use backslashes; the file system wants slashes.
-std::string NativePath(const CString& path)
-{
-    std::string native = path.GetString();
-    for (char& c : native)
-        if (c == '\\')
-            c = '/';
-    return native;
-}
 
 }  // namespace
 
@@ -43,7 +34,7 @@ CString DailyDataFilePath(const StockCode& code)
 
 std::vector<DailyDataRecord> ReadDailyDataFile(const CString& path)
 {
-    FilePtr file(std::fopen(NativePath(path).c_str(), "rb"));
+    FilePtr file(std::fopen(SlashedPath(path).c_str(), "rb"));
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
         return {};
     const long length = std::ftell(file.get());

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "views/SlashedPath.h"
+
 namespace {
 
 constexpr size_t kFirstGroup = 10;
@@ -21,15 +23,6 @@ T ReadAt(const uint8_t* bytes, size_t offset)
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-std::string NativePath(const CString& path)
-{
-    std::string native = path.GetString();
-    for (char& c : native)
-        if (c == '\\')
-            c = '/';
-    return native;
-}
 
 }  // namespace
 
@@ -58,7 +51,7 @@ std::optional<MoneyFlowDay> LoadMoneyFlowRecord(const uint8_t* record, size_t le
 
 std::optional<MoneyFlowDay> FindMoneyFlowDay(const CString& path, int32_t date)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(NativePath(path).c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(SlashedPath(path).c_str(), "rb"));
     if (!file)
         return std::nullopt;
     std::array<uint8_t, kMoneyFlowHistorySize> record{};

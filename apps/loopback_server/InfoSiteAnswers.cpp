@@ -7,6 +7,7 @@
 
 #include "comm/LetterEncoding.h"
 #include "outside/download/DownloadAbi.h"
+#include "platform/base/PercentDecode.h"
 #include "platform/base/TextEncoding.h"
 
 namespace loopback {
@@ -20,31 +21,6 @@ constexpr uint16_t kPagesType = 8;  // files the dialog stores and shows the fir
 constexpr uint16_t kExpressType = 9;  // the express batch, and the files that answer it
 constexpr size_t kExpressSlot = 260;
 constexpr const char* kExpressText = "600000";
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecoded(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 std::string FieldText(const std::vector<uint8_t>& packet, size_t at, size_t width)
 {
@@ -137,7 +113,7 @@ bool IsHttpGet(const char* bytes, size_t length) { return bytes && length >= 4 &
 
 std::vector<uint8_t> InfoRequestOfAddress(const std::string& target)
 {
-    const std::string address = PercentDecoded(target);
+    const std::string address = PercentDecode(target);
     const size_t at = address.find(kCommand);
     if (at == std::string::npos)
         return {};

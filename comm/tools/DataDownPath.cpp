@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "comm/tools/ToolDialogTemplate.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/DialogTemplate.h"
 #include "platform/controls/ShellFolder.h"
@@ -75,10 +76,7 @@ CDataDownPath::CDataDownPath(CWnd* parent, ServerModeOptions& options)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (tidemark::controls::FindDialogTemplate(IDD_DATA_DOWN_PATH))
-            return;
-        if (auto parsed = tidemark::controls::ParseDialogTemplate(kPathTemplate))
-            tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
+        RegisterToolTemplate(IDD_DATA_DOWN_PATH, kPathTemplate);
     });
 }
 

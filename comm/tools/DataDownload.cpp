@@ -325,20 +325,29 @@ LRESULT CDataDownload::OnCommData(WPARAM wParam, LPARAM lParam)
     return m_comm.OnCommEvent(this, wParam, lParam);
 }
 
+CString ConnectStatusText(const CommEvent& event)
+{
+    switch (event.m_nEvent) {
+    case COMM_EVENT_CONNECTING:
+        return "正在尝试连接...";
+    case COMM_EVENT_CONNECT_FAILED:
+        if (event.m_pInfo && static_cast<const char*>(event.m_pInfo)[0])
+            return CString("服务器无权访问，原因：") + static_cast<const char*>(event.m_pInfo);
+        return "不能够连接到服务器,请确认地址、端口是否正确！";
+    default:
+        return CString();
+    }
+}
+
 LRESULT CDataDownload::OnChannelEvent(WPARAM wParam, CommEvent* event)
 {
     if (wParam != 0 || !event)
         return 0;
+    if (const CString status = ConnectStatusText(*event); !status.IsEmpty()) {
+        SetStatus(status);
+        return 0;
+    }
     switch (event->m_nEvent) {
-    case COMM_EVENT_CONNECTING:
-        SetStatus("正在尝试连接...");
-        return 0;
-    case COMM_EVENT_CONNECT_FAILED:
-        if (event->m_pInfo && static_cast<const char*>(event->m_pInfo)[0])
-            SetStatus(CString("服务器无权访问，原因：") + static_cast<const char*>(event->m_pInfo));
-        else
-            SetStatus("不能够连接到服务器,请确认地址、端口是否正确！");
-        return 0;
     case COMM_EVENT_CONNECTED:
         if (!m_root) {
             SetStatus("请求可下载数据列表...");

@@ -48,6 +48,10 @@ constexpr int IDC_DOWNLOAD_PASSWORD = 10363;
 // setting; nothing in the program writes it).
 bool DownloadServerMode();
 
+// The status line while a channel connects or after it failed to; empty for
+// any other event.
+CString ConnectStatusText(const CommEvent& event);
+
 class CDataDownload;
 struct KLineRecord;
 // Opens the server data correction dialog for the operation (109 to 111)

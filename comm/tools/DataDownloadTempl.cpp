@@ -9,6 +9,7 @@
 #include "comm/ChannelTables.h"
 #include "comm/PacketUnpack.h"
 #include "comm/tools/DataDownload.h"
+#include "comm/tools/ToolDialogTemplate.h"
 #include "core/startup/RegisteredMessages.h"
 #include "platform/controls/DialogTemplate.h"
 
@@ -49,10 +50,7 @@ void RegisterTransferTemplate()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (tidemark::controls::FindDialogTemplate(IDD_TRANSFER_WINDOW))
-            return;
-        if (auto parsed = tidemark::controls::ParseDialogTemplate(kTransferTemplate))
-            tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
+        RegisterToolTemplate(IDD_TRANSFER_WINDOW, kTransferTemplate);
     });
 }
 
@@ -246,16 +244,11 @@ LRESULT CDataDownloadTempl::OnChannelEvent(WPARAM wParam, CommEvent* event)
 {
     if (wParam != 0 || !event)
         return 0;
+    if (const CString status = ConnectStatusText(*event); !status.IsEmpty()) {
+        SetStatus(status);
+        return 0;
+    }
     switch (event->m_nEvent) {
-    case COMM_EVENT_CONNECTING:
-        SetStatus("正在尝试连接...");
-        return 0;
-    case COMM_EVENT_CONNECT_FAILED:
-        if (event->m_pInfo && static_cast<const char*>(event->m_pInfo)[0])
-            SetStatus(CString("服务器无权访问，原因：") + static_cast<const char*>(event->m_pInfo));
-        else
-            SetStatus("不能够连接到服务器,请确认地址、端口是否正确！");
-        return 0;
     case COMM_EVENT_CONNECTED: {
         CCommChannel* channel = m_comm.GetChannel(m_channel);
         if (!channel)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "comm/tools/ToolDialogTemplate.h"
 #include "comm/ChannelTables.h"
 #include "comm/CommDataManager.h"
 #include "comm/local/FuturesCode.h"
@@ -59,10 +60,7 @@ void RegisterMaintainTemplates()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (tidemark::controls::FindDialogTemplate(IDD_DATA_MAINTAIN))
-            return;
-        if (auto parsed = tidemark::controls::ParseDialogTemplate(kMaintainTemplate))
-            tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
+        RegisterToolTemplate(IDD_DATA_MAINTAIN, kMaintainTemplate);
     });
 }
 

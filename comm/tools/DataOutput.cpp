@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "comm/tools/ToolDialogTemplate.h"
 #include "core/FolderTable.h"
 #include "core/RunLog.h"
 #include "platform/controls/CommonDialogs.h"
@@ -41,10 +42,7 @@ void RegisterOutputTemplates()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (tidemark::controls::FindDialogTemplate(IDD_DATA_OUTPUT))
-            return;
-        if (auto parsed = tidemark::controls::ParseDialogTemplate(kOutputTemplate))
-            tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
+        RegisterToolTemplate(IDD_DATA_OUTPUT, kOutputTemplate);
     });
 }
 

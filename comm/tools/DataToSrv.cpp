@@ -6,6 +6,7 @@
 #include "comm/CommSiteConfig.h"
 #include "comm/PacketUnpack.h"
 #include "comm/tools/ServerMode.h"
+#include "comm/tools/ToolDialogTemplate.h"
 #include "core/startup/RegisteredMessages.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/DialogTemplate.h"
@@ -54,10 +55,7 @@ CDataToSrv::CDataToSrv(CWnd* downloadDialog, const ServerChoice& source, CDataTo
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (tidemark::controls::FindDialogTemplate(IDD_DATA_TO_SRV))
-            return;
-        if (auto parsed = tidemark::controls::ParseDialogTemplate(kToSrvTemplate))
-            tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
+        RegisterToolTemplate(IDD_DATA_TO_SRV, kToSrvTemplate);
     });
     if (slot)
         SetOwnerLink(slot);

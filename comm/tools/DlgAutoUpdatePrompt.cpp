@@ -5,6 +5,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "comm/tools/ToolDialogTemplate.h"
 #include "comm/BatchPacket.h"
 #include "comm/ChannelTables.h"
 #include "comm/PacketTypes.h"
@@ -42,10 +43,7 @@ void RegisterUpdateTemplates()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (tidemark::controls::FindDialogTemplate(IDD_AUTO_UPDATE))
-            return;
-        if (auto parsed = tidemark::controls::ParseDialogTemplate(kUpdateTemplate))
-            tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
+        RegisterToolTemplate(IDD_AUTO_UPDATE, kUpdateTemplate);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "comm/tools/ToolDialogTemplate.h"
 #include "core/DateValues.h"
 #include "core/DragCodes.h"
 #include "core/MarketData.h"
@@ -59,14 +60,6 @@ CONTROL Button 1007 "执行安装(&T)..." 193 50 60 14 WS_TABSTOP
 CONTROL Static 10114 "    系统将根据您查找的文件名或                              路径名,自动采用最佳安装方式。" 7 80 246 30 SS_LEFT
 )dlg";
 
-void Register(UINT id, const char* text)
-{
-    if (tidemark::controls::FindDialogTemplate(id))
-        return;
-    if (auto parsed = tidemark::controls::ParseDialogTemplate(text))
-        tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
-}
-
 HWND ActiveFrame()
 {
     std::lock_guard guard(g_targetLock);
@@ -101,8 +94,8 @@ void RegisterDataSheetTemplates()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Register(IDD_BUILD_DATA, kBuildTemplate);
-        Register(IDD_SETUP_DATA, kSetupTemplate);
+        RegisterToolTemplate(IDD_BUILD_DATA, kBuildTemplate);
+        RegisterToolTemplate(IDD_SETUP_DATA, kSetupTemplate);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "comm/tools/DataDownload.h"
+#include "comm/tools/ToolDialogTemplate.h"
 #include "platform/controls/DialogTemplate.h"
 
 namespace {
@@ -44,10 +45,6 @@ void RegisterDownloadTemplates()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (tidemark::controls::FindDialogTemplate(IDD_DATA_DOWNLOAD))
-            return;
-        std::string error;
-        if (auto parsed = tidemark::controls::ParseDialogTemplate(kDownloadTemplate, &error))
-            tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
+        RegisterToolTemplate(IDD_DATA_DOWNLOAD, kDownloadTemplate);
     });
 }

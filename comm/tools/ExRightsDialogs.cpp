@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "comm/tools/ToolDialogTemplate.h"
 #include "core/DateValues.h"
 #include "core/FinanceTable.h"
 #include "core/MarketTable.h"
@@ -49,14 +50,6 @@ CONTROL Button 1 "确定" 110 126 50 14 BS_DEFPUSHBUTTON | WS_TABSTOP
 CONTROL Button 2 "取消" 169 126 50 14 WS_TABSTOP
 )dlg";
 
-void Register(UINT id, const char* text)
-{
-    if (tidemark::controls::FindDialogTemplate(id))
-        return;
-    if (auto parsed = tidemark::controls::ParseDialogTemplate(text))
-        tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
-}
-
 double FieldValue(CWnd* dialog, int id)
 {
     CString text;
@@ -88,8 +81,8 @@ void RegisterExRightsTemplates()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Register(IDD_EXRIGHTS_LIST, kListTemplate);
-        Register(IDD_EXRIGHTS_EDIT, kEditTemplate);
+        RegisterToolTemplate(IDD_EXRIGHTS_LIST, kListTemplate);
+        RegisterToolTemplate(IDD_EXRIGHTS_EDIT, kEditTemplate);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "comm/tools/ToolDialogTemplate.h"
 #include "comm/PacketTypes.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/DialogTemplate.h"
@@ -59,10 +60,7 @@ CServerNoticeWnd* CServerNoticeWnd::Show(CWnd* owner, const CString& text)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (tidemark::controls::FindDialogTemplate(IDD_SERVER_NOTICE))
-            return;
-        if (auto parsed = tidemark::controls::ParseDialogTemplate(kNoticeTemplate))
-            tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
+        RegisterToolTemplate(IDD_SERVER_NOTICE, kNoticeTemplate);
     });
     auto* notice = new CServerNoticeWnd(owner, text);  // deletes itself in PostNcDestroy
     if (!notice->Create(IDD_SERVER_NOTICE, owner)) {

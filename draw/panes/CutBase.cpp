@@ -166,14 +166,16 @@ void CCutBase::TellViewTheStock(const CStockInfo* stock)
         m_pView->NotifyStockChanged(stock);
 }
 
-BOOL CCutBase::SetRectAndLayout(const RECT* rect, CQKView* view)
+BOOL CCutBase::SetRectAndLayout(const RECT* rect, CQKView* view, bool onlyWhenMoved)
 {
     if (rect == nullptr)
         return FALSE;
+    const bool moved = !::EqualRect(rect, &m_rect);
     m_rect = *rect;
     if (view != nullptr)
         m_pView = view;
-    LayoutChildren(m_rect, m_pView, FALSE);
+    if (moved || !onlyWhenMoved)
+        LayoutChildren(m_rect, m_pView, FALSE);
     return TRUE;
 }
 

@@ -130,8 +130,9 @@ protected:
     // linked right bar's, under one new serial.
     void SendOwnRequests(UINT flags);
     // SetRect of a pane that lays its children out itself: the rectangle
-    // (and the view, when one is given) taken, then LayoutChildren.
-    BOOL SetRectAndLayout(const RECT* rect, CQKView* view);
+    // (and the view, when one is given) taken, then LayoutChildren (with
+    // onlyWhenMoved, only when the rectangle changed).
+    BOOL SetRectAndLayout(const RECT* rect, CQKView* view, bool onlyWhenMoved = false);
     // Tells the view the pane's new stock when the pane is the page's own;
     // a pane inside another (the right bar's small charts) leaves the page be.
     void TellViewTheStock(const CStockInfo* stock);

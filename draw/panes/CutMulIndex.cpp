@@ -182,24 +182,15 @@ void CCutMulIndex::OnAnswer(const uint8_t* answer, int length)
     }
 }
 
-CString CCutMulIndex::TitleText(int index) const { return m_series[static_cast<size_t>(index)].Title(); }
-
 void CCutMulIndex::Draw(CDC* dc, const RECT*)
 {
     if (dc == nullptr || !IsVisible())
         return;
-    CPublicData* pd = GetPublicData();
-    dc->FillSolidRect(&m_rect, pd->ColorOf(4));
+    dc->FillSolidRect(&m_rect, GetPublicData()->GetBackgroundColor());
     for (size_t i = 0; i < kIndices; ++i) {
         RECT r{};
         m_figures[i]->Draw(dc, m_figures[i]->GetRect(&r));
-        const Series& s = m_series[i];
-        if (!s.stock)
-            continue;
-        const int colour = s.TitleColour();
-        dc->SetBkMode(TRANSPARENT);
-        dc->SetTextColor(pd->ColorOf(colour));
-        dc->TextOut(r.left + 60, r.top + 2, TitleText(static_cast<int>(i)));
+        m_series[i].DrawTitle(dc, r);
     }
 }
 

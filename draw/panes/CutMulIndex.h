@@ -40,7 +40,7 @@ public:
     int Count(int index) const { return m_series[static_cast<size_t>(index)].count; }
     const std::vector<int32_t>& Prices(int index) const { return m_series[static_cast<size_t>(index)].prices; }
     CDrawTMajorIndexTrend& Figure(int index) { return *m_figures[static_cast<size_t>(index)]; }
-    CString TitleText(int index) const;
+    CString TitleText(int index) const { return m_series[static_cast<size_t>(index)].Title(); }
 
 private:
     using Series = IndexMinutes;

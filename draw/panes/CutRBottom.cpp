@@ -582,18 +582,7 @@ int CCutRBottom::OnStockChanged(const CStockInfo* stock)
 
 // --- layout -------------------------------------------------------------------
 
-BOOL CCutRBottom::SetRect(const RECT* rect, CQKView* view)
-{
-    if (rect == nullptr)
-        return FALSE;
-    const bool changed = !::EqualRect(rect, &m_rect);
-    m_rect = *rect;
-    if (view != nullptr)
-        m_pView = view;
-    if (changed)
-        LayoutChildren(m_rect, m_pView, 0);
-    return TRUE;
-}
+BOOL CCutRBottom::SetRect(const RECT* rect, CQKView* view) { return SetRectAndLayout(rect, view, true); }
 
 void CCutRBottom::ShowOnly(CQKDrawObj* quote, CQKDrawObj* page)
 {

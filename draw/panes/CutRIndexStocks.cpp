@@ -52,16 +52,7 @@ CCutRIndexStocks::CCutRIndexStocks(const RECT* rect, CQKView* view, const CStock
         SetRect(rect, view);
 }
 
-BOOL CCutRIndexStocks::SetRect(const RECT* rect, CQKView* view)
-{
-    if (rect == nullptr)
-        return FALSE;
-    m_rect = *rect;
-    if (view != nullptr)
-        m_pView = view;
-    LayoutChildren(m_rect, m_pView, 1);
-    return TRUE;
-}
+BOOL CCutRIndexStocks::SetRect(const RECT* rect, CQKView* view) { return SetRectAndLayout(rect, view); }
 
 int CCutRIndexStocks::LayoutChildren(const RECT& rc, CQKView* view, int)
 {

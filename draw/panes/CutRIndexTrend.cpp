@@ -29,16 +29,7 @@ CCutRIndexTrend::CCutRIndexTrend(const RECT* rect, CQKView* view, const CStockIn
         SetRect(rect, view);
 }
 
-BOOL CCutRIndexTrend::SetRect(const RECT* rect, CQKView* view)
-{
-    if (rect == nullptr)
-        return FALSE;
-    m_rect = *rect;
-    if (view != nullptr)
-        m_pView = view;
-    LayoutChildren(m_rect, m_pView, 0);
-    return TRUE;
-}
+BOOL CCutRIndexTrend::SetRect(const RECT* rect, CQKView* view) { return SetRectAndLayout(rect, view); }
 
 int CCutRIndexTrend::LayoutChildren(const RECT& rc, CQKView* view, int keepRatio)
 {

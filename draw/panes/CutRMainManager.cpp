@@ -157,18 +157,7 @@ UINT CCutRMainManager::SwitchPage(UINT pageId)
     return 0;
 }
 
-BOOL CCutRMainManager::SetRect(const RECT* rect, CQKView* view)
-{
-    if (rect == nullptr)
-        return FALSE;
-    const bool changed = !::EqualRect(rect, &m_rect);
-    m_rect = *rect;
-    if (view != nullptr)
-        m_pView = view;
-    if (changed)
-        LayoutChildren(m_rect, m_pView, 0);
-    return TRUE;
-}
+BOOL CCutRMainManager::SetRect(const RECT* rect, CQKView* view) { return SetRectAndLayout(rect, view, true); }
 
 int CCutRMainManager::LayoutChildren(const RECT& rect, CQKView* view, int)
 {

@@ -273,8 +273,6 @@ int CCutSHSZIndex::OnKeyDown(UINT key, UINT, UINT)
     return 1;
 }
 
-CString CCutSHSZIndex::TitleText(int index) const { return m_series[static_cast<size_t>(index)].Title(); }
-
 void CCutSHSZIndex::Draw(CDC* dc, const RECT*)
 {
     if (dc == nullptr || !IsVisible())
@@ -285,14 +283,7 @@ void CCutSHSZIndex::Draw(CDC* dc, const RECT*)
         RECT r{};
         m_index[i]->Draw(dc, m_index[i]->GetRect(&r));
         m_volume[i]->Draw(dc, m_volume[i]->GetRect(&r));
-        const Series& s = m_series[i];
-        if (!s.stock)
-            continue;
-        const int colour = s.TitleColour();
-        m_index[i]->GetRect(&r);
-        dc->SetBkMode(TRANSPARENT);
-        dc->SetTextColor(pd->ColorOf(colour));
-        dc->TextOut(r.left + 60, r.top + 2, TitleText(static_cast<int>(i)));
+        m_series[i].DrawTitle(dc, *m_index[i]->GetRect(&r));
     }
     if (m_nCursor >= 0) {
         CPen pen(PS_SOLID, 1, pd->ColorOf(55));

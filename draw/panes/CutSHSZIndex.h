@@ -43,7 +43,7 @@ public:
     CDrawTMajorIndexTrend& IndexFigure(int index) { return *m_index[static_cast<size_t>(index)]; }
     CDrawTVolume& VolumeFigure(int index) { return *m_volume[static_cast<size_t>(index)]; }
     // The title line of an index: its name, last value and absolute change.
-    CString TitleText(int index) const;
+    CString TitleText(int index) const { return m_series[static_cast<size_t>(index)].Title(); }
 
 private:
     struct Series : IndexMinutes {

@@ -219,12 +219,8 @@ void CCutStockTrend::SetAxisSides(UINT set, UINT clear)
 
 BOOL CCutStockTrend::SetRect(const RECT* rect, CQKView* view)
 {
-    if (rect == nullptr)
+    if (!SetRectAndLayout(rect, view))
         return FALSE;
-    m_rect = *rect;
-    if (view != nullptr)
-        m_pView = view;
-    LayoutChildren(m_rect, m_pView, 0);
     Repaint();
     return TRUE;
 }

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
+#include "platform/gdi/DC.h"
 
 CString IndexMinutes::Title() const
 {
@@ -45,4 +47,13 @@ void IndexMinutes::Request(BYTE serial, uint32_t owner, CPtrArray* stocks, CPtrA
     }
     if (stocks != nullptr)
         stocks->Add(stock.get());
+}
+
+void IndexMinutes::DrawTitle(CDC* dc, const RECT& figure) const
+{
+    if (!stock)
+        return;
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(GetPublicData()->ColorOf(TitleColour()));
+    dc->TextOut(figure.left + 60, figure.top + 2, Title());
 }

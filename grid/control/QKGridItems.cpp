@@ -51,27 +51,25 @@ CString CQKGridCtrl::GetHeaderCaption(const ReportColumn& descriptor) const
     return descriptor.GetColumnTitle();
 }
 
-CString CQKGridCtrl::GetItemText(int row, int column)
+namespace {
+
+// A cell's text or tip text; a fixed row's caption comes from its column.
+CString CellString(CQKGridCtrl& grid, int row, int column, CString GridCell::*field)
 {
-    GridCell* cell = GetCell(row, column);
+    GridCell* cell = grid.GetCell(row, column);
     if (!cell)
         return CString();
-    if (row < m_fixedRows)
-        if (ReportColumn* descriptor = GetColumnDescriptor(0, column))
-            return GetHeaderCaption(*descriptor);
-    return cell->text;
+    if (row < grid.GetFixedRowCount())
+        if (ReportColumn* descriptor = grid.GetColumnDescriptor(0, column))
+            return grid.GetHeaderCaption(*descriptor);
+    return cell->*field;
 }
 
-CString CQKGridCtrl::GetItemTipText(int row, int column)
-{
-    GridCell* cell = GetCell(row, column);
-    if (!cell)
-        return CString();
-    if (row < m_fixedRows)
-        if (ReportColumn* descriptor = GetColumnDescriptor(0, column))
-            return GetHeaderCaption(*descriptor);
-    return cell->tipText;
-}
+}  // namespace
+
+CString CQKGridCtrl::GetItemText(int row, int column) { return CellString(*this, row, column, &GridCell::text); }
+
+CString CQKGridCtrl::GetItemTipText(int row, int column) { return CellString(*this, row, column, &GridCell::tipText); }
 
 int CQKGridCtrl::InsertRow(const CString& heading, int position)
 {

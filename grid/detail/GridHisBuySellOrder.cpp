@@ -232,13 +232,8 @@ int CGridHisBuySellOrder::DispatchAnswer(const uint8_t* packet, size_t length, u
     if (!packet || length < 20 || !stock)
         return 0;
     const uint16_t type = ReadU16(packet);
-    if (type == kPushedQuotes) {
-        const uint8_t* item = FindPushedQuote(packet, length);
-        if (!item)
-            return 0;
-        AppendQuoteRecord(item);
-        return 1;
-    }
+    if (type == kPushedQuotes)
+        return TakePushedQuote(packet, length, [this](const uint8_t* item) { AppendQuoteRecord(item); });
     if (type != kDayRequest && type != kCompactAnswer)
         return 0;
     StockCode code;

@@ -73,13 +73,8 @@ int CGridMajorIndexDetail::DispatchAnswer(const uint8_t* packet, size_t length, 
         !IsAnswerForCurrentRequest(packet, static_cast<int>(std::min<size_t>(length, INT32_MAX))))
         return 0;
     const uint16_t type = ReadU16(packet);
-    if (type == kPushedQuotes) {
-        const uint8_t* item = FindPushedQuote(packet, length);
-        if (!item)
-            return 0;
-        AppendQuoteMinute(item);
-        return 1;
-    }
+    if (type == kPushedQuotes)
+        return TakePushedQuote(packet, length, [this](const uint8_t* item) { AppendQuoteMinute(item); });
     if (type != kIndexMinutesAnswer || !IsOwnAnswer(packet, length, ownerKey))
         return 0;
     const int claimed = ReadI16(packet + 16);

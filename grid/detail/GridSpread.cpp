@@ -106,12 +106,10 @@ int CGridSpread::DispatchAnswer(const uint8_t* packet, size_t length, uint32_t o
     if (type == kPushedQuotes) {
         if (hongKong)
             return 0;
-        const uint8_t* item = FindPushedQuote(packet, length);
-        if (!item)
-            return 0;
-        AddQuotes(&item, 1);
-        InvalidateGrid();
-        return 1;
+        return TakePushedQuote(packet, length, [this](const uint8_t* item) {
+            AddQuotes(&item, 1);
+            InvalidateGrid();
+        });
     }
     if (type == kPushedTicks) {
         const AnswerBytes answer(packet, static_cast<int>(std::min<size_t>(length, INT32_MAX)));

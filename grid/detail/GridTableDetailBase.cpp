@@ -287,6 +287,16 @@ const uint8_t* CGridTableDetailBase::FindPushedQuote(const uint8_t* packet, size
     return found;
 }
 
+int CGridTableDetailBase::TakePushedQuote(const uint8_t* packet, size_t length,
+                                          const std::function<void(const uint8_t*)>& take) const
+{
+    const uint8_t* item = FindPushedQuote(packet, length);
+    if (!item)
+        return 0;
+    take(item);
+    return 1;
+}
+
 bool CGridTableDetailBase::OnEscape()
 {
     if (CQKGridCtrl::OnEscape())

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -99,6 +100,10 @@ protected:
     // The whole quote item (192-byte common part and the market part) of the
     // stock in a 0x0A01 push; null when the push does not carry it.
     const uint8_t* FindPushedQuote(const uint8_t* packet, size_t length) const;
+    // The stock's item of a 0x0A01 push handed to take: 1 when there was
+    // one, 0 when the push does not carry it.
+    int TakePushedQuote(const uint8_t* packet, size_t length,
+                        const std::function<void(const uint8_t*)>& take) const;
 
     // Orders records by a key, keeping equal keys in their order.
     template <typename Record, typename Key>

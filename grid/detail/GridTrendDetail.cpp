@@ -95,11 +95,7 @@ int CGridTrendDetail::DispatchAnswer(const uint8_t* packet, size_t length, uint3
     if (type == kPushedQuotes) {
         if (IsHongKong())
             return 0;
-        const uint8_t* item = FindPushedQuote(packet, length);
-        if (!item)
-            return 0;
-        AppendQuoteTick(item);
-        return 1;
+        return TakePushedQuote(packet, length, [this](const uint8_t* item) { AppendQuoteTick(item); });
     }
     if (type == kPushedTicks) {
         const AnswerBytes answer(packet, static_cast<int>(std::min<size_t>(length, INT32_MAX)));

@@ -531,6 +531,19 @@ int32_t CQKGridTable::TakeItemReference(const CStockInfo* record, const uint8_t*
     return record->m_nRefPrice;
 }
 
+void CQKGridTable::FillQuoteItemRow(int row, const CStockInfo* record, const uint8_t* item, int flags)
+{
+    RowFillParams params;
+    params.row = row;
+    params.stock = record;
+    GetPriceFormat(record, &params.priceUnit, &params.decimals);
+    params.previousClose = TakeItemReference(record, item);
+    params.common = item;
+    params.quote = item + kQuoteCommonSize;
+    params.flags = flags;
+    FillRowByMarket(*this, params);
+}
+
 int CQKGridTable::FillFromItems(const uint8_t* packet, size_t length, int count, bool pushed)
 {
     if (!packet || count <= 0 || GetRowCount() <= GetFixedRowCount())
@@ -561,15 +574,7 @@ int CQKGridTable::FillFromItems(const uint8_t* packet, size_t length, int count,
         int row = -1;
         if (const CStockInfo* record = FindVisibleRowByCode(code, &row)) {
             m_changed = 0;
-            RowFillParams params;
-            params.row = row;
-            params.stock = record;
-            GetPriceFormat(record, &params.priceUnit, &params.decimals);
-            params.previousClose = TakeItemReference(record, item);
-            params.common = item;
-            params.quote = item + kQuoteCommonSize;
-            params.flags = pushed ? 0x3C : 0x18;
-            FillRowByMarket(*this, params);
+            FillQuoteItemRow(row, record, item, pushed ? 0x3C : 0x18);
             PutInfoMark(row, record);
             changed += m_changed;
         }

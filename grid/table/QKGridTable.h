@@ -330,6 +330,8 @@ private:
     // says its items carry it and it differs (block pseudo-stocks have none
     // of their own); the record's reference price after that.
     static int32_t TakeItemReference(const CStockInfo* record, const uint8_t* item);
+    // The row's market cells filled from one quote item.
+    void FillQuoteItemRow(int row, const CStockInfo* record, const uint8_t* item, int flags);
     // A server-sorted page sorted again after live values changed it.
     void KeepPageInOrder();
     // The whole record list ordered by a code, name or finance column.

@@ -188,15 +188,7 @@ int CQKGridTable::OnAnswerSortedPage(const uint8_t* packet, size_t length)
         if (nameColumn >= 0)
             SetCellText(row, nameColumn, record->GetName(), 0x18);
         PutInfoMark(row, record);
-        RowFillParams params;
-        params.row = row;
-        params.stock = record;
-        GetPriceFormat(record, &params.priceUnit, &params.decimals);
-        params.previousClose = TakeItemReference(record, item);
-        params.common = item;
-        params.quote = item + kQuoteCommonSize;
-        params.flags = 0x18;
-        FillRowByMarket(*this, params);
+        FillQuoteItemRow(row, record, item, 0x18);
         ++row;
     }
     m_rowOfRecord.clear();

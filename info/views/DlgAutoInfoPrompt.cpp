@@ -34,18 +34,6 @@ constexpr int kDragBand = 20;
 
 CDlgAutoInfoPrompt* g_prompt = nullptr;
 
-int32_t IntAt(const NoticeRecord& record, int offset)
-{
-    int32_t value = 0;
-    std::memcpy(&value, record.data() + offset, sizeof value);
-    return value;
-}
-
-CString TextAt(const NoticeRecord& record, int offset, int width)
-{
-    return CString(ReadGbkField(reinterpret_cast<const char*>(record.data() + offset), static_cast<size_t>(width)));
-}
-
 // The file name of a server path without its folder and extension.
 CString BareName(CString path)
 {
@@ -113,15 +101,15 @@ void OfferGradeUpdate(const NoticeRecord& notice)
 {
     constexpr WPARAM kGradePromptNotice = 109;
     const InfoServiceUser& user = GetInfoServiceUser();
-    const int32_t addressee = IntAt(notice, Notice::kAddressee);
-    const int32_t infoClass = IntAt(notice, Notice::kClass);
+    const int32_t addressee = NoticeInt(notice, Notice::kAddressee);
+    const int32_t infoClass = NoticeInt(notice, Notice::kClass);
     if ((addressee != user.userId && addressee != user.departmentId) || infoClass == 0)
         return;
     CPageFrameBase* frame = GetActivePageFrame();
     if (!frame || !::IsWindow(frame->m_hWnd))
         return;
     CString heading, text;
-    SplitNoticeTitle(TextAt(notice, Notice::kTitle, 64).Trim(), heading, text);
+    SplitNoticeTitle(NoticeText(notice, Notice::kTitle, 64).Trim(), heading, text);
     auto message = std::make_unique<CString>(text.Trim() + "\r\n您目前的级别已经不够看该条资讯，是否马上提升你的级别？\r\n");
     // The frame takes the text and frees it; a post that fails leaves it here.
     if (frame->PostMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + kGradePromptNotice,
@@ -133,7 +121,7 @@ bool OpenNoticeColumn(const NoticeRecord& notice, int mayRead)
 {
     // The column's name comes from the server and names folders of the
     // local store: one plain name or nothing.
-    const CString name = BareName(TextAt(notice, Notice::kPath, 75));
+    const CString name = BareName(NoticeText(notice, Notice::kPath, 75));
     if (name.IsEmpty() || !IsPlainFileName(name))
         return false;
     CDlgQuenlorDataBrowse* browser = ShowInfoInForumPage(InfoMineSource{}, 2);
@@ -211,10 +199,10 @@ void CDlgAutoInfoPrompt::PlaceAtMainWindow()
 bool CDlgAutoInfoPrompt::IsForThisUser(const NoticeRecord& notice)
 {
     const InfoServiceUser& user = GetInfoServiceUser();
-    const int32_t addressee = IntAt(notice, Notice::kAddressee);
+    const int32_t addressee = NoticeInt(notice, Notice::kAddressee);
     if (addressee != user.userId && addressee != user.departmentId)
         return false;
-    const int32_t infoClass = IntAt(notice, Notice::kClass);
+    const int32_t infoClass = NoticeInt(notice, Notice::kClass);
     return infoClass == 0 || user.IsClassNotCovered(infoClass) == 0;
 }
 
@@ -240,12 +228,12 @@ LRESULT CDlgAutoInfoPrompt::OnCommData(WPARAM, LPARAM lParam)
     m_notice = notice;
     if (NoticeTitle().CompareNoCase(m_lastTitle) != 0)
         AddToPromptRing(PromptListPath(), m_notice);
-    InfoIndexToOpenNext() = IntAt(m_notice, Notice::kSerial);
+    InfoIndexToOpenNext() = NoticeInt(m_notice, Notice::kSerial);
     Invalidate();
     return 1;
 }
 
-CString CDlgAutoInfoPrompt::NoticeTitle() const { return TextAt(m_notice, Notice::kTitle, 64); }
+CString CDlgAutoInfoPrompt::NoticeTitle() const { return NoticeText(m_notice, Notice::kTitle, 64); }
 
 CString CDlgAutoInfoPrompt::GetHeading() const
 {

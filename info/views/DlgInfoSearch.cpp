@@ -312,17 +312,7 @@ void CDlgInfoSearch::ShowResult()
     const CString stem = std::filesystem::path(file.GetString()).stem().string().c_str();
     AddInfoTreeBarItem("我的检索", stem, 5, m_resultPath, TRUE);
     auto* frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
-    if (frame) {
-        const InfoModuleEntry entry{"我的检索", stem, 5, m_resultPath, 1, 0};
-        for (int32_t operation : {30966, 30967, 30968}) {
-            InfoModuleOperateRecord record;
-            record.sender = m_hWnd;
-            record.operation = operation;
-            record.messageId = RWM_INFO_MODULE_OPERATE;
-            record.entry = &entry;
-            frame->SendMessage(RWM_INFO_MODULE_OPERATE, 0, reinterpret_cast<LPARAM>(&record));
-        }
-    }
+    TellInformationLists(this, InfoModuleEntry{"我的检索", stem, 5, m_resultPath, 1, 0});
     const std::vector<InfoRecord> records = LoadInfoRecordFile(m_resultPath);
     if (records.empty())
         return;

@@ -89,6 +89,9 @@ struct InfoModuleOperateRecord {
     int32_t kind = 2;
     const InfoModuleEntry* entry = nullptr;
 };
+// Tells the active page frame's information lists of an entry that came or
+// went (kind as the record carries it); sender is the window that changed it.
+void TellInformationLists(CWnd* sender, const InfoModuleEntry& entry, int kind = 2);
 
 class CDlgQuenlorDataBrowse : public CPymBaseDialog {
 public:

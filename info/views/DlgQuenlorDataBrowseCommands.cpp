@@ -57,6 +57,22 @@ CString Upper(CString text)
 
 }  // namespace
 
+void TellInformationLists(CWnd* sender, const InfoModuleEntry& entry, int kind)
+{
+    CQKChildFrame* frame = ActiveFrame();
+    if (!frame || !::IsWindow(frame->m_hWnd))
+        return;
+    for (int32_t id : {30966, 30967, 30968}) {
+        InfoModuleOperateRecord record;
+        record.sender = sender ? sender->m_hWnd : nullptr;
+        record.operation = id;
+        record.messageId = RWM_INFO_MODULE_OPERATE;
+        record.kind = kind;
+        record.entry = &entry;
+        frame->SendMessage(RWM_INFO_MODULE_OPERATE, 0, reinterpret_cast<LPARAM>(&record));
+    }
+}
+
 bool ReadCommentedLines(CStringArray& lines, const CString& path)
 {
     lines.RemoveAll();
@@ -224,17 +240,7 @@ void CDlgQuenlorDataBrowse::AddToFavorites()
     }
     AddInfoTreeBarItem("我的收藏", file, 5, path, TRUE);
     // The page frame's information views hear of the new entry.
-    const InfoModuleEntry entry{"我的收藏", file, 5, path};
-    if (CQKChildFrame* frame = ActiveFrame()) {
-        for (int32_t operation : {30966, 30967, 30968}) {
-            InfoModuleOperateRecord record;
-            record.sender = m_hWnd;
-            record.operation = operation;
-            record.messageId = RWM_INFO_MODULE_OPERATE;
-            record.entry = &entry;
-            frame->SendMessage(RWM_INFO_MODULE_OPERATE, 0, reinterpret_cast<LPARAM>(&record));
-        }
-    }
+    TellInformationLists(this, InfoModuleEntry{"我的收藏", file, 5, path});
 }
 
 void CDlgQuenlorDataBrowse::SaveItemAs()

@@ -99,6 +99,16 @@ void DrawQuoteCellText(CDC& dc, const CString& text, CRect cell, COLORREF plain,
     dc.DrawText(shown, &cell, format);
 }
 
+// The height the floating window's caption and borders take.
+int FrameHeight(CWnd& wnd)
+{
+    CRect window;
+    wnd.GetWindowRect(&window);
+    CRect client;
+    wnd.GetClientRect(&client);
+    return window.Height() - client.Height();
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(DynNewsWnd, CWnd)
@@ -424,11 +434,7 @@ void DynNewsWnd::OnSizing(UINT nSide, LPRECT rect)
     CWnd::OnSizing(nSide, rect);
     if (!IsFloating() || !rect)
         return;
-    CRect window;
-    GetWindowRect(&window);
-    CRect client;
-    GetClientRect(&client);
-    const int frame = window.Height() - client.Height();
+    const int frame = FrameHeight(*this);
     const int line = LineHeight();
     int height = rect->bottom - rect->top - frame;
     height = Settings().IsMultiLine() ? std::max(height, line) : line;
@@ -742,9 +748,7 @@ void DynNewsWnd::RunCommand(UINT command)
         if (IsFloating()) {
             CRect window;
             GetWindowRect(&window);
-            CRect client;
-            GetClientRect(&client);
-            const int frame = window.Height() - client.Height();
+            const int frame = FrameHeight(*this);
             const int lines = settings.IsMultiLine() ? 4 : 1;
             SetWindowPos(nullptr, 0, 0, window.Width(), lines * LineHeight() + frame + (settings.IsMultiLine() ? kCaptionHeight : 0),
                          SWP_NOMOVE | SWP_NOZORDER);
@@ -822,12 +826,10 @@ void DynNewsWnd::FitFloatingSize(bool exactHeight)
     GetWindowRect(&window);
     CRect client;
     GetClientRect(&client);
-    const int frame = window.Height() - client.Height();
     const int line = LineHeight();
-    int height = client.Height();
-    height = exactHeight ? line : std::max(height, line);
+    const int height = exactHeight ? line : std::max(client.Height(), line);
     const int width = std::max(window.Width(), kMinimumFloatingWidth);
-    SetWindowPos(nullptr, 0, 0, width, height + frame, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(nullptr, 0, 0, width, height + FrameHeight(*this), SWP_NOMOVE | SWP_NOZORDER);
 }
 
 void DynNewsWnd::ToggleFloating()

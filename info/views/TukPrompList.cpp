@@ -26,18 +26,6 @@ constexpr const char* kSection = "PROMP";
 constexpr WPARAM kGradeWizardNotice = 108;
 constexpr LPARAM kGradeWizardSource = 38;
 
-int32_t IntAt(const NoticeRecord& record, int offset)
-{
-    int32_t value = 0;
-    std::memcpy(&value, record.data() + offset, sizeof value);
-    return value;
-}
-
-CString TextAt(const NoticeRecord& record, int offset, int width)
-{
-    return CString(ReadGbkField(reinterpret_cast<const char*>(record.data() + offset), static_cast<size_t>(width)));
-}
-
 COLORREF PublicColor(int id, COLORREF fallback)
 {
     CPublicData* data = GetPublicData();
@@ -46,6 +34,18 @@ COLORREF PublicColor(int id, COLORREF fallback)
 }
 
 }  // namespace
+
+int32_t NoticeInt(const NoticeRecord& record, int offset)
+{
+    int32_t value = 0;
+    std::memcpy(&value, record.data() + offset, sizeof value);
+    return value;
+}
+
+CString NoticeText(const NoticeRecord& record, int offset, int width)
+{
+    return CString(ReadGbkField(reinterpret_cast<const char*>(record.data() + offset), static_cast<size_t>(width)));
+}
 
 std::vector<NoticeRecord> ReadPromptRing(const CString& path)
 {
@@ -77,12 +77,12 @@ std::vector<NoticeRecord> ReadPromptRing(const CString& path)
 
 CString NoticeLine(const NoticeRecord& record)
 {
-    const int32_t date = IntAt(record, Notice::kDate);
-    const int32_t time = IntAt(record, Notice::kTime);
+    const int32_t date = NoticeInt(record, Notice::kDate);
+    const int32_t time = NoticeInt(record, Notice::kTime);
     CString line;
     line.Format("%4d年%02d月%02d日%02d:%02d:%02d  ", date / 10000, date / 100 % 100, date % 100, time / 10000,
                 time / 100 % 100, time % 100);
-    return line + TextAt(record, Notice::kTitle, 64);
+    return line + NoticeText(record, Notice::kTitle, 64);
 }
 
 CString PromptListPath()
@@ -157,7 +157,7 @@ void CTukPrompList::OnDoubleClick(NMHDR*, LRESULT* result)
 
 void CTukPrompList::OpenNotice(const NoticeRecord& record)
 {
-    const int32_t infoClass = IntAt(record, Notice::kClass);
+    const int32_t infoClass = NoticeInt(record, Notice::kClass);
     if (infoClass != 0 && GetInfoServiceUser().IsClassNotCovered(infoClass)) {
         if (MessageBox("您目前的级别已经不够看该条资讯，是否马上提升你的级别？", "提示", MB_YESNO | MB_ICONQUESTION) ==
             IDYES) {
@@ -168,7 +168,7 @@ void CTukPrompList::OpenNotice(const NoticeRecord& record)
     }
     if (!OpenNoticeColumn(record, 1))
         return;
-    InfoIndexToOpenNext() = IntAt(record, Notice::kSerial);
+    InfoIndexToOpenNext() = NoticeInt(record, Notice::kSerial);
     EndDialog(IDOK);
 }
 

@@ -27,6 +27,10 @@ inline constexpr int kTitle = 95;   // 64 bytes
 inline constexpr int kClass = 283;
 }  // namespace Notice
 
+// A notice's 32-bit field at the offset, and its GBK text field of the width.
+int32_t NoticeInt(const NoticeRecord& record, int offset);
+CString NoticeText(const NoticeRecord& record, int offset, int width);
+
 // The notices of a ring file, newest first: slot LIST - 1 down to 0, then
 // LISTCOUNT - 1 down to LIST; empty slots are skipped.
 std::vector<NoticeRecord> ReadPromptRing(const CString& path);

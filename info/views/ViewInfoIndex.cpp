@@ -35,7 +35,6 @@ constexpr UINT kListMessage = WM_USER + 10;
 constexpr WPARAM kListOpen = 515;
 constexpr WPARAM kListPressed = 24;
 constexpr int kCaptionHeight = 20;
-constexpr int kListOperation = 1;
 constexpr int kAdd = 1;
 constexpr int kRemove = 2;
 constexpr int kShowPurpose = 1;
@@ -74,24 +73,6 @@ CString FileStem(const CString& path)
     return dot > 0 ? name.Left(dot) : name;
 }
 
-// Tells the frame's information lists of an entry that came or went.
-void TellInformationLists(CWnd* sender, int operation, const InfoModuleEntry& entry)
-{
-    CQKChildFrame* frame = ActiveFrame();
-    if (!frame || !::IsWindow(frame->m_hWnd))
-        return;
-    for (int32_t id : {30966, 30967, 30968}) {
-        InfoModuleOperateRecord record;
-        record.sender = sender ? sender->m_hWnd : nullptr;
-        record.request = kListOperation;
-        record.operation = id;
-        record.parameter = 1;
-        record.messageId = RWM_INFO_MODULE_OPERATE;
-        record.kind = operation;
-        record.entry = &entry;
-        frame->SendMessage(RWM_INFO_MODULE_OPERATE, 0, reinterpret_cast<LPARAM>(&record));
-    }
-}
 
 }  // namespace
 
@@ -533,7 +514,7 @@ void CViewInfoIndex::AddToFavorites()
         if (kept == 0)
             return;
     }
-    TellInformationLists(this, kAdd, InfoModuleEntry{"我的收藏", FileStem(path), 5, path});
+    TellInformationLists(this, InfoModuleEntry{"我的收藏", FileStem(path), 5, path}, kAdd);
     if (kept == chosen)
         ::MessageBoxA(m_hWnd, "成功加入资讯收藏夹!", "提示", MB_ICONWARNING);
 }
@@ -572,9 +553,10 @@ void CViewInfoIndex::DeleteSelected()
     if (!bytes.empty())
         return;
     const bool favourites = m_strRecordFile.Find("Favorites\\") >= 0 || m_strRecordFile.Find("Favorites/") >= 0;
-    TellInformationLists(this, kRemove,
+    TellInformationLists(this,
                          InfoModuleEntry{favourites ? "我的收藏" : "我的检索", FileStem(m_strRecordFile), 5,
-                                         m_strRecordFile});
+                                         m_strRecordFile},
+                         kRemove);
     ClearInfoFile(m_strRecordFile, true);
 }
 

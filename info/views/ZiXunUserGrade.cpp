@@ -15,6 +15,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "frames/DataWindowList.h"
 #include "frames/FrameNotifyHooks.h"
+#include "info/InfoServiceAnswer.h"
 #include "info/InfoServiceUser.h"
 #include "info/views/InfoServiceSend.h"
 #include "platform/base/Profile.h"
@@ -604,31 +605,22 @@ LRESULT CZiXunUserGrade::OnCommData(WPARAM, LPARAM lParam)
 bool ReadGradeAnswerFrame(const uint8_t* data, int length, GradeAnswerFrame& frame)
 {
     frame = GradeAnswerFrame{};
-    if (!data)
+    ServiceAnswer answer;
+    const bool read = ReadServiceAnswerData(data, length, answer);
+    frame.lengthMismatch = answer.wrapperMismatch;
+    if (!read)
         return false;
-    if (length >= 4 && std::memcmp(data, "2003", 4) == 0) {
-        if (length < 8)
-            return false;
-        frame.lengthMismatch = Read<uint32_t>(data + 4) != static_cast<uint32_t>(length - 8);
-        data += 8;
-        length -= 8;
-    }
-    if (length < kServiceFrameHeadSize + kServiceBodyHeadSize)
-        return false;
-    const uint32_t total = Read<uint32_t>(data + 4);
-    if (Read<uint32_t>(data + 12) != TextTableCheckValue(total, Read<uint32_t>(data + 8)) || ntohl(total) < 19)
-        return false;
-    const uint8_t* body = data + kServiceFrameHeadSize;
-    if (body[1] != 1 || Read<uint32_t>(body + 11) < 1)
-        return false;
-    frame.function = Read<uint16_t>(body + 4);
-    frame.code = Read<int32_t>(body + 15);
-    frame.body = body;
-    frame.bodyLength = length - kServiceFrameHeadSize;
+    frame.function = static_cast<uint16_t>(answer.function);
+    frame.code = answer.returnCode;
+    frame.body = answer.body;
+    frame.bodyLength = answer.bodyLength;
+    // The frame after any "2003" wrapper.
+    const uint8_t* head = answer.body - kServiceFrameHeadSize;
+    const int headLength = answer.bodyLength + kServiceFrameHeadSize;
     if (frame.function == kVerifyFunction)
-        frame.message = BytesText(data + kVerifyText, length - kVerifyText);
+        frame.message = BytesText(head + kVerifyText, headLength - kVerifyText);
     else if (frame.code < 0)
-        frame.message = BytesText(body + kServiceBodyHeadSize, frame.bodyLength - kServiceBodyHeadSize);
+        frame.message = BytesText(answer.body + kServiceBodyHeadSize, frame.bodyLength - kServiceBodyHeadSize);
     return true;
 }
 

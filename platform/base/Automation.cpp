@@ -491,26 +491,25 @@ HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt)
     return S_OK;
 }
 
-HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound)
+namespace {
+
+// The upper or lower bound of dimension nDim (1 is the leftmost).
+HRESULT GetBound(SAFEARRAY* psa, UINT nDim, LONG* out, bool upper)
 {
-    if (!psa || !plUbound)
+    if (!psa || !out)
         return E_INVALIDARG;
     if (nDim == 0 || nDim > psa->cDims)
         return DISP_E_BADINDEX;
     const SAFEARRAYBOUND& bound = psa->rgsabound[psa->cDims - nDim];
-    *plUbound = bound.lLbound + static_cast<LONG>(bound.cElements) - 1;
+    *out = upper ? bound.lLbound + static_cast<LONG>(bound.cElements) - 1 : bound.lLbound;
     return S_OK;
 }
 
-HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound)
-{
-    if (!psa || !plLbound)
-        return E_INVALIDARG;
-    if (nDim == 0 || nDim > psa->cDims)
-        return DISP_E_BADINDEX;
-    *plLbound = psa->rgsabound[psa->cDims - nDim].lLbound;
-    return S_OK;
-}
+}  // namespace
+
+HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound) { return GetBound(psa, nDim, plUbound, true); }
+
+HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound) { return GetBound(psa, nDim, plLbound, false); }
 
 HRESULT SafeArrayLock(SAFEARRAY* psa)
 {

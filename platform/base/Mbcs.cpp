@@ -173,7 +173,11 @@ UC* _mbsdec(const UC* start, const UC* current)
 
 unsigned int _mbsnextc(const UC* str) { return str ? CharValue(str) : 0; }
 
-UC* _mbschr(const UC* str, unsigned int c)
+namespace {
+
+// The first or the last character c of the string; c == 0 finds the
+// terminating zero.
+UC* FindCharValue(const UC* str, unsigned int c, bool last)
 {
     if (!str)
         return nullptr;
@@ -181,27 +185,18 @@ UC* _mbschr(const UC* str, unsigned int c)
     Walk(str, [&](const UC* p, size_t) {
         if (CharValue(p) == c)
             found = p;
-        return !found;
+        return last || !found;
     });
-    if (!found && c == 0)
+    if (c == 0 && (last || !found))
         found = str + std::strlen(reinterpret_cast<const char*>(str));
     return const_cast<UC*>(found);
 }
 
-UC* _mbsrchr(const UC* str, unsigned int c)
-{
-    if (!str)
-        return nullptr;
-    const UC* found = nullptr;
-    Walk(str, [&](const UC* p, size_t) {
-        if (CharValue(p) == c)
-            found = p;
-        return true;
-    });
-    if (c == 0)
-        found = str + std::strlen(reinterpret_cast<const char*>(str));
-    return const_cast<UC*>(found);
-}
+}  // namespace
+
+UC* _mbschr(const UC* str, unsigned int c) { return FindCharValue(str, c, false); }
+
+UC* _mbsrchr(const UC* str, unsigned int c) { return FindCharValue(str, c, true); }
 
 UC* _mbsstr(const UC* str, const UC* sub)
 {

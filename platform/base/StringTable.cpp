@@ -10,6 +10,7 @@
 #include <shared_mutex>
 #include <sstream>
 
+#include "platform/base/BackslashEscapes.h"
 #include "platform/base/Library.h"
 #include "platform/base/ResourceFolder.h"
 #include "platform/base/ResourceHandle.h"
@@ -48,29 +49,6 @@ std::optional<UINT> ParseId(std::string_view text)
     if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 0xFFFF)
         return std::nullopt;
     return static_cast<UINT>(value);
-}
-
-// The text with its escapes resolved; nullopt for an unknown escape.
-std::optional<std::string> Unescape(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
-        if (++i == text.size())
-            return std::nullopt;
-        switch (text[i]) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '\\': out += '\\'; break;
-        default: return std::nullopt;
-        }
-    }
-    return out;
 }
 
 HINSTANCE ModuleOrProgram(HINSTANCE module) { return module ? module : GetModuleHandleA(nullptr); }
@@ -145,7 +123,7 @@ ParsedStringTable ParseStringTable(std::string_view text)
             problem("the text is not UTF-8");
             continue;
         }
-        auto value = Unescape(raw);
+        auto value = UnescapeBackslashes(raw);
         if (!value) {
             problem("unknown escape (only \\n \\t \\r \\\\)");
             continue;

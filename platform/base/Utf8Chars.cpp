@@ -134,3 +134,13 @@ LPSTR CharPrevA(LPCSTR start, LPCSTR current)
     const std::string_view text(start, static_cast<size_t>(current - start));
     return const_cast<LPSTR>(start + Utf8PrevChar(text, text.size()));
 }
+
+int CopyWholeChars(std::string_view text, char* buffer, int maxCount)
+{
+    size_t count = std::min(text.size(), static_cast<size_t>(maxCount - 1));
+    while (count > 0 && count < text.size() && (static_cast<unsigned char>(text[count]) & 0xC0) == 0x80)
+        --count;
+    std::memcpy(buffer, text.data(), count);
+    buffer[count] = '\0';
+    return static_cast<int>(count);
+}

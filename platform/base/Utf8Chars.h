@@ -17,6 +17,10 @@
 
 // Bytes of the character starting at the byte offset (0 at or past the end).
 size_t Utf8CharBytes(std::string_view text, size_t at);
+// As much of the text as fits a buffer of maxCount bytes with its NUL, cut
+// between whole characters, copied there; the bytes copied. The buffer is
+// not null and maxCount is at least 1.
+int CopyWholeChars(std::string_view text, char* buffer, int maxCount);
 // Characters in the text.
 int Utf8CharCount(std::string_view text);
 // The byte offset of the next character / of the character before (0 at the start).

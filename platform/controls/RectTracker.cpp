@@ -91,19 +91,27 @@ void CRectTracker::GetTrueRect(LPRECT lpTrueRect) const
     *lpTrueRect = rect;
 }
 
+std::vector<std::pair<int, CRect>> CRectTracker::ShownHandles() const
+{
+    std::vector<std::pair<int, CRect>> shown;
+    if (!(m_nStyle & (resizeInside | resizeOutside)))
+        return shown;
+    const UINT mask = GetHandleMask();
+    for (int i = 0; i < 8; ++i) {
+        if (!(mask & (1u << i)))
+            continue;
+        CRect handle;
+        GetHandleRect(i, &handle);
+        shown.emplace_back(i, handle);
+    }
+    return shown;
+}
+
 int CRectTracker::HitTestHandles(CPoint point) const
 {
-    if (m_nStyle & (resizeInside | resizeOutside)) {
-        const UINT mask = GetHandleMask();
-        for (int i = 0; i < 8; ++i) {
-            if (!(mask & (1u << i)))
-                continue;
-            CRect handle;
-            GetHandleRect(i, &handle);
-            if (handle.PtInRect(point))
-                return i;
-        }
-    }
+    for (const auto& [hit, handle] : ShownHandles())
+        if (handle.PtInRect(point))
+            return hit;
     CRect rect = m_rect;
     rect.NormalizeRect();
     if (m_nStyle & hatchedBorder) {
@@ -187,16 +195,8 @@ void CRectTracker::Draw(CDC* pDC) const
                 pDC->FillRect(&band, &hatch);
         }
     }
-    if (m_nStyle & (resizeInside | resizeOutside)) {
-        const UINT mask = GetHandleMask();
-        for (int i = 0; i < 8; ++i) {
-            if (!(mask & (1u << i)))
-                continue;
-            CRect handle;
-            GetHandleRect(i, &handle);
-            pDC->FillSolidRect(&handle, RGB(0, 0, 0));
-        }
-    }
+    for (const auto& [hit, handle] : ShownHandles())
+        pDC->FillSolidRect(&handle, RGB(0, 0, 0));
     pDC->RestoreDC(saved);
 }
 

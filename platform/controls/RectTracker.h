@@ -11,6 +11,9 @@
 // draws its own look by overriding Draw, and hears of every change during a
 // track in OnChangedRect.
 
+#include <utility>
+#include <vector>
+
 #include "platform/base/Geometry.h"
 #include "platform/window/WinUser.h"
 
@@ -91,4 +94,6 @@ protected:
 
 private:
     static void LoadCursors();
+    // The resize handles the style and the mask show: hit code and rectangle.
+    std::vector<std::pair<int, CRect>> ShownHandles() const;
 };

@@ -9,15 +9,10 @@
 // The kind comes from the file on disk (or, with SHGFI_USEFILEATTRIBUTES,
 // from the attributes given and the name alone).
 
+// The FILE_ATTRIBUTE_ values come with the file functions.
+#include "platform/base/FileSystem.h"
 #include "platform/controls/ShellFolder.h"
 #include "platform/gdi/ImageList.h"
-
-#define FILE_ATTRIBUTE_READONLY 0x00000001u
-#define FILE_ATTRIBUTE_HIDDEN 0x00000002u
-#define FILE_ATTRIBUTE_SYSTEM 0x00000004u
-#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
-#define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
-#define FILE_ATTRIBUTE_NORMAL 0x00000080u
 
 #define SHGFI_LARGEICON 0x000000000u
 #define SHGFI_SMALLICON 0x000000001u

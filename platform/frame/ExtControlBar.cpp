@@ -54,16 +54,21 @@ BOOL CExtControlBar::FrameEnableDocking(CFrameWnd* pFrame, DWORD dwDockStyle)
     return TRUE;
 }
 
-BOOL CExtControlBar::DockControlBar(UINT nDockBarID, CFrameWnd* pDockSite, bool bRecalcLayout)
+BOOL DockKitBar(CControlBar* bar, UINT dockBarId, CFrameWnd* site, bool recalcLayout)
 {
-    CFrameWnd* frame = pDockSite ? pDockSite : GetDockingFrame();
-    CDockBar* dock = frame ? frame->GetDockBar(nDockBarID) : nullptr;
+    CFrameWnd* frame = site ? site : bar->GetDockingFrame();
+    CDockBar* dock = frame ? frame->GetDockBar(dockBarId) : nullptr;
     if (!dock)
         return FALSE;
-    dock->DockControlBar(this, nullptr);
-    if (bRecalcLayout)
+    dock->DockControlBar(bar, nullptr);
+    if (recalcLayout)
         frame->RecalcLayout();
     return TRUE;
+}
+
+BOOL CExtControlBar::DockControlBar(UINT nDockBarID, CFrameWnd* pDockSite, bool bRecalcLayout)
+{
+    return DockKitBar(this, nDockBarID, pDockSite, bRecalcLayout);
 }
 
 void CExtControlBar::FloatControlBar(CPoint ptFloat, UINT)

@@ -15,6 +15,11 @@ class CArchive;
 // FloatControlBar flag of the kit: float without docking into a frame first.
 #define TM_KIT_FLOAT_NOW 0x2000u
 
+// Docks a kit bar into the dock bar of the id of its site (its docking
+// frame when none is given), then lays the frame out when asked; FALSE when
+// there is no such dock bar.
+BOOL DockKitBar(CControlBar* bar, UINT dockBarId, CFrameWnd* site, bool recalcLayout);
+
 class CExtControlBar : public CControlBar {
     DECLARE_DYNCREATE(CExtControlBar)
 public:

@@ -1,6 +1,7 @@
 #include "platform/frame/ExtToolControlBar.h"
 
 #include "platform/frame/DockBar.h"
+#include "platform/frame/ExtControlBar.h"
 #include "platform/frame/FrameWnd.h"
 
 IMPLEMENT_DYNCREATE(CExtToolControlBar, CToolBar)
@@ -31,12 +32,5 @@ void CExtToolControlBar::FloatControlBar(CPoint ptFloat, UINT)
 
 BOOL CExtToolControlBar::DockControlBar(UINT nDockBarID, CFrameWnd* pDockSite, bool bRecalcLayout)
 {
-    CFrameWnd* frame = pDockSite ? pDockSite : GetDockingFrame();
-    CDockBar* dock = frame ? frame->GetDockBar(nDockBarID) : nullptr;
-    if (!dock)
-        return FALSE;
-    dock->DockControlBar(this, nullptr);
-    if (bRecalcLayout)
-        frame->RecalcLayout();
-    return TRUE;
+    return DockKitBar(this, nDockBarID, pDockSite, bRecalcLayout);
 }

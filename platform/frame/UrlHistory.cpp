@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/BackslashEscapes.h"
 #include "platform/base/FileReplace.h"
 #include "platform/base/KnownFolders.h"
 #include "platform/base/Time.h"
@@ -59,27 +60,6 @@ std::string Escape(const std::string& text)
     return out;
 }
 
-std::optional<std::string> Unescape(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
-        if (++i == text.size())
-            return std::nullopt;
-        switch (text[i]) {
-        case '\\': out += '\\'; break;
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        default: return std::nullopt;
-        }
-    }
-    return out;
-}
-
 std::optional<uint64_t> Number(std::string_view text)
 {
     uint64_t value = 0;
@@ -103,7 +83,7 @@ std::optional<Entry> ParseLine(std::string_view line)
         return std::nullopt;
     Entry entry;
     auto visited = Number(fields[0]), updated = Number(fields[1]), expires = Number(fields[2]);
-    auto url = Unescape(fields[3]), title = Unescape(fields[4]);
+    auto url = UnescapeBackslashes(fields[3]), title = UnescapeBackslashes(fields[4]);
     if (!visited || !updated || !expires || !url || url->empty() || !title)
         return std::nullopt;
     return Entry{*url, *title, *visited, *updated, *expires};

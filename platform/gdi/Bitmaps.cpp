@@ -292,51 +292,65 @@ int SetDIBits(HDC hdc, HBITMAP hbitmap, UINT start, UINT lines, const void* bits
     return rows;
 }
 
-int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSource, int ySource, int widthSource,
-                  int heightSource, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop)
+namespace {
+
+// An empty 32-bit bitmap of the DIB's size, for decoding the DIB to draw it
+// on the DC, and the DIB's format; null when the DC, the bits or the format
+// are wanting.
+std::shared_ptr<BitmapObject> NewDibSource(HDC hdc, const void* bits, const BITMAPINFO* info, UINT usage, DibFormat& f)
 {
     auto dc = LookupDC(hdc);
     if (!dc || !bits || !info)
-        return 0;
-    DibFormat f;
+        return nullptr;
     if (!ReadDibFormat(info, SIZE_MAX, usage, PaletteOf(dc.get()), f))
-        return 0;
-    auto source = NewBitmap(f.width, f.height, 32);
-    if (!source)
-        return 0;
-    DecodeDibRows(f, static_cast<const uint8_t*>(bits), 0, f.height, *source->Image());
+        return nullptr;
+    return NewBitmap(f.width, f.height, 32);
+}
+
+// Runs draw with a memory DC that holds the decoded source; what draw gives.
+template <class Draw>
+auto DrawFromSource(HDC hdc, const std::shared_ptr<BitmapObject>& source, Draw draw)
+{
     HBITMAP handle = Register<HBITMAP>(source);
     HDC memory = CreateCompatibleDC(hdc);
     SelectObject(memory, handle);
-    // Source rectangles of DIB functions count rows from the bottom for bottom-up DIBs.
-    const int top = f.bottomUp ? f.height - ySource - heightSource : ySource;
-    const BOOL ok = StretchBlt(hdc, x, y, width, height, memory, xSource, top, widthSource, heightSource, rop);
+    const auto result = draw(memory);
     DeleteDC(memory);
     DeleteObject(handle);
+    return result;
+}
+
+}  // namespace
+
+int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSource, int ySource, int widthSource,
+                  int heightSource, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop)
+{
+    DibFormat f;
+    auto source = NewDibSource(hdc, bits, info, usage, f);
+    if (!source)
+        return 0;
+    DecodeDibRows(f, static_cast<const uint8_t*>(bits), 0, f.height, *source->Image());
+    // Source rectangles of DIB functions count rows from the bottom for bottom-up DIBs.
+    const int top = f.bottomUp ? f.height - ySource - heightSource : ySource;
+    const BOOL ok = DrawFromSource(hdc, source, [&](HDC memory) {
+        return StretchBlt(hdc, x, y, width, height, memory, xSource, top, widthSource, heightSource, rop);
+    });
     return ok ? std::abs(heightSource) : 0;
 }
 
 int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSource, int ySource, UINT startScan,
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc || !bits || !info)
-        return 0;
     DibFormat f;
-    if (!ReadDibFormat(info, SIZE_MAX, usage, PaletteOf(dc.get()), f))
-        return 0;
-    auto source = NewBitmap(f.width, f.height, 32);
+    auto source = NewDibSource(hdc, bits, info, usage, f);
     if (!source)
         return 0;
     const int rows = static_cast<int>(std::min<UINT>(lines, static_cast<UINT>(std::max(0, f.height - static_cast<int>(startScan)))));
     DecodeDibRows(f, static_cast<const uint8_t*>(bits), static_cast<int>(startScan), rows, *source->Image());
-    HBITMAP handle = Register<HBITMAP>(source);
-    HDC memory = CreateCompatibleDC(hdc);
-    SelectObject(memory, handle);
     const int top = f.bottomUp ? f.height - ySource - static_cast<int>(height) : ySource;
-    BitBlt(hdc, x, y, static_cast<int>(width), static_cast<int>(height), memory, xSource, top, SRCCOPY);
-    DeleteDC(memory);
-    DeleteObject(handle);
+    DrawFromSource(hdc, source, [&](HDC memory) {
+        return BitBlt(hdc, x, y, static_cast<int>(width), static_cast<int>(height), memory, xSource, top, SRCCOPY);
+    });
     return rows;
 }
 

@@ -40,7 +40,9 @@ QImage ReadFile(const char* path)
     return reader.read();
 }
 
-QImage ReadData(const void* data, size_t size)
+// What read makes of a reader over the bytes; nothing for no bytes.
+template <class Result, class Read>
+Result ReadFromData(const void* data, size_t size, Read read)
 {
     if (!data || size == 0)
         return {};
@@ -49,7 +51,12 @@ QImage ReadData(const void* data, size_t size)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    return reader.read();
+    return read(reader);
+}
+
+QImage ReadData(const void* data, size_t size)
+{
+    return ReadFromData<QImage>(data, size, [](QImageReader& reader) { return reader.read(); });
 }
 
 std::vector<PictureFrame> ReadFrames(QImageReader& reader)
@@ -89,14 +96,7 @@ std::vector<PictureFrame> LoadPictureFrames(const char* path)
 
 std::vector<PictureFrame> LoadPictureFramesData(const void* data, size_t size)
 {
-    if (!data || size == 0)
-        return {};
-    EnsureApplication();
-    QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(size));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return ReadFrames(reader);
+    return ReadFromData<std::vector<PictureFrame>>(data, size, ReadFrames);
 }
 
 SIZE PictureSize(const char* path)

@@ -79,14 +79,6 @@ public:
         return paint->hdc;
     }
 
-    BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* paint) override
-    {
-        if (!paint)
-            return FALSE;
-        ReleaseDC(hWnd, paint->hdc);
-        return TRUE;
-    }
-
     std::shared_ptr<ImageSurface> SurfaceFor(HWND hWnd, bool wholeWindow)
     {
         if (!IsWindow(hWnd))

@@ -578,6 +578,26 @@ struct HostedPlace {
     QRegion shown;  // what siblings above and the parents leave of it, in its own coordinates
 };
 
+// Visits the windows of the stack and every window below them, each window
+// before the windows below it; the children go on the stack in order, or
+// reversed. visit(h, record) for each window that exists.
+template <class Visit>
+void WalkWindows(std::vector<HWND> pending, bool reversed, Visit visit)
+{
+    while (!pending.empty()) {
+        HWND h = pending.back();
+        pending.pop_back();
+        WindowRecord* r = Find(h);
+        if (!r)
+            continue;
+        if (reversed)
+            pending.insert(pending.end(), r->children.rbegin(), r->children.rend());
+        else
+            pending.insert(pending.end(), r->children.begin(), r->children.end());
+        visit(h, r);
+    }
+}
+
 // Where a hosted widget may show: a widget stands above the whole picture,
 // so the windows stacked above its window and its parents' client areas cut
 // it as they cut the window's drawing. TableMutex held.
@@ -617,20 +637,14 @@ void SyncWidgets(HWND top)
         minimized = style & WS_MINIMIZE;
         geometry = QRect(record->rect.left, record->rect.top, record->rect.right - record->rect.left,
                          record->rect.bottom - record->rect.top);
-        std::vector<HWND> pending(record->children.begin(), record->children.end());
-        while (!pending.empty()) {
-            HWND h = pending.back();
-            pending.pop_back();
-            WindowRecord* r = Find(h);
-            if (!r)
-                continue;
-            pending.insert(pending.end(), r->children.begin(), r->children.end());
+        const std::vector<HWND> children(record->children.begin(), record->children.end());
+        WalkWindows(children, false, [&](HWND h, WindowRecord* r) {
             DisplayPeer* p = PeerLocked(*r);
             if (!p || !p->hosted)
-                continue;
+                return;
             const QRect rect(OriginInTopLocked(*r, true), ClientRectLocked(*r).size());
             hosted.push_back({p->hosted, rect, DrawableLocked(*r), !(r->style & WS_DISABLED), ShownPartLocked(h, rect)});
-        }
+        });
         needWidget = visible || !hosted.empty() || peer->widget;
     }
     if (!needWidget)
@@ -1021,19 +1035,12 @@ QImage Grab(HWND hWnd, bool clientOnly)
         area = clientOnly ? QRect(OriginInTopLocked(*record, true), ClientRectLocked(*record).size())
                           : QRect(OriginInTopLocked(*record, false),
                                   QSize(record->rect.right - record->rect.left, record->rect.bottom - record->rect.top));
-        std::vector<HWND> pending{hWnd};
-        while (!pending.empty()) {
-            HWND h = pending.back();
-            pending.pop_back();
-            WindowRecord* r = Find(h);
-            if (!r)
-                continue;
-            pending.insert(pending.end(), r->children.rbegin(), r->children.rend());
+        WalkWindows({hWnd}, true, [&](HWND h, WindowRecord* r) {
             if (DisplayPeer* p = PeerLocked(*r); p && p->hosted && DrawableLocked(*r)) {
                 const QRect rect(OriginInTopLocked(*r, true), ClientRectLocked(*r).size());
                 hosted.push_back({p->hosted, rect, true, true, ShownPartLocked(h, rect)});
             }
-        }
+        });
     }
     QImage image;
     if (ownThread || surface->guiThread()) {

@@ -304,14 +304,6 @@ public:
             paint->fErase = SendMessageA(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) ? FALSE : TRUE;
         return paint->hdc;
     }
-
-    BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* paint) override
-    {
-        if (!paint)
-            return FALSE;
-        ReleaseDC(hWnd, paint->hdc);
-        return TRUE;
-    }
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <unistd.h>
 
+#include "platform/base/Utf8Chars.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowPeer.h"
 #include "platform/window/detail/DisplayHooks.h"
@@ -137,13 +138,7 @@ int CopyText(const std::string& text, LPSTR buffer, int maxCount)
 {
     if (!buffer || maxCount <= 0)
         return 0;
-    size_t count = std::min(text.size(), static_cast<size_t>(maxCount - 1));
-    // Never cut a UTF-8 character in two.
-    while (count > 0 && count < text.size() && (static_cast<unsigned char>(text[count]) & 0xC0) == 0x80)
-        --count;
-    std::memcpy(buffer, text.data(), count);
-    buffer[count] = '\0';
-    return static_cast<int>(count);
+    return CopyWholeChars(text, buffer, maxCount);
 }
 
 std::string PropKey(LPCSTR name)

@@ -788,17 +788,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (!header || !OnNotify(wParam, lParam, &result))
             return FALSE;
-    } else {
-        const MessageMapEntry* entry = FindMessageEntry(GetMessageMap(), message);
-        if (!entry)
-            return FALSE;
-        MessageCall call;
-        call.message = message;
-        call.wParam = wParam;
-        call.lParam = lParam;
-        if (!entry->handler(this, call))
-            return FALSE;
-        result = call.result;
+    } else if (!DispatchMapMessage(message, wParam, lParam, &result)) {
+        return FALSE;
     }
     if (pResult)
         *pResult = result;

@@ -43,15 +43,7 @@ CDlgDisplayFields::IndicatorPicker& Picker()
 
 // The formula library's indicator picker; the chosen formula comes back in
 // the request's data.
-const CExpression* DefaultPick(CWnd* owner, ExpressRequest& request)
-{
-    CFormulaLibrary& library = CFormulaLibrary::Get();
-    if (!library.IsBound() || !library.openExpress)
-        return nullptr;
-    request.owner = static_cast<int32_t>(reinterpret_cast<intptr_t>(owner ? owner->m_hWnd : nullptr));
-    library.openExpress(0, &request);
-    return request.data.Formula();
-}
+const CExpression* DefaultPick(CWnd* owner, ExpressRequest& request) { return PickFormulaThroughLibrary(owner, request); }
 
 CString WithoutMark(CString text)
 {

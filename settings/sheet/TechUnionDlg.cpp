@@ -43,15 +43,7 @@ CString& PickerTitle()
 
 // The formula library's condition picker; the chosen formula comes back in
 // the request's data.
-CExpression* LibraryPick(CWnd* owner, ExpressRequest& request)
-{
-    CFormulaLibrary& library = CFormulaLibrary::Get();
-    if (!library.IsBound() || !library.openExpress)
-        return nullptr;
-    request.owner = static_cast<int32_t>(reinterpret_cast<intptr_t>(owner ? owner->m_hWnd : nullptr));
-    library.openExpress(0, &request);
-    return request.data.Formula();
-}
+CExpression* LibraryPick(CWnd* owner, ExpressRequest& request) { return PickFormulaThroughLibrary(owner, request); }
 
 HTREEITEM FindChild(CTreeCtrl& tree, HTREEITEM parent, const CString& text)
 {

@@ -48,9 +48,7 @@ public:
 
     void Paint(HDC hdc) override
     {
-        const RECT client = Client();
-        HBRUSH brush = ParentBrush(hdc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
-        ::FillRect(hdc, &client, brush);
+        const RECT client = FillWithParentBrush(hdc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
         if (!m_strip || m_frameCount == 0)
             return;
         HDC source = ::CreateCompatibleDC(hdc);

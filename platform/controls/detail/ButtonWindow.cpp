@@ -142,19 +142,11 @@ public:
         case BS_GROUPBOX:
             PaintGroupBox(hdc);
             break;
-        case BS_CHECKBOX:
-        case BS_AUTOCHECKBOX:
-        case BS_3STATE:
-        case BS_AUTO3STATE:
-        case BS_RADIOBUTTON:
-        case BS_AUTORADIOBUTTON:
-            if (Style() & BS_PUSHLIKE)
-                PaintPush(hdc);
-            else
-                PaintCheck(hdc);
-            break;
         default:
-            PaintPush(hdc);
+            if (IsCheckable() && !(Style() & BS_PUSHLIKE))
+                PaintCheck(hdc);
+            else
+                PaintPush(hdc);
             break;
         }
     }
@@ -317,21 +309,7 @@ private:
 
     void DrawImage(HDC hdc, const RECT& rect)
     {
-        if (m_imageType == IMAGE_ICON) {
-            const auto [cx, cy] = IconSize(static_cast<HICON>(m_image), SIZE{32, 32});
-            ::DrawIconEx(hdc, (rect.left + rect.right - cx) / 2, (rect.top + rect.bottom - cy) / 2,
-                         static_cast<HICON>(m_image), cx, cy, 0, nullptr, DI_NORMAL);
-            return;
-        }
-        BITMAP bm{};
-        if (!::GetObjectA(m_image, sizeof bm, &bm))
-            return;
-        HDC mem = ::CreateCompatibleDC(hdc);
-        HGDIOBJ old = ::SelectObject(mem, m_image);
-        ::BitBlt(hdc, (rect.left + rect.right - bm.bmWidth) / 2, (rect.top + rect.bottom - bm.bmHeight) / 2, bm.bmWidth,
-                 bm.bmHeight, mem, 0, 0, SRCCOPY);
-        ::SelectObject(mem, old);
-        ::DeleteDC(mem);
+        DrawControlImage(hdc, m_image, m_imageType == IMAGE_ICON, SIZE{32, 32}, rect, true);
     }
 
     void PaintPush(HDC hdc)
@@ -367,9 +345,7 @@ private:
 
     void PaintCheck(HDC hdc)
     {
-        const RECT client = Client();
-        HBRUSH brush = ParentBrush(hdc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
-        ::FillRect(hdc, &client, brush);
+        const RECT client = FillWithParentBrush(hdc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
         const int box = 13;
         const bool leftText = (Style() & BS_LEFTTEXT) != 0;
         RECT mark{};

@@ -73,6 +73,13 @@ HBRUSH ControlWindow::ParentBrush(HDC hdc, UINT ctlColorMessage, int defaultColo
     return brush;
 }
 
+RECT ControlWindow::FillWithParentBrush(HDC hdc, UINT ctlColorMessage, int defaultColor) const
+{
+    const RECT client = Client();
+    ::FillRect(hdc, &client, ParentBrush(hdc, ctlColorMessage, defaultColor));
+    return client;
+}
+
 void ControlWindow::PaintInto(HDC hdc)
 {
     const int saved = ::SaveDC(hdc);
@@ -209,6 +216,29 @@ SIZE IconSize(HICON icon, SIZE fallback)
             ::DeleteObject(info.hbmMask);
     }
     return size;
+}
+
+void DrawControlImage(HDC hdc, HANDLE image, bool icon, SIZE iconSize, const RECT& rect, bool center)
+{
+    const auto at = [&](int cx, int cy) {
+        return center ? POINT{(rect.left + rect.right - cx) / 2, (rect.top + rect.bottom - cy) / 2}
+                      : POINT{rect.left, rect.top};
+    };
+    if (icon) {
+        const auto [cx, cy] = IconSize(static_cast<HICON>(image), iconSize);
+        const POINT p = at(cx, cy);
+        ::DrawIconEx(hdc, p.x, p.y, static_cast<HICON>(image), cx, cy, 0, nullptr, DI_NORMAL);
+        return;
+    }
+    BITMAP bm{};
+    if (!::GetObjectA(image, sizeof bm, &bm))
+        return;
+    HDC mem = ::CreateCompatibleDC(hdc);
+    HGDIOBJ old = ::SelectObject(mem, image);
+    const POINT p = at(bm.bmWidth, bm.bmHeight);
+    ::BitBlt(hdc, p.x, p.y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
 }
 
 UINT EditDialogCode(bool multiLine, DWORD style, LPARAM lParam)

@@ -12,6 +12,7 @@
 #include "platform/base/Geometry.h"
 #include "platform/controls/WinControls.h"
 #include "platform/controls/WinDialogs.h"
+#include "platform/controls/detail/ScrollBars.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/Wnd.h"
 
@@ -57,6 +58,8 @@ public:
     // (the system colour brush of `defaultColor` when the parent gives none);
     // the DC gets the colours the parent set.
     HBRUSH ParentBrush(HDC hdc, UINT ctlColorMessage, int defaultColor = COLOR_WINDOW) const;
+    // The client area filled with that brush; the client rectangle.
+    RECT FillWithParentBrush(HDC hdc, UINT ctlColorMessage, int defaultColor) const;
 
     // Paints now into a DC (WM_PRINTCLIENT).
     void PaintInto(HDC hdc);
@@ -69,6 +72,33 @@ protected:
     // The window for notifications: the parent at creation (kept when the
     // control is re-parented, as the system's controls do).
     HWND m_notifyParent = nullptr;
+};
+
+// A control that keeps scroll bars of its own: they follow its state after
+// every message that may have changed it.
+class ScrolledControlWindow : public ControlWindow {
+public:
+    using ControlWindow::ControlWindow;
+
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) final
+    {
+        const LRESULT result = HandleMessage(message, wParam, lParam);
+        if (message != WM_NCCREATE && message != WM_NCDESTROY && message != WM_PAINT && !dead)
+            SyncScrollBars();
+        return result;
+    }
+
+protected:
+    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    virtual void SyncScrollBars() = 0;
+
+    EmbeddedScrollBars m_bars;
+    EmbeddedScrollBars::Axis m_vAxis;
+    EmbeddedScrollBars::Axis m_hAxis;
+    bool m_styleV = false;
+    bool m_styleH = false;
+    bool m_hasView = false;
+    RECT m_view{};
 };
 
 // The window procedure of a control class.
@@ -99,6 +129,9 @@ void RegisterControlClass(const char* name, WNDPROC proc, UINT classStyle = CS_D
 
 // The size of an icon's colour bitmap; `fallback` when it has none.
 SIZE IconSize(HICON icon, SIZE fallback);
+// An icon (its own size, else iconSize) or a bitmap drawn in the rectangle:
+// centred, or at its top left.
+void DrawControlImage(HDC hdc, HANDLE image, bool icon, SIZE iconSize, const RECT& rect, bool center);
 
 // WM_GETDLGCODE of an edit control (plain or rich): a multi-line one wants
 // every key except Enter (without ES_WANTRETURN), Escape and plain Tab.

@@ -29,24 +29,16 @@ constexpr int kMargin = 2;
 
 bool IsWordChar(char32_t c) { return c == '_' || (c >= '0' && c <= '9') || std::iswalnum(static_cast<wint_t>(c)) || c >= 0x2E80; }
 
-class EditWindow final : public ControlWindow {
+class EditWindow final : public ScrolledControlWindow {
 public:
-    using ControlWindow::ControlWindow;
+    using ScrolledControlWindow::ScrolledControlWindow;
     ~EditWindow() override
     {
         if (m_measureDC)
             ::DeleteDC(m_measureDC);
     }
 
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        const LRESULT result = HandleMessage(message, wParam, lParam);
-        if (message != WM_NCCREATE && message != WM_NCDESTROY && message != WM_PAINT && !dead)
-            SyncScrollBars();
-        return result;
-    }
-
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         switch (message) {
         case WM_CREATE:
@@ -395,13 +387,6 @@ private:
     size_t m_undoAnchor = 0;
     size_t m_undoCaret = 0;
     int m_firstLine = 0;
-    EmbeddedScrollBars m_bars;
-    EmbeddedScrollBars::Axis m_vAxis;
-    EmbeddedScrollBars::Axis m_hAxis;
-    bool m_styleV = false;
-    bool m_styleH = false;
-    bool m_hasView = false;
-    RECT m_view{};
     int m_syncedLines = -1;
     RECT m_syncedClient{};
     size_t m_syncedLength = 0;
@@ -643,7 +628,7 @@ private:
 
     // Shows the scroll bars the text needs (WS_VSCROLL / WS_HSCROLL of a
     // multi-line edit) and moves their thumbs.
-    void SyncScrollBars()
+    void SyncScrollBars() override
     {
         if (!IsMultiLine() || !(m_styleV || m_styleH))
             return;

@@ -180,9 +180,7 @@ public:
 
     void Paint(HDC hdc) override
     {
-        const RECT client = Client();
-        HBRUSH brush = ParentBrush(hdc, WM_CTLCOLOREDIT, Enabled() ? COLOR_WINDOW : COLOR_BTNFACE);
-        ::FillRect(hdc, &client, brush);
+        const RECT client = FillWithParentBrush(hdc, WM_CTLCOLOREDIT, Enabled() ? COLOR_WINDOW : COLOR_BTNFACE);
         // While modifiers are held before a key: "Ctrl + ".
         const std::string text = m_pending ? HotKeyText(0, m_pending) : HotKeyText(m_vk, m_modifiers);
         ::SetBkMode(hdc, TRANSPARENT);

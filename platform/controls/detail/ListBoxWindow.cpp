@@ -29,19 +29,11 @@ UINT DrawInsertMessage()
     return message;
 }
 
-class ListBoxWindow final : public ControlWindow {
+class ListBoxWindow final : public ScrolledControlWindow {
 public:
-    using ControlWindow::ControlWindow;
+    using ScrolledControlWindow::ScrolledControlWindow;
 
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        const LRESULT result = HandleMessage(message, wParam, lParam);
-        if (message != WM_NCCREATE && message != WM_NCDESTROY && message != WM_PAINT && !dead)
-            SyncScrollBars();
-        return result;
-    }
-
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         switch (message) {
         case WM_VSCROLL:
@@ -225,30 +217,12 @@ public:
             return 0;
         }
         case WM_KEYDOWN:
-            if (Style() & LBS_WANTKEYBOARDINPUT) {
-                const LRESULT answer = ::SendMessageA(m_model.notifyTarget(), WM_VKEYTOITEM,
-                                                      MAKEWPARAM(wParam, m_model.caret), reinterpret_cast<LPARAM>(hwnd));
-                if (answer == -2)
-                    return 0;
-                if (answer >= 0) {
-                    m_model.Click(static_cast<int>(answer), 0, false);
-                    return 0;
-                }
-            }
-            m_model.Key(static_cast<UINT>(wParam), View());
+            if (!OwnerTookKey(WM_VKEYTOITEM, wParam))
+                m_model.Key(static_cast<UINT>(wParam), View());
             return 0;
         case WM_CHAR:
-            if (Style() & LBS_WANTKEYBOARDINPUT) {
-                const LRESULT answer = ::SendMessageA(m_model.notifyTarget(), WM_CHARTOITEM,
-                                                      MAKEWPARAM(wParam, m_model.caret), reinterpret_cast<LPARAM>(hwnd));
-                if (answer == -2)
-                    return 0;
-                if (answer >= 0) {
-                    m_model.Click(static_cast<int>(answer), 0, false);
-                    return 0;
-                }
-            }
-            m_model.TypeChar(static_cast<UINT>(wParam));
+            if (!OwnerTookKey(WM_CHARTOITEM, wParam))
+                m_model.TypeChar(static_cast<UINT>(wParam));
             return 0;
         case WM_SETFOCUS:
             Redraw();
@@ -297,13 +271,6 @@ public:
 private:
     int m_insertMark = -1;
     ListModel m_model;
-    EmbeddedScrollBars m_bars;
-    EmbeddedScrollBars::Axis m_vAxis;
-    EmbeddedScrollBars::Axis m_hAxis;
-    bool m_styleV = false;
-    bool m_styleH = false;
-    bool m_hasView = false;
-    RECT m_view{};
 
     // The client area less the scroll bar.
     RECT View() const
@@ -315,7 +282,20 @@ private:
     }
 
     // Shows the vertical bar while the items do not fit (WS_VSCROLL).
-    void SyncScrollBars()
+    // A list box that wants keyboard input asks its owner first (-2: the
+    // owner handled the key, n >= 0: go to item n); true when it answered so.
+    bool OwnerTookKey(UINT ownerMessage, WPARAM wParam)
+    {
+        if (!(Style() & LBS_WANTKEYBOARDINPUT))
+            return false;
+        const LRESULT answer = ::SendMessageA(m_model.notifyTarget(), ownerMessage, MAKEWPARAM(wParam, m_model.caret),
+                                              reinterpret_cast<LPARAM>(hwnd));
+        if (answer >= 0)
+            m_model.Click(static_cast<int>(answer), 0, false);
+        return answer == -2 || answer >= 0;
+    }
+
+    void SyncScrollBars() override
     {
         if (!m_styleV)
             return;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/Utf8Chars.h"
 #include "platform/controls/detail/ResourceText.h"
 #include "platform/gdi/WinUserDraw.h"
 
@@ -143,12 +144,7 @@ int CopyText(const std::string& text, LPSTR buffer, int maxCount)
 {
     if (!buffer || maxCount <= 0)
         return static_cast<int>(text.size());
-    size_t count = std::min(text.size(), static_cast<size_t>(maxCount - 1));
-    while (count > 0 && count < text.size() && (static_cast<unsigned char>(text[count]) & 0xC0) == 0x80)
-        --count;
-    std::memcpy(buffer, text.data(), count);
-    buffer[count] = '\0';
-    return static_cast<int>(count);
+    return CopyWholeChars(text, buffer, maxCount);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/PercentDecode.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/RichEdit.h"
 #include "platform/window/Clipboard.h"
@@ -917,15 +918,6 @@ private:
                 gbk.clear();
             }
         };
-        const auto hex = [](char c) -> int {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        };
         int depth = 0;
         int skipDepth = -1;
         for (size_t i = 0; i < rtf.size(); ++i) {
@@ -951,9 +943,10 @@ private:
                     i = j;
                     continue;
                 }
-                if (j + 2 < rtf.size() && rtf[j] == '\'' && hex(rtf[j + 1]) >= 0 && hex(rtf[j + 2]) >= 0) {
+                if (j + 2 < rtf.size() && rtf[j] == '\'' && HexDigitValue(rtf[j + 1]) >= 0 &&
+                    HexDigitValue(rtf[j + 2]) >= 0) {
                     if (skipDepth < 0)
-                        gbk += static_cast<char>(hex(rtf[j + 1]) * 16 + hex(rtf[j + 2]));
+                        gbk += static_cast<char>(HexDigitValue(rtf[j + 1]) * 16 + HexDigitValue(rtf[j + 2]));
                     i = j + 2;
                     continue;
                 }

@@ -172,25 +172,9 @@ private:
     {
         if (!m_image)
             return;
-        const bool center = (Style() & SS_CENTERIMAGE) != 0;
-        if (m_imageType == IMAGE_ICON || m_imageType == IMAGE_CURSOR) {
-            const auto [cx, cy] = IconSize(static_cast<HICON>(m_image),
-                                           SIZE{::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON)});
-            const int x = center ? (client.left + client.right - cx) / 2 : client.left;
-            const int y = center ? (client.top + client.bottom - cy) / 2 : client.top;
-            ::DrawIconEx(hdc, x, y, static_cast<HICON>(m_image), cx, cy, 0, nullptr, DI_NORMAL);
-            return;
-        }
-        BITMAP bm{};
-        if (!::GetObjectA(m_image, sizeof bm, &bm))
-            return;
-        HDC mem = ::CreateCompatibleDC(hdc);
-        HGDIOBJ old = ::SelectObject(mem, m_image);
-        const int x = center ? (client.left + client.right - bm.bmWidth) / 2 : client.left;
-        const int y = center ? (client.top + client.bottom - bm.bmHeight) / 2 : client.top;
-        ::BitBlt(hdc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
-        ::SelectObject(mem, old);
-        ::DeleteDC(mem);
+        DrawControlImage(hdc, m_image, m_imageType == IMAGE_ICON || m_imageType == IMAGE_CURSOR,
+                         SIZE{::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON)}, client,
+                         (Style() & SS_CENTERIMAGE) != 0);
     }
 
     void PaintText(HDC hdc, const RECT& client)

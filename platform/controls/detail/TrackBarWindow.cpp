@@ -176,9 +176,7 @@ public:
 
     void Paint(HDC hdc) override
     {
-        const RECT client = Client();
-        HBRUSH brush = ParentBrush(hdc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
-        ::FillRect(hdc, &client, brush);
+        const RECT client = FillWithParentBrush(hdc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
         RECT channel = ChannelRect();
         ::DrawEdge(hdc, &channel, EDGE_SUNKEN, BF_RECT);
         if ((Style() & TBS_ENABLESELRANGE) && m_selStart >= 0 && m_selEnd > m_selStart) {

@@ -133,15 +133,25 @@ bool ReadDibFormat(const void* info, size_t available, UINT usage, const std::ve
     return true;
 }
 
+namespace {
+
+// The image row a DIB row lands on; -1 when either is out of range.
+int ImageRowOf(const DibFormat& format, int dibRow, int imageHeight)
+{
+    if (dibRow < 0 || dibRow >= format.height)
+        return -1;
+    const int y = format.bottomUp ? format.height - 1 - dibRow : dibRow;
+    return y < imageHeight ? y : -1;
+}
+
+}  // namespace
+
 void DecodeDibRows(const DibFormat& format, const uint8_t* bits, int firstRow, int rows, QImage& image, bool keepAlpha)
 {
     const size_t stride = format.Stride();
     for (int i = 0; i < rows; ++i) {
-        const int dibRow = firstRow + i;
-        if (dibRow < 0 || dibRow >= format.height)
-            continue;
-        const int y = format.bottomUp ? format.height - 1 - dibRow : dibRow;
-        if (y >= image.height())
+        const int y = ImageRowOf(format, firstRow + i, image.height());
+        if (y < 0)
             continue;
         const uint8_t* src = bits + static_cast<size_t>(i) * stride;
         auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -287,11 +297,8 @@ void EncodeDibRows(const QImage& image, const DibFormat& format, int firstRow, i
     for (int i = 0; i < rows; ++i) {
         uint8_t* dst = out + static_cast<size_t>(i) * stride;
         std::memset(dst, 0, stride);
-        const int dibRow = firstRow + i;
-        if (dibRow < 0 || dibRow >= format.height)
-            continue;
-        const int y = format.bottomUp ? format.height - 1 - dibRow : dibRow;
-        if (y >= image.height())
+        const int y = ImageRowOf(format, firstRow + i, image.height());
+        if (y < 0)
             continue;
         const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         const int width = std::min(format.width, image.width());

@@ -145,7 +145,14 @@ public:
     virtual HDC GetDC(HWND hWnd, HRGN clip, DWORD flags) = 0;
     virtual int ReleaseDC(HWND hWnd, HDC hdc) = 0;
     virtual HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT paint) = 0;
-    virtual BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* paint) = 0;
+    // The paint's DC released.
+    virtual BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* paint)
+    {
+        if (!paint)
+            return FALSE;
+        ReleaseDC(hWnd, paint->hdc);
+        return TRUE;
+    }
 };
 // Installs the provider (null restores the headless default); not owned.
 void SetWindowDcProvider(WindowDcProvider* provider);

@@ -1,0 +1,10 @@
+#include "views/SlashedPath.h"
+
+std::string SlashedPath(const CString& path)
+{
+    std::string native = path.GetString();
+    for (char& c : native)
+        if (c == '\\')
+            c = '/';
+    return native;
+}
