@@ -33,6 +33,10 @@ bool IsTitleYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c)
 // quote table below.
 const QRect kRightTitle(1280 - 226, 60, 226, 120);
 const QRect kRightTable(1280 - 226, 120, 226, 400);
+// The quote table's ask and bid rows alone (their prices red or green),
+// above the small minute chart and the trades below them.
+const QRect kQuoteRows(1280 - 226, 140, 226, 180);
+int QuoteRowsInk(const QImage& s) { return CountIn(s, kQuoteRows, IsUpOrDown); }
 
 // The code the right bar's title shows; empty while none reads.
 std::string RightCode(const QImage& s)
@@ -123,7 +127,7 @@ protected:
     static bool Quoted(const QImage& s, const std::string& not_)
     {
         const std::string code = RightCode(s);
-        return !code.empty() && code != not_ && RightTableInk(s) > 300;
+        return !code.empty() && code != not_ && QuoteRowsInk(s) > 300;
     }
 
     testing_support::TempDir m_root;
