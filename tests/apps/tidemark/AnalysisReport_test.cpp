@@ -1209,6 +1209,8 @@ TEST_F(AnalysisReportConnectedTest, AReportOverABlockRanksExactlyTheBlocksStocks
             m_x->ReleaseModifier(m_window->id, XK_Control_L);
             if (text.find('\t') != std::string::npos)
                 break;
+            // Two clicks close together on a row would open its chart.
+            m_x->WaitForWindowTitled(*m_program, "no such window", 1s);
         }
         std::vector<std::vector<std::string>> rows;
         size_t start = 0;
@@ -1223,25 +1225,26 @@ TEST_F(AnalysisReportConnectedTest, AReportOverABlockRanksExactlyTheBlocksStocks
         }
         return rows;
     };
+    // The code field: the first that holds a code (the grid may mark it).
     const auto codeAt = [](const std::vector<std::string>& row) {
-        return std::find_if(row.begin(), row.end(), [](const std::string& f) {
-            return f.size() == 6 && std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; });
-        });
+        return std::find_if(row.begin(), row.end(), [](const std::string& f) { return CopiedCodes(f).size() == 1; });
     };
     const auto codesOf = [&](const std::vector<std::vector<std::string>>& rows) {
         std::vector<std::string> codes;
         for (const auto& row : rows)
             if (const auto code = codeAt(row); code != row.end())
-                codes.push_back(*code);
+                codes.push_back(CopiedCodes(*code).front());
         std::sort(codes.begin(), codes.end());
         return codes;
     };
     // The market report first: both markets' stocks.
-    std::vector<std::string> codes;
+    std::vector<std::vector<std::string>> rows;
     const auto computed = testing_support::DeadlineAfter(120s);
-    while (codes.size() <= block.size() && std::chrono::steady_clock::now() < computed && !m_program->Ended())
-        codes = codesOf(copyRows());
-    ASSERT_GT(codes.size(), block.size()) << "no market report; see " << KeepPicture(m_x->GrabScreen(), "block-run-market.png");
+    while (codesOf(rows).size() <= block.size() && std::chrono::steady_clock::now() < computed && !m_program->Ended())
+        rows = copyRows();
+    ASSERT_GT(codesOf(rows).size(), block.size())
+        << "no market report; the rows copied: " << testing::PrintToString(rows) << "; see "
+        << KeepPicture(m_x->GrabScreen(), "block-run-market.png");
 
     std::optional<XSession::Window> picker;
     for (int attempt = 0; attempt < 3 && !picker && !m_program->Ended(); ++attempt) {
@@ -1275,14 +1278,43 @@ TEST_F(AnalysisReportConnectedTest, AReportOverABlockRanksExactlyTheBlocksStocks
         << "the block alone is not ticked; see " << KeepPicture(ticked, "block-run-ticks.png");
     m_x->PressKey(picker->id, XK_Return);
 
-    // The rows are the block's five stocks, no more.
-    std::vector<std::vector<std::string>> rows;
+    // The rows are the block's five stocks, no more: the numbered lines down
+    // the 序 column, each row as the grid copies it.
+    const auto rowMiddles = [&](const QImage& s) {
+        std::vector<int> middles;
+        int start = -1;
+        for (int y = top + 50; y < m_window->y + m_window->height - 100 && y < s.height(); ++y) {
+            int lit = 0;
+            for (int x = m_window->x + 8; x < m_window->x + 40; ++x)
+                lit += Luminance(s.pixel(x, y)) > 150;
+            if (lit > 0 && start < 0)
+                start = y;
+            if (lit == 0 && start >= 0)
+                middles.push_back((start + y) / 2), start = -1;
+        }
+        return middles;
+    };
+    rows.clear();
     const auto rebuilt = testing_support::DeadlineAfter(120s);
-    while (codesOf(rows) != block && std::chrono::steady_clock::now() < rebuilt && !m_program->Ended())
-        rows = copyRows();
+    while (codesOf(rows) != block && std::chrono::steady_clock::now() < rebuilt && !m_program->Ended()) {
+        const std::vector<int> middles =
+            rowMiddles(GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s));
+        if (middles.size() != block.size())
+            continue;
+        // A row copied is the one clicked when its 序 is the line's number
+        // (the clipboard may still hold the copy before it).
+        rows.clear();
+        for (size_t k = 0; k < middles.size(); ++k) {
+            std::vector<std::string> row;
+            for (int attempt = 0; attempt < 5 && (row.empty() || row.front() != std::to_string(k + 1)); ++attempt)
+                row = SplitTabs(CopyBoardRow(*m_program, *m_window, firstRow.x(), middles[k]));
+            rows.push_back(row);
+        }
+    }
     const QImage report = GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s);
     const std::string picture = KeepPicture(report, "block-run-report.png");
-    ASSERT_EQ(codesOf(rows), block) << "the rows are not the block's stocks; see " << picture;
+    ASSERT_EQ(codesOf(rows), block) << "the rows are not the block's stocks: " << testing::PrintToString(rows)
+                                    << "; see " << picture;
     // A row's day change is its day file's, from the last bar's open to its
     // close on the report's end date.
     for (const auto& row : rows) {
@@ -1290,13 +1322,14 @@ TEST_F(AnalysisReportConnectedTest, AReportOverABlockRanksExactlyTheBlocksStocks
         if (code == row.end())
             continue;
         ASSERT_GE(row.end() - code, 8) << testing::PrintToString(row);
-        const std::vector<KLineRecord> bars = DayBars(DayFileOf(m_root.path(), *code));
+        const std::string stock = CopiedCodes(*code).front();
+        const std::vector<KLineRecord> bars = DayBars(DayFileOf(m_root.path(), stock));
         const auto at = std::find_if(bars.begin(), bars.end(),
                                      [](const KLineRecord& b) { return b.m_nDate == kDemoTestDayBefore; });
-        ASSERT_TRUE(at != bars.end()) << "no bar of " << kDemoTestDayBefore << " for " << *code;
+        ASSERT_TRUE(at != bars.end()) << "no bar of " << kDemoTestDayBefore << " for " << stock;
         const double change = (at->m_nClose - at->m_nOpen) * 100.0 / at->m_nOpen;
         EXPECT_NEAR(std::stod(*(code + 7)), std::trunc(change * 100) / 100, 0.0051)
-            << "the day change of " << *code << "; see " << picture;
+            << "the day change of " << stock << " in " << testing::PrintToString(row) << "; see " << picture;
     }
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
