@@ -167,6 +167,10 @@ public:
     // The formula's columns are the slots [first, first + count) of a row.
     FormulaLineCalc(const ConditionItem& formula, size_t first, size_t count) : m_first(first), m_count(count)
     {
+        // Nothing a formula computes reads the source's ex-rights list, and
+        // asking the host for it costs every stock a round trip to the
+        // user-interface thread, taken in turn by the lanes.
+        m_source->ClearFlags(kSourceExRights);
         BindFormula(formula.formulaName, static_cast<uint8_t>(formula.type & 0xFF));
     }
 
@@ -471,6 +475,8 @@ private:
         bool ready = false;
         try {
             EnsureCalcObjects();
+            // As the formulas' sources: no ex-rights list asked per stock.
+            lane.source->ClearFlags(kSourceExRights);
             SetThreadDataSource(lane.source.get());
             if (lane.request)
                 SetupLane(run, *lane.request, m_formulaFirstId);
