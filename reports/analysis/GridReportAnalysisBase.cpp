@@ -72,7 +72,7 @@ BuiltinRoutine CGridReportAnalysisBase::FindBuiltinRoutine(const char* name)
     return FindReportFunction(name);
 }
 
-BEGIN_MESSAGE_MAP(CGridReportAnalysisBase, CQKGridTable)
+BEGIN_MESSAGE_MAP(CGridReportAnalysisBase, CBatchCalcTable)
     ON_WM_CREATE()
     ON_MESSAGE(kBarMessage, OnBarMessage)
     ON_REGISTERED_MESSAGE(RWM_COMPILE_DATA, OnCompileData)
@@ -811,7 +811,9 @@ LRESULT CGridReportAnalysisBase::OnReportCommand(WPARAM code, LPARAM data)
                 window.text.Format("进行中: %i / %i %s", progress->index, progress->total, stock->GetName().GetString());
             else
                 window.text.Format("进行中: %i / %i", progress->index, progress->total);
-            window.position = progress->total > 0 ? static_cast<double>(progress->index) / progress->total : 0.0;
+            // The run's calculators may have moved the bar on already.
+            window.position = std::max(
+                window.position, progress->total > 0 ? static_cast<double>(progress->index) / progress->total : 0.0);
             ShowCalcProgress(window);
         }
         // The grid is hidden while the run's values arrive and shown once

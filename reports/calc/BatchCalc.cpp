@@ -1,5 +1,6 @@
 #include "reports/calc/BatchCalc.h"
 
+#include <atomic>
 #include <ctime>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
 #include "platform/window/WinUser.h"
+#include "reports/calc/BatchCalcMixin.h"
 #include "reports/calc/CalcRowRelay.h"
 #include "reports/calc/ConditionScreening.h"
 #include "reports/calc/IntelligentSelection.h"
@@ -109,6 +111,15 @@ LRESULT SendToTarget(WPARAM code, LPARAM data)
     if (context.relayRows && context.relay)
         return context.relay->Send(context.target, code, data, &context.status, &context.closing);
     return ::SendMessage(context.target, RWM_COMPILE_DATA, code, data);
+}
+
+LRESULT SendRunProgress(BatchCalcContext& scan, const BatchRunProgress& progress)
+{
+    if (scan.closing.load() || !scan.target || !::IsWindow(scan.target))
+        return 0;
+    if (scan.relayRows && scan.relay)
+        return scan.relay->SendRunProgress(scan.target, progress, &scan.status, &scan.closing);
+    return ::SendMessage(scan.target, RWM_PYM_DOWNLOADDATA_MSG, kBatchRunProgressCode, reinterpret_cast<LPARAM>(&progress));
 }
 
 namespace {
@@ -211,6 +222,11 @@ void EndScan()
         context.relay->Flush();
     HWND owner = nullptr;
     {
+        // No calculator of the scan reads the table's flag any more.
+        std::lock_guard<std::mutex> guard(context.runContinueLock);
+        context.runContinue.reset();
+    }
+    {
         std::lock_guard<std::mutex> guard(context.endLock);
         context.status = kCalcIdle;
         owner = std::exchange(context.progressOwner, nullptr);
@@ -256,6 +272,12 @@ bool StartCalcThread(LPTHREAD_START_ROUTINE routine)
 void StopBatchCalc()
 {
     BatchCalcContext& context = CalcContext();
+    // The table's flag stops its calculators between two stocks.
+    {
+        std::lock_guard<std::mutex> guard(context.runContinueLock);
+        if (context.runContinue)
+            std::atomic_ref<int>(*context.runContinue).store(0, std::memory_order_relaxed);
+    }
     int running = kCalcRunning;
     if (context.status.compare_exchange_strong(running, kCalcStopRequested))
         ::Sleep(kStopWait);

@@ -24,6 +24,7 @@ class CQKDataSource;
 class CQKDisk;
 class CStockInfo;
 class CSymbolMap;
+struct BatchRunProgress;
 struct ConditionGroup;
 struct StockCode;
 
@@ -95,6 +96,12 @@ struct BatchCalcContext {
     // used while the target belongs to the thread that made it.
     CalcRowRelay* relay = nullptr;
     bool relayRows = false;
+    // The continue flag the target table handed the run's calculators with
+    // its start record; held here too, so it outlives the run's readers. A
+    // stop clears it as well as the status word.
+    // Guarded by runContinueLock.
+    std::mutex runContinueLock;
+    std::shared_ptr<int> runContinue;
     // How threads are made; a test may put a failing one in.
     std::function<HANDLE(LPTHREAD_START_ROUTINE, LPVOID)> createThread;
 };
@@ -147,6 +154,11 @@ void EndScan();
 // "Compile Data" to the target window when it still exists.
 LRESULT SendToTarget(WPARAM code, LPARAM data);
 bool TargetExists();
+// A run record of the scan's calculators (start, progress, end) to the
+// target table as "PYM_DOWNLOADDATA_MSG" 2, after the rows sent before it;
+// the table's answer (to a start: its continue flag). Progress goes in the
+// rows' batches and answers 0.
+LRESULT SendRunProgress(BatchCalcContext& scan, const BatchRunProgress& progress);
 // The run-log line of the calculation, with its source line.
 void WriteCalcLog(int line, const char* description);
 

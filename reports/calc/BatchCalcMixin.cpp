@@ -1,6 +1,7 @@
 #include "reports/calc/BatchCalcMixin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "comm/local/QKDisk.h"
@@ -226,7 +227,7 @@ void CBatchCalc::CalculateStock(const CStockInfo* stock, StockRecord* record, in
         int k = 0;
         const int32_t n = loaded ? m_source->GetBarCount() : 0;
         const int32_t outputs = std::min<int32_t>(locals->GetOrderSize(), static_cast<int32_t>(m_lines.size()));
-        for (int32_t i = 0; i < outputs && (!m_continue || *m_continue != 0); ++i) {
+        for (int32_t i = 0; i < outputs && Continuing(); ++i) {
             IndicatorLine& line = *m_lines[static_cast<size_t>(i)];
             CValue* output = locals->GetOrderAt(i);
             line.ResizeSeries(n, line.count);
@@ -264,12 +265,12 @@ void CBatchCalc::Run(const List& list, const StockRecord* pattern, int totalFact
     // The owner answers the start with the flag it clears to stop the run.
     auto* flag = reinterpret_cast<int*>(SendProgress(progress));
     m_continue = flag ? flag : &m_ownContinue;
-    *m_continue = 1;
+    std::atomic_ref<int>(*m_continue).store(1, std::memory_order_relaxed);
     progress.kind = BatchRunProgress::kProgress;
     progress.total = totalFactor * static_cast<int32_t>(list.size());
     int last = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-        if (*m_continue == 0 || (m_hEvent && ::WaitForSingleObject(m_hEvent, kStopPoll) == WAIT_OBJECT_0))
+        if (!Continuing() || (m_hEvent && ::WaitForSingleObject(m_hEvent, kStopPoll) == WAIT_OBJECT_0))
             break;
         if (!fill(record, list[i], progress))
             continue;

@@ -5,6 +5,7 @@
 // source, and notices through which the table turns the lines into columns
 // and writes the values into its rows.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -85,8 +86,15 @@ protected:
     // field) with its day bars in the source; false when it has none. A
     // calculator that already holds the stock's bars loads those instead.
     virtual bool LoadRecordStock(const StockRecord& record);
-    // Sends the owner a progress record; its answer.
-    LRESULT SendProgress(const BatchRunProgress& progress);
+    // Sends the owner a progress record; its answer. A calculator that runs
+    // for another window's run reports to that window instead.
+    virtual LRESULT SendProgress(const BatchRunProgress& progress);
+    // Whether the owner still wants the run: the flag is the owner's, and it
+    // clears it on its own thread while the run reads it on another.
+    bool Continuing() const
+    {
+        return !m_continue || std::atomic_ref<int>(*m_continue).load(std::memory_order_relaxed) != 0;
+    }
     template <typename List, typename Fill>
     void Run(const List& list, const StockRecord* pattern, int totalFactor, bool endAtZero, Fill fill);
 

@@ -1,6 +1,7 @@
 #include "reports/calc/BatchCalcTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/MarketTable.h"
@@ -11,6 +12,8 @@
 #include "grid/columns/ColumnCatalogue.h"
 #include "grid/columns/ReportColumn.h"
 #include "platform/gdi/DC.h"
+#include "core/startup/RegisteredMessages.h"
+#include "frames/CalcHost.h"
 #include "reports/calc/BatchCalc.h"
 
 namespace {
@@ -37,9 +40,71 @@ CString RecordCode(const StockRecord& record)
 
 }  // namespace
 
+BEGIN_MESSAGE_MAP(CBatchCalcTable, CQKGridTable)
+    ON_REGISTERED_MESSAGE(RWM_PYM_DOWNLOADDATA_MSG, OnRunProgress)
+END_MESSAGE_MAP()
+
 CBatchCalcTable::CBatchCalcTable() = default;
 
-CBatchCalcTable::~CBatchCalcTable() = default;
+CBatchCalcTable::~CBatchCalcTable() { StopRun(); }
+
+LRESULT CBatchCalcTable::OnRunProgress(WPARAM code, LPARAM record)
+{
+    const auto* progress = reinterpret_cast<const BatchRunProgress*>(record);
+    if (code != kBatchRunProgressCode || !progress)
+        return 0;
+    switch (progress->kind) {
+    case BatchRunProgress::kStart: {
+        // The calculators of one run share one flag: the first start makes
+        // it. A scan's run is new when the scan does not hold the flag yet.
+        BatchCalcContext& scan = ProgramCalcContext();
+        std::unique_lock<std::mutex> guard(scan.runContinueLock, std::defer_lock);
+        const bool scanTable = scan.target == m_hWnd;
+        if (scanTable)
+            guard.lock();
+        const bool fresh = m_runStarts == 0 || !m_runContinue || (scanTable && scan.runContinue != m_runContinue);
+        if (fresh) {
+            m_runContinue = std::make_shared<int>(1);
+            m_runStarts = 0;
+            m_runDone = 0;
+            m_runTotal = -1;
+            m_runShown = -1;
+            if (scanTable)
+                scan.runContinue = m_runContinue;
+        }
+        ++m_runStarts;
+        return reinterpret_cast<LRESULT>(m_runContinue.get());
+    }
+    case BatchRunProgress::kProgress: {
+        m_runTotal = progress->total;
+        ++m_runDone;
+        CalcProgress& window = GetScreeningProgress();
+        if (!window.live || m_runTotal <= 0)
+            return 0;
+        // The bar moves with the stocks computed, which lead the rows the
+        // report shows; redrawn when it moves by half a percent.
+        const double done = std::min(1.0, static_cast<double>(m_runDone) / m_runTotal);
+        const int step = static_cast<int>(done * 200);
+        if (step > m_runShown && done > window.position) {
+            m_runShown = step;
+            window.position = done;
+            ShowCalcProgress(window);
+        }
+        return 0;
+    }
+    case BatchRunProgress::kEnd:
+        if (m_runStarts > 0)
+            --m_runStarts;
+        return 0;
+    default: return 0;
+    }
+}
+
+void CBatchCalcTable::StopRun()
+{
+    if (m_runContinue)
+        std::atomic_ref<int>(*m_runContinue).store(0, std::memory_order_relaxed);
+}
 
 int CBatchCalcTable::ColumnIdOfLine(const IndicatorLine* line) const
 {

@@ -8,6 +8,7 @@
 #include "formula/engine/ScreeningRecords.h"
 #include "platform/window/WinUser.h"
 #include "reports/calc/BatchCalc.h"
+#include "reports/calc/BatchCalcMixin.h"
 #include "reports/calc/ConditionEvaluation.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr UINT_PTR kFrameTimer = 1;
 
 struct SentThrough {
     HWND target = nullptr;
+    UINT message = 0;  // "Compile Data" when 0
     WPARAM code = 0;
     LPARAM data = 0;
     const std::atomic<bool>* closing = nullptr;
@@ -32,6 +34,7 @@ bool Closing(const std::atomic<bool>* closing) { return closing && closing->load
 // scan fills again for the next stock while this one waits.
 struct CalcRowRelay::Row {
     HWND target = nullptr;
+    UINT message = 0;  // "Compile Data" when 0
     WPARAM code = 0;
     const std::atomic<int>* status = nullptr;
     const std::atomic<bool>* closing = nullptr;
@@ -41,8 +44,15 @@ struct CalcRowRelay::Row {
     std::vector<ResultColumns> columns;
     CPtrArray columnArray;
     ValueRow value;
+    BatchRunProgress run;
 
-    LPARAM Data() { return code == kCalcValueRow ? reinterpret_cast<LPARAM>(&value) : reinterpret_cast<LPARAM>(&progress); }
+    UINT Message() const { return message ? message : RWM_COMPILE_DATA; }
+    LPARAM Data()
+    {
+        if (message)
+            return reinterpret_cast<LPARAM>(&run);
+        return code == kCalcValueRow ? reinterpret_cast<LPARAM>(&value) : reinterpret_cast<LPARAM>(&progress);
+    }
 
     // The progress record and its hit; the stocks selected so far stay the
     // scan's own list, which no target reads while the scan runs.
@@ -109,7 +119,7 @@ LRESULT CalcRowRelay::Send(HWND target, WPARAM code, LPARAM data, const std::ato
         return ::SendMessage(target, RWM_COMPILE_DATA, code, data);
     const bool row = data && (code == kCalcStockSelected || code == kCalcStockNotSelected || code == kCalcValueRow);
     if (!row) {
-        SentThrough through{target, code, data, closing};
+        SentThrough through{target, 0, code, data, closing};
         return ::SendMessage(m_window, kSendThrough, 0, reinterpret_cast<LPARAM>(&through));
     }
     auto copy = std::make_unique<Row>();
@@ -121,6 +131,33 @@ LRESULT CalcRowRelay::Send(HWND target, WPARAM code, LPARAM data, const std::ato
         copy->Take(*reinterpret_cast<const ValueRow*>(data));
     else
         copy->Take(*reinterpret_cast<const ScreeningProgress*>(data));
+    Queue(std::move(copy));
+    return 1;
+}
+
+LRESULT CalcRowRelay::SendRunProgress(HWND target, const BatchRunProgress& progress, const std::atomic<int>* scanStatus,
+                                      const std::atomic<bool>* closing)
+{
+    const auto data = reinterpret_cast<LPARAM>(&progress);
+    if (!m_window || ::GetCurrentThreadId() == m_thread)
+        return ::SendMessage(target, RWM_PYM_DOWNLOADDATA_MSG, kBatchRunProgressCode, data);
+    if (progress.kind != BatchRunProgress::kProgress) {
+        SentThrough through{target, RWM_PYM_DOWNLOADDATA_MSG, kBatchRunProgressCode, data, closing};
+        return ::SendMessage(m_window, kSendThrough, 0, reinterpret_cast<LPARAM>(&through));
+    }
+    auto copy = std::make_unique<Row>();
+    copy->target = target;
+    copy->message = RWM_PYM_DOWNLOADDATA_MSG;
+    copy->code = kBatchRunProgressCode;
+    copy->status = scanStatus;
+    copy->closing = closing;
+    copy->run = progress;
+    Queue(std::move(copy));
+    return 0;
+}
+
+void CalcRowRelay::Queue(std::unique_ptr<Row> copy)
+{
     bool wake = false;
     bool full = false;
     {
@@ -138,7 +175,6 @@ LRESULT CalcRowRelay::Send(HWND target, WPARAM code, LPARAM data, const std::ato
         SentThrough through;
         ::SendMessage(m_window, kSendThrough, 0, reinterpret_cast<LPARAM>(&through));
     }
-    return 1;
 }
 
 void CalcRowRelay::Flush()
@@ -182,7 +218,7 @@ void CalcRowRelay::Deliver(bool all)
         }
         const bool stopped = (row->status && row->status->load() == kCalcStopRequested) || Closing(row->closing);
         if (!stopped && ::IsWindow(row->target))
-            ::SendMessage(row->target, RWM_COMPILE_DATA, row->code, row->Data());
+            ::SendMessage(row->target, row->Message(), row->code, row->Data());
     }
     bool more = false;
     {
@@ -231,7 +267,8 @@ LRESULT CALLBACK CalcRowRelay::WindowProc(HWND window, UINT message, WPARAM wPar
         // after: the scan's window hears nothing more then.
         const auto* through = reinterpret_cast<const SentThrough*>(lParam);
         return through && through->target && !Closing(through->closing) && ::IsWindow(through->target)
-                   ? ::SendMessage(through->target, RWM_COMPILE_DATA, through->code, through->data)
+                   ? ::SendMessage(through->target, through->message ? through->message : RWM_COMPILE_DATA,
+                                   through->code, through->data)
                    : 0;
     }
     default: break;

@@ -16,6 +16,8 @@
 
 #include "platform/base/WinTypes.h"
 
+struct BatchRunProgress;
+
 class CalcRowRelay {
 public:
     // The calling thread's relay, made on first use with a hidden window of
@@ -39,6 +41,12 @@ public:
     // closing word set) is delivered at all, as the scan sends nothing then.
     LRESULT Send(HWND target, WPARAM code, LPARAM data, const std::atomic<int>* scanStatus,
                  const std::atomic<bool>* closing = nullptr);
+    // Any thread but the relay's own: a run record of a scan's calculators
+    // ("PYM_DOWNLOADDATA_MSG" 2) to the target, in order with the rows.
+    // Progress is copied and queued like a row and answers 0; a start or
+    // an end waits for the target's answer.
+    LRESULT SendRunProgress(HWND target, const BatchRunProgress& progress, const std::atomic<int>* scanStatus,
+                            const std::atomic<bool>* closing = nullptr);
     // Any thread but the relay's own: waits until every row queued has been
     // delivered (or dropped, for a scan asked to stop).
     void Flush();
@@ -52,6 +60,9 @@ public:
 
 private:
     struct Row;
+    // Queues the row and wakes the window thread (or waits, when too many
+    // wait already).
+    void Queue(std::unique_ptr<Row> row);
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // The window thread: delivers the rows queued now, or (all) until none
     // is left.

@@ -7,6 +7,7 @@
 
 #include "core/StockInfo.h"
 #include "formula/engine/ConditionRecords.h"
+#include "formula/engine/DataSource.h"
 #include "formula/engine/HostLink.h"
 
 namespace {
@@ -238,6 +239,11 @@ private:
             if (lane.request)
                 BuildGroups(*lane.request);
             EnsureCalcObjects();
+            // Nothing a condition computes reads the source's ex-rights list,
+            // and asking for it costs every stock a round trip to the
+            // user-interface thread, taken in turn by the lanes.
+            if (lane.source)
+                lane.source->ClearFlags(kSourceExRights);
             ready = true;
         } catch (...) {
         }

@@ -167,6 +167,10 @@ public:
     // The formula's columns are the slots [first, first + count) of a row.
     FormulaLineCalc(const ConditionItem& formula, size_t first, size_t count) : m_first(first), m_count(count)
     {
+        // Nothing a formula computes reads the source's ex-rights list, and
+        // asking the host for it costs every stock a round trip to the
+        // user-interface thread, taken in turn by the lanes.
+        m_source->ClearFlags(kSourceExRights);
         BindFormula(formula.formulaName, static_cast<uint8_t>(formula.type & 0xFF));
     }
 
@@ -400,12 +404,16 @@ private:
         void CalculateStock(const CStockInfo*, StockRecord* record, int) override
         {
             const size_t at = m_cursor++;
+            m_took = false;
             if (m_lanes.m_quit) {
-                *m_continue = 0;
+                // Only this lane's walk ends: the table's flag is the table's.
+                m_continue = &m_ownContinue;
+                m_ownContinue = 0;
                 return;
             }
             if (at >= m_lanes.m_walk.size() || !m_lanes.Claim(at))
                 return;
+            m_took = true;
             const size_t i = m_lanes.m_walkIndex[at];
             int outcome = kFinished;
             try {
@@ -420,12 +428,31 @@ private:
             m_lanes.Finish(i, outcome);
         }
 
+    protected:
+        // The lanes' runs report to the report's table, which answers the
+        // start with its continue flag; of the progress, each lane reports
+        // the stocks it computed, so the table hears each stock once.
+        LRESULT SendProgress(const BatchRunProgress& progress) override
+        {
+            if (progress.kind == BatchRunProgress::kProgress && !m_took)
+                return 0;
+            const LRESULT answer = SendRunProgress(m_lanes.m_scan, progress);
+            if (progress.kind == BatchRunProgress::kStart && answer) {
+                std::lock_guard<std::mutex> guard(m_lanes.m_scan.runContinueLock);
+                // Held beside the table's own, so it outlives this run's readers.
+                if (!m_lanes.m_scan.runContinue || m_lanes.m_scan.runContinue.get() != reinterpret_cast<int*>(answer))
+                    return 0;
+            }
+            return answer;
+        }
+
     private:
         SortLanes& m_lanes;
         SortRun& m_run;
         FormulaLineCalcs& m_formulas;
         const ScreeningRequest* m_request;
         size_t m_cursor = 0;
+        bool m_took = false;
     };
 
     bool Claim(size_t at) { return !m_claimed[at].exchange(true, std::memory_order_acq_rel); }
@@ -448,6 +475,8 @@ private:
         bool ready = false;
         try {
             EnsureCalcObjects();
+            // As the formulas' sources: no ex-rights list asked per stock.
+            lane.source->ClearFlags(kSourceExRights);
             SetThreadDataSource(lane.source.get());
             if (lane.request)
                 SetupLane(run, *lane.request, m_formulaFirstId);

@@ -636,16 +636,27 @@ namespace {
 // A handler that answers within a few microseconds (a worker reporting to a
 // window, row after row) spares its sender a sleep and the wake-up after
 // it, which on a busy machine costs far more than the handler.
+// A thread whose spin found no answer spins again only after some sends
+// that waited anyway: on a busy machine the window thread seldom answers
+// within the spin, and spinning then only takes a processor from the work.
 void SpinUntilAnswered(const SentMessage& sent)
 {
     constexpr auto kSpin = std::chrono::microseconds(30);
+    constexpr int kSendsWithoutSpin = 32;
+    thread_local int t_skip = 0;
+    if (t_skip > 0) {
+        --t_skip;
+        return;
+    }
     const auto until = Clock::now() + kSpin;
     for (int i = 1; !sent.done.load(std::memory_order_acquire); ++i) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
-        if (i % 64 == 0 && Clock::now() >= until)
+        if (i % 64 == 0 && Clock::now() >= until) {
+            t_skip = kSendsWithoutSpin;
             return;
+        }
     }
 }
 

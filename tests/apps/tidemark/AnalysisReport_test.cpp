@@ -1123,4 +1123,191 @@ TEST_F(AnalysisReportConnectedTest, TheBarsMarketPickerTicksTheReportsRangesAndR
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+// The first codes of a market's day files in the demo data, of one kind.
+std::vector<std::string> DayFileCodes(const fs::path& root, const char* market, char first, size_t count)
+{
+    std::vector<std::string> codes;
+    for (const auto& file : fs::directory_iterator(root / "data" / market / "day")) {
+        const std::string code = file.path().stem().string();
+        if (code.size() == 6 && code[0] == first && std::all_of(code.begin(), code.end(), ::isdigit))
+            codes.push_back(code);
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.resize(std::min(codes.size(), count));
+    return codes;
+}
+
+// A user block as the report's range: 市场 in the report page's bar, the
+// picker's two A-share markets unticked and the block ticked. The strength
+// report is computed again over the block's codes: its rows are exactly the
+// block's stocks, and a row's day change is its day file's.
+TEST_F(AnalysisReportConnectedTest, AReportOverABlockRanksExactlyTheBlocksStocks)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    std::vector<std::string> block;
+    StartConnected({"--speed", "0"}, {"--top-page"}, [&](const std::string& root) {
+        const fs::path path(root);
+        std::vector<std::pair<uint16_t, std::string>> entries;
+        for (const std::string& code : DayFileCodes(path, "国内股票-上证证券", '6', 3))
+            entries.emplace_back(0x1101, code);
+        for (const std::string& code : DayFileCodes(path, "国内股票-深证证券", '0', 2))
+            entries.emplace_back(0x1201, code);
+        fs::create_directories(path / "Block");
+        WriteBlockFile(path / "Block" / "测试板块.blk", entries);
+        for (const auto& entry : entries)
+            block.push_back(entry.second);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(block.size(), 5u) << "the demo root lacks A shares";
+    std::sort(block.begin(), block.end());
+    if (auto tip = m_x->WaitForWindowTitled(*m_program, "每日提示", 10s))
+        m_x->PressKey(tip->id, XK_Escape);
+    const QImage board =
+        GrabUntil(*m_program, [&](const QImage& s) { return DemoPageLinkCentre(s, *m_window, 3008).has_value(); }, 60s);
+    const std::optional<QPoint> link = DemoPageLinkCentre(board, *m_window, 3008);
+    ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "block-run-no-link.png");
+    const std::vector<int> page = PageRows(board, *m_window);
+    ASSERT_FALSE(page.empty());
+    ClickAt(*link);
+    const int top = page.back() + 12;
+    const auto atUnits = [&](double x) { return static_cast<int>(m_window->x + 2 + x * 1.5); };
+    const QPoint firstRow(m_window->x + 600, top + 58);
+    // Every row of the grid as Ctrl+A and Ctrl+C copy it, one a line.
+    const auto copyRows = [&]() {
+        std::string text;
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+            m_x->Click(m_window->id, firstRow.x() - m_window->x, firstRow.y() - m_window->y);
+            m_x->PressKeyWith(m_window->id, XK_Control_L, 'a');
+            m_x->PressKeyWith(m_window->id, XK_Control_L, 'c');
+            text = ReadClipboard(m_xvfb->name(), 3s);
+            m_x->ReleaseModifier(m_window->id, XK_Control_L);
+            if (text.find('\t') != std::string::npos)
+                break;
+            // Two clicks close together on a row would open its chart.
+            m_x->WaitForWindowTitled(*m_program, "no such window", 1s);
+        }
+        std::vector<std::vector<std::string>> rows;
+        size_t start = 0;
+        while (start < text.size()) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!line.empty())
+                rows.push_back(SplitTabs(line));
+            start = end + 1;
+        }
+        return rows;
+    };
+    // The code field: the first that holds a code (the grid may mark it).
+    const auto codeAt = [](const std::vector<std::string>& row) {
+        return std::find_if(row.begin(), row.end(), [](const std::string& f) { return CopiedCodes(f).size() == 1; });
+    };
+    const auto codesOf = [&](const std::vector<std::vector<std::string>>& rows) {
+        std::vector<std::string> codes;
+        for (const auto& row : rows)
+            if (const auto code = codeAt(row); code != row.end())
+                codes.push_back(CopiedCodes(*code).front());
+        std::sort(codes.begin(), codes.end());
+        return codes;
+    };
+    // The market report first: both markets' stocks.
+    std::vector<std::vector<std::string>> rows;
+    const auto computed = testing_support::DeadlineAfter(120s);
+    while (codesOf(rows).size() <= block.size() && std::chrono::steady_clock::now() < computed && !m_program->Ended())
+        rows = copyRows();
+    ASSERT_GT(codesOf(rows).size(), block.size())
+        << "no market report; the rows copied: " << testing::PrintToString(rows) << "; see "
+        << KeepPicture(m_x->GrabScreen(), "block-run-market.png");
+
+    std::optional<XSession::Window> picker;
+    for (int attempt = 0; attempt < 3 && !picker && !m_program->Ended(); ++attempt) {
+        m_x->Click(m_window->id, atUnits(14) - m_window->x, top + 8 - m_window->y);  // 市场
+        picker = m_x->WaitForWindowTitled(*m_program, "选择范围", 20s);
+    }
+    ASSERT_TRUE(picker) << "市场 opened no range picker; see " << KeepPicture(m_x->GrabScreen(), "block-run-no-picker.png");
+    const QRect list(picker->x, picker->y, picker->width, picker->height);
+    const std::initializer_list<const char*> words{"上证A股", "深证A股", "测试板块", ","};
+    int sh = -1, sz = -1, mine = -1;
+    const QImage offered = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            return (sh = RowReading(s, list, "上证A股", words)) >= 0 && (sz = RowReading(s, list, "深证A股", words)) >= 0 &&
+                   (mine = RowReading(s, list, "测试板块", words)) >= 0;
+        },
+        30s);
+    Save(offered, "block-run-picker.png");
+    ASSERT_GE(mine, 0) << "the block is not offered; see " << KeepPicture(offered, "block-run-picker-none.png");
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    for (const int line : {sh, sz, mine})
+        mouse.Click(list.left() + list.width() / 4, line + kGlyphCellHeight / 2);
+    const QImage ticked = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            return !PickerLineTicked(s, list, sh) && !PickerLineTicked(s, list, sz) && PickerLineTicked(s, list, mine);
+        },
+        10s);
+    ASSERT_TRUE(PickerLineTicked(ticked, list, mine) && !PickerLineTicked(ticked, list, sh))
+        << "the block alone is not ticked; see " << KeepPicture(ticked, "block-run-ticks.png");
+    m_x->PressKey(picker->id, XK_Return);
+
+    // The rows are the block's five stocks, no more: the numbered lines down
+    // the 序 column, each row as the grid copies it.
+    const auto rowMiddles = [&](const QImage& s) {
+        std::vector<int> middles;
+        int start = -1;
+        for (int y = top + 50; y < m_window->y + m_window->height - 100 && y < s.height(); ++y) {
+            int lit = 0;
+            for (int x = m_window->x + 8; x < m_window->x + 40; ++x)
+                lit += Luminance(s.pixel(x, y)) > 150;
+            if (lit > 0 && start < 0)
+                start = y;
+            if (lit == 0 && start >= 0)
+                middles.push_back((start + y) / 2), start = -1;
+        }
+        return middles;
+    };
+    rows.clear();
+    const auto rebuilt = testing_support::DeadlineAfter(120s);
+    while (codesOf(rows) != block && std::chrono::steady_clock::now() < rebuilt && !m_program->Ended()) {
+        const std::vector<int> middles =
+            rowMiddles(GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s));
+        if (middles.size() != block.size())
+            continue;
+        // A row copied is the one clicked when its 序 is the line's number
+        // (the clipboard may still hold the copy before it).
+        rows.clear();
+        for (size_t k = 0; k < middles.size(); ++k) {
+            std::vector<std::string> row;
+            for (int attempt = 0; attempt < 5 && (row.empty() || row.front() != std::to_string(k + 1)); ++attempt)
+                row = SplitTabs(CopyBoardRow(*m_program, *m_window, firstRow.x(), middles[k]));
+            rows.push_back(row);
+        }
+    }
+    const QImage report = GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s);
+    const std::string picture = KeepPicture(report, "block-run-report.png");
+    ASSERT_EQ(codesOf(rows), block) << "the rows are not the block's stocks: " << testing::PrintToString(rows)
+                                    << "; see " << picture;
+    // A row's day change is its day file's, from the last bar's open to its
+    // close on the report's end date.
+    for (const auto& row : rows) {
+        const auto code = codeAt(row);
+        if (code == row.end())
+            continue;
+        ASSERT_GE(row.end() - code, 8) << testing::PrintToString(row);
+        const std::string stock = CopiedCodes(*code).front();
+        const std::vector<KLineRecord> bars = DayBars(DayFileOf(m_root.path(), stock));
+        const auto at = std::find_if(bars.begin(), bars.end(),
+                                     [](const KLineRecord& b) { return b.m_nDate == kDemoTestDayBefore; });
+        ASSERT_TRUE(at != bars.end()) << "no bar of " << kDemoTestDayBefore << " for " << stock;
+        const double change = (at->m_nClose - at->m_nOpen) * 100.0 / at->m_nOpen;
+        EXPECT_NEAR(std::stod(*(code + 7)), std::trunc(change * 100) / 100, 0.0051)
+            << "the day change of " << stock << " in " << testing::PrintToString(row) << "; see " << picture;
+    }
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 }  // namespace
