@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#include "pages/QKSplitViewBase.h"
+#include "views/ViewDetail.h"
+#include "views/ViewReport.h"
+
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "platform/controls/Menu.h"
@@ -437,6 +441,27 @@ BOOL CSuperTitle::PreTranslateMessage(MSG* pMsg)
         }
     }
     return CPymBaseDialog::PreTranslateMessage(pMsg);
+}
+
+void InstallCellTitleStrips()
+{
+    CellTitleStripHooks hooks;
+    hooks.make = [](CWnd* cell) -> CWnd* {
+        auto strip = std::make_unique<CSuperTitle>(cell, IDD_SUPER_TITLE_AUTOHIDE, SUPER_TITLE_AUTOHIDE);
+        return ::IsWindow(strip->m_hWnd) ? strip.release() : nullptr;
+    };
+    hooks.loadToolBar = [](CWnd* window, CWnd* unit) {
+        auto* strip = dynamic_cast<CSuperTitle*>(window);
+        if (!strip)
+            return;
+        int resource = -1;
+        if (DYNAMIC_DOWNCAST(CViewReport, unit) || DYNAMIC_DOWNCAST(CViewReportAnalysis, unit))
+            resource = IDR_CELL_BOARD_TOOLBAR;
+        else if (DYNAMIC_DOWNCAST(CViewCutPage, unit) && !DYNAMIC_DOWNCAST(CViewDetail, unit))
+            resource = IDR_CELL_CHART_TOOLBAR;
+        strip->LoadStripToolBar(resource);
+    };
+    CQKSplitViewBase::SetTitleStripHooks(hooks);
 }
 
 void UpdateMenuCmdUI(CMenu* menu, CWnd* target, BOOL all)
