@@ -289,6 +289,13 @@ void CSuperTitle::OnPointer(HWND under, POINT screen)
         strip->GetWindowRect(&stripRect);
         if (screen.y < cell.top + kEdgeBand) {
             if (!strip->IsWindowVisible() && strip->IsOwnersPageActive()) {
+                // The unit under the strip paints round it from now on,
+                // not over it (its live updates would wipe the strip).
+                for (HWND unit = under; unit && unit != window; unit = ::GetParent(unit))
+                    if (::GetParent(unit) == window) {
+                        ::SetWindowLongA(unit, GWL_STYLE, ::GetWindowLongA(unit, GWL_STYLE) | WS_CLIPSIBLINGS);
+                        break;
+                    }
                 CRect anchor(0, 0, cell.Width(), cell.Height());
                 strip->PlaceStrip(&anchor, TRUE);
                 g_lastStrip = strip;
