@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "pages/AnalysisUnitTable.h"
 #include "pages/QKSplitViewBase.h"
 #include "views/ViewDetail.h"
 #include "views/ViewReport.h"
@@ -358,10 +359,22 @@ void CSuperTitle::OnMenuButton(UINT id)
                                  MAKELPARAM(place.left, place.bottom));
         return;
     }
+    CWnd* target = GetActiveChildFrame();
+    // 图表 offers the units a cell can take, when the split views have them;
+    // the owning cell takes the unit chosen.
+    if (HMENU units = id == kChartButton ? CopyAsPopup(GetUnitMenu()) : nullptr) {
+        CWnd* cell = m_owner && ::IsWindow(m_owner->m_hWnd) ? m_owner : target;
+        CMenu menu;
+        if (!menu.CreatePopupMenu() || !menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(units), "插入内容")) {
+            ::DestroyMenu(units);
+            return;
+        }
+        menu.TrackPopupMenu(TPM_LEFTALIGN, place.left, place.bottom, cell ? cell : AfxGetMainWnd());
+        return;
+    }
     CMenu menu;
     if (!menu.LoadMenu(kWindowMenu) || !menu.GetSubMenu(0))
         return;
-    CWnd* target = GetActiveChildFrame();
     menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN, place.left, place.bottom,
                                        target ? target : AfxGetMainWnd());
 }

@@ -472,4 +472,46 @@ TEST_F(SplitPageCellsTest, TheCellsStripShowsAtItsTopEdgeWithTheToolBarOfTheUnit
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+// The strip's 图表 offers the units a cell takes: its one entry 插入内容
+// holds the unit menu, and Ctrl with 行情报价表 → 沪深报价 there brings the
+// board beside the chart as a second tab.
+TEST_F(SplitPageCellsTest, TheStripsChartButtonInsertsAUnitIntoTheCell)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-strip-units-"));
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(640, 400)));
+    const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 1280); };
+    ASSERT_TRUE(chart(GrabUntil(*m_program, chart, 30s))) << "the cell shows no chart";
+
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    const auto strip = [&](const QImage& s) { return StripWidth(s, kCellTop, kCellRight); };
+    mouse.MoveTo(640, 500);
+    mouse.MoveTo(640, kCellTop);
+    ASSERT_GT(strip(GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s)), 0)
+        << "no strip at the cell's top edge";
+    mouse.Click(kMenuButtonX + 44, kCellTop + 11);
+    // A menu of one entry: lower than the popups the other menus show.
+    const auto menuShown = [&] {
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (w.id != m_window->id && w.width < 400 && w.height > 10)
+                return true;
+        return false;
+    };
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (!menuShown() && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    Save(m_x->GrabScreen(), "cell-strip-units-menu.png");
+    ASSERT_TRUE(menuShown()) << "图表 showed no menu";
+    for (unsigned long key : {XK_Down, XK_Right, XK_Right})
+        m_x->PressKey(m_window->id, key);
+    m_x->PressKeyWith(m_window->id, XK_Control_L, XK_Return);
+    const auto board = [](const QImage& s) { return PriceInk(s, 140) > 200; };
+    const QImage screen = Save(GrabUntil(*m_program, board, 30s), "cell-strip-units-board.png");
+    m_x->ReleaseModifier(m_window->id, XK_Control_L);
+    EXPECT_TRUE(board(screen)) << "插入内容 of 图表 did not bring the board beside the chart";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 }  // namespace
