@@ -25,6 +25,7 @@
 namespace {
 
 uint16_t g_unitCounter = 1;
+CellTitleStripHooks g_stripHooks;
 
 constexpr int kCloseUnit = 40508;
 constexpr int kLinkSettings = 40509;
@@ -64,6 +65,16 @@ END_MESSAGE_MAP()
 
 CQKSplitViewBase::CQKSplitViewBase() : m_nUnitNumber(g_unitCounter++) { m_dwViewStyle = kCellTitleTop; }
 
+CQKSplitViewBase::~CQKSplitViewBase() = default;
+
+void CQKSplitViewBase::SetTitleStripHooks(const CellTitleStripHooks& hooks) { g_stripHooks = hooks; }
+
+void CQKSplitViewBase::LoadTitleStripToolBar()
+{
+    if (m_pTitleStrip && ::IsWindow(m_pTitleStrip->m_hWnd) && g_stripHooks.loadToolBar)
+        g_stripHooks.loadToolBar(m_pTitleStrip.get(), GetActiveWnd());
+}
+
 int CQKSplitViewBase::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CQKTabManagerView::OnCreate(lpCreateStruct) == -1)
@@ -79,6 +90,9 @@ int CQKSplitViewBase::OnCreate(LPCREATESTRUCT lpCreateStruct)
     // The units a cell offers come from the one table of analysis units:
     // it is there once any cell is (a second build does nothing).
     BuildAnalysisUnitTable();
+    // The strip waits hidden until the pointer touches the cell's top edge.
+    if (g_stripHooks.make)
+        m_pTitleStrip.reset(g_stripHooks.make(this));
     return 0;
 }
 
@@ -436,6 +450,7 @@ void CQKSplitViewBase::OnSize(UINT nType, int cx, int cy)
 
 void CQKSplitViewBase::OnDestroy()
 {
+    m_pTitleStrip.reset();
     DestroyCellSplitter();
     CQKTabManagerView::OnDestroy();
 }

@@ -4,6 +4,7 @@
 // carries a unit number for its title, offers the cell menu on a right
 // click and runs the cell commands (close, lock width, height or unit).
 
+#include <memory>
 #include <vector>
 
 #include "pages/QKTabManagerView.h"
@@ -21,10 +22,24 @@ inline constexpr DWORD kCellUnitLocked = 0x800;
 inline constexpr DWORD kCellWidthLocked = 0x2000;
 inline constexpr DWORD kCellHeightLocked = 0x4000;
 
+// The cell's auto-hide title strip is a window of the shell, above the
+// pages: the shell makes it for a new cell and loads a unit's tool bar
+// into it.
+struct CellTitleStripHooks {
+    CWnd* (*make)(CWnd* cell) = nullptr;
+    void (*loadToolBar)(CWnd* strip, CWnd* unit) = nullptr;
+};
+
 class CQKSplitViewBase : public CQKTabManagerView {
     DECLARE_DYNCREATE(CQKSplitViewBase)
 public:
     CQKSplitViewBase();
+    ~CQKSplitViewBase() override;
+
+    static void SetTitleStripHooks(const CellTitleStripHooks& hooks);
+    // The cell's title strip, NULL when the shell made none.
+    CWnd* GetTitleStrip() const { return m_pTitleStrip.get(); }
+    void LoadTitleStripToolBar() override;
 
     BOOL IsWidthLocked() const { return (m_dwViewStyle & kCellWidthLocked) != 0; }
     BOOL IsHeightLocked() const { return (m_dwViewStyle & kCellHeightLocked) != 0; }
@@ -101,4 +116,5 @@ protected:
     CQKSplitterWnd* m_pCellSplitter = nullptr;
     CQKSplitViewBase* m_pFirstCell = nullptr;
     CQKSplitViewBase* m_pSecondCell = nullptr;
+    std::unique_ptr<CWnd> m_pTitleStrip;
 };

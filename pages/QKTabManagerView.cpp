@@ -363,6 +363,7 @@ int CQKTabManagerView::OnTabSelChange(int index, int code)
         return CloseActiveTab();
     }
     ActivateTab(index);
+    LoadTitleStripToolBar();
     return 1;
 }
 

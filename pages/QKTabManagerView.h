@@ -44,6 +44,9 @@ public:
     int SetTabText(CWnd* window, LPCSTR text);
     virtual void UpdateTabStrip(int flags);
     virtual int OnTabSelChange(int index, int code);
+    // After a tab switch: a view with a title strip loads the tool bar of
+    // the unit now shown into it.
+    virtual void LoadTitleStripToolBar() {}
     int CreateTabStrip();
 
     void Serialize(CArchive& ar) override;

@@ -160,6 +160,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         strip->SetOwnerLink(slot);
         return strip;
     });
+    InstallCellTitleStrips();
     static bool startupTimerSet = false;
     if (!startupTimerSet) {
         startupTimerSet = true;

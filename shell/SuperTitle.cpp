@@ -6,6 +6,11 @@
 
 #include <algorithm>
 
+#include "pages/AnalysisUnitTable.h"
+#include "pages/QKSplitViewBase.h"
+#include "views/ViewDetail.h"
+#include "views/ViewReport.h"
+
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "platform/controls/Menu.h"
@@ -285,6 +290,13 @@ void CSuperTitle::OnPointer(HWND under, POINT screen)
         strip->GetWindowRect(&stripRect);
         if (screen.y < cell.top + kEdgeBand) {
             if (!strip->IsWindowVisible() && strip->IsOwnersPageActive()) {
+                // The unit under the strip paints round it from now on,
+                // not over it (its live updates would wipe the strip).
+                for (HWND unit = under; unit && unit != window; unit = ::GetParent(unit))
+                    if (::GetParent(unit) == window) {
+                        ::SetWindowLongA(unit, GWL_STYLE, ::GetWindowLongA(unit, GWL_STYLE) | WS_CLIPSIBLINGS);
+                        break;
+                    }
                 CRect anchor(0, 0, cell.Width(), cell.Height());
                 strip->PlaceStrip(&anchor, TRUE);
                 g_lastStrip = strip;
@@ -347,10 +359,22 @@ void CSuperTitle::OnMenuButton(UINT id)
                                  MAKELPARAM(place.left, place.bottom));
         return;
     }
+    CWnd* target = GetActiveChildFrame();
+    // 图表 offers the units a cell can take, when the split views have them;
+    // the owning cell takes the unit chosen.
+    if (HMENU units = id == kChartButton ? CopyAsPopup(GetUnitMenu()) : nullptr) {
+        CWnd* cell = m_owner && ::IsWindow(m_owner->m_hWnd) ? m_owner : target;
+        CMenu menu;
+        if (!menu.CreatePopupMenu() || !menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(units), "插入内容")) {
+            ::DestroyMenu(units);
+            return;
+        }
+        menu.TrackPopupMenu(TPM_LEFTALIGN, place.left, place.bottom, cell ? cell : AfxGetMainWnd());
+        return;
+    }
     CMenu menu;
     if (!menu.LoadMenu(kWindowMenu) || !menu.GetSubMenu(0))
         return;
-    CWnd* target = GetActiveChildFrame();
     menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN, place.left, place.bottom,
                                        target ? target : AfxGetMainWnd());
 }
@@ -437,6 +461,27 @@ BOOL CSuperTitle::PreTranslateMessage(MSG* pMsg)
         }
     }
     return CPymBaseDialog::PreTranslateMessage(pMsg);
+}
+
+void InstallCellTitleStrips()
+{
+    CellTitleStripHooks hooks;
+    hooks.make = [](CWnd* cell) -> CWnd* {
+        auto strip = std::make_unique<CSuperTitle>(cell, IDD_SUPER_TITLE_AUTOHIDE, SUPER_TITLE_AUTOHIDE);
+        return ::IsWindow(strip->m_hWnd) ? strip.release() : nullptr;
+    };
+    hooks.loadToolBar = [](CWnd* window, CWnd* unit) {
+        auto* strip = dynamic_cast<CSuperTitle*>(window);
+        if (!strip)
+            return;
+        int resource = -1;
+        if (DYNAMIC_DOWNCAST(CViewReport, unit) || DYNAMIC_DOWNCAST(CViewReportAnalysis, unit))
+            resource = IDR_CELL_BOARD_TOOLBAR;
+        else if (DYNAMIC_DOWNCAST(CViewCutPage, unit) && !DYNAMIC_DOWNCAST(CViewDetail, unit))
+            resource = IDR_CELL_CHART_TOOLBAR;
+        strip->LoadStripToolBar(resource);
+    };
+    CQKSplitViewBase::SetTitleStripHooks(hooks);
 }
 
 void UpdateMenuCmdUI(CMenu* menu, CWnd* target, BOOL all)

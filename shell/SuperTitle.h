@@ -96,6 +96,12 @@ private:
     int m_toolBarId = -1;
 };
 
+// Split cells get their auto-hide strip from here, and a unit shown after
+// a tab switch its tool bar: a chart's or a board's, none for other units.
+void InstallCellTitleStrips();
+constexpr UINT IDR_CELL_CHART_TOOLBAR = 30855;
+constexpr UINT IDR_CELL_BOARD_TOOLBAR = 30856;
+
 // Brings the menu's enabled and checked states up to date against the
 // frame: with all 0 only its last item, with all 1 every item with a
 // command id and every submenu. Items without a handler are disabled.

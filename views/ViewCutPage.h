@@ -29,6 +29,10 @@ class CStockInfo;
 inline constexpr UINT kPageTurnTimer = 30013;
 // Option of the public data holding the page turn's seconds.
 inline constexpr int kPageTurnOption = 26165;
+// 窗口 → 右侧分栏: the active page gains (or drops) its narrow side view.
+inline constexpr UINT kSideViewCommand = 30512;
+// The width of the side view of a page divided side by side.
+inline constexpr int kSideViewWidth = 180;
 // The mark of a wheel message that a page has already forwarded.
 inline constexpr UINT kWheelForwarded = 0xF000;
 // The key event of a keyboard-wizard key (flags << 16 | repeat).
@@ -127,6 +131,13 @@ public:
     BOOL IsCellMaximized();
     // Removes both cells (WM_USER+103).
     void RemoveCells();
+    // Divides the page into its content and a narrow companion view (180
+    // pixels to the right in mode 2, below in mode 1); FALSE when divided.
+    virtual BOOL SplitWithSideView(int mode);
+    BOOL HasSideView() const { return m_bSideView; }
+    // Passes the call on to the partner, or (once per counter, on a page
+    // with view style 2) to the content of every cell of the frame.
+    int PassToFrameViews(int a, int* counter) override;
     CViewCutPage* GetFirstCell() const { return m_pFirstCell; }
     CViewCutPage* GetSecondCell() const { return m_pSecondCell; }
     CQKSplitterWnd* GetCellSplitter() const { return m_pCellSplitter; }
@@ -519,6 +530,8 @@ protected:
     afx_msg void OnViewCommand30234() { OnViewCommand(30234); }
     afx_msg void OnViewCommand30248() { OnViewCommand(30248); }
     afx_msg void OnToggleCellMaximized() { ToggleCellMaximized(); }
+    afx_msg void OnSideViewCommand();
+    afx_msg void OnUpdateSideViewCommand(CCmdUI* ui);
     afx_msg LRESULT OnWheelMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnBlockMenuByNumber(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRootPaneCommandUpdate(WPARAM wParam, LPARAM lParam);
@@ -553,6 +566,7 @@ protected:
     std::unique_ptr<CCutPageBox> m_pageBox;  // the page's own quote box
     int m_nTabItemId = -1;
     int m_nSplitMode = 0;
+    bool m_bSideView = false;  // the cells are the content and its side view
     uint16_t m_nCellNumber = kNoCellNumber;
     CViewCutPage* m_pContentView = nullptr;
     std::vector<CViewCutPage*> m_frameViews;  // the leaves, on the top page

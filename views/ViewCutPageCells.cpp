@@ -1,6 +1,7 @@
 // The cells of a page (two page views in a splitter, divided again as
 // needed) and the page's record of the page file.
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "core/RunLog.h"
 #include "core/StockInfo.h"
+#include "frames/CutPageBox.h"
 #include "platform/base/Archive.h"
 #include "pages/PageFrameBase.h"
 #include "pages/PageSettings.h"
@@ -145,9 +147,141 @@ void CViewCutPage::RemoveCells()
         m_pCellSplitter = nullptr;
     }
     m_nSplitMode = 0;
+    m_bSideView = false;
     RemoveViewStyle(0x40, TRUE);
     RenumberCells();
     Invalidate(FALSE);
+}
+
+BOOL CViewCutPage::SplitWithSideView(int mode)
+{
+    if (HasSplitter())
+        return FALSE;
+    if (CCutPageBox* box = GetFloatingBox(); box && ::IsWindow(box->m_hWnd))
+        box->ShowWindow(SW_HIDE);
+    const int oldMode = m_nSplitMode;
+    m_nSplitMode = mode;
+    if (mode != 1 && mode != 2) {
+        m_nSplitMode = oldMode;
+        return FALSE;
+    }
+    const int rows = mode == 1 ? 2 : 1;
+    const int cols = mode == 1 ? 1 : 2;
+    m_pCellSplitter = new ST_SplitterWnd(0, mode == 2);
+    if (!m_pCellSplitter->CreateStatic(this, rows, cols, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) {
+        delete m_pCellSplitter;
+        m_pCellSplitter = nullptr;
+        m_nSplitMode = oldMode;
+        return FALSE;
+    }
+    m_pCellSplitter->SetSplitMode(5);
+    const int sideRow = mode == 1 ? 1 : 0;
+    const int sideCol = mode == 1 ? 0 : 1;
+    if (!m_pCellSplitter->CreateView(0, 0, RUNTIME_CLASS(CViewCutPage), CSize(0, 0), nullptr) ||
+        !m_pCellSplitter->CreateView(sideRow, sideCol, RUNTIME_CLASS(CViewCutPage), CSize(0, 0), nullptr)) {
+        m_pCellSplitter->DestroyWindow();
+        delete m_pCellSplitter;
+        m_pCellSplitter = nullptr;
+        m_nSplitMode = oldMode;
+        return FALSE;
+    }
+    m_bSideView = true;
+    auto* first = dynamic_cast<CViewCutPage*>(m_pCellSplitter->GetPane(0, 0));
+    auto* side = dynamic_cast<CViewCutPage*>(m_pCellSplitter->GetPane(sideRow, sideCol));
+    m_pFirstCell = first;
+    m_pSecondCell = side;
+    // The content takes the page's stock and kind and builds its panes
+    // again; the side view only holds the block and asks for its data.
+    if (first)
+        first->ChangeStock(&m_context, 1, 1, 0, 0);
+    if (side) {
+        side->SetContextBlock(&m_context);
+        side->OnInitialUpdate();
+        side->Refresh();
+    }
+
+    // The parent's area in this page's coordinates: every row the whole
+    // height, the side column its fixed width and the content the rest.
+    CRect area;
+    if (CWnd* parent = GetParent()) {
+        parent->GetClientRect(&area);
+        parent->MapWindowPoints(this, &area);
+    } else {
+        GetClientRect(&area);
+    }
+    for (int r = 0; r < rows; ++r)
+        m_pCellSplitter->SetRowInfo(r, area.Height(), 0);
+    if (cols == 2) {
+        m_pCellSplitter->SetColumnInfo(0, std::max(0, area.Width() - kSideViewWidth), 0);
+        m_pCellSplitter->SetColumnInfo(1, kSideViewWidth, 0);
+    } else {
+        m_pCellSplitter->SetColumnInfo(0, area.Width(), 0);
+    }
+    m_pCellSplitter->RecalcLayout();
+    m_pCellSplitter->MoveWindow(&area, TRUE);
+    m_pCellSplitter->RecalcLayout();
+    RenumberCells();
+    if (first) {
+        first->RequestData();
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->SetActiveView(first, FALSE);
+    }
+    return TRUE;
+}
+
+void CViewCutPage::OnSideViewCommand()
+{
+    CViewCutPage* page = GetTopPageView();
+    if (page->m_bSideView && page->HasSplitter()) {
+        page->RemoveCells();
+        if (CFrameWnd* frame = page->GetParentFrame())
+            frame->SetActiveView(page, FALSE);
+        page->RequestData();
+        return;
+    }
+    page->SplitWithSideView(2);
+}
+
+void CViewCutPage::OnUpdateSideViewCommand(CCmdUI* ui)
+{
+    CViewCutPage* page = GetTopPageView();
+    const bool shown = page->m_bSideView && page->HasSplitter();
+    ui->Enable(shown || !page->HasSplitter());
+    ui->SetCheck(shown ? 1 : 0);
+}
+
+int CViewCutPage::PassToFrameViews(int a, int* counter)
+{
+    if (!HasViewStyle(2)) {
+        // A page and its side panel are each other's partner: a call that
+        // comes back from the partner stops here.
+        static bool passing = false;
+        if (!m_pPartner || passing)
+            return 0;
+        passing = true;
+        const int result = static_cast<CQKView*>(m_pPartner)->PassToFrameViews(a, counter);
+        passing = false;
+        return result;
+    }
+    if (counter) {
+        if (*counter >= 1)
+            return 0;
+        ++*counter;
+    }
+    if (a == 1)
+        return 0;
+    int passed = 0;
+    const std::vector<CViewCutPage*> views = GetTopPageView()->m_frameViews;
+    for (CViewCutPage* view : views) {
+        if (view->HasViewStyle(0x800))
+            continue;
+        CViewCutPage* content = view->GetContentView() ? view->GetContentView() : view;
+        if (content == this)
+            continue;
+        static_cast<CQKView*>(content)->PassToFrameViews(a, counter);
+        ++passed;
+    }
+    return passed;
 }
 
 void CViewCutPage::RenumberCells()

@@ -189,6 +189,9 @@ public:
     virtual BOOL HasViewStyleA(UINT mask) { return HasViewStyle(mask); }
     virtual BOOL HasViewStyleB(UINT mask) { return HasViewStyle(mask); }
     virtual int VisitLinked(int) { return 0; }
+    // A call passed on from page to page of one frame; the pages that take
+    // part answer it.
+    virtual int PassToFrameViews(int, int*) { return 0; }
     virtual int ExecutePageCommand(UINT, WPARAM, LPARAM) { return 0; }
     virtual BOOL SharePanes(CQKView* other);
     virtual BOOL OnPaneCreated(CQKBase*, int) { return IsViewMode(1); }

@@ -884,6 +884,8 @@ int main(int argc, char** argv)
         {125, 25, 15, 8, silver, ReplayImage},         // the history replay's tool bar (toolbars/125.toolbar)
         {10284, 16, 16, 1, silver, Generic},           // the history replay's go-to button         // the information-mine browser's tool bar (toolbars/10125.toolbar)
         {7111, 16, 15, 9, silver, Generic},            // the browser page's tool bar (toolbars/7111.toolbar)
+        {30855, 16, 15, 4, silver, ToolImage},         // a split cell's strip over a chart (toolbars/30855.toolbar)
+        {30856, 16, 15, 2, silver, ToolImage},         // a split cell's strip over a board (toolbars/30856.toolbar)
         {468, 16, 15, 31, silver, EditorImage},        // the HTML editor's formatting tool bar (toolbars/468.toolbar)
         {10291, 16, 16, 6, teal, InfoMineItem},             // the information-mine list: item, favourite, unread/read today, unread/read older
         {28618, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 1); }},

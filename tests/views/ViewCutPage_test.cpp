@@ -569,3 +569,63 @@ TEST_F(PageTest, LinkedCellsFollowTheStockOfOne)
 }
 
 }  // namespace
+
+// A page that counts the calls passed on to it.
+class PassCountingPage : public CViewCutPage {
+public:
+    int PassToFrameViews(int a, int* counter) override
+    {
+        ++passed;
+        return CViewCutPage::PassToFrameViews(a, counter);
+    }
+    int passed = 0;
+};
+
+TEST_F(PageTest, ACallPassesToThePartnerOrOnceToEveryCell)
+{
+    // Without view style 2 the partner takes the call; two partners that
+    // both pass it on stop after one round.
+    Host host(600, 300);
+    CViewCutPage* page = MakePage<CViewCutPage>(host.get());
+    Host sideHost(180, 300);
+    auto* partner = MakePage<PassCountingPage>(sideHost.get());
+    page->LinkView(partner);
+    int counter = 0;
+    page->PassToFrameViews(0, &counter);
+    EXPECT_EQ(partner->passed, 1) << "the partner did not take the call";
+    EXPECT_EQ(counter, 0) << "only a page with view style 2 raises the counter";
+
+    // With view style 2 the counter rises once and every cell takes the call.
+    ASSERT_TRUE(page->SplitCell(2));
+    page->AddViewStyle(2);
+    EXPECT_EQ(page->PassToFrameViews(1, &counter), 0) << "a call with 1 is not passed to the cells";
+    EXPECT_EQ(counter, 1);
+    counter = 0;
+    EXPECT_EQ(page->PassToFrameViews(0, &counter), 2) << "both cells take the call";
+    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(page->PassToFrameViews(0, &counter), 0) << "a second call with the counter raised does nothing";
+    page->GetFirstCell()->AddViewStyle(0x800);
+    counter = 0;
+    EXPECT_EQ(page->PassToFrameViews(0, &counter), 1) << "a cell with view style 0x800 is left out";
+}
+
+TEST_F(PageTest, TheSideViewTakes180PixelsAtTheRight)
+{
+    Host host(600, 300);
+    CViewCutPage* page = MakePage<CViewCutPage>(host.get());
+    page->m_context.m_code.Set(0x1101, "600000");
+    EXPECT_FALSE(page->SplitWithSideView(3)) << "only modes 1 and 2 divide";
+    EXPECT_EQ(page->GetCellSplitter(), nullptr);
+    ASSERT_TRUE(page->SplitWithSideView(2));
+    EXPECT_FALSE(page->SplitWithSideView(2)) << "a divided page is not divided again";
+    int width = 0;
+    int minimum = -1;
+    page->GetCellSplitter()->GetColumnInfo(0, width, minimum);
+    EXPECT_EQ(width, 600 - 180) << "the content takes the width less the side view's";
+    EXPECT_EQ(minimum, 0);
+    ASSERT_NE(page->GetSecondCell(), nullptr);
+    EXPECT_EQ(page->GetSecondCell()->GetContextBlock()->m_code, page->m_context.m_code)
+        << "the side view holds the page's block";
+    page->SendMessage(WM_USER + 103, 0, 0);
+    EXPECT_FALSE(page->HasSideView());
+}

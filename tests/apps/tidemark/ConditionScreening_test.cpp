@@ -304,8 +304,8 @@ TEST_F(ConditionScreeningTest, TheReportBarsScreeningShowsItsHitsAndTheirSummary
                numberedRows(s) == static_cast<int>(expected.size());
     };
     QImage shown = GrabUntil(*program, resultPage, 5s);
-    for (int downs = 10; downs >= 9 && !resultPage(shown); --downs) {
-        ChooseMenuEntry(*program, *window, 5, downs);  // 窗口: the pages after its eight commands
+    for (int downs = 11; downs >= 10 && !resultPage(shown); --downs) {
+        ChooseMenuEntry(*program, *window, 5, downs);  // 窗口: the pages after its nine commands
         shown = GrabUntil(*program, resultPage, 20s);
     }
     Save(shown, "result-page-results.png");

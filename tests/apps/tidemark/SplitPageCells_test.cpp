@@ -373,3 +373,140 @@ TEST_F(SplitPageCellsTest, TheDayBarStoreKeepsItsStocksDaysInAFileAndNamesIt)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The page's one cell on the screen: its top edge and right end, and the
+// row of its unit tabs with the first two tabs' middles.
+constexpr int kCellTop = 125;
+constexpr int kCellRight = 1276;
+constexpr int kTabY = 962;
+constexpr int kFirstTabX = 27;
+constexpr int kSecondTabX = 80;
+// The strip's 菜单 button, 77 + 88 pixels left of the strip's right end.
+constexpr int kMenuButtonX = 1136;
+
+// The strip over a cell: the pointer at the cell's top edge shows it at the
+// cell's top right, leaving the cell hides it. Its row of background stands
+// at the cell's top, as wide as the strip; the width says which tool bar it
+// carries. 0 when no strip shows.
+int StripWidth(const QImage& s, int top, int right)
+{
+    const QRgb band = s.pixel(right - 20, top);
+    if (Luminance(band) < 15)
+        return 0;  // the chart's black background: no strip
+    int left = right - 20;
+    while (left > 0 && s.pixel(left - 1, top) == band)
+        --left;
+    return right - left;
+}
+
+// A minute chart in the page's one cell; the pointer at the cell's top edge
+// brings the cell's strip, and away from it the strip goes. A board added
+// beside the chart as a second tab, then each tab clicked: the strip
+// carries the tool bar of the unit shown, wider for the chart's four
+// buttons than for the board's two, and narrowest before any was loaded.
+TEST_F(SplitPageCellsTest, TheCellsStripShowsAtItsTopEdgeWithTheToolBarOfTheUnitShown)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-strip-"));
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(640, 400)));
+    const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 1280); };
+    const QImage shown = Save(GrabUntil(*m_program, chart, 30s), "cell-strip-chart.png");
+    ASSERT_TRUE(chart(shown)) << "the cell shows no chart";
+
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    const auto strip = [&](const QImage& s) { return StripWidth(s, kCellTop, kCellRight); };
+    // The pointer rests on the chart first, then touches the cell's top edge.
+    mouse.MoveTo(640, 500);
+    mouse.MoveTo(640, kCellTop);
+    QImage screen = Save(GrabUntil(*m_program, [&](const QImage& s) { return strip(s) > 0; }, 30s), "cell-strip-bare.png");
+    const int bare = strip(screen);
+    EXPECT_GE(bare, 150) << "no strip at the cell's top edge";
+    EXPECT_LE(bare, 185) << "the strip carries a tool bar before any was loaded";
+    mouse.MoveTo(640, 500);
+    screen = Save(GrabUntil(*m_program, [&](const QImage& s) { return strip(s) == 0; }, 30s), "cell-strip-gone.png");
+    ASSERT_EQ(strip(screen), 0) << "the strip stayed when the pointer left it";
+
+    // The strip's 菜单 shows the cell's menu; Ctrl with 插入内容 → 行情报价表
+    // → 沪深报价 there: the board joins the chart as a second tab.
+    mouse.MoveTo(640, kCellTop);
+    GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s);
+    mouse.Click(kMenuButtonX, kCellTop + 11);
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    Save(m_x->GrabScreen(), "cell-strip-cell-menu.png");
+    ASSERT_FALSE(Popups(*m_program, m_window->id).empty()) << "菜单 showed no cell menu";
+    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up, XK_Right, XK_Right})
+        m_x->PressKey(m_window->id, key);
+    m_x->PressKeyWith(m_window->id, XK_Control_L, XK_Return);
+    const auto board = [](const QImage& s) { return PriceInk(s, 140) > 200; };
+    screen = Save(GrabUntil(*m_program, board, 30s), "cell-strip-board.png");
+    m_x->ReleaseModifier(m_window->id, XK_Control_L);
+    ASSERT_TRUE(board(screen)) << "the board did not come beside the chart";
+
+    const auto widthAfterTab = [&](int tabX, const std::string& picture) {
+        mouse.Click(tabX, kTabY);
+        mouse.MoveTo(640, 500);
+        mouse.MoveTo(640, kCellTop);
+        const QImage s = Save(GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s), picture);
+        const int width = strip(s);
+        mouse.MoveTo(640, 500);
+        GrabUntil(*m_program, [&](const QImage& g) { return strip(g) == 0; }, 30s);
+        return width;
+    };
+    const int withChart = widthAfterTab(kFirstTabX, "cell-strip-chart-tools.png");
+    const int withBoard = widthAfterTab(kSecondTabX, "cell-strip-board-tools.png");
+    EXPECT_GT(withBoard, bare + 30) << "the board's tab gave the strip no tool bar";
+    EXPECT_GT(withChart, withBoard + 30) << "the chart's tab did not give the strip its four buttons";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The strip's 图表 offers the units a cell takes: its one entry 插入内容
+// holds the unit menu, and Ctrl with 行情报价表 → 沪深报价 there brings the
+// board beside the chart as a second tab.
+TEST_F(SplitPageCellsTest, TheStripsChartButtonInsertsAUnitIntoTheCell)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-strip-units-"));
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(640, 400)));
+    const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 1280); };
+    ASSERT_TRUE(chart(GrabUntil(*m_program, chart, 30s))) << "the cell shows no chart";
+
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    const auto strip = [&](const QImage& s) { return StripWidth(s, kCellTop, kCellRight); };
+    mouse.MoveTo(640, 500);
+    mouse.MoveTo(640, kCellTop);
+    ASSERT_GT(strip(GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s)), 0)
+        << "no strip at the cell's top edge";
+    mouse.Click(kMenuButtonX + 44, kCellTop + 11);
+    // A menu of one entry: lower than the popups the other menus show.
+    const auto menuShown = [&] {
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (w.id != m_window->id && w.width < 400 && w.height > 10)
+                return true;
+        return false;
+    };
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (!menuShown() && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    Save(m_x->GrabScreen(), "cell-strip-units-menu.png");
+    ASSERT_TRUE(menuShown()) << "图表 showed no menu";
+    for (unsigned long key : {XK_Down, XK_Right, XK_Right})
+        m_x->PressKey(m_window->id, key);
+    m_x->PressKeyWith(m_window->id, XK_Control_L, XK_Return);
+    const auto board = [](const QImage& s) { return PriceInk(s, 140) > 200; };
+    const QImage screen = Save(GrabUntil(*m_program, board, 30s), "cell-strip-units-board.png");
+    m_x->ReleaseModifier(m_window->id, XK_Control_L);
+    EXPECT_TRUE(board(screen)) << "插入内容 of 图表 did not bring the board beside the chart";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
