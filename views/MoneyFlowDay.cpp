@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr size_t kFirstGroup = 10;
-constexpr size_t kGroupSize = 30;
-
 template <typename T>
 T ReadAt(const uint8_t* bytes, size_t offset)
 {
@@ -32,24 +29,14 @@ const std::array<const char*, 4>& MoneyFlowClassLabels()
     return labels;
 }
 
-std::optional<MoneyFlowDay> LoadMoneyFlowRecord(const uint8_t* record, size_t length, int32_t date)
+std::optional<MoneyFlowDayRecord> LoadMoneyFlowRecord(const uint8_t* record, size_t length, int32_t date)
 {
     if (!record || length < kMoneyFlowLiveSize)
         return std::nullopt;
-    MoneyFlowDay day;
-    day.date = date;
-    for (size_t group = 0; group < 4; ++group) {
-        const size_t base = kFirstGroup + kGroupSize * group;
-        const size_t cls = 3 - group;  // the file starts with 超大
-        day.volumeA[cls] = static_cast<float>(ReadAt<int32_t>(record, base));
-        day.volumeB[cls] = static_cast<float>(ReadAt<int32_t>(record, base + 4));
-        day.amountC[cls] = ReadAt<float>(record, base + 8) * 0.01f;
-        day.amountD[cls] = ReadAt<float>(record, base + 12) * 0.01f;
-    }
-    return day;
+    return MoneyFlowDayFromLive(record, date);
 }
 
-std::optional<MoneyFlowDay> FindMoneyFlowDay(const CString& path, int32_t date)
+std::optional<MoneyFlowDayRecord> FindMoneyFlowDay(const CString& path, int32_t date)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(SlashedPath(path).c_str(), "rb"));
     if (!file)
@@ -59,12 +46,12 @@ std::optional<MoneyFlowDay> FindMoneyFlowDay(const CString& path, int32_t date)
         if (ReadAt<int32_t>(record.data(), 0) == date)
             return LoadMoneyFlowRecord(record.data() + 4, kMoneyFlowLiveSize, date);
     }
-    MoneyFlowDay zeroed;
+    MoneyFlowDayRecord zeroed{};
     zeroed.date = date;
     return zeroed;
 }
 
-std::vector<float> MoneyFlowChartValues(const MoneyFlowDay& day, int pageKind)
+std::vector<float> MoneyFlowChartValues(const MoneyFlowDayRecord& day, int pageKind)
 {
     std::vector<float> values;
     for (size_t cls = 0; cls < 4; ++cls) {

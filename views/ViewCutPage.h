@@ -137,7 +137,9 @@ public:
     BOOL HasSideView() const { return m_bSideView; }
     // Passes the call on to the partner, or (once per counter, on a page
     // with view style 2) to the content of every cell of the frame.
-    int PassToFrameViews(int a, int* counter) override;
+    int PassToFrameViews(int a, FramePassRecord* pass) override;
+    // The pages of the frame a passed call reaches, this page left out.
+    std::vector<CQKView*> FrameContents();
     CViewCutPage* GetFirstCell() const { return m_pFirstCell; }
     CViewCutPage* GetSecondCell() const { return m_pSecondCell; }
     CQKSplitterWnd* GetCellSplitter() const { return m_pCellSplitter; }

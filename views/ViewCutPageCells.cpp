@@ -14,6 +14,7 @@
 #include "pages/PageFrameBase.h"
 #include "pages/PageSettings.h"
 #include "pages/QKDoc.h"
+#include "pages/QKSplitViewBase.h"
 #include "pages/QKSplitterWnd.h"
 #include "pages/TableBaseWnd.h"
 #include "views/ST_SplitterWnd.h"
@@ -250,7 +251,7 @@ void CViewCutPage::OnUpdateSideViewCommand(CCmdUI* ui)
     ui->SetCheck(shown ? 1 : 0);
 }
 
-int CViewCutPage::PassToFrameViews(int a, int* counter)
+int CViewCutPage::PassToFrameViews(int a, FramePassRecord* pass)
 {
     if (!HasViewStyle(2)) {
         // A page and its side panel are each other's partner: a call that
@@ -259,29 +260,48 @@ int CViewCutPage::PassToFrameViews(int a, int* counter)
         if (!m_pPartner || passing)
             return 0;
         passing = true;
-        const int result = static_cast<CQKView*>(m_pPartner)->PassToFrameViews(a, counter);
+        const int result = static_cast<CQKView*>(m_pPartner)->PassToFrameViews(a, pass);
         passing = false;
         return result;
     }
-    if (counter) {
-        if (*counter >= 1)
+    if (pass) {
+        if (pass->counter >= 1)
             return 0;
-        ++*counter;
+        ++pass->counter;
     }
     if (a == 1)
         return 0;
     int passed = 0;
-    const std::vector<CViewCutPage*> views = GetTopPageView()->m_frameViews;
-    for (CViewCutPage* view : views) {
-        if (view->HasViewStyle(0x800))
-            continue;
-        CViewCutPage* content = view->GetContentView() ? view->GetContentView() : view;
-        if (content == this)
-            continue;
-        static_cast<CQKView*>(content)->PassToFrameViews(a, counter);
+    for (CQKView* content : FrameContents()) {
+        content->PassToFrameViews(a, pass);
         ++passed;
     }
     return passed;
+}
+
+std::vector<CQKView*> CViewCutPage::FrameContents()
+{
+    // The frame's pages are the cells of this page's division, or, for a
+    // unit of a split page, the units the page's cells show; a cell locked
+    // to its unit takes no part.
+    std::vector<CQKView*> contents;
+    for (CViewCutPage* view : GetTopPageView()->m_frameViews) {
+        if (view->HasViewStyle(0x800))
+            continue;
+        CViewCutPage* content = view->GetContentView() ? view->GetContentView() : view;
+        if (content != this)
+            contents.push_back(content);
+    }
+    if (auto* unitCell = dynamic_cast<CQKSplitViewBase*>(GetParent())) {
+        for (CQKSplitViewBase* cell : unitCell->FrameCells()) {
+            if ((cell->m_dwViewStyle & kCellUnitLocked) != 0)
+                continue;
+            auto* unit = dynamic_cast<CQKView*>(cell->GetActiveWnd());
+            if (unit && unit != static_cast<CQKView*>(this))
+                contents.push_back(unit);
+        }
+    }
+    return contents;
 }
 
 void CViewCutPage::RenumberCells()

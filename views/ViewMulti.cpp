@@ -5,9 +5,7 @@
 #include <ctime>
 
 #include "comm/Packet.h"
-#include "core/DateValues.h"
 #include "core/MarketInfo.h"
-#include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "draw/base/MainContext.h"
@@ -51,8 +49,6 @@ namespace {
 // Page kinds and parameters the cells are shown with.
 constexpr int kTrendKind = 96;
 constexpr int kTrendParam = 48;
-// The trend pane's style that asks for one past day, as in the history window.
-constexpr UINT kPastDayStyle = 0x800000;
 // Value axis sides of a chart's engine style; prices rather than changes
 // on the right side.
 constexpr UINT kLeftAxis = 0x10010;
@@ -410,23 +406,6 @@ int CViewMulti::FillPeriodCells(const PageStockRecord* block)
     return GetCellCount();
 }
 
-void CViewMulti::ShowPastDay(CViewMultiCell* cell, const StockCode& code, int offset)
-{
-    // Today's cell keeps the live day; an earlier one asks for its own
-    // trading day, as the history window's trend does.
-    auto* trend = dynamic_cast<CCutStockTrend*>(cell->GetCurrentPane());
-    const CMarketData* market = GetMarketInfoByType(code.m_wMarket);
-    if (offset >= 0 || !trend || !market)
-        return;
-    int32_t day = market->GetInfo()->m_nTradeDate;
-    for (int i = 0; i < -offset && day > 0; ++i)
-        day = PreviousTradingDay(day);
-    if (day <= 0)
-        return;
-    trend->AddStyle(kPastDayStyle);
-    trend->OpenHistoryTrend(&day);
-}
-
 CCutStockTrend::TrendFigureList& CViewMulti::SharedTrendFigures()
 {
     // One for the program: the panes of the page of several days built last.
@@ -452,6 +431,9 @@ int CViewMulti::FillDayCells(const PageStockRecord* block)
             // The page's outer columns carry the price axes: the first its
             // left one, the last its right one, those between none.
             if (auto* trend = dynamic_cast<CCutStockTrend*>(cell->GetCurrentPane())) {
+                // Each cell is one day of the page's several: today last,
+                // each cell before it one trading day earlier.
+                trend->SetDayOffset(offset);
                 const bool first = col == 0;
                 const bool last = !first && col == m_grid.cols - 1;
                 trend->SetAxisSides(first ? kLeftAxis : last ? kRightAxis | kRightPrices : 0,
@@ -462,7 +444,6 @@ int CViewMulti::FillDayCells(const PageStockRecord* block)
                 trend->SetTrendFigureList(&shared);
                 shared.push_back(trend);
             }
-            ShowPastDay(cell, block->m_code, offset);
         }
     }
     return GetCellCount();

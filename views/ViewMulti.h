@@ -125,8 +125,6 @@ private:
     int FillStockCells(const PageStockRecord* block, const std::vector<CStockInfo*>& stocks);
     int FillPeriodCells(const PageStockRecord* block);
     int FillDayCells(const PageStockRecord* block);
-    // An earlier cell of the multi-day page shows the trading day offset days back.
-    void ShowPastDay(CViewMultiCell* cell, const StockCode& code, int offset);
     // Cell i shows the stock at (from + i) of the list.
     void ShowStocksFrom(int from);
     void ShowInCell(CViewMultiCell* cell, const StockCode& code, int kind, int param);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <ctime>
 
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
+#include "draw/panes/ChartDataHolder.h"
 #include "platform/base/File.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
@@ -23,8 +25,6 @@ constexpr COLORREF kAxis = 0xC0C0C0;
 constexpr int kDataFolderId = 34;
 constexpr int kFace = 10;
 
-MoneyFlowDay g_day;
-bool g_today = false;
 CViewTopPage* g_registered118 = nullptr;
 CViewTopPage* g_registered119 = nullptr;
 
@@ -73,7 +73,7 @@ BEGIN_MESSAGE_MAP(CViewTopPage, CViewCutPage)
     ON_MESSAGE(WM_MONEY_FLOW_DAY, OnDayMessage)
 END_MESSAGE_MAP()
 
-CViewTopPage::CViewTopPage() { g_day = MoneyFlowDay{}; }
+CViewTopPage::CViewTopPage() { MoneyFlowDay() = MoneyFlowDayRecord{}; }
 
 CViewTopPage::~CViewTopPage()
 {
@@ -83,8 +83,8 @@ CViewTopPage::~CViewTopPage()
         g_registered119 = nullptr;
 }
 
-MoneyFlowDay& CViewTopPage::SharedDay() { return g_day; }
-bool CViewTopPage::IsTodayDay() { return g_today; }
+MoneyFlowDayRecord& CViewTopPage::SharedDay() { return MoneyFlowDay(); }
+bool CViewTopPage::IsTodayDay() { return MoneyFlowTodayFlag() == 1; }
 void CViewTopPage::SetDataFolder(const CString& folder) { DataFolderOverride() = folder; }
 
 CViewTopPage* CViewTopPage::RegisteredPage(int kind)
@@ -123,24 +123,55 @@ int CViewTopPage::ChangeStock(const PageStockRecord* record, int, int, int, int)
 void CViewTopPage::LoadDay(int32_t date, const CString& code, int32_t today)
 {
     const CString folder = DataFolder();
-    const std::optional<MoneyFlowDay> day = FindMoneyFlowDay(folder + "zjlxday\\" + code + ".zjlx", date);
+    const std::optional<MoneyFlowDayRecord> day = FindMoneyFlowDay(folder + "zjlxday\\" + code + ".zjlx", date);
     if (!day)
         return;
-    g_day = *day;
-    g_today = false;
+    MoneyFlowDay() = *day;
+    MoneyFlowTodayFlag() = 0;
     if (date == today) {
         CFile live;
         if (live.Open(folder + "WLSS\\WL.css", CFile::modeRead | CFile::shareDenyNone)) {
             uint8_t record[kMoneyFlowLiveSize] = {};
             if (live.Read(record, sizeof record) == sizeof record) {
-                if (std::optional<MoneyFlowDay> now = LoadMoneyFlowRecord(record, sizeof record, date)) {
-                    g_day = *now;
-                    g_today = true;
+                if (std::optional<MoneyFlowDayRecord> now = LoadMoneyFlowRecord(record, sizeof record, date)) {
+                    MoneyFlowDay() = *now;
+                    MoneyFlowTodayFlag() = 1;
                 }
             }
         }
     }
     Invalidate(FALSE);
+}
+
+int CViewTopPage::PassToFrameViews(int flag, FramePassRecord* pass)
+{
+    if (flag != 0 || !pass || !pass->NamesDay())
+        return 0;
+    const CChartDataHolder* holder = FindChartDataHolder(pass->stock);
+    const std::vector<uint8_t>* block = holder ? holder->Block(kFundFlowDaySeries) : nullptr;
+    constexpr size_t kRecord = sizeof(MoneyFlowDayRecord);
+    if (!block || block->empty() || block->size() % kRecord != 0)
+        return 0;
+    // The days come sorted by date.
+    size_t low = 0;
+    size_t high = block->size() / kRecord;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        int32_t date = 0;
+        std::memcpy(&date, block->data() + middle * kRecord, sizeof date);
+        if (date == pass->date) {
+            std::memcpy(&MoneyFlowDay(), block->data() + middle * kRecord, kRecord);
+            // A day chosen on a chart: the live records leave it alone.
+            MoneyFlowTodayFlag() = 0;
+            Invalidate(FALSE);
+            return 1;
+        }
+        if (date < pass->date)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return 0;
 }
 
 LRESULT CViewTopPage::OnDayMessage(WPARAM, LPARAM lParam)
@@ -173,7 +204,7 @@ void CViewTopPage::OnDraw(CDC* pDC)
 
 void CViewTopPage::DrawChart(CDC* dc, const CRect& area, int kind)
 {
-    const std::vector<float> values = MoneyFlowChartValues(g_day, kind);
+    const std::vector<float> values = MoneyFlowChartValues(MoneyFlowDay(), kind);
     if (values.size() != 4 || area.Height() < 60 || area.Width() < 80)
         return;
     // The range starts from the integer extremes and takes the values in.
@@ -207,7 +238,7 @@ void CViewTopPage::DrawChart(CDC* dc, const CRect& area, int kind)
     CRect caption(area.left, area.top + 4, left + 60, top);
     dc->DrawText(kind == 118 ? "净额(万元)" : "成交(手)", &caption, DT_LEFT | DT_SINGLELINE);
     CString time;
-    time.Format("时间: %i", g_day.date % 100000000);
+    time.Format("时间: %i", MoneyFlowDay().date % 100000000);
     CRect timeBand(left, area.top + 4, area.right - 10, top);
     dc->DrawText(time, &timeBand, DT_RIGHT | DT_SINGLELINE);
     CRect classCaption(area.left, bottom + 4, left, area.bottom);

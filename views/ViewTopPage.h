@@ -29,6 +29,10 @@ public:
     void OnDraw(CDC* pDC) override;
     int ChangeStock(const PageStockRecord* record, int lookUp, int redraw, int c, int minute) override;
     void RequestData() override { Invalidate(FALSE); }
+    // A day a drawing object of the frame selected (flag 0, a stock and a
+    // date): the day of the stock's fund-flow days (series 103 of its chart
+    // data) becomes the day record and the page repaints; 1 when found.
+    int PassToFrameViews(int flag, FramePassRecord* pass) override;
 
     // Shows the stock (its record is copied).
     int ShowStock(CStockInfo* stock);
@@ -36,9 +40,9 @@ public:
     // today's date; the page repaints.
     void LoadDay(int32_t date, const CString& code, int32_t today);
 
-    // The day shared by the money-flow pages, and whether it came from
-    // today's live record.
-    static MoneyFlowDay& SharedDay();
+    // The day shared by the money-flow pages (the program-wide day
+    // record), and whether it came from today's live record.
+    static MoneyFlowDayRecord& SharedDay();
     static bool IsTodayDay();
     // The folder holding "zjlxday\" and "WLSS\" (the data folder by default).
     static void SetDataFolder(const CString& folder);

@@ -21,6 +21,7 @@
 #include "apps/loopback_server/DayStatisticsSoFar.h"
 #include "apps/loopback_server/DownloadAnswers.h"
 #include "apps/loopback_server/ExpressFiles.h"
+#include "apps/loopback_server/FundFlowDaysAnswer.h"
 #include "apps/loopback_server/InfoPushes.h"
 #include "apps/loopback_server/InfoSiteAnswers.h"
 #include "apps/loopback_server/LatestTrades.h"
@@ -235,6 +236,16 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
         std::memcpy(&items, answer.data() + 16, 4);
         // Lets a test see that a table asked for the money flow of its rows.
         Emit("MONEYFLOW " + std::to_string(items));
+        return {std::move(answer)};
+    }
+    if (m_providers.empty() && length >= ANSWER_HEADER_SIZE && GetPacketType(request, length) == PKT_FUND_FLOW_DAYS) {
+        std::vector<uint8_t> answer = AnswerFundFlowDays(request, length, FundFlowLastDay(request, length));
+        if (answer.empty())
+            return {};
+        int32_t days = 0;
+        std::memcpy(&days, answer.data() + 16, 4);
+        // Lets a test wait until a chart had its stock's fund-flow days.
+        Emit("FUNDFLOWDAYS " + std::to_string(days));
         return {std::move(answer)};
     }
     // User feedback is taken without an answer; a test sees the packet's
@@ -533,8 +544,24 @@ bool LoopbackServer::IsEchoed(const uint8_t* request, int length) const
     const uint16_t type = GetPacketType(request, length);
     return type != PKT_BATCH && type != PKT_MARKET_INIT && type != kFeedbackRequest &&
            !(m_data && type == PKT_BROKER_QUEUE) && !IsLoginRequest(type) && !IsPushRegistration(type) &&
-           !IsMoneyFlowRequest(type) && !ServesDownloads(request, length) && !(type == PKT_EXPRESS_FILE && !m_options.expressFiles.empty()) &&
+           !IsMoneyFlowRequest(type) && type != PKT_FUND_FLOW_DAYS && !ServesDownloads(request, length) && !(type == PKT_EXPRESS_FILE && !m_options.expressFiles.empty()) &&
            !(m_data && (DataRootAnswers::Serves(type) || IsSessionRequest(type) || type == PKT_SERVICE_TABLE));
+}
+
+int32_t LoopbackServer::FundFlowLastDay(const uint8_t* request, int length) const
+{
+    // The data root's trading day of the stock's market, else today.
+    if (m_data && length >= 28) {
+        StockCode code;
+        std::memcpy(&code, request + 20, sizeof code);
+        if (const CMarketData* market = GetMarketInfoByType(code.m_wMarket))
+            if (market->GetInfo()->m_nTradeDate > 0)
+                return market->GetInfo()->m_nTradeDate;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
 bool LoopbackServer::ServesDownloads(const uint8_t* request, int length) const

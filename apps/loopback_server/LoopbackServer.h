@@ -138,6 +138,8 @@ private:
     // A request answered with its own bytes (AnswerOne's last case).
     bool IsEchoed(const uint8_t* request, int length) const;
     // A download, update or attachment request while there is a data root to serve it from.
+    // The last day of the fund-flow days a request asks for.
+    int32_t FundFlowLastDay(const uint8_t* request, int length) const;
     bool ServesDownloads(const uint8_t* request, int length) const;
 
     ServerOptions m_options;

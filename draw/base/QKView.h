@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "draw/base/HotKeyTarget.h"
+#include "core/StockCode.h"
 #include "draw/base/PageStockRecord.h"
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
@@ -31,6 +32,16 @@ class CQKDrawObj;
 class CQKView;
 class CStockInfo;
 class CWnd;
+
+// What passes from page to page of one frame: the counter that lets a call
+// go round the frame's pages once, and the day a drawing object selected
+// (a stock and a date YYYYMMDD; an empty code and date 0 when none).
+struct FramePassRecord {
+    int counter = 0;
+    StockCode stock;
+    int32_t date = 0;
+    bool NamesDay() const { return date > 0 && !stock.GetCode().IsEmpty(); }
+};
 
 // What a view asks of its panes beyond the drawing-object operations. The
 // pane base of the chart panes implements it; a pane without it is driven
@@ -191,7 +202,7 @@ public:
     virtual int VisitLinked(int) { return 0; }
     // A call passed on from page to page of one frame; the pages that take
     // part answer it.
-    virtual int PassToFrameViews(int, int*) { return 0; }
+    virtual int PassToFrameViews(int, FramePassRecord*) { return 0; }
     virtual int ExecutePageCommand(UINT, WPARAM, LPARAM) { return 0; }
     virtual BOOL SharePanes(CQKView* other);
     virtual BOOL OnPaneCreated(CQKBase*, int) { return IsViewMode(1); }

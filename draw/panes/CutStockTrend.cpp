@@ -166,7 +166,35 @@ void* CCutStockTrend::MakeRequest(CStockInfo** stock, BYTE serial, short* length
     m_bRequestSent = true;
     if (TestStyle(kHistoryWindowStyle) != 0)
         return HistoryDayRequest(info, serial, length);
+    if (IsMultiDay() && m_nDayOffset < 0)
+        return PastDayRequest(info, serial, length);
     return DayRequest(kFullDayAnswer, info, serial, length);
+}
+
+void* CCutStockTrend::PastDayRequest(const CStockInfo* info, BYTE serial, short* length) const
+{
+    constexpr int kSize = 40;
+    constexpr int16_t kItems = 2;
+    const int kind = GetStockKind(&info->m_code);
+    const uint16_t type = kind == 0x12 || kind == 0x1B ? kHistoryDayAnswer2 : kHistoryDayAnswer;
+    uint8_t* packet = AllocRequestPacket(kSize);
+    WriteRequestHeader(packet, type, serial, GetOwnerKey(), info->m_code, kItems);
+    std::memcpy(packet + 20, &info->m_code, 8);
+    std::memcpy(packet + 28, &m_nDayOffset, 4);
+    *length = kSize;
+    return packet;
+}
+
+void CCutStockTrend::SetDayOffset(int offset)
+{
+    AddStyle(kMultiDayStyle);
+    m_nDayOffset = std::min(offset, 0);
+    m_nExtraDays = 0;
+    // The day's points come with its answer.
+    m_series.Resize(m_nPointsPerDay);
+    m_nCursorIndex = -1;
+    m_nDayReference = 0;
+    ComputeRange();
 }
 
 void* CCutStockTrend::HistoryDayRequest(const CStockInfo* info, BYTE serial, short* length) const
@@ -487,6 +515,11 @@ void CCutStockTrend::OnHistoryDay(const uint8_t* answer, int length)
     int32_t date = ReadI32(answer + 16);
     const int32_t previousClose = ReadI32(answer + 20) > 0 ? ReadI32(answer + 20) : m_facts.previousClose;
     if (IsMultiDay()) {
+        // A past day of a page of several days is the chart's own last day.
+        if (m_nDayOffset < 0 && date > 0 && (m_nExtraDays == 0 || date >= m_nDate)) {
+            m_nDate = date;
+            m_nDayReference = previousClose;
+        }
         m_series.InsertHistoryDay(date, m_nDate, items, previousClose, m_nExtraDays, m_nPointsPerDay);
     } else {
         if (date <= 0)
@@ -535,7 +568,8 @@ int32_t CCutStockTrend::PointDate(int point) const
 
 bool CCutStockTrend::OnPush(int minute, int32_t price, uint32_t cumulativeVolume, int32_t openInterest)
 {
-    if ((m_facts.marketClass == 0x2000 || m_facts.marketClass == 0x5000) || m_series.Count() < 1)
+    // A past day of a page of several days takes no pushes of today.
+    if ((m_facts.marketClass == 0x2000 || m_facts.marketClass == 0x5000) || m_series.Count() < 1 || m_nDayOffset < 0)
         return false;
     // Today stands after the past days of a multi-day chart.
     const int offset = IsMultiDay() ? m_series.Capacity() - m_nPointsPerDay : 0;

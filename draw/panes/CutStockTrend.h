@@ -80,6 +80,11 @@ public:
     // (left 0x10010, right 0x40040) set and cleared on the price and volume
     // figures at every layout, after the chart options had their say.
     void SetAxisSides(UINT set, UINT clear);
+    // A day of a page of several days, offset trading days before today (0
+    // today): a multi-day chart of that one day. A past day asks for itself
+    // by its offset, takes its date from the answer and no pushed quotes.
+    void SetDayOffset(int offset);
+    int DayOffset() const { return m_nDayOffset; }
     // The chart variant: 2 hands the price figure an empty title (a cell of
     // a page of several days, whose caption names the stock); any other
     // state sets (nonzero) or clears (0) the price figure's bits 0x20020.
@@ -235,6 +240,9 @@ private:
     // their days apart) with its date.
     void* HistoryDayRequest(const CStockInfo* info, BYTE serial, short* length) const;
     int32_t m_nHistoryDate = 0;
+    // A multi-day chart's own past day (0x0304 or 0x0309 by its day offset).
+    void* PastDayRequest(const CStockInfo* info, BYTE serial, short* length) const;
+    int m_nDayOffset = 0;
     void CreateFigures();
     // The chart type of the view's page record (48 outside 49..52; 48 for
     // the compact chart; 51 for futures and foreign indices, written back).

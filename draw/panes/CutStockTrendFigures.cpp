@@ -462,8 +462,10 @@ int CCutStockTrend::BuildTitle(void* drawer, void*)
     };
     if (!name.IsEmpty())
         add(name, data->ColorOf(kColorBackground) ^ 0xFFFFFF);
-    // The history and compact charts carry their day instead of a chart name.
-    if (TestStyle(0x804000) == 0)
+    // The history and compact charts carry their day instead of a chart
+    // name, and so does a multi-day chart of one day (a day of a page of
+    // several days, whose caption names the chart).
+    if (TestStyle(0x804000) == 0 && !(IsMultiDay() && m_nExtraDays == 0))
         add(ChartName(), data->ColorOf(kColorPriceLine));
     if (!day.IsEmpty())
         add(day, data->ColorOf(kColorDateText));

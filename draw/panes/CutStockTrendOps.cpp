@@ -161,7 +161,8 @@ void CCutStockTrend::PreparePopupMenu(HMENU menu) const
     }
     ::CheckMenuRadioItem(menu, kItemTrend, kItemOpenInterest, item, MF_BYCOMMAND);
     if (IsMultiDay())
-        ::CheckMenuRadioItem(menu, kOneDay, kDaysLast, kDaysFirst - 1 + m_nExtraDays, MF_BYCOMMAND);
+        ::CheckMenuRadioItem(menu, kOneDay, kDaysLast, m_nExtraDays == 0 ? kOneDay : kDaysFirst - 1 + m_nExtraDays,
+                             MF_BYCOMMAND);
 }
 
 void CCutStockTrend::ToggleEtfLine(uint16_t id)

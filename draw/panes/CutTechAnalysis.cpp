@@ -959,6 +959,7 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
     m_nPriceDecimals = unit > 1 ? std::clamp<int>(GetPriceDecimals(&stock->m_code), 0, MAX_PRICE_DECIMALS) : 2;
     m_nCursorBar = -1;
     m_nJumpDate = -1;
+    m_nPassedBar = -1;
     m_nPeriodSubMode = 0;
     m_nCrossY = -1;
     m_nCursorMode = 0;
@@ -985,6 +986,7 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
 int CCutTechAnalysis::SetPeriod(int period, const CStockInfo* stock)
 {
     m_nJumpDate = -1;
+    m_nPassedBar = -1;
     if (period != -1) {
         m_nPeriod = period;
         m_strPeriodName = NameOfPeriod(period);
@@ -1063,6 +1065,7 @@ void CCutTechAnalysis::OnCrossCursorMove(int bar, int y, CQKView*)
 {
     m_nCursorBar = bar;
     m_nCrossY = y;
+    PassCursorDay(bar);
     if (bar < 0) {
         m_hoverTip.Hide();
         m_lineTip.Hide();
@@ -1083,6 +1086,22 @@ void CCutTechAnalysis::OnCrossCursorMove(int bar, int y, CQKView*)
     label.right = std::min<int>(m_rect.right, label.left + 2 * half);
     m_lineTip.ShowNow(date, label);
     Repaint();
+}
+
+void CCutTechAnalysis::PassCursorDay(int bar)
+{
+    const KLineDataHolder* main = MainData();
+    if (bar < 0 || m_nPeriod != bar_time::kDay || main == nullptr || bar >= main->BarCount()) {
+        m_nPassedBar = -1;
+        return;
+    }
+    if (bar == m_nPassedBar || m_pView == nullptr)
+        return;
+    m_nPassedBar = bar;
+    FramePassRecord pass;
+    pass.stock = main->m_stock;
+    pass.date = main->Bars()[static_cast<size_t>(bar)].m_nDate;
+    m_pView->PassToFrameViews(0, &pass);
 }
 
 BOOL CCutTechAnalysis::OnLButtonUp(UINT, int, int y, void*)

@@ -18,6 +18,7 @@
 #include "draw/figures/FigurePane.h"
 #include "draw/figures/TechKLine.h"
 #include "draw/panes/BarTime.h"
+#include "draw/panes/ChartDataHolder.h"
 #include "draw/panes/CutBase.h"
 #include "draw/panes/KLineDataHolder.h"
 #include "draw/panes/OutsideData.h"
@@ -323,6 +324,9 @@ public:
     int ZoomLevel() const { return m_nZoomLevel; }
     int CrossY() const { return m_nCrossY; }
     KLineDataHolder* MainData() const { return m_holders.empty() ? nullptr : m_holders.front().get(); }
+    // The stock's data beside its bars that the frame's pages read (the
+    // fund-flow days as series 103); NULL until the pane has some.
+    const CChartDataHolder* DataSource() const { return m_pDataSource.get(); }
     CDrawTechKLine* FindFigure(UINT id) const;
     CDrawTechKLine* MainFigure() const { return FindFigure(kFigureMain); }
     // The figure under the last right press, else the main figure.
@@ -446,6 +450,11 @@ private:
     int m_nPriceDecimals = 2;
     int m_nCursorBar = -1;
     int m_nJumpDate = -1;  // the day last announced to the page
+    int m_nPassedBar = -1;  // the cursor bar last passed to the frame's pages
+    // A day chart's cursor bar, once per bar, goes to the frame's pages as
+    // the selected day of the stock.
+    void PassCursorDay(int bar);
+    std::unique_ptr<CChartDataHolder> m_pDataSource;
     int m_nZoomLevel = -1;
     int m_nCrossY = -1;
     uint8_t m_byChartKind = 0;

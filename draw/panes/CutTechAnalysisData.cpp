@@ -290,6 +290,14 @@ void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
         const auto size = static_cast<size_t>(length);
         if (fund_flow::WriteAnswer(answer, size, GetFolderPath(FOLDER_DATA)) == fund_flow::WriteResult::NoFolder)
             ::MessageBoxA(ViewWindow(), "创建资金流向目录失败", nullptr, MB_OK);
+        // The days stay with the pane too, for the frame's pages to read.
+        if (std::vector<uint8_t> days = fund_flow::DayRecords(answer, size); !days.empty()) {
+            StockCode stock;
+            std::memcpy(&stock, answer + fund_flow::kRecordsOffset + 4, sizeof stock);
+            if (!m_pDataSource || !(m_pDataSource->Stock() == stock))
+                m_pDataSource = std::make_unique<CChartDataHolder>(stock);
+            m_pDataSource->SetBlock(kFundFlowDaySeries, std::move(days));
+        }
         return;
     }
     // The after-close information list of the stock marks its bars.

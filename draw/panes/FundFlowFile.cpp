@@ -1,6 +1,11 @@
 #include "draw/panes/FundFlowFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <map>
+
+#include "draw/tables/TableShared.h"
 
 #include "platform/base/File.h"
 #include "platform/base/FileReplace.h"
@@ -23,6 +28,11 @@ WriteResult WriteAnswer(const uint8_t* answer, size_t length, const CString& dat
 
     char code[7] = {};
     std::memcpy(code, answer + kRecordsOffset + 6, 6);
+    // The server names the file: only a plain code stays inside the folder.
+    if (code[0] == 0 || !std::all_of(code, code + std::strlen(code), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0;
+        }))
+        return WriteResult::NotWritable;
     const CString folder = dataFolder + "zjlxday\\";
     if (_access(folder, 0) == -1 && _mkdir(folder) != 0)
         return WriteResult::NoFolder;
@@ -33,6 +43,30 @@ WriteResult WriteAnswer(const uint8_t* answer, size_t length, const CString& dat
     if (!ReplaceFileContent(path.GetString(), answer + kRecordsOffset, bytes))
         return WriteResult::NotWritable;
     return WriteResult::Written;
+}
+
+std::vector<uint8_t> DayRecords(const uint8_t* answer, size_t length)
+{
+    if (answer == nullptr || length < kRecordsOffset)
+        return {};
+    int32_t n = 0;
+    std::memcpy(&n, answer + 16, sizeof n);
+    if (n <= 0 || (length - kRecordsOffset) / kRecordSize < static_cast<size_t>(n))
+        return {};
+    std::map<int32_t, MoneyFlowDayRecord> days;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* record = answer + kRecordsOffset + kRecordSize * static_cast<size_t>(i);
+        int32_t date = 0;
+        std::memcpy(&date, record, sizeof date);
+        days[date] = MoneyFlowDayFromLive(record + 4, date);
+    }
+    std::vector<uint8_t> bytes;
+    bytes.reserve(days.size() * sizeof(MoneyFlowDayRecord));
+    for (const auto& [date, day] : days) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&day);
+        bytes.insert(bytes.end(), p, p + sizeof day);
+    }
+    return bytes;
 }
 
 }  // namespace fund_flow

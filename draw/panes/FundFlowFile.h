@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/CString.h"
 
@@ -22,7 +23,13 @@ enum class WriteResult {
     NotWritable,     // the file could not be made
 };
 
-// Stores an answer of type 0x0B0D; dataFolder ends with a separator.
+// Stores an answer of type 0x0B0D; dataFolder ends with a separator. A code
+// that is no plain code (letters and digits) names no file: NotWritable.
 WriteResult WriteAnswer(const uint8_t* answer, size_t length, const CString& dataFolder);
+
+// The days of an answer of type 0x0B0D as 120-byte money-flow day records
+// sorted by date (a later record of a date replaces an earlier one); empty
+// for an answer without whole records.
+std::vector<uint8_t> DayRecords(const uint8_t* answer, size_t length);
 
 }  // namespace fund_flow

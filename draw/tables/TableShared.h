@@ -32,6 +32,11 @@ struct MoneyFlowDayRecord {
 #pragma pack(pop)
 static_assert(sizeof(MoneyFlowDayRecord) == 120, "the money-flow day record is 120 bytes");
 MoneyFlowDayRecord& MoneyFlowDay();
+// A 156-byte live fund-flow record as a day record of the date: four class
+// groups of 30 bytes from offset 10, 超大 first (int volume A, int volume B,
+// float amount C and D in hundredths), turned into floats in whole units
+// and into the day record's class order.
+MoneyFlowDayRecord MoneyFlowDayFromLive(const uint8_t* live, int32_t date);
 // 1 while the money-flow page follows today (the initial value).
 int& MoneyFlowTodayFlag();
 

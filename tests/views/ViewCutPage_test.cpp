@@ -573,10 +573,10 @@ TEST_F(PageTest, LinkedCellsFollowTheStockOfOne)
 // A page that counts the calls passed on to it.
 class PassCountingPage : public CViewCutPage {
 public:
-    int PassToFrameViews(int a, int* counter) override
+    int PassToFrameViews(int a, FramePassRecord* pass) override
     {
         ++passed;
-        return CViewCutPage::PassToFrameViews(a, counter);
+        return CViewCutPage::PassToFrameViews(a, pass);
     }
     int passed = 0;
 };
@@ -590,23 +590,23 @@ TEST_F(PageTest, ACallPassesToThePartnerOrOnceToEveryCell)
     Host sideHost(180, 300);
     auto* partner = MakePage<PassCountingPage>(sideHost.get());
     page->LinkView(partner);
-    int counter = 0;
-    page->PassToFrameViews(0, &counter);
+    FramePassRecord pass;
+    page->PassToFrameViews(0, &pass);
     EXPECT_EQ(partner->passed, 1) << "the partner did not take the call";
-    EXPECT_EQ(counter, 0) << "only a page with view style 2 raises the counter";
+    EXPECT_EQ(pass.counter, 0) << "only a page with view style 2 raises the counter";
 
     // With view style 2 the counter rises once and every cell takes the call.
     ASSERT_TRUE(page->SplitCell(2));
     page->AddViewStyle(2);
-    EXPECT_EQ(page->PassToFrameViews(1, &counter), 0) << "a call with 1 is not passed to the cells";
-    EXPECT_EQ(counter, 1);
-    counter = 0;
-    EXPECT_EQ(page->PassToFrameViews(0, &counter), 2) << "both cells take the call";
-    EXPECT_EQ(counter, 1);
-    EXPECT_EQ(page->PassToFrameViews(0, &counter), 0) << "a second call with the counter raised does nothing";
+    EXPECT_EQ(page->PassToFrameViews(1, &pass), 0) << "a call with 1 is not passed to the cells";
+    EXPECT_EQ(pass.counter, 1);
+    pass.counter = 0;
+    EXPECT_EQ(page->PassToFrameViews(0, &pass), 2) << "both cells take the call";
+    EXPECT_EQ(pass.counter, 1);
+    EXPECT_EQ(page->PassToFrameViews(0, &pass), 0) << "a second call with the counter raised does nothing";
     page->GetFirstCell()->AddViewStyle(0x800);
-    counter = 0;
-    EXPECT_EQ(page->PassToFrameViews(0, &counter), 1) << "a cell with view style 0x800 is left out";
+    pass.counter = 0;
+    EXPECT_EQ(page->PassToFrameViews(0, &pass), 1) << "a cell with view style 0x800 is left out";
 }
 
 TEST_F(PageTest, TheSideViewTakes180PixelsAtTheRight)

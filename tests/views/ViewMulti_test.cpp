@@ -258,6 +258,16 @@ TEST_F(MultiChartPageTest, MultiDayCellsEndWithToday)
     for (int i = 0; i < page->GetCellCount(); ++i)
         offsets.push_back(page->GetCell(i)->GetDayOffset());
     EXPECT_EQ(offsets, (std::vector<int>{-5, -4, -3, -2, -1, 0}));
+    // Every cell's chart is a multi-day chart of its one day, none the
+    // history window's.
+    for (int i = 0; i < page->GetCellCount(); ++i) {
+        auto* trend = dynamic_cast<CCutStockTrend*>(page->GetCell(i)->GetCurrentPane());
+        ASSERT_NE(trend, nullptr) << "cell " << i;
+        EXPECT_TRUE(trend->IsMultiDay()) << "cell " << i;
+        EXPECT_EQ(trend->TestStyle(0x800000), 0u) << "cell " << i;
+        EXPECT_EQ(trend->DayOffset(), offsets[static_cast<size_t>(i)]) << "cell " << i;
+        EXPECT_EQ(trend->ExtraDays(), 0) << "cell " << i;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "draw/base/PublicData.h"
+#include "draw/panes/ChartDataHolder.h"
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
@@ -145,6 +146,60 @@ TEST_F(TopPageTest, ADayTheFileLacksDrawsZeroAndTodayTakesTheLiveRecord)
     EXPECT_TRUE(CViewTopPage::IsTodayDay());
     EXPECT_FLOAT_EQ(MoneyFlowChartValues(CViewTopPage::SharedDay(), 119)[3], 700.0f) << "超大 comes last";
     tt::SaveWindowPng(host.get()->m_hWnd, testing_support::PicturePath("money-flow-119-today.png"));
+}
+
+// A day a chart of the frame passes on: the page finds it among the
+// stock's fund-flow days (series 103 of the chart's data) by date and shows
+// it; anything else leaves the day record as it was.
+TEST_F(TopPageTest, APassedDayIsFoundInTheStocksFundFlowDays)
+{
+    Host host(640, 400);
+    CViewTopPage* page = Show(host, 118);
+    ASSERT_NE(page, nullptr);
+    StockCode stock;
+    stock.Set(0x1101, "600000");
+    std::vector<uint8_t> days;
+    for (int32_t date : {20240502, 20240506, 20240507, 20240510}) {
+        MoneyFlowDayRecord day{};
+        day.date = date;
+        day.amountC[0] = static_cast<float>(date % 100);
+        const auto* p = reinterpret_cast<const uint8_t*>(&day);
+        days.insert(days.end(), p, p + sizeof day);
+    }
+    CChartDataHolder holder(stock);
+    holder.SetBlock(kFundFlowDaySeries, days);
+    struct Case {
+        const char* what;
+        int flag;
+        int32_t date;
+        size_t cut;  // bytes taken off the block
+        int result;
+        int32_t shown;  // the day record's date afterwards
+    };
+    const Case cases[] = {
+        {"a day of the block", 0, 20240507, 0, 1, 20240507},
+        {"the first day", 0, 20240502, 0, 1, 20240502},
+        {"the last day", 0, 20240510, 0, 1, 20240510},
+        {"a day the block lacks", 0, 20240508, 0, 0, 20240510},
+        {"another flag", 1, 20240506, 0, 0, 20240510},
+        {"a block of no whole records", 0, 20240506, 7, 0, 20240510},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> block(days.begin(), days.end() - static_cast<std::ptrdiff_t>(c.cut));
+        holder.SetBlock(kFundFlowDaySeries, block);
+        FramePassRecord pass;
+        pass.stock = stock;
+        pass.date = c.date;
+        EXPECT_EQ(page->PassToFrameViews(c.flag, &pass), c.result) << c.what;
+        EXPECT_EQ(CViewTopPage::SharedDay().date, c.shown) << c.what;
+    }
+    EXPECT_FLOAT_EQ(CViewTopPage::SharedDay().amountC[0], 10.0f) << "the whole record is the day's";
+    EXPECT_FALSE(CViewTopPage::IsTodayDay()) << "a chosen day is no live day";
+    FramePassRecord other;
+    other.stock.Set(0x1101, "600036");
+    other.date = 20240506;
+    EXPECT_EQ(page->PassToFrameViews(0, &other), 0) << "a stock no chart keeps data for";
+    EXPECT_EQ(page->PassToFrameViews(0, nullptr), 0);
 }
 
 // The cell menu's units 40597 and 40598 (插入内容 → Level2) put the money-flow

@@ -227,7 +227,8 @@ TEST_F(MultiStockPageTest, MultiPeriodShowsTheChosenStockInEveryCell)
 // 分析 → 多分时组合 on a stock of the board: the multi-day page, two by
 // two minute-trend cells of the stock's last four trading days, today
 // last, under a caption naming it (the cells do not), with the price and
-// volume axes on the page's outer sides.
+// volume axes on the page's outer sides; each cell a multi-day chart of
+// its one day, with the chart's menu.
 TEST_F(MultiStockPageTest, MultiDayTrendsOpenFromTheAnalysisMenu)
 {
     testing_support::TempDir root;
@@ -321,6 +322,18 @@ TEST_F(MultiStockPageTest, MultiDayTrendsOpenFromTheAnalysisMenu)
     };
     const QImage apart = Save(GrabUntil(*program, days, 30s), "multi-days-apart.png");
     EXPECT_TRUE(days(apart)) << "two cells show the same day";
+
+    // Each cell is a day of a multi-day chart, not a history window's
+    // chart (which has no menu): a right click on a past day brings the
+    // minute chart's menu.
+    const QPoint past = cell(0).center();
+    m_x->RightClick(window->id, past.x() - window->x, past.y() - window->y);
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (Popups(*program, window->id).empty() && std::chrono::steady_clock::now() < deadline && !program->Ended())
+        m_x->GrabScreen();
+    Save(m_x->GrabScreen(), "multi-day-cell-menu.png");
+    EXPECT_FALSE(Popups(*program, window->id).empty()) << "no chart menu on a past day's cell";
+    m_x->PressKey(window->id, XK_Escape);
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

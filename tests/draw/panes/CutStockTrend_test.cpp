@@ -349,4 +349,53 @@ TEST_F(TrendPaneTest, MultiDayChartShowsThePastDaysBeforeToday)
     EXPECT_LT(pane.PointX(P), (kRect.left + kRect.right) / 2);
 }
 
+
+// A day of a page of several days: a multi-day chart of one day, which asks
+// for its past day by its offset, takes that day's date from the answer as
+// its own and leaves the pushed quotes of today alone.
+TEST_F(TrendPaneTest, APastDayOfSeveralAsksByItsOffsetAndTakesNoPushes)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    pane.SetTradingDate(20220302);
+    pane.SetDayOffset(-2);
+    ASSERT_TRUE(pane.IsMultiDay());
+    EXPECT_EQ(pane.ExtraDays(), 0) << "one day";
+    EXPECT_STREQ(pane.ChartName(), "最近1日分时");
+
+    CStockInfo* asked = nullptr;
+    short length = 0;
+    auto* packet = static_cast<uint8_t*>(pane.MakeRequest(&asked, 7, &length, 0, nullptr, nullptr, nullptr));
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(length, 40);
+    uint16_t type = 0;
+    int32_t offset = 0;
+    int16_t items = 0;
+    std::memcpy(&type, packet, 2);
+    std::memcpy(&items, packet + 16, 2);
+    std::memcpy(&offset, packet + 28, 4);
+    EXPECT_EQ(type, 0x0304);
+    EXPECT_EQ(items, 2);
+    EXPECT_EQ(offset, -2) << "the day by its offset, not by a date";
+    FreeRequestPacket(packet);
+
+    const int P = pane.PointsPerDay();
+    const std::vector<uint8_t> day = HistoryDay(pane, 20220228, 9700, P);
+    pane.OnAnswer(day.data(), static_cast<int>(day.size()));
+    EXPECT_EQ(pane.Date(), 20220228) << "the answer's day is the chart's own";
+    EXPECT_TRUE(pane.Series().PastDays().empty());
+    ASSERT_EQ(pane.Series().Count(), P);
+    EXPECT_EQ(pane.Series().Prices()[0], 9700);
+    EXPECT_FALSE(pane.OnPush(5, 12345, 1u << 30)) << "today's push reached a past day";
+    EXPECT_EQ(pane.Series().Prices()[5], 9700 + 5 * 6);
+
+    // Today's cell asks for the day as the one-day chart does.
+    CCutStockTrend today(&kRect, nullptr, &stock);
+    today.SetDayOffset(0);
+    packet = static_cast<uint8_t*>(today.MakeRequest(&asked, 8, &length, 0, nullptr, nullptr, nullptr));
+    ASSERT_NE(packet, nullptr);
+    std::memcpy(&type, packet, 2);
+    EXPECT_EQ(type, 0x0301);
+    FreeRequestPacket(packet);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "draw/panes/FundFlowFile.h"
 #include "draw/panes/KLineExport.h"
+#include "draw/tables/TableShared.h"
 #include "platform/base/TextEncoding.h"
 #include "tests/draw/panes/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
@@ -94,6 +95,57 @@ TEST(FundFlowFile, AFolderThatCannotBeMadeOrAFullDiskDropsTheAnswer)
     EXPECT_EQ(ReadAll(full.str() + "zjlxday/600000.zjlx"), std::string(reinterpret_cast<const char*>(earlier.data()) + 20, 160))
         << "the earlier day file stays whole";
     EXPECT_FALSE(kline_export::WriteText((full.str() + "k.txt").c_str(), std::string(1000, 'x')));
+}
+
+// A code the server sends names the file: anything but a plain code would
+// write beside or above the folder.
+TEST(FundFlowFile, ACodeThatIsNoPlainCodeWritesNoFile)
+{
+    testing_support::TempDir dir;
+    const CString data = CString(dir.str().c_str());
+    for (const char* code : {"../../", "..\\..", "a/b   ", "\0\0\0\0\0\0"}) {
+        std::vector<uint8_t> answer = FundFlowAnswer("600000", 1, 0x40);
+        std::memcpy(answer.data() + 26, code, 6);
+        EXPECT_EQ(fund_flow::WriteAnswer(answer.data(), answer.size(), data), fund_flow::WriteResult::NotWritable)
+            << code;
+    }
+    EXPECT_FALSE(std::ifstream(dir.str() + ".zjlx").good());
+}
+
+// The days of an answer as money-flow day records: sorted by date, the
+// classes turned round (散户 first), counts as floats, amounts in whole units.
+TEST(FundFlowFile, TheAnswersDaysBecomeDayRecordsSortedByDate)
+{
+    std::vector<uint8_t> answer = FundFlowAnswer("600000", 3, 0);
+    const int32_t dates[] = {20230705, 20230703, 20230704};
+    for (size_t i = 0; i < 3; ++i) {
+        uint8_t* rec = answer.data() + 20 + 160 * i;
+        std::memset(rec + 14, 0, 120);
+        std::memcpy(rec, &dates[i], 4);
+        // 超大 (the first class): counts 7 and 9, amounts 250 and 50 hundredths.
+        const int32_t a = 7 + static_cast<int32_t>(i), b = 9;
+        const float c = 250, d = 50;
+        std::memcpy(rec + 14, &a, 4);
+        std::memcpy(rec + 18, &b, 4);
+        std::memcpy(rec + 22, &c, 4);
+        std::memcpy(rec + 26, &d, 4);
+    }
+    const std::vector<uint8_t> bytes = fund_flow::DayRecords(answer.data(), answer.size());
+    ASSERT_EQ(bytes.size(), 3 * sizeof(MoneyFlowDayRecord));
+    MoneyFlowDayRecord days[3];
+    std::memcpy(days, bytes.data(), bytes.size());
+    EXPECT_EQ(days[0].date, 20230703);
+    EXPECT_EQ(days[1].date, 20230704);
+    EXPECT_EQ(days[2].date, 20230705);
+    EXPECT_EQ(days[0].volumeA[3], 8.0f) << "the day of 20230703 came second";
+    EXPECT_EQ(days[0].volumeB[3], 9.0f);
+    EXPECT_FLOAT_EQ(days[0].amountC[3] - days[0].amountD[3], 2.0f);
+    EXPECT_EQ(days[0].volumeA[0], 0.0f) << "散户 stands first";
+
+    std::vector<uint8_t> cut = answer;
+    cut.resize(20 + 160 * 2);
+    EXPECT_TRUE(fund_flow::DayRecords(cut.data(), cut.size()).empty()) << "fewer records than the count";
+    EXPECT_TRUE(fund_flow::DayRecords(answer.data(), 19).empty());
 }
 
 TEST(KLineExport, TabTextOfTheShownBars)
