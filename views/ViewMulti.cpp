@@ -6,6 +6,7 @@
 
 #include "comm/Packet.h"
 #include "core/MarketInfo.h"
+#include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "draw/base/MainContext.h"

@@ -5,11 +5,31 @@
 #include <cstring>
 #include <map>
 
-#include "draw/tables/TableShared.h"
 
 #include "platform/base/File.h"
 #include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
+
+MoneyFlowDayRecord MoneyFlowDayFromLive(const uint8_t* live, int32_t date)
+{
+    MoneyFlowDayRecord day{};
+    day.date = date;
+    for (int group = 0; group < 4; ++group) {
+        const uint8_t* g = live + 10 + 30 * group;
+        const int cls = 3 - group;  // the record starts with 超大
+        int32_t a = 0, b = 0;
+        float c = 0, d = 0;
+        std::memcpy(&a, g, 4);
+        std::memcpy(&b, g + 4, 4);
+        std::memcpy(&c, g + 8, 4);
+        std::memcpy(&d, g + 12, 4);
+        day.volumeA[cls] = static_cast<float>(a);
+        day.volumeB[cls] = static_cast<float>(b);
+        day.amountC[cls] = c * 0.01f;
+        day.amountD[cls] = d * 0.01f;
+    }
+    return day;
+}
 
 namespace fund_flow {
 

@@ -14,21 +14,6 @@ MoneyFlowDayRecord& MoneyFlowDay()
     return record;
 }
 
-MoneyFlowDayRecord MoneyFlowDayFromLive(const uint8_t* live, int32_t date)
-{
-    MoneyFlowDayRecord day{};
-    day.date = date;
-    for (int group = 0; group < 4; ++group) {
-        const uint8_t* g = live + 10 + 30 * group;
-        const int cls = 3 - group;  // the record starts with 超大
-        day.volumeA[cls] = static_cast<float>(ReadI32(g));
-        day.volumeB[cls] = static_cast<float>(ReadI32(g + 4));
-        day.amountC[cls] = ReadF32(g + 8) * 0.01f;
-        day.amountD[cls] = ReadF32(g + 12) * 0.01f;
-    }
-    return day;
-}
-
 int& MoneyFlowTodayFlag()
 {
     static int flag = 1;

@@ -8,6 +8,7 @@
 
 #include "core/StockCode.h"
 #include "draw/base/PacketFields.h"
+#include "draw/panes/FundFlowFile.h"
 
 class CStockInfo;
 
@@ -15,28 +16,10 @@ class CStockInfo;
 // mode.
 int& HistoryRefPrice();
 
-// The money-flow day record the money-flow page shows: date at 0, then per
-// class (散户, 中户, 大户, 超大) floats at 24 (volume B), 40 (amount C),
-// 80 (volume A) and 96 (amount D).
-#pragma pack(push, 1)
-struct MoneyFlowDayRecord {
-    int32_t date;
-    uint8_t unused1[20];
-    float volumeB[4];
-    float amountC[4];
-    uint8_t unused2[24];
-    float volumeA[4];
-    float amountD[4];
-    uint8_t unused3[8];
-};
-#pragma pack(pop)
-static_assert(sizeof(MoneyFlowDayRecord) == 120, "the money-flow day record is 120 bytes");
+// The money-flow day record the money-flow page shows (the record is the
+// fund-flow days' own form).
 MoneyFlowDayRecord& MoneyFlowDay();
-// A 156-byte live fund-flow record as a day record of the date: four class
-// groups of 30 bytes from offset 10, 超大 first (int volume A, int volume B,
-// float amount C and D in hundredths), turned into floats in whole units
-// and into the day record's class order.
-MoneyFlowDayRecord MoneyFlowDayFromLive(const uint8_t* live, int32_t date);
+
 // 1 while the money-flow page follows today (the initial value).
 int& MoneyFlowTodayFlag();
 
