@@ -250,6 +250,7 @@ TEST_F(MultiChartPageTest, OneStockInEightPeriods)
 
 TEST_F(MultiChartPageTest, MultiDayCellsEndWithToday)
 {
+    RegisterTrendPane();
     CViewMulti* page = Open(kMultiDayTrend);
     ASSERT_NE(page, nullptr);
     const PageStockRecord block = BlockOf("600001");
@@ -268,6 +269,7 @@ TEST_F(MultiChartPageTest, MultiDayCellsEndWithToday)
         EXPECT_EQ(trend->DayOffset(), offsets[static_cast<size_t>(i)]) << "cell " << i;
         EXPECT_EQ(trend->ExtraDays(), 0) << "cell " << i;
     }
+    RegisterPaneCreator(PaneClass::Trend, nullptr);
 }
 
 }  // namespace
