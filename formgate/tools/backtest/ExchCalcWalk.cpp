@@ -129,6 +129,30 @@ const ExchWalkCache::Stock& ExchWalkCache::Of(const ExchRules& rules, const Exch
     return stock;
 }
 
+ExchTradeList ExchWalkCache::Keep(const ExchStockData& data, const ExchTradeList& trades,
+                                  const std::shared_ptr<ExchRunArena>& arena)
+{
+    const ExchRunAllocator<ExchTrade> to(arena.get());
+    if (trades.empty())
+        return ExchTradeList(to);
+    Entry& entry = m_entries[data.bars.get()];
+    if (entry.keptArena != arena) {
+        entry.kept = {};
+        entry.keptArena = arena;
+    }
+    const size_t bytes = trades.size() * sizeof(ExchTrade);
+    for (const std::span<const ExchTrade> kept : entry.kept) {
+        if (kept.size() == trades.size() && std::memcmp(kept.data(), trades.data(), bytes) == 0) {
+            arena->Reuse(const_cast<ExchTrade*>(kept.data()));
+            return ExchTradeList(trades.begin(), trades.end(), to);
+        }
+    }
+    ExchTradeList kept(trades.begin(), trades.end(), to);
+    entry.kept[entry.nextKept] = std::span<const ExchTrade>(kept.data(), kept.size());
+    entry.nextKept = (entry.nextKept + 1) % kKeptLists;
+    return kept;
+}
+
 void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& run,
                     const std::vector<ExchStockData>& stocks, ExchWalkCache* cache)
 {
@@ -150,7 +174,7 @@ void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& 
         room.clear();
         stock.trades.swap(room);
         WalkStock(rules, settings.buy, stock, data, buySignals, kept);
-        ExchTradeList trades(stock.trades.begin(), stock.trades.end(), ExchRunAllocator<ExchTrade>(run.arena.get()));
+        ExchTradeList trades = kept.Keep(data, stock.trades, run.arena);
         stock.trades.swap(room);
         stock.trades = std::move(trades);
     }
@@ -376,9 +400,16 @@ void ExchWalkPool::Submit(ExchParamRun* run, std::vector<ExchStockData> stocks)
     std::unique_lock lock(m_mutex);
     // A few jobs ahead per thread keep every core busy without holding
     // every combination's series at once.
+    ++m_waitingForRoom;
     m_room.wait(lock, [this] { return m_jobs.size() < 2 * m_threads.size() + 2; });
+    --m_waitingForRoom;
     m_jobs.push_back(Job{run, std::move(stocks)});
-    m_ready.notify_one();
+    // A thread still walking takes the next job when it is done: one is
+    // woken only for the jobs beyond those, as a wake-up costs more than a
+    // combination's evaluation is worth waiting for.
+    const size_t walking = m_threads.size() - m_idle;
+    if (m_idle > 0 && m_jobs.size() > walking)
+        m_ready.notify_one();
 }
 
 std::vector<ExchStockData> ExchWalkPool::Spare()
@@ -416,13 +447,16 @@ void ExchWalkPool::Work()
         Job job;
         {
             std::unique_lock lock(m_mutex);
+            ++m_idle;
             m_ready.wait(lock, [this] { return m_closing || !m_jobs.empty(); });
+            --m_idle;
             if (m_jobs.empty())
                 return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            if (m_waitingForRoom > 0)
+                m_room.notify_one();
         }
-        m_room.notify_one();
         job.run->arena = arena;
         int e = 0;
         if (single)
