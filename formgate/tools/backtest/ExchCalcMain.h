@@ -296,7 +296,6 @@ public:
         std::vector<uint8_t> rises;  // what a buy signal counts there (kExchRise*)
         std::vector<double> high;    // yuan
         std::vector<double> low;
-        std::vector<double> lot;     // a round lot at the close, yuan
     };
     const Stock& Of(const ExchRules& rules, const ExchStockData& data);
     // Room for a stock run's trades while it is walked, and for a run's

@@ -76,8 +76,11 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
         if (signals[j]) {
             ++signalBars;
             ExchRules::CountSignal(run, stock.rises[static_cast<size_t>(j)]);
-            // A round lot at the close must be affordable.
-            if (rules.AvailableFunds(run) >= stock.lot[static_cast<size_t>(j)]) {
+            // A round lot at the close must be affordable. Worked out from
+            // the bar the buy reads anyway: signals are far apart, and each
+            // read of a table of their own would miss the cache.
+            const double lot = 100.0 * bars[static_cast<size_t>(j)].m_nClose / data.divisor;
+            if (rules.AvailableFunds(run) >= lot) {
                 if (repeats <= 0) {
                     rules.Buy(run, data, j, true);
                     repeats = 1;
@@ -120,11 +123,9 @@ const ExchWalkCache::Stock& ExchWalkCache::Of(const ExchRules& rules, const Exch
     rules.SignalRises(bars, stock.rises);
     stock.high.resize(bars.size());
     stock.low.resize(bars.size());
-    stock.lot.resize(bars.size());
     for (size_t j = 0; j < bars.size(); ++j) {
         stock.high[j] = ExchRules::Yuan(bars[j].m_nHigh, data.divisor);
         stock.low[j] = ExchRules::Yuan(bars[j].m_nLow, data.divisor);
-        stock.lot[j] = 100.0 * bars[j].m_nClose / data.divisor;
     }
     return stock;
 }
