@@ -101,15 +101,16 @@ struct ExchStockData {
         static const std::vector<KLineRecord> none;
         return bars ? *bars : none;
     }
-    // As new but for the series, which the evaluation sets again: an
-    // optimisation fills the same records combination after combination,
-    // and emptied series would have every value zeroed before it is written.
-    void Clear()
+    // Ready for the stock's next evaluation, which sets the bars and the
+    // series again (a failed one drops the bars). An optimisation fills the
+    // same records combination after combination: emptied series would
+    // have every value zeroed before it is written, and dropping the bars
+    // would change their count twice while the walk threads read them.
+    void ReadyForEvaluation()
     {
         code = StockCode{};
         name.Empty();
         divisor = 1;
-        bars.reset();
     }
 };
 

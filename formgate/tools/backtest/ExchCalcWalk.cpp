@@ -341,7 +341,7 @@ int CExchCalcMain::EvaluateStocks(std::vector<ExchStockData>& out, double base, 
         if (used == out.size())
             out.emplace_back();
         ExchStockData& data = out[used++];
-        data.Clear();
+        data.ReadyForEvaluation();
         data.code = stock->m_code;
         data.name = StockName(stock->m_code);
         // A stock the host cannot evaluate, or without bars, is listed
