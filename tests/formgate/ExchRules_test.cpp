@@ -139,6 +139,72 @@ TEST(ExchRules, ARunKeptInAnArenaWalksAlikeAndItsCopyOutlivesIt)
     EXPECT_EQ(copy->stockStatistics[2].netProfit, heap.stockStatistics[2].netProfit);
 }
 
+// An optimisation's walk thread walks combination after combination with one
+// cache and one arena: trades the same as a list it kept before are laid
+// over that list, and every run still holds exactly the trades of a fresh
+// walk of its own series, the earlier runs untouched.
+TEST(ExchRules, RunsWalkedWithOneCacheHoldTheTradesOfAFreshWalk)
+{
+    ExchSettings settings;
+    settings.buy.condition.op = kExchCrossUp;
+    settings.buy.condition.first = "5";
+    settings.close.targetRule = 1;
+    settings.close.targetPeriods = 3;
+    settings.market.singleStock = 1;
+    settings.market.funds = 100000;
+    std::vector<ExchStockData> alike;
+    for (int s = 0; s < 3; ++s) {
+        std::vector<double> closes, line;
+        for (int j = 0; j < 40; ++j) {
+            closes.push_back(10 + (j + s) % 7);
+            line.push_back((j + s) % 5 == 0 ? 6 : 4);
+        }
+        alike.push_back(Data(closes, line));
+    }
+    // The same bars; the first stock signals on other bars, the second on
+    // none, the third as before.
+    std::vector<ExchStockData> other = alike;
+    for (size_t j = 0; j < other[0].line.size(); ++j)
+        other[0].line[j] = j % 4 == 1 ? 6 : 4;
+    other[1].line.assign(other[1].line.size(), 4);
+    const auto fresh = [&](const std::vector<ExchStockData>& stocks) {
+        auto run = std::make_unique<ExchParamRun>();
+        ExchWalkSingle(settings, 0.0035, *run, stocks);
+        return run;
+    };
+    const auto sameTrades = [](const ExchTradeList& a, const ExchTradeList& b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(ExchTrade)) == 0);
+    };
+
+    ExchWalkCache cache;
+    const auto arena = std::make_shared<ExchRunArena>();
+    const std::vector<const std::vector<ExchStockData>*> order = {&alike, &other, &alike, &other};
+    std::vector<std::unique_ptr<ExchParamRun>> runs;
+    for (const auto* stocks : order) {
+        runs.push_back(std::make_unique<ExchParamRun>());
+        runs.back()->arena = arena;
+        ExchWalkSingle(settings, 0.0035, *runs.back(), *stocks, &cache);
+    }
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const auto expected = fresh(*order[r]);
+        ASSERT_EQ(runs[r]->stocks.size(), 3U);
+        for (size_t s = 0; s < 3; ++s)
+            EXPECT_TRUE(sameTrades(runs[r]->stocks[s]->trades, expected->stocks[s]->trades)) << r << " stock " << s;
+    }
+    EXPECT_FALSE(sameTrades(runs[0]->stocks[0]->trades, runs[1]->stocks[0]->trades));
+    EXPECT_TRUE(runs[1]->stocks[1]->trades.empty());
+    EXPECT_GT(runs[0]->stocks[0]->trades.size(), 4U);
+    // The repeated lists took no new room.
+    for (size_t s = 0; s < 3; ++s)
+        EXPECT_EQ(runs[2]->stocks[s]->trades.data(), runs[0]->stocks[s]->trades.data()) << s;
+    EXPECT_EQ(runs[3]->stocks[0]->trades.data(), runs[1]->stocks[0]->trades.data());
+    EXPECT_EQ(runs[1]->stocks[2]->trades.data(), runs[0]->stocks[2]->trades.data());
+    // A copy of a run stands on its own.
+    std::unique_ptr<ExchParamRun> copy = runs[2]->Clone();
+    runs.clear();
+    EXPECT_TRUE(sameTrades(copy->stocks[0]->trades, fresh(alike)->stocks[0]->trades));
+}
+
 // A position bought at 10.00 and held `held` bars, closed or not at `close`.
 struct CloseCase {
     const char* name;

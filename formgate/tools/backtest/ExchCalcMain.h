@@ -13,11 +13,13 @@
 // so a handler may start the next test, as the selection run does. Only
 // destroying an engine whose test runs waits, handling the worker's sends.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -99,17 +101,16 @@ struct ExchStockData {
         static const std::vector<KLineRecord> none;
         return bars ? *bars : none;
     }
-    // As new, but the series keep their room: an optimisation fills the
-    // same records combination after combination.
-    void Clear()
+    // Ready for the stock's next evaluation, which sets the bars and the
+    // series again (a failed one drops the bars). An optimisation fills the
+    // same records combination after combination: emptied series would
+    // have every value zeroed before it is written, and dropping the bars
+    // would change their count twice while the walk threads read them.
+    void ReadyForEvaluation()
     {
         code = StockCode{};
         name.Empty();
         divisor = 1;
-        bars.reset();
-        line.clear();
-        first.clear();
-        second.clear();
     }
 };
 
@@ -296,19 +297,31 @@ public:
         std::vector<uint8_t> rises;  // what a buy signal counts there (kExchRise*)
         std::vector<double> high;    // yuan
         std::vector<double> low;
-        std::vector<double> lot;     // a round lot at the close, yuan
     };
     const Stock& Of(const ExchRules& rules, const ExchStockData& data);
     // Room for a stock run's trades while it is walked, and for a run's
     // per-stock records while its total is made.
     ExchTradeList& Trades() { return m_trades; }
     std::vector<ExchStatistics>& Records() { return m_records; }
+    // A walked stock's trades as its run keeps them, in the arena. When the
+    // same trades were kept for the stock before (many combinations trade
+    // alike: three in four in a wide optimisation) they are laid over those
+    // again: each run still holds all of its trades, and no new memory is
+    // touched for them.
+    ExchTradeList Keep(const ExchStockData& data, const ExchTradeList& trades,
+                       const std::shared_ptr<ExchRunArena>& arena);
 
 private:
+    static constexpr size_t kKeptLists = 8;
     struct Entry {
         std::shared_ptr<const std::vector<KLineRecord>> bars;  // keeps the key's bars alive
         int32_t divisor = 0;
         Stock stock;
+        // The lists of trades kept last for the stock, and the arena
+        // holding them: alike combinations are mostly walked close together.
+        std::shared_ptr<ExchRunArena> keptArena;
+        std::array<std::span<const ExchTrade>, kKeptLists> kept{};
+        size_t nextKept = 0;
     };
     std::unordered_map<const void*, Entry> m_entries;
     ExchTradeList m_trades;
@@ -354,6 +367,8 @@ private:
     std::deque<Job> m_jobs;
     std::vector<std::vector<ExchStockData>> m_spare;
     std::vector<std::thread> m_threads;
+    size_t m_idle = 0;           // threads waiting for a job
+    int m_waitingForRoom = 0;    // Submit waiting for the queue to shorten
     bool m_closing = false;
     int m_error = 0;
 };

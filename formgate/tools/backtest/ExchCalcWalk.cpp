@@ -76,8 +76,11 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
         if (signals[j]) {
             ++signalBars;
             ExchRules::CountSignal(run, stock.rises[static_cast<size_t>(j)]);
-            // A round lot at the close must be affordable.
-            if (rules.AvailableFunds(run) >= stock.lot[static_cast<size_t>(j)]) {
+            // A round lot at the close must be affordable. Worked out from
+            // the bar the buy reads anyway: signals are far apart, and each
+            // read of a table of their own would miss the cache.
+            const double lot = 100.0 * bars[static_cast<size_t>(j)].m_nClose / data.divisor;
+            if (rules.AvailableFunds(run) >= lot) {
                 if (repeats <= 0) {
                     rules.Buy(run, data, j, true);
                     repeats = 1;
@@ -120,13 +123,35 @@ const ExchWalkCache::Stock& ExchWalkCache::Of(const ExchRules& rules, const Exch
     rules.SignalRises(bars, stock.rises);
     stock.high.resize(bars.size());
     stock.low.resize(bars.size());
-    stock.lot.resize(bars.size());
     for (size_t j = 0; j < bars.size(); ++j) {
         stock.high[j] = ExchRules::Yuan(bars[j].m_nHigh, data.divisor);
         stock.low[j] = ExchRules::Yuan(bars[j].m_nLow, data.divisor);
-        stock.lot[j] = 100.0 * bars[j].m_nClose / data.divisor;
     }
     return stock;
+}
+
+ExchTradeList ExchWalkCache::Keep(const ExchStockData& data, const ExchTradeList& trades,
+                                  const std::shared_ptr<ExchRunArena>& arena)
+{
+    const ExchRunAllocator<ExchTrade> to(arena.get());
+    if (trades.empty())
+        return ExchTradeList(to);
+    Entry& entry = m_entries[data.bars.get()];
+    if (entry.keptArena != arena) {
+        entry.kept = {};
+        entry.keptArena = arena;
+    }
+    const size_t bytes = trades.size() * sizeof(ExchTrade);
+    for (const std::span<const ExchTrade> kept : entry.kept) {
+        if (kept.size() == trades.size() && std::memcmp(kept.data(), trades.data(), bytes) == 0) {
+            arena->Reuse(const_cast<ExchTrade*>(kept.data()));
+            return ExchTradeList(trades.begin(), trades.end(), to);
+        }
+    }
+    ExchTradeList kept(trades.begin(), trades.end(), to);
+    entry.kept[entry.nextKept] = std::span<const ExchTrade>(kept.data(), kept.size());
+    entry.nextKept = (entry.nextKept + 1) % kKeptLists;
+    return kept;
 }
 
 void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& run,
@@ -150,7 +175,7 @@ void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& 
         room.clear();
         stock.trades.swap(room);
         WalkStock(rules, settings.buy, stock, data, buySignals, kept);
-        ExchTradeList trades(stock.trades.begin(), stock.trades.end(), ExchRunAllocator<ExchTrade>(run.arena.get()));
+        ExchTradeList trades = kept.Keep(data, stock.trades, run.arena);
         stock.trades.swap(room);
         stock.trades = std::move(trades);
     }
@@ -316,7 +341,7 @@ int CExchCalcMain::EvaluateStocks(std::vector<ExchStockData>& out, double base, 
         if (used == out.size())
             out.emplace_back();
         ExchStockData& data = out[used++];
-        data.Clear();
+        data.ReadyForEvaluation();
         data.code = stock->m_code;
         data.name = StockName(stock->m_code);
         // A stock the host cannot evaluate, or without bars, is listed
@@ -376,9 +401,16 @@ void ExchWalkPool::Submit(ExchParamRun* run, std::vector<ExchStockData> stocks)
     std::unique_lock lock(m_mutex);
     // A few jobs ahead per thread keep every core busy without holding
     // every combination's series at once.
+    ++m_waitingForRoom;
     m_room.wait(lock, [this] { return m_jobs.size() < 2 * m_threads.size() + 2; });
+    --m_waitingForRoom;
     m_jobs.push_back(Job{run, std::move(stocks)});
-    m_ready.notify_one();
+    // A thread still walking takes the next job when it is done: one is
+    // woken only for the jobs beyond those, as a wake-up costs more than a
+    // combination's evaluation is worth waiting for.
+    const size_t walking = m_threads.size() - m_idle;
+    if (m_idle > 0 && m_jobs.size() > walking)
+        m_ready.notify_one();
 }
 
 std::vector<ExchStockData> ExchWalkPool::Spare()
@@ -416,13 +448,16 @@ void ExchWalkPool::Work()
         Job job;
         {
             std::unique_lock lock(m_mutex);
+            ++m_idle;
             m_ready.wait(lock, [this] { return m_closing || !m_jobs.empty(); });
+            --m_idle;
             if (m_jobs.empty())
                 return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            if (m_waitingForRoom > 0)
+                m_room.notify_one();
         }
-        m_room.notify_one();
         job.run->arena = arena;
         int e = 0;
         if (single)

@@ -1,6 +1,7 @@
 #include "formgate/tools/backtest/ExchRules.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -129,10 +130,14 @@ void ExchRules::BuySignals(const ExchStockData& data, std::vector<uint8_t>& sign
     const double* line = data.line.data();
     uint8_t* out = signals.data();
     const bool above = condition.op == kExchAbove || condition.op == kExchCrossUp;
+    // The invalid value is told by its bits: one compare of integers, where
+    // a compare of doubles also weighs the not-a-number case.
+    constexpr uint64_t invalid = std::bit_cast<uint64_t>(kInvalidValue);
+    const auto valid = [](double v) { return static_cast<int>(std::bit_cast<uint64_t>(v) != invalid); };
     if (condition.op == kExchAbove || condition.op == kExchBelow) {
         for (int j = 0; j < lines; ++j) {
             const double v = line[j];
-            const int ok = v != kInvalidValue;
+            const int ok = valid(v);
             out[j] = static_cast<uint8_t>(ok & (above ? v > x : v < x));
         }
         return;
@@ -141,7 +146,7 @@ void ExchRules::BuySignals(const ExchStockData& data, std::vector<uint8_t>& sign
     int before = 0;
     for (int j = 0; j < lines; ++j) {
         const double v = line[j];
-        const int ok = v != kInvalidValue;
+        const int ok = valid(v);
         const int far = ok & (above ? v > x : v < x);
         out[j] = static_cast<uint8_t>(far & before);
         before = ok & (above ? v < x : v > x);

@@ -20,6 +20,9 @@ public:
     // Room for `bytes`, aligned for any trade field; only the arena's own
     // thread asks. Never null: throws std::bad_alloc.
     void* Allocate(size_t bytes);
+    // The next Allocate answers `at`, room of this arena of the size it will
+    // ask for: a list equal to one kept already is laid over it again.
+    void Reuse(void* at) { m_reuse = at; }
 
 private:
     struct Block {
@@ -32,6 +35,7 @@ private:
     std::vector<Block> m_blocks;
     char* m_next = nullptr;
     char* m_end = nullptr;
+    void* m_reuse = nullptr;
 };
 
 // A list's allocator: the heap while the list grows (no arena), the arena
