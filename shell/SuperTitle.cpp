@@ -215,6 +215,21 @@ void CSuperTitle::PlaceStrip(const CRect* anchor, BOOL show)
     const int left = std::max<int>(anchor->right - toolWidth - 167, anchor->left);
     SetWindowPos(&CWnd::wndTop, left, anchor->top, anchor->right - left, SUPER_TITLE_HEIGHT,
                  SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : 0));
+    PlaceChildren();
+}
+
+void CSuperTitle::DockStrip(const CRect& band)
+{
+    if (!m_hWnd)
+        return;
+    SetWindowPos(&CWnd::wndTop, band.left, band.top, band.Width(), band.Height(), SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    PlaceChildren();
+    Invalidate(FALSE);
+}
+
+void CSuperTitle::PlaceChildren()
+{
+    const int toolWidth = ToolBarWidth();
     CRect client;
     GetClientRect(&client);
     client.DeflateRect(0, 1);
@@ -480,6 +495,16 @@ void InstallCellTitleStrips()
         else if (DYNAMIC_DOWNCAST(CViewCutPage, unit) && !DYNAMIC_DOWNCAST(CViewDetail, unit))
             resource = IDR_CELL_CHART_TOOLBAR;
         strip->LoadStripToolBar(resource);
+    };
+    hooks.place = [](CWnd* window, const RECT* area, BOOL show, BOOL docked) {
+        auto* strip = dynamic_cast<CSuperTitle*>(window);
+        if (!strip || !area)
+            return;
+        const CRect rect(*area);
+        if (docked)
+            strip->DockStrip(rect);
+        else
+            strip->PlaceStrip(&rect, show);
     };
     CQKSplitViewBase::SetTitleStripHooks(hooks);
 }
