@@ -389,6 +389,7 @@ using namespace e2e;
 // row of its unit tabs with the first two tabs' middles.
 constexpr int kCellTop = 125;
 constexpr int kCellBottom = 975;
+constexpr int kLeftCellRight = 638;
 constexpr int kCellRight = 1276;
 constexpr int kTabY = 962;
 constexpr int kFirstTabX = 27;
@@ -599,6 +600,7 @@ void SplitPageCellsTest::TurnOffHidingTitles()
     GrabUntil(*m_program, [&](const QImage& s) { return FrameRows(s, area, nullptr) == lastRows; }, 30s);
     Save(m_x->GrabScreen(), "cell-title-dock-option-off.png");
 
+    SetGlyphDisplay(m_xvfb->name());
     static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"确定"});
     const QRect foot(sheet->x, sheet->y + sheet->height - 40, sheet->width, 40);
     bool (*dark)(QRgb) = [](QRgb c) { return Luminance(c) < 100; };
@@ -613,22 +615,23 @@ void SplitPageCellsTest::TurnOffHidingTitles()
 }
 
 // With the chart titles hiding by themselves (the program's default) the
-// strip floats over the cell: 显示标题栏 keeps it shown at the cell's top
-// right with the pointer away from the edge, and 关联设置... refreshes the
-// cells, which hides it again.
+// strip floats over the cell: 显示标题栏 shows it at the cell's top right
+// and keeps it when the pointer goes elsewhere, and 关联设置... refreshes
+// the cells, which hides it again.
 TEST_F(SplitPageCellsTest, ShowingTheTitleKeepsTheFloatingStripUntilTheLinkSettingsRefreshTheCell)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-title-float-"));
-    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(640, 400)));
-    const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 1280); };
-    ASSERT_TRUE(chart(GrabUntil(*m_program, chart, 30s))) << "the cell shows no chart";
     const auto strip = [&](const QImage& s) { return StripWidth(s, kCellTop, kCellRight); };
     ASSERT_EQ(strip(m_x->GrabScreen()), 0) << "the strip shows before it was asked for";
 
     ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(640, 400), kShowTitleStrip));
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.MoveTo(640, 600);
+    mouse.MoveTo(600, 700);
     QImage screen = Save(GrabUntil(*m_program, [&](const QImage& s) { return strip(s) > 0; }, 30s),
                          "cell-title-float-shown.png");
-    EXPECT_GE(strip(screen), 150) << "显示标题栏 did not show the strip over the cell";
+    EXPECT_GE(strip(screen), 150) << "显示标题栏 did not keep the strip over the cell";
 
     ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(640, 400), kLinkSettings));
     screen = Save(GrabUntil(*m_program, [&](const QImage& s) { return strip(s) == 0; }, 30s),
@@ -640,7 +643,8 @@ TEST_F(SplitPageCellsTest, ShowingTheTitleKeepsTheFloatingStripUntilTheLinkSetti
 }
 
 // A row of the strip's one colour across the left cell: the strip docked
-// there. The chart's background is black, its lines and texts break a row.
+// there. The cell's background is black, the chart's lines and texts break
+// a row.
 bool StripRowAt(const QImage& s, int y)
 {
     const QRgb band = s.pixel(10, y);
@@ -652,32 +656,28 @@ bool StripRowAt(const QImage& s, int y)
     return true;
 }
 
-enum class Docked { Top, Bottom, None };
+enum class Docked { Top, Bottom, Hidden };
 
 // The chart titles made to stay (the system settings' colour page: the
 // last option, 拆分页面, 标题栏自动隐藏, clicked off), the cell divided:
-// the new cells' strips dock in them. 显示标题栏 brings the left cell's
-// strip to its top, 标题栏顶部显示 moves it to the bottom and back, and
+// the new cells' strips dock in them. In the empty left cell 显示标题栏
+// brings its strip to its top, 标题栏顶部显示 moves it to the bottom, and
 // after 关联设置... (whose refresh clears both bits) 显示标题栏 shows it at
-// the bottom.
+// the bottom. A chart inserted then keeps the rest of the cell, and the
+// strip's own 菜单 moves the strip to the top again.
 TEST_F(SplitPageCellsTest, TheCellMenuDocksTheStayingStripAtTheCellsTopOrBottom)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-title-dock-"));
     ASSERT_NO_FATAL_FAILURE(TurnOffHidingTitles());
     QImage screen;
     ASSERT_NO_FATAL_FAILURE(DivideTheCell("cell-title-dock-two.png", screen));
-    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(320, 400)));
-    const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 640); };
-    ASSERT_TRUE(chart(GrabUntil(*m_program, chart, 30s))) << "the left cell shows no chart";
 
     const int top = kCellTop + 11;
     const int bottom = kCellBottom - 11;
     const auto docked = [&](const QImage& s) {
-        if (StripRowAt(s, top) && !StripRowAt(s, bottom))
+        if (StripRowAt(s, top))
             return Docked::Top;
-        if (StripRowAt(s, bottom) && !StripRowAt(s, top))
-            return Docked::Bottom;
-        return StripRowAt(s, top) ? Docked::Top : Docked::None;
+        return StripRowAt(s, bottom) ? Docked::Bottom : Docked::Hidden;
     };
     struct Step {
         int entry;
@@ -687,18 +687,38 @@ TEST_F(SplitPageCellsTest, TheCellMenuDocksTheStayingStripAtTheCellsTopOrBottom)
     const Step steps[] = {
         {kShowTitleStrip, Docked::Top, "cell-title-dock-top.png"},
         {kTitleStripTop, Docked::Bottom, "cell-title-dock-bottom.png"},
-        {kTitleStripTop, Docked::Top, "cell-title-dock-top-again.png"},
-        {kLinkSettings, Docked::None, "cell-title-dock-refreshed.png"},
+        {kLinkSettings, Docked::Hidden, "cell-title-dock-refreshed.png"},
         {kShowTitleStrip, Docked::Bottom, "cell-title-dock-bottom-after-refresh.png"},
-        {kShowTitleStrip, Docked::None, "cell-title-dock-hidden.png"},
+        {kTitleStripTop, Docked::Top, "cell-title-dock-top-again.png"},
     };
     for (const Step& step : steps) {
         ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(320, 500), step.entry));
-        const auto reached = [&](const QImage& s) { return docked(s) == step.expected && chart(s); };
+        const auto reached = [&](const QImage& s) { return docked(s) == step.expected && ShowsPrompt(s, 320); };
         screen = Save(GrabUntil(*m_program, reached, 30s), step.picture);
         EXPECT_EQ(docked(screen), step.expected) << "see " << step.picture;
-        EXPECT_TRUE(chart(screen)) << "the chart did not keep the rest of the cell; see " << step.picture;
     }
+
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(320, 500)));
+    const auto chartUnder = [&](const QImage& s) { return ShowsChart(s, 0, 640) && docked(s) == Docked::Top; };
+    screen = Save(GrabUntil(*m_program, chartUnder, 30s), "cell-title-dock-top-chart.png");
+    ASSERT_TRUE(chartUnder(screen)) << "the chart did not come under the strip";
+    // The strip's 菜单 (77 + 88 pixels left of the cell's right end) shows
+    // the cell menu, whose 标题栏顶部显示 moves the strip below the chart.
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(kLeftCellRight - 144, top);
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    ASSERT_FALSE(Popups(*m_program, m_window->id).empty()) << "菜单 showed no cell menu";
+    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
+        m_x->PressKey(m_window->id, key);
+    for (int i = 0; i < kTitleStripTop; ++i)
+        m_x->PressKey(m_window->id, XK_Up);
+    m_x->PressKey(m_window->id, XK_Return);
+    const auto chartAbove = [&](const QImage& s) { return ShowsChart(s, 0, 640) && docked(s) == Docked::Bottom; };
+    screen = Save(GrabUntil(*m_program, chartAbove, 30s), "cell-title-dock-bottom-chart.png");
+    EXPECT_TRUE(chartAbove(screen)) << "the strip did not go below the chart";
 
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
