@@ -2,7 +2,9 @@
 // divides the page's cell into two, 删除单元 takes one away again, a stock
 // one linked cell steps to is shown by the other, and the divided page
 // opens again after a restart with both cells' units; 插入内容 → 日线存档
-// keeps the cell's stock's day bars in a file and shows the file's name.
+// keeps the cell's stock's day bars in a file and shows the file's name;
+// the cell's title strip floats over it or stands docked at its top or
+// bottom as the cell menu, 关联设置... and the option list leave it.
 
 #include <gtest/gtest.h>
 
