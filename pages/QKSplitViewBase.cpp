@@ -8,6 +8,7 @@
 
 #include "core/StockInfo.h"
 #include "draw/base/HostLinks.h"
+#include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
 #include "platform/base/Archive.h"
 #include "platform/controls/Menu.h"
@@ -32,6 +33,10 @@ constexpr int kLinkSettings = 40509;
 constexpr int kLockUnit = 40510;
 constexpr int kLockWidth = 40511;
 constexpr int kLockHeight = 40512;
+constexpr int kShowTitleStrip = 40521;
+constexpr int kTitleStripTop = 40522;
+// The program's option that lets chart title strips hide by themselves.
+constexpr uint32_t kAutoHideTitles = 0x40000000;
 constexpr int kHeaderHeight = 21;
 constexpr int kInsertLeft = 30192;
 constexpr int kInsertAbove = 30193;
@@ -184,6 +189,90 @@ int CQKSplitViewBase::ShowStockInLinkedCells(const StockCode& code)
     return changed;
 }
 
+CWnd* CQKSplitViewBase::LiveTitleStrip() const
+{
+    return m_pTitleStrip && ::IsWindow(m_pTitleStrip->m_hWnd) ? m_pTitleStrip.get() : nullptr;
+}
+
+namespace {
+
+bool TitlesHideThemselves()
+{
+    const CPublicData* data = GetPublicData();
+    return data && data->TestOption(kAutoHideTitles);
+}
+
+}  // namespace
+
+int CQKSplitViewBase::ExcludeTitleStrip(CRect& area)
+{
+    if (!LiveTitleStrip() || m_pCellSplitter || TitlesHideThemselves() || !(m_dwViewStyle & kCellTitleShown))
+        return 0;
+    const int height = std::min<int>(kCellTitleStripHeight, area.Height());
+    if (m_dwViewStyle & kCellTitleTop)
+        area.top += height;
+    else
+        area.bottom -= height;
+    return height;
+}
+
+void CQKSplitViewBase::LayoutTitleStrip(const CRect& area)
+{
+    CWnd* strip = LiveTitleStrip();
+    if (!strip)
+        return;
+    // A divided cell's parts carry their own strips.
+    if (m_pCellSplitter) {
+        strip->ShowWindow(SW_HIDE);
+        return;
+    }
+    const bool shown = (m_dwViewStyle & kCellTitleShown) != 0;
+    if (TitlesHideThemselves()) {
+        if (!shown)
+            strip->ShowWindow(SW_HIDE);
+        // Kept shown over the unit, the strip must not be painted over by
+        // the unit's live updates.
+        if (CWnd* unit = GetActiveWnd(); shown && unit && ::IsWindow(unit->m_hWnd))
+            ::SetWindowLongA(unit->m_hWnd, GWL_STYLE, ::GetWindowLongA(unit->m_hWnd, GWL_STYLE) | WS_CLIPSIBLINGS);
+        CRect cell;
+        GetClientRect(&cell);
+        if (g_stripHooks.place)
+            g_stripHooks.place(strip, &cell, shown, FALSE);
+        return;
+    }
+    if (!shown) {
+        strip->ShowWindow(SW_HIDE);
+        return;
+    }
+    CRect band = area;
+    if (m_dwViewStyle & kCellTitleTop)
+        band.bottom = band.top + kCellTitleStripHeight;
+    else
+        band.top = band.bottom - kCellTitleStripHeight;
+    if (g_stripHooks.place)
+        g_stripHooks.place(strip, &band, TRUE, TRUE);
+}
+
+void CQKSplitViewBase::ToggleTitleStrip(DWORD bit)
+{
+    m_dwViewStyle ^= bit;
+    LayoutStrip();
+    Invalidate(FALSE);
+}
+
+void CQKSplitViewBase::RefreshCell()
+{
+    if (m_dwViewStyle & kCellHeader) {
+        Invalidate(FALSE);
+        return;
+    }
+    if (!GetActivePageFrame())
+        return;
+    m_dwViewStyle &= ~(kCellTitleTop | kCellTitleShown);
+    // The strip and the unit take their places for the bits now cleared.
+    LayoutStrip();
+}
+
 void CQKSplitViewBase::RunLinkSettingsDialog()
 {
     CLinkedPagesDialog dialog(this);
@@ -196,12 +285,15 @@ void CQKSplitViewBase::RunLinkSettings()
     for (CQKSplitViewBase* cell : cells) {
         cell->m_dwViewStyle |= kCellHeader | kCellLinkMarking;
         cell->Invalidate(FALSE);
+        cell->RefreshCell();
     }
     m_dwViewStyle |= kCellEdited;
     RunLinkSettingsDialog();
     m_dwViewStyle &= ~kCellEdited;
     for (CQKSplitViewBase* cell : cells) {
-        cell->m_dwViewStyle &= ~(kCellHeader | kCellLinkMarking);
+        cell->m_dwViewStyle &= ~kCellHeader;
+        cell->RefreshCell();
+        cell->m_dwViewStyle &= ~kCellLinkMarking;
         cell->Invalidate(FALSE);
     }
 }
@@ -243,6 +335,9 @@ void CQKSplitViewBase::DrawHeader(CDC& dc)
 
 int CQKSplitViewBase::OnUnitCommand(int id, BOOL addBeside)
 {
+    // A divided cell holds no unit: its parts do.
+    if (m_pCellSplitter && ::IsWindow(m_pCellSplitter->m_hWnd))
+        return 0;
     switch (id) {
     case kCloseUnit:
         CloseActiveTab();
@@ -461,6 +556,10 @@ BOOL CQKSplitViewBase::RunMenuCommand(int id)
         OnCellCommand(id);
         return TRUE;
     }
+    if (id == kShowTitleStrip || id == kTitleStripTop) {
+        ToggleTitleStrip(id == kShowTitleStrip ? kCellTitleShown : kCellTitleTop);
+        return TRUE;
+    }
     if (FindUnitRecord(id) || (id >= kCloseUnit && id <= kLockHeight)) {
         OnUnitCommand(id, ::GetKeyState(VK_CONTROL) < 0);
         return TRUE;
@@ -489,6 +588,11 @@ void CQKSplitViewBase::OnContextMenu(CWnd*, CPoint point)
     CMenu* popup = cell ? cell->GetSubMenu(0) : nullptr;
     if (!popup)
         return;
+    const auto mark = [&](UINT id, DWORD bit) {
+        popup->CheckMenuItem(id, MF_BYCOMMAND | ((m_dwViewStyle & bit) ? MF_CHECKED : MF_UNCHECKED));
+    };
+    mark(kShowTitleStrip, kCellTitleShown);
+    mark(kTitleStripTop, kCellTitleTop);
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
 }
 
@@ -522,6 +626,8 @@ void CQKSplitViewBase::Serialize(CArchive& ar)
     CQKTabManagerView::Serialize(ar);
     if (GetPageFileVersion() >= kCellSplitVersion)
         SerializeDivision(ar);
+    // The title strip stands where the style read back puts it.
+    LayoutStrip();
 }
 
 // Whether the cell is divided, how, its bar's place, then both cells.

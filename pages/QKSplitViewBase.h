@@ -28,7 +28,14 @@ inline constexpr DWORD kCellHeightLocked = 0x4000;
 struct CellTitleStripHooks {
     CWnd* (*make)(CWnd* cell) = nullptr;
     void (*loadToolBar)(CWnd* strip, CWnd* unit) = nullptr;
+    // Docked, the strip fills the band (the cell's top or bottom) and shows;
+    // otherwise it floats over the area (the cell's window), shown when
+    // `show` is set.
+    void (*place)(CWnd* strip, const RECT* area, BOOL show, BOOL docked) = nullptr;
 };
+
+// The title strip's height when it stands docked in its cell.
+inline constexpr int kCellTitleStripHeight = 22;
 
 class CQKSplitViewBase : public CQKTabManagerView {
     DECLARE_DYNCREATE(CQKSplitViewBase)
@@ -41,8 +48,9 @@ public:
     CWnd* GetTitleStrip() const { return m_pTitleStrip.get(); }
     void LoadTitleStripToolBar() override;
 
-    BOOL IsWidthLocked() const { return (m_dwViewStyle & kCellWidthLocked) != 0; }
-    BOOL IsHeightLocked() const { return (m_dwViewStyle & kCellHeightLocked) != 0; }
+    // A divided cell's size is its parts': only an undivided cell is locked.
+    BOOL IsWidthLocked() const { return !m_pCellSplitter && (m_dwViewStyle & kCellWidthLocked) != 0; }
+    BOOL IsHeightLocked() const { return !m_pCellSplitter && (m_dwViewStyle & kCellHeightLocked) != 0; }
     BOOL IsSizeLocked() const { return (m_dwViewStyle & (kCellWidthLocked | kCellHeightLocked)) != 0; }
     BOOL IsUnitNumber(int number) const { return number == m_nUnitNumber; }
     int GetUnitNumber() const { return m_nUnitNumber; }
@@ -64,6 +72,16 @@ public:
     virtual void RunLinkSettingsDialog();
     // The cells of this cell's frame (itself when it has none).
     std::vector<CQKSplitViewBase*> FrameCells();
+    // The cell's refresh: with its header shown it repaints; otherwise, in
+    // an active page, its title strip goes hidden to the cell's bottom.
+    void RefreshCell();
+    // Where the title strip stands and whether it shows (the view style
+    // bits 0x20 and 0x40): when the program's chart titles hide by
+    // themselves it floats over the cell, hidden unless 0x40 pins it;
+    // otherwise 0x40 docks it at the cell's top (0x20) or bottom, taking its
+    // height from the unit's area.
+    int ExcludeTitleStrip(CRect& area) override;
+    void LayoutTitleStrip(const CRect& area) override;
     // The numbers of the cells linked to this one: the page's list for the
     // cell, else every cell of the page that is not locked to its unit.
     std::vector<int> LinkedUnitNumbers();
@@ -105,6 +123,10 @@ protected:
     void SerializeDivision(CArchive& ar);
     void DrawHeader(CDC& dc);
     void RunLinkSettings();
+    // 显示标题栏 and 标题栏顶部显示 of the cell menu: the bit toggled and the
+    // cell laid out again.
+    void ToggleTitleStrip(DWORD bit);
+    CWnd* LiveTitleStrip() const;
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);

@@ -210,7 +210,7 @@ void CQKTabManagerView::ActivateWindow(CWnd* window)
     window->MoveWindow(&rect);
 }
 
-CRect CQKTabManagerView::GetDrawRect()
+CRect CQKTabManagerView::GetTabArea()
 {
     CRect rect;
     GetClientRect(&rect);
@@ -221,6 +221,13 @@ CRect CQKTabManagerView::GetDrawRect()
         else
             rect.bottom -= height;
     }
+    return rect;
+}
+
+CRect CQKTabManagerView::GetDrawRect()
+{
+    CRect rect = GetTabArea();
+    ExcludeTitleStrip(rect);
     return rect;
 }
 
@@ -235,6 +242,7 @@ void CQKTabManagerView::LayoutStrip()
         m_pStrip->MoveWindow(client.left, client.top, client.Width(), height);
     else
         m_pStrip->MoveWindow(client.left, client.bottom - height, client.Width(), height);
+    LayoutTitleStrip(GetTabArea());
     if (m_pActiveWnd && ::IsWindow(m_pActiveWnd->m_hWnd)) {
         CRect rect = GetDrawRect();
         m_pActiveWnd->MoveWindow(&rect);

@@ -47,6 +47,11 @@ public:
     // After a tab switch: a view with a title strip loads the tool bar of
     // the unit now shown into it.
     virtual void LoadTitleStripToolBar() {}
+    // A title strip of the view: the room it takes from the area left by
+    // the tab strip (0 when it has none or floats over the view), and its
+    // placement in that area.
+    virtual int ExcludeTitleStrip(CRect& /*area*/) { return 0; }
+    virtual void LayoutTitleStrip(const CRect& /*area*/) {}
     int CreateTabStrip();
 
     void Serialize(CArchive& ar) override;
@@ -60,6 +65,8 @@ public:
 
 protected:
     void ActivateWindow(CWnd* window);
+    // The client area less the tab strip, then less the title strip.
+    CRect GetTabArea();
     CRect GetDrawRect();
     void LayoutStrip();
 

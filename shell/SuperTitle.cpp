@@ -81,6 +81,13 @@ LRESULT CALLBACK StripMouseHook(int code, WPARAM wParam, LPARAM lParam)
     return ::CallNextHookEx(g_mouseHook, code, wParam, lParam);
 }
 
+// A cell whose 显示标题栏 holds its strip shown keeps it when the pointer goes.
+bool HeldShown(HWND owner)
+{
+    const auto* cell = DYNAMIC_DOWNCAST(CQKSplitViewBase, CWnd::FromHandlePermanent(owner));
+    return cell && (cell->m_dwViewStyle & kCellTitleShown) != 0;
+}
+
 bool AutoHideOptionOn()
 {
     CPublicData* data = GetPublicData();
@@ -215,6 +222,21 @@ void CSuperTitle::PlaceStrip(const CRect* anchor, BOOL show)
     const int left = std::max<int>(anchor->right - toolWidth - 167, anchor->left);
     SetWindowPos(&CWnd::wndTop, left, anchor->top, anchor->right - left, SUPER_TITLE_HEIGHT,
                  SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : 0));
+    PlaceChildren();
+}
+
+void CSuperTitle::DockStrip(const CRect& band)
+{
+    if (!m_hWnd)
+        return;
+    SetWindowPos(&CWnd::wndTop, band.left, band.top, band.Width(), band.Height(), SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    PlaceChildren();
+    Invalidate(FALSE);
+}
+
+void CSuperTitle::PlaceChildren()
+{
+    const int toolWidth = ToolBarWidth();
     CRect client;
     GetClientRect(&client);
     client.DeflateRect(0, 1);
@@ -301,7 +323,7 @@ void CSuperTitle::OnPointer(HWND under, POINT screen)
                 strip->PlaceStrip(&anchor, TRUE);
                 g_lastStrip = strip;
             }
-        } else if (!stripRect.PtInRect(screen) && strip->IsWindowVisible()) {
+        } else if (!stripRect.PtInRect(screen) && strip->IsWindowVisible() && !HeldShown(window)) {
             strip->ShowWindow(SW_HIDE);
         }
         return;
@@ -346,7 +368,9 @@ void CSuperTitle::OnLButtonDblClk(UINT nFlags, CPoint point)
 
 void CSuperTitle::OnMenuButton(UINT id)
 {
-    ShowWindow(SW_HIDE);
+    // A strip docked in its cell stays; the floating one makes way for the menu.
+    if (m_autoHide)
+        ShowWindow(SW_HIDE);
     CButton* button = Button(id);
     if (!button)
         return;
@@ -417,7 +441,7 @@ BOOL CSuperTitle::OnCommand(WPARAM wParam, LPARAM lParam)
     // The menu buttons are the message map's; the rest hide the strip and
     // run for the active page.
     // The plain strip's buttons act for the page it stands on.
-    if (!m_autoHide && HIWORD(wParam) == BN_CLICKED && id != IDOK && id != IDCANCEL && lParam && m_owner &&
+    if (!(m_flags & SUPER_TITLE_AUTOHIDE) && HIWORD(wParam) == BN_CLICKED && id != IDOK && id != IDCANCEL && lParam && m_owner &&
         ::IsWindow(m_owner->m_hWnd)) {
         m_owner->SendMessage(WM_COMMAND, wParam, lParam);
         return TRUE;
@@ -480,6 +504,16 @@ void InstallCellTitleStrips()
         else if (DYNAMIC_DOWNCAST(CViewCutPage, unit) && !DYNAMIC_DOWNCAST(CViewDetail, unit))
             resource = IDR_CELL_CHART_TOOLBAR;
         strip->LoadStripToolBar(resource);
+    };
+    hooks.place = [](CWnd* window, const RECT* area, BOOL show, BOOL docked) {
+        auto* strip = dynamic_cast<CSuperTitle*>(window);
+        if (!strip || !area)
+            return;
+        const CRect rect(*area);
+        if (docked)
+            strip->DockStrip(rect);
+        else
+            strip->PlaceStrip(&rect, show);
     };
     CQKSplitViewBase::SetTitleStripHooks(hooks);
 }

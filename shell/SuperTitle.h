@@ -47,6 +47,10 @@ public:
     // Over the anchor (a cell's rectangle in the parent's coordinates):
     // the right part of its top edge, the buttons placed inside.
     void PlaceStrip(const CRect* anchor, BOOL show);
+    // Fills the band (a cell's top or bottom, in the parent's coordinates)
+    // and shows, the buttons placed inside: the strip of a cell whose chart
+    // titles stay.
+    void DockStrip(const CRect& band);
     CButton* Button(UINT id);
     // The cell's tool bar (auto-hide form): the resource loaded into it, or
     // -1 to hide it. The last strip shown elsewhere hides, this one becomes
@@ -85,6 +89,8 @@ private:
     void ToggleCell(bool hide);
     bool IsOwnersPageActive() const;
     int ToolBarWidth();
+    // The menu buttons at the right end, the tool bar left of them.
+    void PlaceChildren();
 
     CWnd* m_owner;
     WORD m_flags;

@@ -283,8 +283,9 @@ constexpr OptionDefault kOptionDefaults[] = {
     {4049, "TIP提示自动激活等待时间", 2, 26176, "800"},
     {4050, "状态栏使用Windows标准风格", 2, 26214, "0"},
     {4051, "多分时组图中，不使用多图组合", 2, 26215, "1"},
+    {4052, "拆分页面, 标题栏自动隐藏", 1, 0x40000000, "1"},
 };
-static_assert(std::size(kOptionDefaults) == 51);
+static_assert(std::size(kOptionDefaults) == 52);
 
 constexpr int kFirstIndicatorLineId = 97;
 constexpr int kLastIndicatorLineId = 119;

@@ -2,7 +2,9 @@
 // divides the page's cell into two, 删除单元 takes one away again, a stock
 // one linked cell steps to is shown by the other, and the divided page
 // opens again after a restart with both cells' units; 插入内容 → 日线存档
-// keeps the cell's stock's day bars in a file and shows the file's name.
+// keeps the cell's stock's day bars in a file and shows the file's name;
+// the cell's title strip floats over it or stands docked at its top or
+// bottom as the cell menu, 关联设置... and the option list leave it.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
 
@@ -94,9 +97,15 @@ protected:
         ASSERT_TRUE(ShowsTwoCells(two)) << "右插入 did not divide the cell";
     }
 
-    // Counted up from 插入内容: 右插入 stands ten above it, 删除单元 seven.
-    static constexpr int kInsertRight = 10;
-    static constexpr int kDeleteCell = 7;
+    void RunCellOperation(QPoint at, int fromEnd);
+    // The system settings' colour page (工具's eighth entry): the last line
+    // of its list, the option 拆分页面, 标题栏自动隐藏, clicked off, and the
+    // settings closed with Enter.
+    void TurnOffHidingTitles();
+
+    // Counted up from 插入内容: 右插入 stands twelve above it, 删除单元 nine.
+    static constexpr int kInsertRight = 12;
+    static constexpr int kDeleteCell = 9;
 
     testing_support::TempDir m_root;
     std::optional<Process> m_program;
@@ -381,6 +390,8 @@ using namespace e2e;
 // The page's one cell on the screen: its top edge and right end, and the
 // row of its unit tabs with the first two tabs' middles.
 constexpr int kCellTop = 125;
+constexpr int kCellBottom = 975;
+constexpr int kLeftCellRight = 638;
 constexpr int kCellRight = 1276;
 constexpr int kTabY = 962;
 constexpr int kFirstTabX = 27;
@@ -504,6 +515,212 @@ TEST_F(SplitPageCellsTest, TheStripsChartButtonInsertsAUnitIntoTheCell)
     const QImage screen = Save(GrabUntil(*m_program, board, 30s), "cell-strip-units-board.png");
     m_x->ReleaseModifier(m_window->id, XK_Control_L);
     EXPECT_TRUE(board(screen)) << "插入内容 of 图表 did not bring the board beside the chart";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The cell menu's title strip entries, counted up from 插入内容 as the
+// cell operations are, and 关联设置... among them.
+constexpr int kLinkSettings = 3;
+constexpr int kTitleStripTop = 4;
+constexpr int kShowTitleStrip = 5;
+
+// Runs the cell operation `fromEnd` on the cell at the point; 关联设置...
+// opens its dialog, which is closed again with Escape.
+void SplitPageCellsTest::RunCellOperation(QPoint at, int fromEnd)
+{
+    const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*m_program, *m_window, at, fromEnd));
+    m_x->PressKey(m_window->id, XK_Return);
+    if (fromEnd != kLinkSettings)
+        return;
+    const std::optional<XSession::Window> dialog = WaitForPopup(*m_program, before, 30s, 200);
+    ASSERT_TRUE(dialog) << "关联设置... showed no dialog";
+    Save(m_x->GrabScreen(), "cell-title-link-settings.png");
+    m_x->PressKey(dialog->id, XK_Escape);
+    const auto gone = [&] {
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (w.id == dialog->id)
+                return false;
+        return true;
+    };
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (!gone() && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    ASSERT_TRUE(gone()) << "the link settings dialog stayed";
+}
+
+// The rows of the list's selection frame (its top and bottom edges) in the
+// area: runs of its colour at least 100 pixels long; the first run's left end.
+std::vector<int> FrameRows(const QImage& s, const QRect& area, int* left)
+{
+    const QRgb frame = qRgb(0, 125, 250);
+    std::vector<int> rows;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(), run = 0; x <= area.right(); ++x) {
+            run = s.pixel(x, y) == frame ? run + 1 : 0;
+            if (run == 100) {
+                if (rows.empty() && left)
+                    *left = x - 99;
+                rows.push_back(y);
+                break;
+            }
+        }
+    return rows;
+}
+
+void SplitPageCellsTest::TurnOffHidingTitles()
+{
+    const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
+    ASSERT_TRUE(ChooseMenuEntry(*m_program, *m_window, 3, 8)) << "工具 showed no menu";
+    const std::optional<XSession::Window> sheet = WaitForPopup(*m_program, before, 30s, 300);
+    ASSERT_TRUE(sheet) << "系统设置 did not open";
+    const QRect area(sheet->x, sheet->y, sheet->width, sheet->height);
+    // The list's first line stands selected; a click on its text gives the
+    // list the keys, and End selects the last line.
+    const auto framed = [&](const QImage& s) { return FrameRows(s, area, nullptr).size() >= 2; };
+    const QImage first = Save(GrabUntil(*m_program, framed, 30s), "cell-title-dock-settings.png");
+    int left = 0;
+    const std::vector<int> firstRows = FrameRows(first, area, &left);
+    ASSERT_GE(firstRows.size(), 2u) << "the colour page shows no selected line";
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(left + 150, (firstRows.front() + firstRows.back()) / 2);
+    m_x->PressKey(sheet->id, XK_End);
+    const auto moved = [&](const QImage& s) {
+        const std::vector<int> rows = FrameRows(s, area, nullptr);
+        return rows.size() >= 2 && rows.front() > firstRows.back();
+    };
+    const QImage last = Save(GrabUntil(*m_program, moved, 30s), "cell-title-dock-last-option.png");
+    const std::vector<int> lastRows = FrameRows(last, area, nullptr);
+    ASSERT_TRUE(moved(last)) << "End did not select the list's last line";
+    // Up leaves the last line, whose box a click then toggles.
+    m_x->PressKey(sheet->id, XK_Up);
+    GrabUntil(*m_program, [&](const QImage& s) { return !moved(s) || FrameRows(s, area, nullptr) != lastRows; }, 30s);
+    mouse.Click(left + 6, (lastRows.front() + lastRows.back()) / 2);
+    GrabUntil(*m_program, [&](const QImage& s) { return FrameRows(s, area, nullptr) == lastRows; }, 30s);
+    Save(m_x->GrabScreen(), "cell-title-dock-option-off.png");
+
+    SetGlyphDisplay(m_xvfb->name());
+    static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"确定"});
+    const QRect foot(sheet->x, sheet->y + sheet->height - 40, sheet->width, 40);
+    bool (*dark)(QRgb) = [](QRgb c) { return Luminance(c) < 100; };
+    const QImage shown = GrabUntil(*m_program, [&](const QImage& s) {
+        return FindTextCentre(s, foot, "确定", dark, glyphs).has_value();
+    }, 30s);
+    const std::optional<QPoint> ok = FindTextCentre(shown, foot, "确定", dark, glyphs);
+    ASSERT_TRUE(ok) << "no 确定; see " << KeepPicture(shown, "cell-title-dock-no-ok.png");
+    mouse.Click(ok->x(), ok->y());
+    const auto closed = [&](const QImage&) { return m_x->WindowsOf(m_program->pid()).size() == before.size(); };
+    ASSERT_TRUE(closed(GrabUntil(*m_program, closed, 30s))) << "the settings stayed open";
+}
+
+// With the chart titles hiding by themselves (the program's default) the
+// strip floats over the cell: 显示标题栏 shows it at the cell's top right
+// and keeps it when the pointer goes elsewhere, and 关联设置... refreshes
+// the cells, which hides it again.
+TEST_F(SplitPageCellsTest, ShowingTheTitleKeepsTheFloatingStripUntilTheLinkSettingsRefreshTheCell)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-title-float-"));
+    const auto strip = [&](const QImage& s) { return StripWidth(s, kCellTop, kCellRight); };
+    ASSERT_EQ(strip(m_x->GrabScreen()), 0) << "the strip shows before it was asked for";
+
+    ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(640, 400), kShowTitleStrip));
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.MoveTo(640, 600);
+    mouse.MoveTo(600, 700);
+    QImage screen = Save(GrabUntil(*m_program, [&](const QImage& s) { return strip(s) > 0; }, 30s),
+                         "cell-title-float-shown.png");
+    EXPECT_GE(strip(screen), 150) << "显示标题栏 did not keep the strip over the cell";
+
+    ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(640, 400), kLinkSettings));
+    screen = Save(GrabUntil(*m_program, [&](const QImage& s) { return strip(s) == 0; }, 30s),
+                  "cell-title-float-refreshed.png");
+    EXPECT_EQ(strip(screen), 0) << "the strip stayed after the link settings refreshed the cell";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// A row of the strip's one colour across the left cell: the strip docked
+// there. The cell's background is black, the chart's lines and texts break
+// a row.
+bool StripRowAt(const QImage& s, int y)
+{
+    const QRgb band = s.pixel(10, y);
+    if (Luminance(band) < 15)
+        return false;
+    for (int x = 10; x < 400; ++x)
+        if (s.pixel(x, y) != band)
+            return false;
+    return true;
+}
+
+enum class Docked { Top, Bottom, Hidden };
+
+// The chart titles made to stay (the system settings' colour page: the
+// last option, 拆分页面, 标题栏自动隐藏, clicked off), the cell divided:
+// the new cells' strips dock in them. In the empty left cell 显示标题栏
+// brings its strip to its top, 标题栏顶部显示 moves it to the bottom, and
+// after 关联设置... (whose refresh clears both bits) 显示标题栏 shows it at
+// the bottom. A chart inserted then keeps the rest of the cell, and the
+// strip's own 菜单 moves the strip to the top again.
+TEST_F(SplitPageCellsTest, TheCellMenuDocksTheStayingStripAtTheCellsTopOrBottom)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-title-dock-"));
+    ASSERT_NO_FATAL_FAILURE(TurnOffHidingTitles());
+    QImage screen;
+    ASSERT_NO_FATAL_FAILURE(DivideTheCell("cell-title-dock-two.png", screen));
+
+    const int top = kCellTop + 11;
+    const int bottom = kCellBottom - 11;
+    const auto docked = [&](const QImage& s) {
+        if (StripRowAt(s, top))
+            return Docked::Top;
+        return StripRowAt(s, bottom) ? Docked::Bottom : Docked::Hidden;
+    };
+    struct Step {
+        int entry;
+        Docked expected;
+        const char* picture;
+    };
+    const Step steps[] = {
+        {kShowTitleStrip, Docked::Top, "cell-title-dock-top.png"},
+        {kTitleStripTop, Docked::Bottom, "cell-title-dock-bottom.png"},
+        {kLinkSettings, Docked::Hidden, "cell-title-dock-refreshed.png"},
+        {kShowTitleStrip, Docked::Bottom, "cell-title-dock-bottom-after-refresh.png"},
+        {kTitleStripTop, Docked::Top, "cell-title-dock-top-again.png"},
+    };
+    for (const Step& step : steps) {
+        ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(320, 500), step.entry));
+        const auto reached = [&](const QImage& s) { return docked(s) == step.expected && ShowsPrompt(s, 320); };
+        screen = Save(GrabUntil(*m_program, reached, 30s), step.picture);
+        EXPECT_EQ(docked(screen), step.expected) << "see " << step.picture;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(320, 500)));
+    const auto chartUnder = [&](const QImage& s) { return ShowsChart(s, 0, 640) && docked(s) == Docked::Top; };
+    screen = Save(GrabUntil(*m_program, chartUnder, 30s), "cell-title-dock-top-chart.png");
+    ASSERT_TRUE(chartUnder(screen)) << "the chart did not come under the strip";
+    // The strip's 菜单 (77 + 88 pixels left of the cell's right end) shows
+    // the cell menu, whose 标题栏顶部显示 moves the strip below the chart.
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(kLeftCellRight - 144, top);
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    ASSERT_FALSE(Popups(*m_program, m_window->id).empty()) << "菜单 showed no cell menu";
+    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
+        m_x->PressKey(m_window->id, key);
+    for (int i = 0; i < kTitleStripTop; ++i)
+        m_x->PressKey(m_window->id, XK_Up);
+    m_x->PressKey(m_window->id, XK_Return);
+    const auto chartAbove = [&](const QImage& s) { return ShowsChart(s, 0, 640) && docked(s) == Docked::Bottom; };
+    screen = Save(GrabUntil(*m_program, chartAbove, 30s), "cell-title-dock-bottom-chart.png");
+    EXPECT_TRUE(chartAbove(screen)) << "the strip did not go below the chart";
 
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);

@@ -120,7 +120,7 @@ TEST_F(PublicDataTest, OptionItemsByIdAndKey)
     EXPECT_EQ(data->GetOptionItem(4018), nullptr);
     ASSERT_NE(data->GetOptionItem(4041), nullptr);
     EXPECT_STREQ(data->GetOptionItem(4041)->m_strValue.GetString(), "1");
-    EXPECT_EQ(data->GetOptionList().size(), 51u);
+    EXPECT_EQ(data->GetOptionList().size(), 52u);
     EXPECT_EQ(data->m_dwOptionLow, DEFAULT_OPTION_WORD);
 }
 
