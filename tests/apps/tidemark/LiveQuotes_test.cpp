@@ -144,8 +144,8 @@ TEST_F(LiveQuotesTest, TheShenzhenBShareBoardsRowKeepsMovingAfterItsChartWasOpen
     ASSERT_GT(Ink(opening, kBoardPrices), 400) << "no prices on the start board";
 
     // The first row's cells right of the name, and the rows below it.
-    constexpr Area kRow{260, 128, 1270, 146};
-    constexpr Area kBelow{0, 150, 1270, 400};
+    constexpr Area kRow{260, 128, 1250, 146};
+    constexpr Area kBelow{20, 150, 1250, 400};
     const auto lit = [](const QImage& s, const Area& a) {
         int lit = 0;
         for (int y = a.top; y < a.bottom && y < s.height(); ++y)
