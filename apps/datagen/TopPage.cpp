@@ -113,7 +113,8 @@ constexpr std::string_view kSiteNews = R"(<!DOCTYPE html>
 // first face folder), which it shows until the service list made one for
 // the user's grade: the demo broker's columns as links written as the
 // service list's page writes them, "<any>&" then the hexadecimal bytes of
-// "<group>&<column>&<number>&<view>".
+// "<group>&<column>&<number>&<view>". View 1 shows a chosen title's text
+// under the list (view 2 would show the list alone).
 constexpr std::string_view kLeftInfoPage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>资讯菜单</title>
 <style>
@@ -125,10 +126,10 @@ a:hover { background: #2b77b5; }
 </style></head>
 <body>
 <h1>资讯栏</h1>
-<a id="morning" href="info&E8B584E8AEAF26E699A8E4BC9AE7BAAAE8A68126312632">晨会纪要</a>
-<a href="info&E8B584E8AEAF26E99A94E5A49CE5A496E79B9826342632">隔夜外盘</a>
-<a href="info&E8B584E8AEAF26E4B8AAE882A1E7A094E7A9B626322632">个股研究</a>
-<a href="info&E8B584E8AEAF26E4B893E5AEB6E592A8E8AFA226332632">专家咨询</a>
+<a id="morning" href="info&E8B584E8AEAF26E699A8E4BC9AE7BAAAE8A68126312631">晨会纪要</a>
+<a href="info&E8B584E8AEAF26E99A94E5A49CE5A496E79B9826342631">隔夜外盘</a>
+<a href="info&E8B584E8AEAF26E4B8AAE882A1E7A094E7A9B626322631">个股研究</a>
+<a href="info&E8B584E8AEAF26E4B893E5AEB6E592A8E8AFA226332631">专家咨询</a>
 </body></html>
 )";
 
@@ -140,6 +141,11 @@ constexpr std::string_view kErrorPage = R"(<!DOCTYPE html>
 <p>网页无法连接，请检查网络或稍后再试。</p>
 </body></html>
 )";
+
+// What names the information menu page as an earlier demo's: its columns
+// shown as lists alone, so a chosen title showed no text.
+constexpr std::string_view kLeftInfoMark = "<h1>资讯栏</h1>";
+constexpr std::string_view kListOnlyLink = "E8B584E8AEAF26E699A8E4BC9AE7BAAAE8A68126312632";
 
 // What names a page as the demo's, and the link an earlier demo page lacks.
 constexpr std::string_view kDemoMark = R"(<span class="name">Tidemark 行情</span>)";
@@ -192,20 +198,42 @@ namespace {
 
 // The titles of the information menu page's columns, as the information
 // server keeps a column's list: "<column name>\\<number>" below the system
-// information's folder, 256-byte title records (date, key, GBK title).
-// Without them a column's link opens the forum page on an empty list and its
-// title download waits for an answer that never comes.
+// information's folder, 256-byte title records (date, key, GBK title, the
+// file of its text with the text's offset and length), and the texts in
+// "<number>.txt" beside it. Without them a column's link opens the forum
+// page on an empty list and its title download waits for an answer that
+// never comes; without the texts a title opens on nothing.
+struct DemoTitle {
+    const char* title;
+    const char* text;
+};
 struct DemoColumn {
     const char* name;
     int number;
-    std::array<const char*, 3> titles;
+    std::array<DemoTitle, 3> titles;
 };
 constexpr DemoColumn kLeftInfoColumns[] = {
-    {"晨会纪要", 1, {"早盘要点：银行板块领涨", "今日关注：季度报告披露", "隔夜消息汇总"}},
-    {"个股研究", 2, {"浦发银行：息差企稳", "贵州茅台：渠道改革推进", "招商银行：零售业务稳健"}},
-    {"专家咨询", 3, {"专家答疑：如何看待缩量", "专家答疑：仓位管理", "专家答疑：止损的设定"}},
-    {"隔夜外盘", 4, {"美股三大指数小幅收涨", "欧洲股市涨跌互现", "国际油价小幅回落"}},
+    {"晨会纪要", 1,
+     {{{"早盘要点：银行板块领涨", "【早盘要点】\r\n银行板块早盘领涨，成交温和放大。\r\n演示数据，非真实资讯。\r\n"},
+       {"今日关注：季度报告披露", "【今日关注】\r\n多家公司今日披露季度报告。\r\n演示数据，非真实资讯。\r\n"},
+       {"隔夜消息汇总", "【隔夜消息】\r\n隔夜市场消息平稳，无重大事项。\r\n演示数据，非真实资讯。\r\n"}}}},
+    {"个股研究", 2,
+     {{{"浦发银行：息差企稳", "【个股研究】\r\n浦发银行净息差企稳，资产质量改善。\r\n演示数据，非真实研究。\r\n"},
+       {"贵州茅台：渠道改革推进", "【个股研究】\r\n贵州茅台渠道改革稳步推进。\r\n演示数据，非真实研究。\r\n"},
+       {"招商银行：零售业务稳健", "【个股研究】\r\n招商银行零售业务保持稳健。\r\n演示数据，非真实研究。\r\n"}}}},
+    {"专家咨询", 3,
+     {{{"专家答疑：如何看待缩量", "【专家答疑】\r\n缩量整理时宜观察量能能否持续。\r\n演示数据，非投资建议。\r\n"},
+       {"专家答疑：仓位管理", "【专家答疑】\r\n仓位宜分批建立，留有余地。\r\n演示数据，非投资建议。\r\n"},
+       {"专家答疑：止损的设定", "【专家答疑】\r\n止损位应在买入前设定并严格执行。\r\n演示数据，非投资建议。\r\n"}}}},
+    {"隔夜外盘", 4,
+     {{{"美股三大指数小幅收涨", "【隔夜外盘】\r\n美股三大指数小幅收涨。\r\n演示数据，非真实行情。\r\n"},
+       {"欧洲股市涨跌互现", "【隔夜外盘】\r\n欧洲主要股市涨跌互现。\r\n演示数据，非真实行情。\r\n"},
+       {"国际油价小幅回落", "【隔夜外盘】\r\n国际油价小幅回落。\r\n演示数据，非真实行情。\r\n"}}}},
 };
+
+constexpr size_t kTitleRecordSize = 256;
+constexpr size_t kTitleFileAt = 75;
+constexpr size_t kTitleFileSize = 80;
 
 int32_t TodayDate()
 {
@@ -215,37 +243,65 @@ int32_t TodayDate()
     return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
-// Lists already there are the server's and stay.
+// A list an earlier demo wrote names no file for its texts: it gives way to
+// one that does. Any other list is the server's and stays.
+bool KeepsList(const CString& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
+        return false;
+    std::array<char, kTitleRecordSize> record{};
+    if (file.Read(record.data(), static_cast<UINT>(record.size())) != record.size())
+        return true;
+    return record[kTitleFileAt] != '\0';
+}
+
+bool WriteWhole(const CString& path, const std::string& bytes, std::string* error)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::shareDenyNone)) {
+        if (error)
+            *error = std::string("cannot write ") + path.GetString();
+        return false;
+    }
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    file.Close();
+    return true;
+}
+
 bool WriteLeftInfoColumns(std::string* error)
 {
     const CString system = GetFolderPath(FOLDER_INFO_DATA) + "_系统信息_\\";
     const int32_t date = TodayDate();
     for (const DemoColumn& column : kLeftInfoColumns) {
         const CString folder = system + column.name + "\\";
-        const CString path = folder + CString(std::to_string(column.number).c_str());
-        if (::PathFileExistsA(path.GetString()))
+        const std::string number = std::to_string(column.number);
+        const CString path = folder + CString(number.c_str());
+        if (KeepsList(path))
             continue;
         CreateFolderPath(folder, TRUE);
+        const std::string textFile = number + ".txt";
         std::string records;
+        std::string texts;
         // The list shows the highest key first: the first title is the last written.
         int32_t key = 1;
         for (auto it = column.titles.rbegin(); it != column.titles.rend(); ++it) {
-            const char* title = *it;
-            std::string record(256, '\0');
+            const std::string text = Utf8ToGbk(it->text);
+            std::string record(kTitleRecordSize, '\0');
             std::memcpy(record.data() + 3, &date, 4);
             std::memcpy(record.data() + 7, &key, 4);
-            CopyToGbkField(record.data() + 11, 64, title);
+            CopyToGbkField(record.data() + 11, 64, it->title);
+            CopyToGbkField(record.data() + kTitleFileAt, kTitleFileSize, textFile.c_str());
+            const auto offset = static_cast<int32_t>(texts.size());
+            const auto length = static_cast<int32_t>(text.size());
+            std::memcpy(record.data() + 155, &offset, 4);
+            std::memcpy(record.data() + 159, &length, 4);
             records += record;
+            texts += text;
             ++key;
         }
-        CFile file;
-        if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::shareDenyNone)) {
-            if (error)
-                *error = std::string("cannot write ") + path.GetString();
+        if (!WriteWhole(folder + CString(textFile.c_str()), texts, error) || !WriteWhole(path, records, error))
             return false;
-        }
-        file.Write(records.data(), static_cast<UINT>(records.size()));
-        file.Close();
     }
     return true;
 }
@@ -261,7 +317,11 @@ bool WriteTopPage(std::string* error)
     if (const std::string old = ReadPage(path);
         old.find(kDemoMark) != std::string::npos && old.find(kLastLink) == std::string::npos)
         ::DeleteFileA(path.GetString());
+    const CString leftInfo = face + "leftInfo.htm";
+    if (const std::string old = ReadPage(leftInfo);
+        old.find(kLeftInfoMark) != std::string::npos && old.find(kListOnlyLink) != std::string::npos)
+        ::DeleteFileA(leftInfo.GetString());
     ::CreateDirectoryA((GetProgramFolder() + "Face").GetString(), nullptr);
-    return WritePageOnce(face, path, kPage, error) && WritePageOnce(face, face + "leftInfo.htm", kLeftInfoPage, error) &&
+    return WritePageOnce(face, path, kPage, error) && WritePageOnce(face, leftInfo, kLeftInfoPage, error) &&
            WriteLeftInfoColumns(error);
 }

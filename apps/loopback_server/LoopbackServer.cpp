@@ -821,7 +821,7 @@ std::vector<uint8_t> LoopbackServer::MalformedPacket(const std::string& name) co
     return packet;
 }
 
-std::string LoopbackServer::QuotedLastPrice(const std::string& code)
+CStockInfo* LoopbackServer::FindStockByText(const std::string& code)
 {
     // The market tables keep a code shorter than six characters blank-padded.
     CStockInfo* stock = FindStock(code.c_str(), 0, 1, FALSE);
@@ -830,6 +830,12 @@ std::string LoopbackServer::QuotedLastPrice(const std::string& code)
         padded.resize(6, ' ');
         stock = FindStock(padded.c_str(), 0, 1, FALSE);
     }
+    return stock;
+}
+
+std::string LoopbackServer::QuotedLastPrice(const std::string& code)
+{
+    CStockInfo* stock = FindStockByText(code);
     if (!stock || !m_data)
         return "none";
     // A quote request of the one stock, as a page sends it.
@@ -936,6 +942,15 @@ void LoopbackServer::Command(const std::string& line)
         std::string code;
         in >> code;
         Emit("QUOTE " + code + " " + QuotedLastPrice(code));
+    } else if (verb == "watching") {
+        // How many logged-in clients have the stock registered for pushes.
+        std::string code;
+        in >> code;
+        int watching = 0;
+        if (const CStockInfo* stock = FindStockByText(code))
+            for (auto& [fd, client] : m_clients)
+                watching += client->loggedIn && client->watch.Watches(stock->m_code) ? 1 : 0;
+        Emit("WATCHING " + code + " " + std::to_string(watching));
     } else if (verb == "clients") {
         int logged = 0;
         for (auto& [fd, client] : m_clients)

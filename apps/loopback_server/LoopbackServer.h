@@ -22,6 +22,8 @@
 
 #include "outside/relaywire/RelaywireFrame.h"
 
+class CStockInfo;
+
 namespace loopback {
 
 struct ServerOptions {
@@ -109,6 +111,8 @@ private:
     // the stock of the code gives, and how the stock's prices are shown;
     // "none" for an unknown stock or no answer.
     std::string QuotedLastPrice(const std::string& code);
+    // The stock of a code as a test types it; null when unknown.
+    static CStockInfo* FindStockByText(const std::string& code);
     void Emit(const std::string& line);
     std::vector<uint8_t> MalformedPacket(const std::string& name) const;
     bool AnswerOne(const uint8_t* request, int length, std::vector<uint8_t>& answer);

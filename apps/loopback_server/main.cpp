@@ -58,7 +58,8 @@
 // from then on have stocks removed, added and reordered, told with
 // "RESHAPED <new codes>"), push <hex>, replay <minute>, clients,
 // quote <code> (told with "QUOTE <code> <last price> <price unit>
-// <decimals>"), hold-attachment <id>,
+// <decimals>"), watching <code> (told with "WATCHING <code> <clients
+// registered for its pushes>"), hold-attachment <id>,
 // release-attachment, quit.
 
 #include <unistd.h>

@@ -217,8 +217,8 @@ TEST_F(LeftInfoPageTest, TheDemoRootsTabShowsItsColumnsAndTheFirstAsksForItsTitl
 // first column's link opens the forum page behind the title download, and
 // the page fills with the column's titles from the server (the selected one
 // on its light bar, the others in yellow on black) rather than staying an
-// empty black list.
-TEST_F(LeftInfoPageTest, TheDemoRootsFirstColumnFillsTheForumPageWithItsTitles)
+// empty black list; each title opens on its text.
+TEST_F(LeftInfoPageTest, TheDemoRootsFirstColumnFillsTheForumPageWithItsTitlesAndTheirTexts)
 {
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20, {"--top-page"}));
@@ -282,6 +282,28 @@ TEST_F(LeftInfoPageTest, TheDemoRootsFirstColumnFillsTheForumPageWithItsTitles)
     const int bar = barRow(page);
     ASSERT_GE(bar, 0) << "no selected title on its bar; the page behind the download is empty; see the picture";
     EXPECT_GT(yellowBelow(page, bar), 100) << "no further titles in yellow; see the picture";
+
+    // The chosen title's text stands in yellow under the list (the title's
+    // line and the text's pane below it); a click on the second title
+    // shows that title's text there instead.
+    const QRect text(from, bar + 110, to - from, 200);
+    const auto isYellow = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; };
+    const auto shownText = [&](const QImage& s) { return CountIn(s, text, isYellow) > 150; };
+    const QImage first = GrabUntil(*program, shownText, 30s);
+    ASSERT_TRUE(shownText(first)) << "the chosen title shows no text; see "
+                                  << KeepPicture(first, "demo-column-no-text.png");
+    const auto changedText = [&](const QImage& s) {
+        int changed = 0;
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x)
+                changed += isYellow(s.pixel(x, y)) != isYellow(first.pixel(x, y));
+        return changed;
+    };
+    Click(*window, from + 200 - window->x, bar + 24 - window->y);
+    const QImage second = GrabUntil(*program, [&](const QImage& s) { return shownText(s) && changedText(s) > 100; }, 30s);
+    Save(second, "demo-column-second-text.png");
+    EXPECT_TRUE(shownText(second)) << "the second title shows no text; see the picture";
+    EXPECT_GT(changedText(second), 100) << "the text did not change to the second title's; see the picture";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

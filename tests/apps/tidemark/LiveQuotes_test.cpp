@@ -15,6 +15,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -117,6 +118,81 @@ TEST_F(LiveQuotesTest, TheBoardAndTheChartsRightTableMoveWithThePushedQuotes)
 
     // How the program ends is the other tests' concern; this one's child
     // goes with the test.
+}
+
+// The 深证B股 board (typed 4 in the keyboard wizard) lists 万科B alone; its
+// row moves with the server's replay, and goes on moving after the row's
+// chart was opened and left again with Escape: the board's stock stays
+// registered for the pushes (the server says so) and its pushed prices
+// reach the row.
+TEST_F(LiveQuotesTest, TheShenzhenBShareBoardsRowKeepsMovingAfterItsChartWasOpenedAndLeft)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    QuoteServerProcess server(root.str(), {"--speed", "0"});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(server.Command("replay 0")) << "the quote server took no command";
+    ASSERT_TRUE(server.WaitLine("REPLAY 0 ", 30s));
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+
+    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program logged in on the quote channel";
+    std::string picture;
+    const QImage opening = GrabUntil(program, [](const QImage& s) { return Ink(s, kBoardPrices) > 400; }, 30s);
+    ASSERT_GT(Ink(opening, kBoardPrices), 400) << "no prices on the start board";
+
+    // The first row's cells right of the name, and the rows below it.
+    constexpr Area kRow{260, 128, 1250, 146};
+    constexpr Area kBelow{20, 150, 1250, 400};
+    const auto lit = [](const QImage& s, const Area& a) {
+        int lit = 0;
+        for (int y = a.top; y < a.bottom && y < s.height(); ++y)
+            for (int x = a.left; x < a.right && x < s.width(); ++x)
+                lit += Luminance(s.pixel(x, y)) > 120;
+        return lit;
+    };
+    const auto oneRow = [&](const QImage& s) { return lit(s, kRow) > 150 && lit(s, kBelow) == 0; };
+    ASSERT_TRUE(ChooseInWizard(program, *window, "4")) << "no keyboard wizard for 4";
+    const QImage board = GrabUntil(program, oneRow, 30s);
+    Save(board, "live-b-board.png", &picture);
+    ASSERT_TRUE(oneRow(board)) << "the 深证B股 board is not its one row in " << picture;
+
+    // The server pushes a stock to the program while the program has it registered.
+    const auto watched = [&] {
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!server.Command("watching 200002") || !server.WaitLine("WATCHING 200002 ", 30s))
+                return false;
+            if (server.line() == "WATCHING 200002 1")
+                return true;
+            GrabUntil(program, [](const QImage&) { return true; }, 0ms);  // a round of the program's screen between asks
+        }
+        return false;
+    };
+    const auto movesTo = [&](int minute, const QImage& before, const std::string& name) {
+        EXPECT_TRUE(watched()) << "万科B is not registered for pushes before minute " << minute;
+        const std::string step = "replay " + std::to_string(minute);
+        EXPECT_TRUE(server.Command(step));
+        EXPECT_TRUE(server.WaitLine("REPLAY " + std::to_string(minute) + " ", 30s));
+        const QImage after = GrabUntil(program, [&](const QImage& s) { return Changed(before, s, kRow) > 40; }, 30s);
+        std::string path;
+        Save(after, name, &path);
+        EXPECT_GT(Changed(before, after, kRow), 40) << "the row did not move to minute " << minute << " in " << path;
+        return after;
+    };
+    movesTo(60, board, "live-b-board-60.png");
+
+    // The row's chart, then Escape back to the board.
+    OpenFirstRowChart(program, *window, "live-b-board-no-chart.png");
+    ASSERT_FALSE(HasFatalFailure());
+    m_x->PressKey(window->id, XK_Escape);
+    const QImage back = GrabUntil(program, oneRow, 30s);
+    Save(back, "live-b-board-back.png", &picture);
+    ASSERT_TRUE(oneRow(back)) << "Escape did not bring the 深证B股 board back in " << picture;
+    const QImage afternoon = movesTo(150, back, "live-b-board-150.png");
+    movesTo(220, afternoon, "live-b-board-220.png");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -114,6 +115,71 @@ TEST_F(RightPanelTabsTest, TheFinanceTabShowsTheFinanceFigures)
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(read[i], cut(expected[i]), 0.0001)
             << "figure " << i << " of " << testing::PrintToString(read) << " in " << picture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The 笔 tab lists the latest trades under the quote (reached from another
+// tab, as the strip opens on the small minute chart): one row a trade, its
+// volume in lots at the right. The first row's volume is its own trade's,
+// as the rows below it are, not the day's volume up to it.
+TEST_F(RightPanelTabsTest, TheTradesTabsFirstRowShowsItsOwnTradesVolume)
+{
+    StartConnected();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_server->Command("replay 100")) << "the quote server took no command";
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 100 ", 30s));
+    OpenChart(*m_program, *m_window, "600000", "right-panel-trades-");
+    if (HasFatalFailure())
+        return;
+    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return Chosen(s) >= 0; }, 30s);
+    const int first = Chosen(chart);
+    ASSERT_GE(first, 0) << "no chosen tab; see " << KeepPicture(chart, "right-panel-trades-strip.png");
+    const std::vector<QRect> tabs = RightBarTabs(chart, *m_window);
+    ASSERT_GT(tabs.size(), static_cast<size_t>(first + 1));
+    ASSERT_TRUE(IsChosenTab(ChooseTab(tabs[static_cast<size_t>(first + 1)], chart), tabs[static_cast<size_t>(first + 1)]))
+        << "the 价 tab is not chosen";
+    const QRect trades = tabs[static_cast<size_t>(first)];
+
+    // The volumes: yellow digits right-aligned at the bar's right edge, each
+    // followed by the trade's red or green arrow (the quote's yellow figures
+    // above have none), a row a trade; a row's width tells how many digits
+    // it has.
+    const auto isVolume = [](QRgb c) { return qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) < 120; };
+    const auto widths = [&](const QImage& s) {
+        std::vector<int> rows;
+        const QRect panel = RightBarPanel(s, *m_window);
+        const QRect right(m_window->x + m_window->width - 100, panel.top(), 86, panel.height());
+        const QRect arrows(right.right() + 1, 0, m_window->x + m_window->width - 2 - right.right(), 0);
+        int left = -1;
+        int top = -1;
+        for (int y = right.top(); y <= right.bottom() + 1; ++y) {
+            int first = -1;
+            for (int x = right.left(); y <= right.bottom() && x <= right.right() && first < 0; ++x)
+                if (isVolume(s.pixel(x, y)))
+                    first = x;
+            if (first >= 0) {
+                top = top < 0 ? y : top;
+                left = left < 0 ? first : std::min(left, first);
+            } else if (left >= 0) {
+                if (CountIn(s, QRect(arrows.left(), top, arrows.width(), y - top), IsUpOrDown) > 4)
+                    rows.push_back(right.right() - left);
+                left = -1;
+                top = -1;
+            }
+        }
+        return rows;
+    };
+    QImage listed = ChooseTab(trades);
+    listed = GrabUntil(*m_program, [&](const QImage& s) { return widths(s).size() >= 6; }, 30s);
+    const std::string picture = KeepPicture(listed, "right-panel-trades.png");
+    const std::vector<int> rows = widths(listed);
+    ASSERT_GE(rows.size(), 6u) << "the 笔 tab lists no trades; see " << picture;
+    // A digit is about 9 pixels: the day's volume so far would be digits wider.
+    const int widest = *std::max_element(rows.begin() + 1, rows.end());
+    EXPECT_LE(rows.front(), widest + 9) << "the first row shows more than a trade's volume; the rows' widths "
+                                        << testing::PrintToString(rows) << " in " << picture;
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

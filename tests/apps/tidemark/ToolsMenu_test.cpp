@@ -274,6 +274,51 @@ TEST_F(ToolsMenuTest, TheStockCalculatorWorksOutTypedTrades)
     EXPECT_EQ(figure(shown, 76, 78), "10939.500") << "回收资金 in " << picture;
 }
 
+// Escape in the keyboard wizard opened from the calculator's code field (a
+// window of the program's own thread, beside the main window) sends the
+// wizard away and gives the keys back to the calculator, not to the main
+// window: the next digit typed on the keyboard opens the wizard over the
+// calculator again.
+TEST_F(ToolsMenuTest, EscapeInTheWizardGivesTheKeyboardBackToTheCalculator)
+{
+    XTestKeyboard keyboard(m_xvfb->name());
+    if (!keyboard.ok())
+        GTEST_SKIP() << "the X test extension's library is not installed";
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> dialog = OpenTool("股市计算器", "股市计算器");
+    ASSERT_TRUE(dialog) << "股市计算器 opened no window; see " << KeepPicture(m_x->GrabScreen(), "invest-escape-none.png");
+    // Settled where it stays (centred on the main window): its figures shown.
+    XSession::Window at = *dialog;
+    const auto settled = [&](const QImage& s) {
+        if (const auto now = m_x->WaitForWindowTitled(*m_program, "股市计算器", 1s))
+            at = *now;
+        const QRect invested(at.x + 3 + 198 * 3 / 2 + 4, at.y + 20 + 64 * 3 / 2 + 4, 50 * 3 / 2 - 8, 12 * 3 / 2 - 8);
+        return CountIn(s, invested, &Dark) > 30;
+    };
+    GrabUntil(*m_program, settled, 30s);
+    // The code field (76, 16, 48 by 12 units) takes the caret.
+    Click(at, 3 + (76 + 24) * 3 / 2, 20 + (16 + 6) * 3 / 2);
+    ASSERT_TRUE(m_x->WaitForFocus(*m_program, at.id, 30s))
+        << "the calculator has not the keys; see " << KeepPicture(m_x->GrabScreen(), "invest-escape-unfocused.png");
+
+    for (int round = 0; round < 2; ++round) {
+        const std::string name = "invest-escape-" + std::to_string(round);
+        keyboard.Press('6');
+        const std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(*m_program, "键盘精灵", 60s);
+        ASSERT_TRUE(wizard) << "a digit typed in the code field opened no wizard; see "
+                            << KeepPicture(m_x->GrabScreen(), name + "-none.png");
+        ASSERT_TRUE(m_x->WaitForFocus(*m_program, wizard->id, 30s))
+            << "the wizard has not the keys; see " << KeepPicture(m_x->GrabScreen(), name + "-wizard-unfocused.png");
+        keyboard.Press(XK_Escape);
+        const auto gone = testing_support::DeadlineAfter(30s);
+        while (m_x->WaitForWindowTitled(*m_program, "键盘精灵", 100ms) && std::chrono::steady_clock::now() < gone)
+            m_x->GrabScreen();  // a round trip to the X server between looks
+        ASSERT_FALSE(m_x->WaitForWindowTitled(*m_program, "键盘精灵", 0ms)) << "Escape left the wizard";
+        ASSERT_TRUE(m_x->WaitForFocus(*m_program, at.id, 30s))
+            << "Escape gave the keyboard away from the calculator; see " << KeepPicture(m_x->GrabScreen(), name + "-lost.png");
+    }
+}
+
 // 浮动盈亏计算器 with 600000 chosen in the keyboard wizard: a buy of 1000
 // shares at the newest close of the stock's day file, then a sell of 400 a
 // yuan above it. The list's row shows the average buy price and the net
