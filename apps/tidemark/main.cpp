@@ -1,6 +1,9 @@
 // tidemark: the program.
 //   tidemark [--root DIR]
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "blocks/DlgSelectRange.h"
@@ -37,8 +40,6 @@
 #ifdef TIDEMARK_WITH_BROWSER
 #include <cstdlib>
 
-#include <unistd.h>
-
 #include "info/research/TukStockYjbg.h"
 #include "info/send/InfoSend.h"
 #include "platform/base/FileSystem.h"
@@ -63,6 +64,8 @@ TIDEMARK_MODULE_INFO(g_programModuleInfoCopy, "客户端主程序", "E011.00.00.
 
 // The program's files lie at most this deep below the data root.
 constexpr int kSweptFolderDepth = 6;
+// The niceness of the sweep's thread (Linux gives each thread its own).
+constexpr int kSweepNice = 19;
 
 int main(int argc, char** argv)
 {
@@ -73,8 +76,13 @@ int main(int argc, char** argv)
     // A save killed between its write and its rename left its new file
     // beside the target under a hidden name: those of writers that no
     // longer run go, on a thread of their own, as the walk over the data
-    // root's folders need not hold up the start.
-    std::thread([root = DataRoot()] { tidemark::SweepDeadReplacements(root, kSweptFolderDepth); }).detach();
+    // root's folders need not hold up the start. It runs at the lowest
+    // priority: on a busy machine it would otherwise take its share of the
+    // processor from the start itself.
+    std::thread([root = DataRoot()] {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kSweepNice);
+        tidemark::SweepDeadReplacements(root, kSweptFolderDepth);
+    }).detach();
     // Pages make their panes and tables by class name: enter them first.
     RegisterChartPanes();
     RegisterRightTables();

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/base/DataRoot.h"
@@ -101,9 +102,16 @@ std::vector<std::string> SplitNul(const std::string& bytes)
 // Whether the process runs this same program file.
 bool RunsThisProgram(DWORD pid)
 {
-    struct stat mine {}, theirs {};
-    return ::stat("/proc/self/exe", &mine) == 0 && ::stat(ProcPath(pid, "exe").c_str(), &theirs) == 0 &&
-           mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+    // This program's file, looked up once: a scan asks for every process.
+    static const std::optional<std::pair<dev_t, ino_t>> mine = []() -> std::optional<std::pair<dev_t, ino_t>> {
+        struct stat own {};
+        if (::stat("/proc/self/exe", &own) != 0)
+            return std::nullopt;
+        return std::pair{own.st_dev, own.st_ino};
+    }();
+    struct stat theirs {};
+    return mine && ::stat(ProcPath(pid, "exe").c_str(), &theirs) == 0 && mine->first == theirs.st_dev &&
+           mine->second == theirs.st_ino;
 }
 
 // The main module's name (see the header); empty when it cannot be read.

@@ -185,6 +185,38 @@ QFont FaceFont(const QString& face, double pixelSize, bool bold, bool italic, bo
     return font;
 }
 
+const TEXTMETRICA& FontObject::Metrics() const
+{
+    std::call_once(m_measured, [this] {
+        const QFontMetrics& metrics = *fm;
+        TEXTMETRICA& tm = m_metrics;
+        tm.tmAscent = metrics.ascent();
+        tm.tmDescent = metrics.descent();
+        tm.tmHeight = tm.tmAscent + tm.tmDescent;
+        tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - pixelSize);
+        tm.tmExternalLeading = std::max(0, metrics.leading());
+        tm.tmAveCharWidth = metrics.horizontalAdvance(QLatin1Char('x'));
+        tm.tmMaxCharWidth = std::max(metrics.maxWidth(), static_cast<int>(tm.tmAveCharWidth));
+        tm.tmWeight = log.lfWeight == FW_DONTCARE ? FW_NORMAL : log.lfWeight;
+        tm.tmOverhang = 0;
+        tm.tmDigitizedAspectX = 96;
+        tm.tmDigitizedAspectY = 96;
+        tm.tmFirstChar = 0x20;
+        tm.tmLastChar = 0xFF;
+        tm.tmDefaultChar = '?';
+        tm.tmBreakChar = ' ';
+        tm.tmItalic = log.lfItalic;
+        tm.tmUnderlined = log.lfUnderline;
+        tm.tmStruckOut = log.lfStrikeOut;
+        const bool fixed = QFontInfo(font).fixedPitch();
+        // The pitch bit is set for variable-pitch fonts, as GDI has it.
+        tm.tmPitchAndFamily = static_cast<BYTE>(TMPF_TRUETYPE | TMPF_VECTOR | (fixed ? 0 : TMPF_FIXED_PITCH) |
+                                                (log.lfPitchAndFamily & 0xF0));
+        tm.tmCharSet = log.lfCharSet == DEFAULT_CHARSET ? GB2312_CHARSET : log.lfCharSet;
+    });
+    return m_metrics;
+}
+
 std::shared_ptr<FontObject> NewFont(const LOGFONTA& log)
 {
     EnsureApplication();
@@ -204,32 +236,7 @@ std::shared_ptr<FontObject> NewFont(const LOGFONTA& log)
     if (log.lfWidth > 0)
         StretchToWidth(object->font, log.lfWidth);
     object->fm = std::make_unique<QFontMetrics>(object->font);
-
-    const QFontMetrics& fm = *object->fm;
-    TEXTMETRICA& tm = object->metrics;
-    tm.tmAscent = fm.ascent();
-    tm.tmDescent = fm.descent();
-    tm.tmHeight = tm.tmAscent + tm.tmDescent;
-    tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - pixelSize);
-    tm.tmExternalLeading = std::max(0, fm.leading());
-    tm.tmAveCharWidth = fm.horizontalAdvance(QLatin1Char('x'));
-    tm.tmMaxCharWidth = std::max(fm.maxWidth(), static_cast<int>(tm.tmAveCharWidth));
-    tm.tmWeight = log.lfWeight == FW_DONTCARE ? FW_NORMAL : log.lfWeight;
-    tm.tmOverhang = 0;
-    tm.tmDigitizedAspectX = 96;
-    tm.tmDigitizedAspectY = 96;
-    tm.tmFirstChar = 0x20;
-    tm.tmLastChar = 0xFF;
-    tm.tmDefaultChar = '?';
-    tm.tmBreakChar = ' ';
-    tm.tmItalic = log.lfItalic;
-    tm.tmUnderlined = log.lfUnderline;
-    tm.tmStruckOut = log.lfStrikeOut;
-    const bool fixed = QFontInfo(object->font).fixedPitch();
-    // The pitch bit is set for variable-pitch fonts, as GDI has it.
-    tm.tmPitchAndFamily = static_cast<BYTE>(TMPF_TRUETYPE | TMPF_VECTOR | (fixed ? 0 : TMPF_FIXED_PITCH) |
-                                            (log.lfPitchAndFamily & 0xF0));
-    tm.tmCharSet = log.lfCharSet == DEFAULT_CHARSET ? GB2312_CHARSET : log.lfCharSet;
+    object->pixelSize = pixelSize;
     return object;
 }
 
@@ -294,7 +301,7 @@ int GetTextCharset(HDC hdc)
     auto dc = LookupDC(hdc);
     if (!dc || !dc->s.font)
         return DEFAULT_CHARSET;
-    return dc->s.font->metrics.tmCharSet;
+    return dc->s.font->Metrics().tmCharSet;
 }
 
 namespace {
@@ -329,7 +336,7 @@ int EnumerateFamilies(const char* only, FONTENUMPROCA proc, LPARAM lParam)
         lf.lfCharSet = GB2312_CHARSET;
         std::memcpy(lf.lfFaceName, name.data(), std::min<size_t>(name.size(), LF_FACESIZE - 1));
         auto font = NewFont(lf);
-        result = proc(&lf, &font->metrics, TRUETYPE_FONTTYPE, lParam);
+        result = proc(&lf, &font->Metrics(), TRUETYPE_FONTTYPE, lParam);
         if (result == 0)
             break;
     }

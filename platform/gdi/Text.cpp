@@ -287,7 +287,7 @@ BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics)
     auto dc = LookupDC(hdc);
     if (!dc || !metrics || !dc->s.font)
         return FALSE;
-    *metrics = dc->s.font->metrics;
+    *metrics = dc->s.font->Metrics();
     if (dc->ScaleY() != 1.0 || dc->ScaleX() != 1.0) {
         // Measured at the device's size, given back in logical units.
         DeviceFont font(*dc);
@@ -399,7 +399,7 @@ LONG TabbedTextOutA(HDC hdc, int x, int y, LPCSTR text, int count, int positions
         return 0;
     DeviceFont font(*dc);
     const QString expanded = ExpandTabs(ToQString(text, count), font,
-                                        TabSpacing(positions, stops, dc->s.font->metrics.tmAveCharWidth), x - origin,
+                                        TabSpacing(positions, stops, dc->s.font->Metrics().tmAveCharWidth), x - origin,
                                         TabStops(positions, stops, 0));
     const QByteArray utf8 = expanded.toUtf8();
     TextOutA(hdc, x, y, utf8.constData(), static_cast<int>(utf8.size()));
@@ -413,7 +413,7 @@ DWORD GetTabbedTextExtentA(HDC hdc, LPCSTR text, int count, int positions, const
         return 0;
     DeviceFont font(*dc);
     const QString expanded = ExpandTabs(ToQString(text, count), font,
-                                        TabSpacing(positions, stops, dc->s.font->metrics.tmAveCharWidth), 0,
+                                        TabSpacing(positions, stops, dc->s.font->Metrics().tmAveCharWidth), 0,
                                         TabStops(positions, stops, 0));
     return static_cast<DWORD>(MAKELONG(font.Width(expanded), font.height()));
 }

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/gdi/detail/Surface.h"
@@ -56,8 +57,16 @@ struct FontObject : GdiObject {
     LOGFONTA log{};
     QFont font;  // at 1:1 mapping
     bool vertical = false;  // an "@" face: CJK characters stand upright along the escapement
-    TEXTMETRICA metrics{};
+    int pixelSize = 12;     // the cell's pixel size the font was made at
     std::unique_ptr<QFontMetrics> fm;
+    // What GetTextMetrics gives back, measured on first use: measuring loads
+    // the face's glyph tables, and most fonts a program makes at start are
+    // never measured nor drawn before its first screen shows.
+    const TEXTMETRICA& Metrics() const;
+
+private:
+    mutable std::once_flag m_measured;
+    mutable TEXTMETRICA m_metrics{};
 };
 
 struct BitmapObject : GdiObject, ImageSurface {
