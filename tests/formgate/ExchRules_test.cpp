@@ -90,10 +90,9 @@ TEST(ExchRules, TheBuyConditionsOperators)
     }
 }
 
-// An optimisation keeps a run's trades and statistics in its walk thread's
-// arena: the same figures as on the heap, and a copy of the run (the
-// selection run keeps one) stays whole when the arena's runs are gone.
-TEST(ExchRules, ARunKeptInAnArenaWalksAlikeAndItsCopyOutlivesIt)
+// One stock a position, bought where the line crosses above 5 and held three
+// bars, over three stocks of 40 bars whose line crosses every fifth bar.
+ExchSettings CrossingSettings()
 {
     ExchSettings settings;
     settings.buy.condition.op = kExchCrossUp;
@@ -102,6 +101,11 @@ TEST(ExchRules, ARunKeptInAnArenaWalksAlikeAndItsCopyOutlivesIt)
     settings.close.targetPeriods = 3;
     settings.market.singleStock = 1;
     settings.market.funds = 100000;
+    return settings;
+}
+
+std::vector<ExchStockData> CrossingStocks()
+{
     std::vector<ExchStockData> stocks;
     for (int s = 0; s < 3; ++s) {
         std::vector<double> closes, line;
@@ -111,6 +115,16 @@ TEST(ExchRules, ARunKeptInAnArenaWalksAlikeAndItsCopyOutlivesIt)
         }
         stocks.push_back(Data(closes, line));
     }
+    return stocks;
+}
+
+// An optimisation keeps a run's trades and statistics in its walk thread's
+// arena: the same figures as on the heap, and a copy of the run (the
+// selection run keeps one) stays whole when the arena's runs are gone.
+TEST(ExchRules, ARunKeptInAnArenaWalksAlikeAndItsCopyOutlivesIt)
+{
+    const ExchSettings settings = CrossingSettings();
+    const std::vector<ExchStockData> stocks = CrossingStocks();
     ExchParamRun heap;
     ExchWalkSingle(settings, 0.0035, heap, stocks);
     CExchCalcMain::MakeStatistics(heap, true);
@@ -145,22 +159,8 @@ TEST(ExchRules, ARunKeptInAnArenaWalksAlikeAndItsCopyOutlivesIt)
 // walk of its own series, the earlier runs untouched.
 TEST(ExchRules, RunsWalkedWithOneCacheHoldTheTradesOfAFreshWalk)
 {
-    ExchSettings settings;
-    settings.buy.condition.op = kExchCrossUp;
-    settings.buy.condition.first = "5";
-    settings.close.targetRule = 1;
-    settings.close.targetPeriods = 3;
-    settings.market.singleStock = 1;
-    settings.market.funds = 100000;
-    std::vector<ExchStockData> alike;
-    for (int s = 0; s < 3; ++s) {
-        std::vector<double> closes, line;
-        for (int j = 0; j < 40; ++j) {
-            closes.push_back(10 + (j + s) % 7);
-            line.push_back((j + s) % 5 == 0 ? 6 : 4);
-        }
-        alike.push_back(Data(closes, line));
-    }
+    const ExchSettings settings = CrossingSettings();
+    const std::vector<ExchStockData> alike = CrossingStocks();
     // The same bars; the first stock signals on other bars, the second on
     // none, the third as before.
     std::vector<ExchStockData> other = alike;
