@@ -562,9 +562,19 @@ TEST_F(DownloadTest, EscapeInTheWizardGivesTheKeyboardBackToTheDialog)
     Process program(ExecutableFolder() + "tidemark", {"--root", roots.root.str(), "-nologo"}, m_xvfb->name());
     const std::optional<XSession::Window> dialog = StartWithDialog(program);
     ASSERT_TRUE(dialog);
-    const QImage listed =
+    const QImage first =
         GrabUntil(program, [&](const QImage& s) { return TreeTextPixels(s, *dialog) >= 40; }, 30s);
-    ASSERT_GE(TreeTextPixels(listed, *dialog), 40) << "no market list";
+    ASSERT_GE(TreeTextPixels(first, *dialog), 40) << "no market list";
+    // The list as it stands once filled: two grabs in a row alike.
+    QImage listed = first;
+    GrabUntil(
+        program,
+        [&](const QImage& s) {
+            const bool still = ChangedPixels(listed, s, TreeInside(*dialog)) < 20;
+            listed = s;
+            return still;
+        },
+        30s);
 
     for (int round = 0; round < 2; ++round) {
         const std::string name = "download-escape-" + std::to_string(round);
@@ -588,7 +598,9 @@ TEST_F(DownloadTest, EscapeInTheWizardGivesTheKeyboardBackToTheDialog)
         ASSERT_TRUE(m_x->WaitForFocus(program, dialog->id, 30s))
             << "Escape gave the keyboard away from the dialog; see "
             << KeepPicture(m_x->GrabScreen(), name + "-lost.png");
-        const QImage after = m_x->GrabScreen();
+        // The dialog paints where the wizard stood once it has gone.
+        const QImage after = GrabUntil(
+            program, [&](const QImage& s) { return ChangedPixels(listed, s, TreeInside(*dialog)) < 20; }, 10s);
         KeepPicture(after.copy(dialog->x, dialog->y, dialog->width, dialog->height), name + ".png");
         EXPECT_LT(ChangedPixels(listed, after, TreeInside(*dialog)), 20)
             << "the dialog is no longer on top; see " << KeepPicture(after, name + "-covered.png");

@@ -25,6 +25,7 @@
 
 #include "core/KLineRecord.h"
 #include "tests/apps/tidemark/GridFigures.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/TopPageLinks.h"
@@ -360,21 +361,24 @@ TEST_F(ReportFiguresTest, TheRankingReportsFiguresAreTheEndBarAndItsCci)
     // The report stands empty until an indicator is chosen: 更改分析指标 is
     // the fourth item of the empty grid's menu (返回, a rule, 时间股票设置).
     std::optional<XSession::Window> picker;
-    const auto deadline = testing_support::DeadlineAfter(60s);
+    // On a busy machine a menu's keys can come before the menu takes them:
+    // the menu left open is closed and asked for again.
+    const auto deadline = testing_support::DeadlineAfter(120s);
     while (!picker && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
         m_x->RightClick(m_window->id, 400, 300);
-        const auto shown = testing_support::DeadlineAfter(5s);
+        const auto shown = testing_support::DeadlineAfter(10s);
         bool popup = false;
         while (!popup && std::chrono::steady_clock::now() < shown && !m_program->Ended()) {
-            for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
-                popup = popup || w.id != m_window->id;
+            popup = !PopupsOf(*m_x, *m_program, m_window->id).empty();
             m_x->GrabScreen();
         }
         if (!popup)
             continue;
         for (unsigned long key : {XK_Down, XK_Down, XK_Down, XK_Return})
             m_x->PressKey(m_window->id, key);
-        picker = m_x->WaitForWindowTitled(*m_program, "请选择技术指标", 10s);
+        picker = m_x->WaitForWindowTitled(*m_program, "请选择技术指标", 20s);
+        for (int left = 0; !picker && left < 3 && !PopupsOf(*m_x, *m_program, m_window->id).empty(); ++left)
+            m_x->PressKey(m_window->id, XK_Escape);
     }
     ASSERT_TRUE(picker) << "no indicator picker; see " << KeepPicture(m_x->GrabScreen(), "figures-no-picker.png");
     const QRect area(picker->x, picker->y, picker->width, picker->height);
