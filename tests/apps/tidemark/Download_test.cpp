@@ -536,6 +536,18 @@ TEST_F(DownloadTest, TheDialogKeepsTheKeyboardAfterAStockIsChosenInTheWizard)
     const QImage line = GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 45s);
     ASSERT_TRUE(ShowsChosenLine(line, *wizard)) << "no line for the typed code; see "
                                                 << KeepPicture(line, "download-keys-line.png");
+    // The list follows the typed code as the keys come: Return once it has
+    // taken the last of them, two grabs in a row alike.
+    const QRect lines(wizard->x, wizard->y, wizard->width, wizard->height);
+    QImage settled = line;
+    GrabUntil(
+        program,
+        [&](const QImage& s) {
+            const bool still = ChangedPixels(settled, s, lines) == 0;
+            settled = s;
+            return still;
+        },
+        15s);
     keyboard.Press(XK_Return);
     const QImage second = GrabUntil(program, listed("600519"), 30s);
     KeepPicture(second.copy(dialog->x, dialog->y, dialog->width, dialog->height), "download-keys-kept.png");

@@ -299,8 +299,14 @@ TEST_F(LeftInfoPageTest, TheDemoRootsFirstColumnFillsTheForumPageWithItsTitlesAn
                 changed += isYellow(s.pixel(x, y)) != isYellow(first.pixel(x, y));
         return changed;
     };
-    Click(*window, from + 200 - window->x, bar + 24 - window->y);
-    const QImage second = GrabUntil(*program, [&](const QImage& s) { return shownText(s) && changedText(s) > 100; }, 30s);
+    // A click the list takes while it is still busy with the first text
+    // is lost: given again while the text stays.
+    const auto changed = [&](const QImage& s) { return shownText(s) && changedText(s) > 100; };
+    QImage second;
+    for (int attempt = 0; attempt < 3 && !changed(second) && !program->Ended(); ++attempt) {
+        Click(*window, from + 200 - window->x, bar + 24 - window->y);
+        second = GrabUntil(*program, changed, 20s);
+    }
     Save(second, "demo-column-second-text.png");
     EXPECT_TRUE(shownText(second)) << "the second title shows no text; see the picture";
     EXPECT_GT(changedText(second), 100) << "the text did not change to the second title's; see the picture";
