@@ -83,8 +83,6 @@ CViewTopPage::~CViewTopPage()
         g_registered119 = nullptr;
 }
 
-MoneyFlowDayRecord& CViewTopPage::SharedDay() { return MoneyFlowDay(); }
-bool CViewTopPage::IsTodayDay() { return MoneyFlowTodayFlag() == 1; }
 void CViewTopPage::SetDataFolder(const CString& folder) { DataFolderOverride() = folder; }
 
 CViewTopPage* CViewTopPage::RegisteredPage(int kind)

@@ -40,10 +40,6 @@ public:
     // today's date; the page repaints.
     void LoadDay(int32_t date, const CString& code, int32_t today);
 
-    // The day shared by the money-flow pages (the program-wide day
-    // record), and whether it came from today's live record.
-    static MoneyFlowDayRecord& SharedDay();
-    static bool IsTodayDay();
     // The folder holding "zjlxday\" and "WLSS\" (the data folder by default).
     static void SetDataFolder(const CString& folder);
     const CString& GetTitleText() const { return m_strTitle; }

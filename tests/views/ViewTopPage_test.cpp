@@ -12,6 +12,7 @@
 
 #include "draw/base/PublicData.h"
 #include "draw/panes/ChartDataHolder.h"
+#include "draw/tables/TableShared.h"
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
@@ -104,7 +105,7 @@ TEST_F(TopPageTest, DrawsTheNetAmountOfEachClass)
     EXPECT_EQ(page->GetTitleText(), "沃澜实时监控");
     EXPECT_EQ(CViewTopPage::RegisteredPage(118), page);
     SendDay(page, 20240506);
-    EXPECT_FLOAT_EQ(CViewTopPage::SharedDay().amountC[0] - CViewTopPage::SharedDay().amountD[0], -4.0f)
+    EXPECT_FLOAT_EQ(MoneyFlowDay().amountC[0] - MoneyFlowDay().amountD[0], -4.0f)
         << "散户 comes first";
     tt::SaveWindowPng(host.get()->m_hWnd, testing_support::PicturePath("money-flow-118.png"));
     const tt::PixelGrid grab = tt::GrabWindow(page->m_hWnd, true);
@@ -132,9 +133,9 @@ TEST_F(TopPageTest, ADayTheFileLacksDrawsZeroAndTodayTakesTheLiveRecord)
     CViewTopPage* page = Show(host, 119);
     ASSERT_NE(page, nullptr);
     SendDay(page, 20240507);
-    for (float v : MoneyFlowChartValues(CViewTopPage::SharedDay(), 119))
+    for (float v : MoneyFlowChartValues(MoneyFlowDay(), 119))
         EXPECT_EQ(v, 0.0f);
-    EXPECT_FALSE(CViewTopPage::IsTodayDay());
+    EXPECT_NE(MoneyFlowTodayFlag(), 1);
 
     const float c[4] = {0, 0, 0, 0};
     const float d[4] = {0, 0, 0, 0};
@@ -143,8 +144,8 @@ TEST_F(TopPageTest, ADayTheFileLacksDrawsZeroAndTodayTakesTheLiveRecord)
     std::memcpy(&live[10 + 4], &volumeB, 4);
     WriteFile(folder.path() / "WLSS" / "WL.css", live);
     SendDay(page, Today());
-    EXPECT_TRUE(CViewTopPage::IsTodayDay());
-    EXPECT_FLOAT_EQ(MoneyFlowChartValues(CViewTopPage::SharedDay(), 119)[3], 700.0f) << "超大 comes last";
+    EXPECT_EQ(MoneyFlowTodayFlag(), 1);
+    EXPECT_FLOAT_EQ(MoneyFlowChartValues(MoneyFlowDay(), 119)[3], 700.0f) << "超大 comes last";
     tt::SaveWindowPng(host.get()->m_hWnd, testing_support::PicturePath("money-flow-119-today.png"));
 }
 
@@ -191,10 +192,10 @@ TEST_F(TopPageTest, APassedDayIsFoundInTheStocksFundFlowDays)
         pass.stock = stock;
         pass.date = c.date;
         EXPECT_EQ(page->PassToFrameViews(c.flag, &pass), c.result) << c.what;
-        EXPECT_EQ(CViewTopPage::SharedDay().date, c.shown) << c.what;
+        EXPECT_EQ(MoneyFlowDay().date, c.shown) << c.what;
     }
-    EXPECT_FLOAT_EQ(CViewTopPage::SharedDay().amountC[0], 10.0f) << "the whole record is the day's";
-    EXPECT_FALSE(CViewTopPage::IsTodayDay()) << "a chosen day is no live day";
+    EXPECT_FLOAT_EQ(MoneyFlowDay().amountC[0], 10.0f) << "the whole record is the day's";
+    EXPECT_NE(MoneyFlowTodayFlag(), 1) << "a chosen day is no live day";
     FramePassRecord other;
     other.stock.Set(0x1101, "600036");
     other.date = 20240506;
