@@ -342,8 +342,21 @@ TEST_F(TopPageLinksTest, TheBarsMenuConnectAndStockMenuCommandsWorkOnTheStartBoa
             SaveWhenDrawn(*program, *menu, picture);
         return menu;
     };
-    const std::optional<XSession::Window> fromBar = openFromBar("top-page-commands-bar.png");
+    // The bar's first menu offers the markets the program holds, which the
+    // server's tables after the login may still change: opened until two
+    // openings in a row agree.
+    std::optional<XSession::Window> fromBar = openFromBar("top-page-commands-bar.png");
     ASSERT_TRUE(fromBar) << "the menu bar's first title opened nothing";
+    for (int opened = 1; opened < 20 && !program->Ended(); ++opened) {
+        m_x->PressKey(fromBar->id, XK_Escape);
+        ASSERT_TRUE(Until(*program, [&] { return Popups(*program, window->id).empty(); }, 10s));
+        const std::optional<XSession::Window> next = openFromBar("top-page-commands-bar.png");
+        ASSERT_TRUE(next) << "the menu bar's first title opened nothing";
+        const bool settled = next->height == fromBar->height;
+        fromBar = next;
+        if (settled)
+            break;
+    }
     m_x->PressKey(fromBar->id, XK_Escape);
     ASSERT_TRUE(Until(*program, [&] { return Popups(*program, window->id).empty(); }, 10s));
     const std::optional<XSession::Window> menu = PopUpFromLink(*program, *window, at["menu"]);
