@@ -282,25 +282,56 @@ TEST_F(ScreeningMenusTest, IndicatorScreeningOverAReportPageListsItsHitsInThePag
     ASSERT_TRUE(picker) << "no range picker; see " << KeepPicture(m_x->GrabScreen(), "rebuild-no-picker.png");
     const QRect list(picker->x, picker->y, picker->width, picker->height);
     const std::vector<Glyph> words = Glyphs(Face("AR PL UMing CN", 12), {"上证A股", "深证A股", "深证指数", ","});
-    std::optional<QPoint> wanted;
-    const QImage offered = GrabUntil(
-        *program, [&](const QImage& s) { return (wanted = FindTextCentre(s, list, "深证A股", &IsDialogInk, words)).has_value(); },
-        30s);
-    ASSERT_TRUE(wanted) << "no 深证A股 in the picker; see " << KeepPicture(offered, "rebuild-picker.png");
-    // The picker opens on the grid's ranges, the screening's two markets.
-    const auto tickedLine = [&](const QImage& s, const char* text) {
-        const std::optional<QPoint> at = FindTextCentre(s, list, text, &IsDialogInk, words);
-        return at && PickerLineTicked(s, list, at->y() - kGlyphCellHeight / 2);
+    // The picker's check list, white once painted. Until then the screen
+    // there shows 设置更改 beneath, whose own line names the same markets:
+    // a line read there is no line of the picker (a click at it would land
+    // on the list's blank part).
+    const QRect rows = DialogScale{*picker, 180, 200}.OnScreen(7, 7, 173, 157);
+    const auto listPainted = [&](const QImage& s) {
+        return CountIn(s, rows, [](QRgb c) { return Luminance(c) > 235; }) > rows.width() * rows.height() * 3 / 4;
     };
-    const QImage ticks = GrabUntil(
-        *program, [&](const QImage& s) { return tickedLine(s, "上证A股") && tickedLine(s, "深证A股"); }, 30s);
-    EXPECT_TRUE(tickedLine(ticks, "上证A股") && tickedLine(ticks, "深证A股"))
-        << "the picker does not tick the grid's markets; see " << KeepPicture(ticks, "rebuild-picker-ticks.png");
-    m_x->PressKeyWith(picker->id, XK_Shift_L, XK_a);
+    // Whether the picker's line of the text shows ticked; nullopt while the
+    // list is not painted or lacks the line.
+    const auto tickOf = [&](const QImage& s, const char* text) -> std::optional<bool> {
+        const std::optional<QPoint> at = listPainted(s) ? FindTextCentre(s, rows, text, &IsDialogInk, words) : std::nullopt;
+        if (!at)
+            return std::nullopt;
+        return PickerLineTicked(s, list, at->y() - kGlyphCellHeight / 2);
+    };
+    const auto ticked = [&](const QImage& s, bool shanghai, bool shenzhen) {
+        return tickOf(s, "上证A股") == shanghai && tickOf(s, "深证A股") == shenzhen;
+    };
+    // The picker opens on the grid's ranges, the screening's two markets.
+    const QImage offered = GrabUntil(*program, [&](const QImage& s) { return ticked(s, true, true); }, 30s);
+    ASSERT_TRUE(ticked(offered, true, true)) << "the picker does not tick the grid's markets; see "
+                                             << KeepPicture(offered, "rebuild-picker-ticks.png");
+    const std::optional<QPoint> wanted = FindTextCentre(offered, rows, "深证A股", &IsDialogInk, words);
+    ASSERT_TRUE(wanted);
+    // Shift+A clears the ticks, then a click ticks 深证A股 alone: each step
+    // waits until the picker shows it taken. The key goes again while the
+    // ticks stay: one sent before the picker took the keyboard went
+    // elsewhere, and clearing twice clears no more.
+    QImage clear;
+    for (int attempt = 0; attempt < 4 && (clear.isNull() || !ticked(clear, false, false)) && !program->Ended();
+         ++attempt) {
+        m_x->PressKeyWith(picker->id, XK_Shift_L, XK_a);
+        m_x->ReleaseModifier(picker->id, XK_Shift_L);
+        clear = GrabUntil(*program, [&](const QImage& s) { return ticked(s, false, false); }, 15s);
+    }
+    ASSERT_TRUE(ticked(clear, false, false)) << "Shift+A does not clear the picker's ticks; see "
+                                             << KeepPicture(clear, "rebuild-picker-not-cleared.png");
     XTestMouse mouse(m_xvfb->name());
     ASSERT_TRUE(mouse.ok());
     mouse.Click(list.left() + list.width() / 4, wanted->y());
-    Save(m_x->GrabScreen(), "rebuild-picker-ticked.png");
+    // The clicked line turns selected, light on navy: its box is read where
+    // the line stood.
+    const auto alone = [&](const QImage& s) {
+        return tickOf(s, "上证A股") == false && PickerLineTicked(s, list, wanted->y() - kGlyphCellHeight / 2);
+    };
+    const QImage picked = GrabUntil(*program, alone, 30s);
+    Save(picked, "rebuild-picker-ticked.png");
+    ASSERT_TRUE(alone(picked)) << "the click does not tick 深证A股 alone; see "
+                               << KeepPicture(picked, "rebuild-picker-click.png");
     // Return until the picker is gone: a key that comes while it is still
     // busy is lost.
     const auto confirm = [&](const std::string& title) {
