@@ -1,6 +1,7 @@
 #include "views/ViewRight.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/FolderTable.h"
@@ -109,6 +110,8 @@ void CViewRight::ShowStockPanels(const StockCode& code, int displayKind)
     m_code = code;
     const CString filterMenu = GetFolderPath(FOLDER_SETTING) + "FilterMenu.cfg";
     const bool webOnly = ReadIniIntOr("选项", "右边小图只显示ie页面", 0, filterMenu.GetString()) != 0;
+    // A web-only strip shows its web page at once.
+    bool turnPane = webOnly;
     if (m_pStrip) {
         RightTabContext context;
         context.isIndex = IsIndexType(code.m_wMarket);
@@ -117,7 +120,18 @@ void CViewRight::ShowStockPanels(const StockCode& code, int displayKind)
         context.webOnly = webOnly;
         const bool kept = m_pStrip->RebuildTabs(context) != 0 && m_pStrip->FindPanelTab(m_nCurPanelId) >= 0;
         if (!kept) {
-            m_nCurPanelId = static_cast<int>(m_pStrip->GetPanelAt(0));
+            // A new strip chooses the tab of the page the pane shows: the
+            // pane, made for the stock, starts on the page of the page's kind
+            // and has asked for its data. A pane on a page the strip lacks
+            // turns to the first tab, so that the chosen tab always names
+            // what the bar shows.
+            const std::optional<UINT> shown = ShownPanePage();
+            if (shown && m_pStrip->FindPanelTab(*shown) >= 0) {
+                m_nCurPanelId = static_cast<int>(*shown);
+            } else {
+                m_nCurPanelId = static_cast<int>(m_pStrip->GetPanelAt(0));
+                turnPane = turnPane || shown.has_value();
+            }
         } else if (auto* manager = dynamic_cast<CCutRMainManager*>(m_pRightManager)) {
             // Paging to another stock of the same market keeps the tab set,
             // and so the user's tab: the new stock's pane turns to its page
@@ -125,11 +139,18 @@ void CViewRight::ShowStockPanels(const StockCode& code, int displayKind)
             manager->SwitchPage(static_cast<UINT>(m_nCurPanelId));
         }
     }
-    // The main pane, made for the stock, starts on the page of the page's
-    // kind and has asked for its data: switching it here would send a
-    // second round of requests that leaves the first answers unused. A
-    // web-only strip shows its web page at once.
-    ShowPanel(static_cast<UINT>(m_nCurPanelId), webOnly);
+    // Switching a pane that shows the chosen page already would send a
+    // second round of requests that leaves the first answers unused.
+    ShowPanel(static_cast<UINT>(m_nCurPanelId), turnPane);
+}
+
+std::optional<UINT> CViewRight::ShownPanePage() const
+{
+    auto* manager = dynamic_cast<CCutRMainManager*>(m_pRightManager);
+    CCutRBottom* bottom = manager ? manager->GetRightBottomPane() : nullptr;
+    if (!bottom || manager->ActiveSubPane() != bottom)
+        return std::nullopt;
+    return bottom->CurrentPage();
 }
 
 void CViewRight::SelectPanel(UINT id) { ShowPanel(id, true); }

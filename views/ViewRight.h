@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "pages/PymCoolTab.h"
 #include "views/DefRightBase.h"
@@ -85,6 +86,9 @@ protected:
     void ShowPanel(UINT id, bool switchMainPane);
     void ShowPanelWindow(UINT id);
     void SwitchMainPane(UINT id);
+    // The page of the right main pane's bottom pane (-1 before it has one);
+    // nullopt while another pane (an index pane) or none is shown.
+    std::optional<UINT> ShownPanePage() const;
 
 private:
     std::unique_ptr<CTabRight> m_pStrip;

@@ -28,6 +28,13 @@ namespace {
 
 using namespace e2e;
 
+// A Shanghai stock's strip: 笔 价 势 指 配 财 值 成.
+constexpr size_t kTradesTab = 0;
+constexpr size_t kPriceTab = 1;
+constexpr size_t kSplitTab = 4;
+constexpr size_t kFinanceTab = 5;
+constexpr size_t kCostTab = 7;
+
 class RightPanelTabsTest : public RightBarTest {
 protected:
     // The chart of 600000 open with a chosen tab on the right bar's strip
@@ -58,12 +65,12 @@ TEST_F(RightPanelTabsTest, TheFinanceTabShowsTheFinanceFigures)
     OpenChart(*m_program, *m_window, "600000", "right-panel-");
     if (HasFatalFailure())
         return;
-    // The strip reads 笔 价 势 指 配 财 值 成, the first chosen.
-    const auto firstChosen = [&](const QImage& s) { return ChosenRightBarTab(s, *m_window, 5); };
-    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return firstChosen(s) >= 0; }, 30s);
-    ASSERT_GE(firstChosen(chart), 0) << "no strip with its first tab chosen; see "
-                                     << KeepPicture(chart, "right-panel-strip.png");
-    const QRect finance = RightBarTabs(chart, *m_window)[static_cast<size_t>(firstChosen(chart) + 5)];
+    const auto stripShown = [&](const QImage& s) {
+        return Chosen(s) >= 0 && RightBarTabs(s, *m_window).size() > kFinanceTab;
+    };
+    const QImage chart = GrabUntil(*m_program, stripShown, 30s);
+    ASSERT_TRUE(stripShown(chart)) << "no strip with a chosen tab; see " << KeepPicture(chart, "right-panel-strip.png");
+    const QRect finance = RightBarTabs(chart, *m_window)[kFinanceTab];
     const QImage clicked = ChooseTab(finance);
     ASSERT_TRUE(IsChosenTab(clicked, finance)) << "the 财 tab is not chosen after its clicks; see "
                                                << KeepPicture(clicked, "right-panel-finance-tab.png");
@@ -120,7 +127,7 @@ TEST_F(RightPanelTabsTest, TheFinanceTabShowsTheFinanceFigures)
 }
 
 // The 笔 tab lists the latest trades under the quote (reached from another
-// tab, as the strip opens on the small minute chart): one row a trade, its
+// tab): one row a trade, its
 // volume in lots at the right. The first row's volume is its own trade's,
 // as the rows below it are, not the day's volume up to it.
 TEST_F(RightPanelTabsTest, TheTradesTabsFirstRowShowsItsOwnTradesVolume)
@@ -137,10 +144,9 @@ TEST_F(RightPanelTabsTest, TheTradesTabsFirstRowShowsItsOwnTradesVolume)
     const int first = Chosen(chart);
     ASSERT_GE(first, 0) << "no chosen tab; see " << KeepPicture(chart, "right-panel-trades-strip.png");
     const std::vector<QRect> tabs = RightBarTabs(chart, *m_window);
-    ASSERT_GT(tabs.size(), static_cast<size_t>(first + 1));
-    ASSERT_TRUE(IsChosenTab(ChooseTab(tabs[static_cast<size_t>(first + 1)], chart), tabs[static_cast<size_t>(first + 1)]))
-        << "the 价 tab is not chosen";
-    const QRect trades = tabs[static_cast<size_t>(first)];
+    ASSERT_GT(tabs.size(), kPriceTab);
+    ASSERT_TRUE(IsChosenTab(ChooseTab(tabs[kPriceTab], chart), tabs[kPriceTab])) << "the 价 tab is not chosen";
+    const QRect trades = tabs[kTradesTab];
 
     // The volumes: yellow digits right-aligned at the bar's right edge, each
     // followed by the trade's red or green arrow (the quote's yellow figures
@@ -199,8 +205,7 @@ TEST_F(RightPanelTabsTest, TheCostTabShowsTheDistributionOnADayChart)
     const int first = Chosen(chart);
     ASSERT_GE(first, 0) << "no chosen tab; see " << KeepPicture(chart, "right-panel-cost-strip.png");
     const std::vector<QRect> tabs = RightBarTabs(chart, *m_window);
-    ASSERT_GE(tabs.size(), static_cast<size_t>(first + 8)) << "the strip lacks 成; see "
-                                                           << KeepPicture(chart, "right-panel-cost-strip.png");
+    ASSERT_GT(tabs.size(), kCostTab) << "the strip lacks 成; see " << KeepPicture(chart, "right-panel-cost-strip.png");
     const QRect title = RightBarTitle(*m_window);
     const QRect panel = RightBarPanel(chart, *m_window);
     const auto choose = [&](size_t index, const char* name) {
@@ -213,7 +218,7 @@ TEST_F(RightPanelTabsTest, TheCostTabShowsTheDistributionOnADayChart)
     // The distribution's layers: yellow to red, many times the title's ink.
     const auto layers = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 60 && qBlue(c) < 80; };
     const int titleInk = CountIn(chart, title, layers);
-    const QImage cost = choose(static_cast<size_t>(first + 7), "cost");
+    const QImage cost = choose(kCostTab, "cost");
     const auto drawn = [&](const QImage& s) { return CountIn(s, panel, layers) > 20 * std::max(titleInk, 100); };
     const QImage distribution = GrabUntil(*m_program, drawn, 20s);
     EXPECT_TRUE(drawn(distribution)) << "成 shows no distribution on the day chart; see "
@@ -222,12 +227,58 @@ TEST_F(RightPanelTabsTest, TheCostTabShowsTheDistributionOnADayChart)
     EXPECT_LT(Differing(chart, distribution, title.adjusted(0, 0, -100, -6)), 40)
         << "the panel wrote over the title (" << Differing(chart, distribution, title.adjusted(0, 0, -100, -6)) << "); see " << KeepPicture(distribution, "right-panel-cost.png");
     // 配 shows the stock's ex-rights lines, the layers gone.
-    choose(static_cast<size_t>(first + 4), "split");
+    choose(kSplitTab, "split");
     const auto lines = [&](const QImage& s) {
         return CountIn(s, panel, layers) < 200 && CountIn(s, panel, IsBoardText) > 200;
     };
     const QImage split = GrabUntil(*m_program, lines, 20s);
     EXPECT_TRUE(lines(split)) << "配 shows no ex-rights lines; see " << KeepPicture(split, "right-panel-split.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The strip's chosen tab names the panel the bar shows: on the chart as it
+// opens and on the chart F5 turns it to (another display kind, a strip
+// built anew), the panel under the chosen tab is the one that tab brings
+// back after another tab was chosen.
+TEST_F(RightPanelTabsTest, TheChosenTabNamesThePanelShown)
+{
+    const int first = OpenChartWithItsTabs("right-panel-named-");
+    if (first < 0)
+        return;
+    const auto check = [&](const std::string& chart) {
+        const QImage opened = GrabUntil(*m_program, [&](const QImage& s) { return Chosen(s) >= 0; }, 30s);
+        const int chosen = Chosen(opened);
+        ASSERT_GE(chosen, 0) << "no chosen tab on the " << chart << "; see "
+                             << KeepPicture(opened, "right-panel-named-" + chart + ".png");
+        Save(opened, "right-panel-named-" + chart + ".png");
+        const std::vector<QRect> tabs = RightBarTabs(opened, *m_window);
+        ASSERT_GT(tabs.size(), 2u);
+        const QRect panel = RightBarPanel(opened, *m_window);
+        const QRect own = tabs[static_cast<size_t>(chosen)];
+        const QRect other = tabs[chosen == 0 ? 1 : 0];
+        const QImage away = ChooseTab(other, opened);
+        ASSERT_TRUE(IsChosenTab(away, other)) << "see " << KeepPicture(away, "right-panel-named-" + chart + "-away.png");
+        const QImage moved =
+            GrabUntil(*m_program, [&](const QImage& s) { return Differing(opened, s, panel) > 200; }, 20s);
+        ASSERT_GT(Differing(opened, moved, panel), 200)
+            << "another tab left the panel as it was; see " << KeepPicture(moved, "right-panel-named-" + chart + "-away.png");
+        const QImage back = ChooseTab(own, moved);
+        ASSERT_TRUE(IsChosenTab(back, own));
+        const auto same = [&](const QImage& s) { return Differing(opened, s, panel) < 40; };
+        const QImage again = GrabUntil(*m_program, same, 20s);
+        EXPECT_TRUE(same(again)) << "the " << chart << " showed another panel than its chosen tab brings ("
+                                 << Differing(opened, again, panel) << " pixels differ); see "
+                                 << KeepPicture(opened, "right-panel-named-" + chart + ".png") << " and "
+                                 << KeepPicture(again, "right-panel-named-" + chart + "-back.png");
+    };
+    ASSERT_NO_FATAL_FAILURE(check("chart"));
+    const bool day = ShowsDayChart(m_x->GrabScreen());
+    m_x->PressKey(m_window->id, XK_F5);
+    const QImage turned = GrabUntil(*m_program, [&](const QImage& s) { return ShowsDayChart(s) != day; }, 30s);
+    ASSERT_NE(ShowsDayChart(turned), day) << "F5 did not turn the chart; see "
+                                          << KeepPicture(turned, "right-panel-named-f5.png");
+    ASSERT_NO_FATAL_FAILURE(check("turned-chart"));
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
@@ -258,10 +309,11 @@ TEST_F(RightPanelTabsTest, PagingTheChartKeepsTheRightBarsChosenPanel)
     const int first = OpenChartWithItsTabs("right-panel-paging-");
     if (first < 0)
         return;
-    // 价, the second panel.
+    // The next panel.
     m_x->PressKey(m_window->id, XK_KP_Add);
     const QImage price = GrabUntil(*m_program, [&](const QImage& s) { return Chosen(s) == first + 1; }, 30s);
-    ASSERT_EQ(Chosen(price), first + 1) << "+ did not step to 价; see " << KeepPicture(price, "right-panel-paging-price.png");
+    ASSERT_EQ(Chosen(price), first + 1) << "+ did not step to the next tab; see "
+                                        << KeepPicture(price, "right-panel-paging-price.png");
 
     // The bar's title names the stock; its panel stands between it and the strip.
     const QRect title = RightBarTitle(*m_window);
@@ -272,11 +324,11 @@ TEST_F(RightPanelTabsTest, PagingTheChartKeepsTheRightBarsChosenPanel)
     ASSERT_TRUE(paged(next)) << "PgDn did not turn the page; see " << KeepPicture(next, "right-panel-paging-next.png");
     EXPECT_EQ(Chosen(next), first + 1) << "the bar went back to another tab; see "
                                        << KeepPicture(next, "right-panel-paging-next.png");
-    // ... and its page is 价's: going back to the first panel changes what the bar shows.
+    // ... and its page is that tab's: going back to the panel it opened on changes what the bar shows.
     m_x->PressKey(m_window->id, XK_KP_Subtract);
     const QImage back = GrabUntil(
         *m_program, [&](const QImage& s) { return Chosen(s) == first && Differing(next, s, panel) > 200; }, 30s);
-    EXPECT_GT(Differing(next, back, panel), 200) << "the bar showed the first panel under the 价 tab; see "
+    EXPECT_GT(Differing(next, back, panel), 200) << "the bar showed the first panel under the next tab; see "
                                                  << KeepPicture(next, "right-panel-paging-next.png") << " and "
                                                  << KeepPicture(back, "right-panel-paging-back.png");
     m_program->Signal(SIGTERM);
@@ -321,8 +373,9 @@ TEST_F(RightPanelTabsTest, TheQuoteTablesMenuOffersTheBarsPanels)
     EXPECT_LT(lineWith(shown, *menu, "叠加股票"), 0) << "the chart's menu came";
 
     m_x->Click(menu->id, menu->width / 2, lineWith(shown, *menu, "财务数据") - menu->y);
-    const QImage finance = GrabUntil(*m_program, [&](const QImage& s) { return Chosen(s) == first + 5; }, 30s);
-    EXPECT_EQ(Chosen(finance), first + 5) << "财务数据 did not turn the bar to 财; see "
+    const QImage finance =
+        GrabUntil(*m_program, [&](const QImage& s) { return Chosen(s) == static_cast<int>(kFinanceTab); }, 30s);
+    EXPECT_EQ(Chosen(finance), static_cast<int>(kFinanceTab)) << "财务数据 did not turn the bar to 财; see "
                                           << KeepPicture(finance, "right-panel-menu-finance.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);

@@ -127,13 +127,15 @@ TEST_F(RightValuePanelTest, TheValueTabShowsTheServersStatisticsAndCountsThePush
     OpenChart(*m_program, *m_window, "600000", "right-value-");
     if (HasFatalFailure())
         return;
-    // The strip reads 笔 价 势 指 配 财 值 成, the first chosen.
-    const auto firstChosen = [&](const QImage& s) { return ChosenRightBarTab(s, *m_window, 6); };
+    // The strip reads 笔 价 势 指 配 财 值 成, one of them chosen.
+    constexpr size_t kValueTab = 6;
+    const auto stripShown = [&](const QImage& s) {
+        return ChosenRightBarTab(s, *m_window) >= 0 && RightBarTabs(s, *m_window).size() > kValueTab;
+    };
     // The strip comes after the title on a slow program (the sanitizers, a loaded machine).
-    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return firstChosen(s) >= 0; }, 90s);
-    ASSERT_GE(firstChosen(chart), 0) << "no strip with its first tab chosen; see "
-                                     << KeepPicture(chart, "right-value-strip.png");
-    const QRect value = RightBarTabs(chart, *m_window)[static_cast<size_t>(firstChosen(chart) + 6)];
+    const QImage chart = GrabUntil(*m_program, stripShown, 90s);
+    ASSERT_TRUE(stripShown(chart)) << "no strip with a chosen tab; see " << KeepPicture(chart, "right-value-strip.png");
+    const QRect value = RightBarTabs(chart, *m_window)[kValueTab];
     const QImage clicked = ChooseTab(value, chart);
     ASSERT_TRUE(IsChosenTab(clicked, value)) << "the 值 tab is not chosen after its clicks; see "
                                       << KeepPicture(clicked, "right-value-tab.png");
