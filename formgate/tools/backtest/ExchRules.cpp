@@ -142,15 +142,21 @@ void ExchRules::BuySignals(const ExchStockData& data, std::vector<uint8_t>& sign
         }
         return;
     }
-    // A cross: on the far side now, strictly on the near side the bar before.
-    int before = 0;
-    for (int j = 0; j < lines; ++j) {
-        const double v = line[j];
-        const int ok = valid(v);
-        const int far = ok & (above ? v > x : v < x);
-        out[j] = static_cast<uint8_t>(far & before);
-        before = ok & (above ? v < x : v > x);
-    }
+    // A cross: on the far side now, strictly on the near side the bar
+    // before. Each bar reads its own value and the one before, so the
+    // compiler works on several bars at once; the invalid value is a plain
+    // number, told apart by comparing it as one.
+    const auto cross = [&](auto far) {
+        for (int j = 1; j < lines; ++j) {
+            const double v = line[j];
+            const double b = line[j - 1];
+            out[j] = static_cast<uint8_t>((v != kInvalidValue) & (b != kInvalidValue) & far(v, b));
+        }
+    };
+    if (above)
+        cross([x](double v, double b) { return (v > x) & (b < x); });
+    else
+        cross([x](double v, double b) { return (v < x) & (b > x); });
 }
 
 bool ExchRules::ExitAt(const ExchStockData& data, int j)
