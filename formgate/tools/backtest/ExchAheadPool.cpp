@@ -6,10 +6,12 @@
 namespace {
 
 // Neighbouring combinations a thread takes at once, and how many chunks
-// each thread may be ahead: enough that no thread waits for the taker, few
-// enough that a stop drops little and the memory stays bounded.
+// each thread may be ahead of the taker. Every run is kept in the end, so
+// going far ahead costs no memory, and it keeps the threads walking while
+// a busy machine leaves the taker waiting for a core; a stop drops at most
+// the runs made ahead.
 constexpr int64_t kChunk = 4;
-constexpr int64_t kChunksAhead = 3;
+constexpr int64_t kChunksAhead = 32;
 
 }  // namespace
 

@@ -447,7 +447,7 @@ int CExchCalcMain::RunAhead(ExchRunControl& control, int64_t n)
         run->arena = lane.arena;
         // The records keep their series' room from one combination to the next.
         lane.stocks.resize(listed.size());
-        for (size_t s = 0; s < listed.size(); ++s) {
+        const auto evaluate = [&](size_t s) {
             ExchStockData& data = lane.stocks[s];
             data.ReadyForEvaluation();
             data.code = listed[s].code;
@@ -455,12 +455,17 @@ int CExchCalcMain::RunAhead(ExchRunControl& control, int64_t n)
             data.params = run->values;
             if (Evaluate(data.code, data) != 0)
                 data.bars.reset();
-        }
+        };
         int e = 0;
-        if (single)
-            ExchWalkSingle(m_settings, feeRate, *run, lane.stocks, &lane.cache);
-        else
+        if (single) {
+            // Each stock is walked as soon as it is evaluated, its bars and
+            // line still in the processor's cache.
+            ExchWalkSingle(m_settings, feeRate, *run, lane.stocks, &lane.cache, evaluate);
+        } else {
+            for (size_t s = 0; s < listed.size(); ++s)
+                evaluate(s);
             e = ExchWalkMarket(m_settings, feeRate, *run, lane.stocks, &lane.cache);
+        }
         if (e == 0)
             MakeTotalStatistics(*run, single, lane.cache.Records());
         out = std::move(run);

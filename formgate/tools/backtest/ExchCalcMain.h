@@ -348,8 +348,11 @@ private:
 // stock runs are made here). They read the settings only, so walks of
 // different runs may go side by side, each thread with its own cache (none:
 // one for this walk).
+// `ready` (when given) fills stock i's record just before its walk, while
+// its bars and series stay at hand for it.
 void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& run,
-                    const std::vector<ExchStockData>& stocks, ExchWalkCache* cache = nullptr);
+                    const std::vector<ExchStockData>& stocks, ExchWalkCache* cache = nullptr,
+                    const std::function<void(size_t)>& ready = nullptr);
 // kExchNoData when no stock has bars.
 int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& run,
                    const std::vector<ExchStockData>& stocks, ExchWalkCache* cache = nullptr);

@@ -148,14 +148,18 @@ ExchTradeList ExchWalkCache::Keep(const ExchStockData& data, const ExchTradeList
 }
 
 void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& run,
-                    const std::vector<ExchStockData>& stocks, ExchWalkCache* cache)
+                    const std::vector<ExchStockData>& stocks, ExchWalkCache* cache,
+                    const std::function<void(size_t)>& ready)
 {
     ExchWalkCache own;
     ExchWalkCache& kept = cache ? *cache : own;
     ExchRules rules(settings, feeRate, settings.market.funds, static_cast<int>(stocks.size()));
     std::vector<uint8_t> buySignals;
     run.stocks.reserve(run.stocks.size() + stocks.size());
-    for (const ExchStockData& data : stocks) {
+    for (size_t s = 0; s < stocks.size(); ++s) {
+        if (ready)
+            ready(s);
+        const ExchStockData& data = stocks[s];
         run.stocks.push_back(NewStockRun(run, data, settings.market.funds));
         ExchStockRun& stock = *run.stocks.back();
         if (!run.arena) {

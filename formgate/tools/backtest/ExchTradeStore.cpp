@@ -1,6 +1,7 @@
 #include "formgate/tools/backtest/ExchTradeStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -51,11 +52,13 @@ ExchTradeList ExchTradeStore::Keep(const void* stock, const ExchTradeList& trade
     const ExchRunAllocator<ExchTrade> to(&arena);
     if (trades.empty())
         return ExchTradeList(to);
-    const size_t bytes = trades.size() * sizeof(ExchTrade);
-    // The stock only spreads the lists: equal bytes are equal trades.
+    // Hashed by its size and a few of its trades, which tell most lists
+    // apart; the bytes decide. The stock only spreads the lists.
+    const size_t n = trades.size();
+    std::array<ExchTrade, 4> sample = {trades[0], trades[n / 3], trades[2 * n / 3], trades[n - 1]};
     const uint64_t hash =
-        std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(trades.data()), bytes)) ^
-        (reinterpret_cast<uintptr_t>(stock) * 0x9E3779B97F4A7C15ULL);
+        std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(sample.data()), sizeof sample)) ^
+        (reinterpret_cast<uintptr_t>(stock) * 0x9E3779B97F4A7C15ULL) ^ (n * 0xC2B2AE3D27D4EB4FULL);
     Shard& shard = m_shards[(hash >> 40) % kShards];
     const ExchTrade* found = nullptr;
     {
