@@ -61,6 +61,9 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
     ExchRules::MarkPrices(run, bars.front(), true, count, data.divisor);
     ExchRules::MarkPrices(run, bars.back(), false, count, data.divisor);
     const uint8_t* signals = buySignals.data();
+    // Nothing else of the walk reads them: kept out of memory until the end.
+    double best = run.bestFloating;
+    double worst = run.worstFloating;
     bool holding = false;
     int repeats = 0;
     int signalBars = 0;
@@ -72,7 +75,7 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
                 break;
             j = static_cast<int>(static_cast<const uint8_t*>(next) - signals);
         }
-        ExchRules::UpdatePosition(run, stock.high[static_cast<size_t>(j)], stock.low[static_cast<size_t>(j)]);
+        ExchRules::UpdatePosition(run, stock.high[static_cast<size_t>(j)], stock.low[static_cast<size_t>(j)], best, worst);
         if (signals[j]) {
             ++signalBars;
             ExchRules::CountSignal(run, stock.rises[static_cast<size_t>(j)]);
@@ -107,6 +110,8 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
     if (holding)
         rules.Close(run, data, count - 1, kExchForcedClose);
     run.signalBars = signalBars;
+    run.bestFloating = best;
+    run.worstFloating = worst;
 }
 
 }  // namespace

@@ -315,7 +315,8 @@ int ExchRules::Close(ExchStockRun& run, const ExchStockData& data, int j, int16_
 void ExchRules::UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor)
 {
     if (HasOpenBuy(run))
-        UpdateOpenPosition(run, Yuan(bar.m_nHigh, divisor), Yuan(bar.m_nLow, divisor));
+        UpdateOpenPosition(run, Yuan(bar.m_nHigh, divisor), Yuan(bar.m_nLow, divisor), run.bestFloating,
+                           run.worstFloating);
 }
 
 void ExchRules::UpdateCash(ExchStockRun& run, double amount, int kind)
