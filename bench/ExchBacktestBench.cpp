@@ -10,7 +10,7 @@
 // - BM_PlainOptimisation: the same combinations in a loop on every core.
 // - BM_HostEvaluationAlone: only the lines of those combinations, on one
 //   thread, as the host computes them one after the other: the floor of
-//   the engine's time, whatever its walks cost.
+//   /1's time, whatever its walks cost.
 // - BM_EngineWholeMarket: one whole-market test of 3,000 stocks x 1,000 bars
 //   (one pool, at most 30 held).
 // - BM_PlainWholeMarket: the same walk in a loop.

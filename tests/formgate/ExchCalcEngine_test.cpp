@@ -101,8 +101,10 @@ protected:
         for (size_t s = 0; s < m_codes.size(); ++s) {
             if (!(m_codes[s] == code))
                 continue;
-            if (m_bars[s]->empty())
+            if (m_bars[s]->empty()) {
+                data.bars.reset();
                 return 0;
+            }
             data.divisor = kDivisor;
             data.bars = m_bars[s];
             data.line.resize(data.bars->size());

@@ -59,6 +59,7 @@ void ExchAheadPool::Stop()
             thread.join();
     m_threads.clear();
     m_slots.clear();
+    m_store->Forget();
 }
 
 void ExchAheadPool::Work()

@@ -443,6 +443,7 @@ int ExchWalkPool::Finish()
         if (thread.joinable())
             thread.join();
     m_threads.clear();
+    m_store->Forget();
     return m_error;
 }
 

@@ -82,7 +82,7 @@ void ExchTradeStore::Forget()
 {
     for (Shard& shard : m_shards) {
         std::lock_guard lock(shard.mutex);
-        shard.lists.clear();
+        std::vector<Kept>().swap(shard.lists);
         shard.used = 0;
     }
 }

@@ -24,7 +24,8 @@ public:
     // calling thread): over an equal list kept before for the same stock,
     // else copied there and kept for later walks.
     ExchTradeList Keep(const void* stock, const ExchTradeList& trades, ExchRunArena& arena);
-    // Forgets the lists kept, not their memory: for lists of another arena.
+    // Forgets the lists kept, not their memory: once no walk keeps more, or
+    // for lists of another arena.
     void Forget();
 
 private:
