@@ -3,12 +3,14 @@
 // close after 20 bars, fee 0.0035), over generated day bars. Target: each
 // within 2x of its plain loop.
 // - BM_EngineOptimisation: 10,000 combinations (N 1..100 x M 0..99) x 50
-//   stocks x 1,000 bars, single-stock test, the engine's worker evaluating
-//   and its walk pool on the other cores.
+//   stocks x 1,000 bars, single-stock test. /0: an evaluation that may run
+//   on any thread, so whole combinations are evaluated and walked on every
+//   core; /1: the host's way, the engine's worker evaluating one stock after
+//   the other and its walk pool on the other cores.
 // - BM_PlainOptimisation: the same combinations in a loop on every core.
 // - BM_HostEvaluationAlone: only the lines of those combinations, on one
 //   thread, as the host computes them one after the other: the floor of
-//   the engine's time, whatever its walks cost.
+//   /1's time, whatever its walks cost.
 // - BM_EngineWholeMarket: one whole-market test of 3,000 stocks x 1,000 bars
 //   (one pool, at most 30 held).
 // - BM_PlainWholeMarket: the same walk in a loop.
@@ -99,28 +101,29 @@ void Line(const std::vector<KLineRecord>& bars, int n, double m, std::vector<dou
     }
 }
 
-double ParamValue(CExpression* formula, int i)
-{
-    return CNumericValue::FromValue(formula->GetSymbols()->GetOrderAt(i))->GetValue(nullptr);
-}
-
-// The engine with the line computed where the host would compute it.
+// The engine with the line computed where the host would compute it: by
+// default, as an evaluation of the stock and the combination's values alone,
+// on every core; `oneThread` keeps it on the engine's worker, one stock after
+// the other, as the host's window evaluates.
 class BenchEngine : public CExchCalcMain {
 public:
-    explicit BenchEngine(const Market& market) : m_market(market) {}
+    explicit BenchEngine(const Market& market, bool oneThread = false) : m_market(market), m_oneThread(oneThread) {}
 
 protected:
     int Evaluate(const StockCode& code, ExchStockData& data) override
     {
         const size_t s = static_cast<size_t>(std::atoi(code.GetCode().GetString()) - 600000);
         data.divisor = kDivisor;
-        data.bars = m_market.bars[s];
-        Line(*data.bars, static_cast<int>(ParamValue(Formula(), 0)), ParamValue(Formula(), 1), data.line);
+        if (data.bars != m_market.bars[s])
+            data.bars = m_market.bars[s];
+        Line(*data.bars, static_cast<int>(data.params[0]), data.params[1], data.line);
         return 0;
     }
+    bool EvaluatesOnAnyThread() const override { return !m_oneThread; }
 
 private:
     const Market& m_market;
+    bool m_oneThread;
 };
 
 CNumericValue* Param(double value, double min, double max)
@@ -175,7 +178,7 @@ void BM_EngineOptimisation(benchmark::State& state)
     formula.AddParameter("M", Param(0, 0, 99));
     double profit = 0;
     for (auto _ : state) {
-        BenchEngine engine(market);
+        BenchEngine engine(market, state.range(0) != 0);
         SetUp(engine, formula, market, true, true);
         RunEngine(engine);
         profit = 0;
@@ -341,7 +344,7 @@ void BM_PlainWholeMarket(benchmark::State& state)
     state.counters["profit"] = profit;
 }
 
-BENCHMARK(BM_EngineOptimisation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_EngineOptimisation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PlainOptimisation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_HostEvaluationAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_EngineWholeMarket)->Unit(benchmark::kMillisecond)->UseRealTime();

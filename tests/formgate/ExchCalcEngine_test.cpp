@@ -79,6 +79,76 @@ Series MakeSeries(const char* code, int count, int phase)
     return s;
 }
 
+// The line the formula gives for a bar: the close in yuan shifted by the
+// parameters, so each combination trades differently.
+double LineAt(const KLineRecord& bar, double n, double m) { return bar.m_nClose / 100.0 + (n - 2) * 0.5 - m * 0.05; }
+
+// Evaluates without a host window: the line from the stock and the
+// combination's values alone, on any thread when `anyThread` says so.
+class ComputingEngine : public CExchCalcMain {
+public:
+    ComputingEngine(const std::vector<Series>& stocks, bool anyThread) : m_anyThread(anyThread)
+    {
+        for (const Series& s : stocks) {
+            m_codes.push_back(s.stock.m_code);
+            m_bars.push_back(std::make_shared<const std::vector<KLineRecord>>(s.bars));
+        }
+    }
+
+protected:
+    int Evaluate(const StockCode& code, ExchStockData& data) override
+    {
+        for (size_t s = 0; s < m_codes.size(); ++s) {
+            if (!(m_codes[s] == code))
+                continue;
+            if (m_bars[s]->empty()) {
+                data.bars.reset();
+                return 0;
+            }
+            data.divisor = kDivisor;
+            data.bars = m_bars[s];
+            data.line.resize(data.bars->size());
+            for (size_t j = 0; j < data.line.size(); ++j)
+                data.line[j] = LineAt((*data.bars)[j], data.params[0], data.params[1]);
+            return 0;
+        }
+        return 100;
+    }
+    bool EvaluatesOnAnyThread() const override { return m_anyThread; }
+
+private:
+    bool m_anyThread;
+    std::vector<StockCode> m_codes;
+    std::vector<std::shared_ptr<const std::vector<KLineRecord>>> m_bars;
+};
+
+// Two runs hold the same values, statistics, stock runs and trades, byte for byte.
+void ExpectSameRun(const ExchParamRun& a, const ExchParamRun& b, const std::string& at)
+{
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    EXPECT_EQ(a.index, b.index) << at;
+    EXPECT_EQ(a.values, b.values) << at;
+    EXPECT_TRUE(same(a.total, b.total)) << at;
+    ASSERT_EQ(a.stocks.size(), b.stocks.size()) << at;
+    ASSERT_EQ(a.StockRecords().size(), b.StockRecords().size()) << at;
+    for (size_t s = 0; s < a.stocks.size(); ++s) {
+        const ExchStockRun& x = *a.stocks[s];
+        const ExchStockRun& y = *b.stocks[s];
+        EXPECT_TRUE(same(a.StockRecords()[s], b.StockRecords()[s])) << at << " stock " << s;
+        ASSERT_EQ(x.trades.size(), y.trades.size()) << at << " stock " << s;
+        EXPECT_TRUE(x.trades.empty() ||
+                    std::memcmp(x.trades.data(), y.trades.data(), x.trades.size() * sizeof(ExchTrade)) == 0)
+            << at << " stock " << s;
+        EXPECT_EQ(x.name, y.name) << at << " stock " << s;
+        EXPECT_EQ(x.cash, y.cash) << at << " stock " << s;
+        EXPECT_EQ(x.bestFloating, y.bestFloating) << at << " stock " << s;
+        EXPECT_EQ(x.worstFloating, y.worstFloating) << at << " stock " << s;
+        EXPECT_EQ(std::tie(x.buySignals, x.successes, x.rise5, x.rise10, x.rise20, x.riseTarget, x.signalBars),
+                  std::tie(y.buySignals, y.successes, y.rise5, y.rise10, y.rise20, y.riseTarget, y.signalBars))
+            << at << " stock " << s;
+    }
+}
+
 class ExchEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -174,7 +244,7 @@ protected:
             if (results->mainRecord[2] < n)
                 return 1;
             for (int i = 0; i < n; ++i)
-                results->main[i].value = Line(s.bars[i], ParamValue(asked, 0), ParamValue(asked, 1));
+                results->main[i].value = LineAt(s.bars[i], ParamValue(asked, 0), ParamValue(asked, 1));
             results->mainRecord[2] = n;
             request->firstBar = s.bars.data();
             return 0;
@@ -182,7 +252,6 @@ protected:
         return 100;
     }
 
-    static double Line(const KLineRecord& bar, double n, double m) { return bar.m_nClose / 100.0 + (n - 2) * 0.5 - m * 0.05; }
 
     bool RunToEnd()
     {
@@ -385,7 +454,6 @@ TEST_F(ExchEngineTest, EachOptimisationRunIsTheTestOfItsCombinationAlone)
     close.stopLossRule = 1;
     close.stopLossPercent = 5;
     engine->ApplySettings(close);
-    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (const int single : {1, 0}) {
         ExchMarketSet market = engine->Settings().market;
         market.singleStock = single;
@@ -406,27 +474,12 @@ TEST_F(ExchEngineTest, EachOptimisationRunIsTheTestOfItsCombinationAlone)
             ASSERT_EQ(engine->RunCount(), 1);
             const ExchParamRun& alone = *engine->CurrentRun();
             const std::string at = std::to_string(single) + " " + CExchCalcMain::RunValuesText(*run).GetString();
-            EXPECT_EQ(alone.values, run->values) << at;
-            EXPECT_TRUE(same(alone.total, run->total)) << at;
+            // The one test's index is 0, whatever its combination's.
+            run->index = alone.index;
+            ExpectSameRun(alone, *run, at);
             ASSERT_EQ(alone.stocks.size(), 4U) << at;
-            ASSERT_EQ(run->stocks.size(), 4U) << at;
-            ASSERT_EQ(alone.stockStatistics.size(), run->stockStatistics.size()) << at;
-            for (size_t s = 0; s < alone.stocks.size(); ++s) {
-                const ExchStockRun& a = *alone.stocks[s];
-                const ExchStockRun& b = *run->stocks[s];
-                EXPECT_TRUE(same(alone.stockStatistics[s], run->stockStatistics[s])) << at << " stock " << s;
-                ASSERT_EQ(a.trades.size(), b.trades.size()) << at << " stock " << s;
-                EXPECT_TRUE(a.trades.empty() || std::memcmp(a.trades.data(), b.trades.data(),
-                                                            a.trades.size() * sizeof(ExchTrade)) == 0)
-                    << at << " stock " << s;
-                EXPECT_EQ(a.cash, b.cash) << at << " stock " << s;
-                EXPECT_EQ(a.bestFloating, b.bestFloating) << at << " stock " << s;
-                EXPECT_EQ(a.worstFloating, b.worstFloating) << at << " stock " << s;
-                EXPECT_EQ(std::tie(a.buySignals, a.successes, a.rise5, a.rise10, a.rise20, a.riseTarget, a.signalBars),
-                          std::tie(b.buySignals, b.successes, b.rise5, b.rise10, b.rise20, b.riseTarget, b.signalBars))
-                    << at << " stock " << s;
-                trades += static_cast<int>(a.trades.size());
-            }
+            for (const auto& stock : alone.stocks)
+                trades += static_cast<int>(stock->trades.size());
             EXPECT_TRUE(run->stocks[1]->trades.empty());
         }
         EXPECT_GT(trades, 12 * 3 * 4) << "every combination trades on every stock with bars";
@@ -461,6 +514,70 @@ TEST_F(ExchEngineTest, AStopInsideAWalkKeepsNothingAndBetweenWalksKeepsTheWalksD
     EXPECT_EQ(Ends().back(), (std::pair<WPARAM, LPARAM>{COMPILE_DATA_EXCH_FINISHED, 0}));
     EXPECT_EQ(engine->RunCount(), 5);
     EXPECT_EQ(evaluations.size(), 5U);
+}
+
+// An evaluation that may run on any thread has whole combinations evaluated
+// and walked ahead on every core. The window still hears the same notices in
+// the same order, a stop lands where it would, and the runs and the
+// formula's values end as with one stock evaluated after the other.
+TEST_F(ExchEngineTest, CombinationsEvaluatedAheadEndAsOneStockAfterTheOther)
+{
+    TestStocks(MakeSeries("600000", 160, 3), MakeSeries("600004", 0, 0), MakeSeries("600006", 90, 11),
+               MakeSeries("600008", 130, 29));
+    struct Stop {
+        const char* name;
+        int progressNotice;  // stop as the window hears this progress notice (0: never)
+    };
+    // 300 combinations, more than the threads take ahead. With four stocks
+    // the fifth progress notice comes inside the fourth combination; the
+    // 20th is the last of the 15th.
+    const std::vector<Stop> stops = {{"no stop", 0}, {"inside a walk", 5}, {"between two walks", 20}};
+    for (const int single : {1, 0}) {
+        for (const Stop& stop : stops) {
+            struct Ended {
+                std::vector<std::pair<WPARAM, LPARAM>> notices;
+                std::vector<std::unique_ptr<ExchParamRun>> runs;
+                std::pair<double, double> values;
+            };
+            Ended ended[2];
+            for (const bool anyThread : {false, true}) {
+                engine.reset();
+                engine = std::make_unique<ComputingEngine>(stocks, anyThread);
+                Configure(*engine);
+                ExchMarketSet market = engine->Settings().market;
+                market.stocks.clear();
+                for (Series& s : stocks)
+                    market.stocks.push_back(&s.stock);
+                market.singleStock = single;
+                engine->ApplySettings(market);
+                ExchOptimizeSet optimize;
+                optimize.FillFromFormula(&formula, true);
+                optimize.entries[0] = {{'N'}, 1, 3, 1};
+                optimize.entries[1] = {{'M'}, 0, 99, 1};
+                engine->ApplySettings(optimize);
+                int progress = 0;
+                onNotice = [&](WPARAM code, LPARAM) {
+                    if (code == COMPILE_DATA_EXCH_PROGRESS && ++progress == stop.progressNotice)
+                        StopExchTest();
+                };
+                ASSERT_TRUE(RunToEnd());
+                Ended& e = ended[anyThread];
+                e.notices = notices;
+                for (int i = 0; i < engine->RunCount(); ++i)
+                    e.runs.push_back(engine->RunAt(i)->Clone());
+                e.values = {ParamValue(&formula, 0), ParamValue(&formula, 1)};
+            }
+            onNotice = nullptr;
+            const std::string at = std::to_string(single) + " " + stop.name;
+            EXPECT_EQ(ended[1].notices, ended[0].notices) << at;
+            EXPECT_EQ(ended[1].values, ended[0].values) << at;
+            ASSERT_EQ(ended[1].runs.size(), ended[0].runs.size()) << at;
+            for (size_t i = 0; i < ended[0].runs.size(); ++i)
+                ExpectSameRun(*ended[1].runs[i], *ended[0].runs[i], at + " run " + std::to_string(i));
+            const size_t expected = stop.progressNotice == 0 ? 300 : stop.progressNotice == 5 ? 0 : 15;
+            EXPECT_EQ(ended[1].runs.size(), expected) << at;
+        }
+    }
 }
 
 TEST_F(ExchEngineTest, FailuresEndWithTheirCode)

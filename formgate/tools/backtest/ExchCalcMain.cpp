@@ -11,6 +11,7 @@
 #include "core/RunLog.h"
 #include "core/StockInfo.h"
 #include "formgate/tools/ScreeningHost.h"
+#include "formgate/tools/backtest/ExchAheadPool.h"
 #include "formgate/tools/backtest/ExchRules.h"
 #include "formgate/tools/backtest/ExchStatistics.h"
 #include "formula/engine/CalcValue.h"
@@ -364,6 +365,8 @@ int CExchCalcMain::RunTest(ExchRunControl& control)
             FinalNotify(control, COMPILE_DATA_EXCH_FINISHED, 0);
             return 0;
         }
+        if (EvaluatesOnAnyThread())
+            return RunAhead(control, n);
         // The host evaluates one combination after the other on this thread;
         // the walks of the evaluated ones go on the other cores meanwhile.
         const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
@@ -397,6 +400,104 @@ int CExchCalcMain::RunTest(ExchRunControl& control)
         LogLine(__LINE__, text);
     }
     return FinishWithError(control, kExchUnknownFailure);
+}
+
+int CExchCalcMain::RunAhead(ExchRunControl& control, int64_t n)
+{
+    const auto failed = [&](int e) {
+        CString text;
+        text.Format("单股票计算错误-%d ", e);
+        LogLine(__LINE__, text);
+        return FinishWithError(control, e);
+    };
+    // A stop before the first combination keeps nothing, as between two.
+    if (StopRequested()) {
+        FinalNotify(control, COMPILE_DATA_EXCH_FINISHED, 0);
+        return 0;
+    }
+    // Every combination's run is made as the first one is: what would fail
+    // there fails before anything is evaluated.
+    ExchParamRun* first = NewParamRun(0, nullptr, 0);
+    if (!first)
+        return FinishWithError(control, kExchNoMemory);
+    if (!SetCombinationValues(0, first) || !ApplyParamRun(first)) {
+        LogLine(__LINE__, "参数优化错误");
+        return FinishWithError(control, kExchUnknownFailure);
+    }
+    const int32_t spare = first->spare;
+    const std::vector<double> values = first->values;
+    m_runs.pop_back();
+    // The stock list and names are read here, once: the threads only read them.
+    std::vector<ExchStockData> listed;
+    for (int s = 0; s < TestStockCount(); ++s) {
+        if (const CStockInfo* stock = TestStock(s)) {
+            listed.emplace_back();
+            listed.back().code = stock->m_code;
+            listed.back().name = StockName(stock->m_code);
+        }
+    }
+    const bool single = m_settings.market.singleStock != 0;
+    const double feeRate = ExchShared().feeRate;
+    const auto job = [&](int64_t i, ExchAheadPool::Lane& lane, std::unique_ptr<ExchParamRun>& out) {
+        auto run = std::make_unique<ExchParamRun>();
+        run->index = static_cast<int32_t>(i);
+        run->spare = spare;
+        run->values = values;
+        SetCombinationValues(i, run.get());
+        run->arena = lane.arena;
+        // The records keep their series' room from one combination to the next.
+        lane.stocks.resize(listed.size());
+        const auto evaluate = [&](size_t s) {
+            ExchStockData& data = lane.stocks[s];
+            data.ReadyForEvaluation();
+            data.code = listed[s].code;
+            data.name = listed[s].name;
+            data.params = run->values;
+            if (Evaluate(data.code, data) != 0)
+                data.bars.reset();
+        };
+        int e = 0;
+        if (single) {
+            // Each stock is walked as soon as it is evaluated, its bars and
+            // line still in the processor's cache.
+            ExchWalkSingle(m_settings, feeRate, *run, lane.stocks, &lane.cache, evaluate);
+        } else {
+            for (size_t s = 0; s < listed.size(); ++s)
+                evaluate(s);
+            e = ExchWalkMarket(m_settings, feeRate, *run, lane.stocks, &lane.cache);
+        }
+        if (e == 0)
+            MakeTotalStatistics(*run, single, lane.cache.Records());
+        out = std::move(run);
+        return e;
+    };
+    const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    ExchAheadPool pool(n, cores, job);
+    // The runs, the formula's values, the stop checks and the progress come
+    // in the order and at the points of an evaluation one stock at a time.
+    int failure = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        if (StopRequested())
+            break;
+        std::unique_ptr<ExchParamRun> run;
+        if (const int e = pool.Take(i, run); e && !failure)
+            failure = e;
+        if (!run) {
+            pool.Stop();
+            return failed(failure ? failure : kExchUnknownFailure);
+        }
+        ApplyParamRun(run.get());
+        m_runs.push_back(std::move(run));
+        if (const int e = PassStocks(i * 100.0 / n, 100.0 / n, nullptr)) {
+            pool.Stop();
+            return failed(e);
+        }
+    }
+    pool.Stop();
+    if (failure)
+        return failed(failure);
+    FinalNotify(control, COMPILE_DATA_EXCH_FINISHED, 0);
+    return 0;
 }
 
 void CExchCalcMain::WaitForWorker()

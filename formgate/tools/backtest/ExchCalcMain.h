@@ -22,6 +22,7 @@
 #include <span>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,6 +31,7 @@
 #include "core/KLineRecord.h"
 #include "formgate/tools/backtest/ExchRecords.h"
 #include "formgate/tools/backtest/ExchSettings.h"
+#include "formgate/tools/backtest/ExchTradeStore.h"
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
@@ -95,6 +97,11 @@ struct ExchStockData {
     std::vector<double> line;     // series 0; kInvalidValue marks a missing value
     std::vector<double> first;    // series 1
     std::vector<double> second;   // series 2
+    // The combination's parameter values, in the formula's order. An
+    // evaluation that runs on any thread reads these: the formula's own
+    // values follow the combinations the worker has reached, not the ones
+    // evaluated ahead.
+    std::span<const double> params;
 
     const std::vector<KLineRecord>& Bars() const
     {
@@ -111,6 +118,7 @@ struct ExchStockData {
         code = StockCode{};
         name.Empty();
         divisor = 1;
+        params = {};
     }
 };
 
@@ -241,6 +249,10 @@ public:
     // Every test stock through the host, with progress from base over span;
     // 0, or kExchStopped when a stop came.
     int EvaluateStocks(std::vector<ExchStockData>& out, double base, double span);
+    // The test stocks in order with the stop checks and progress of their
+    // evaluation; `evaluate` (none: the stocks were evaluated ahead) fills
+    // one stock's record.
+    int PassStocks(double base, double span, const std::function<void(const CStockInfo&)>& evaluate);
     // The worker's body; answers 0 or the failure code (already notified).
     int RunTest(ExchRunControl& control);
 
@@ -259,11 +271,19 @@ protected:
     // host's code (the stock is then skipped). Virtual so that a caller can
     // evaluate without a host window.
     virtual int Evaluate(const StockCode& code, ExchStockData& data);
+    // The host evaluates on its window's thread, one request after the
+    // other. An evaluation that reads only its stock and `params`, and may
+    // run on several threads at once, answers true: an optimisation then
+    // evaluates and walks whole combinations on every core ahead of the
+    // worker, which hands out their runs and progress in order.
+    virtual bool EvaluatesOnAnyThread() const { return false; }
     // Waits for the worker while handling the messages it sends.
     void WaitForWorker();
 
 private:
     int FinishWithError(ExchRunControl& control, int code);
+    // An optimisation of n combinations evaluated ahead on every core.
+    int RunAhead(ExchRunControl& control, int64_t n);
     // The result lists' images (bitmap 7121: 0 a loss or a sale, 1 a gain
     // or a buy), made on the first list set up.
     CImageList* ResultImages() const;
@@ -303,26 +323,22 @@ public:
     // per-stock records while its total is made.
     ExchTradeList& Trades() { return m_trades; }
     std::vector<ExchStatistics>& Records() { return m_records; }
-    // A walked stock's trades as its run keeps them, in the arena. When the
-    // same trades were kept for the stock before (many combinations trade
-    // alike: three in four in a wide optimisation) they are laid over those
-    // again: each run still holds all of its trades, and no new memory is
-    // touched for them.
+    // A walked stock's trades as its run keeps them, in the arena: laid over
+    // an equal list kept before for the stock (ExchTradeStore), through the
+    // store shared by the test's walk threads, or else the cache's own.
     ExchTradeList Keep(const ExchStockData& data, const ExchTradeList& trades,
                        const std::shared_ptr<ExchRunArena>& arena);
+    void ShareStore(ExchTradeStore* store) { m_store = store; }
 
 private:
-    static constexpr size_t kKeptLists = 8;
     struct Entry {
         std::shared_ptr<const std::vector<KLineRecord>> bars;  // keeps the key's bars alive
         int32_t divisor = 0;
         Stock stock;
-        // The lists of trades kept last for the stock, and the arena
-        // holding them: alike combinations are mostly walked close together.
-        std::shared_ptr<ExchRunArena> keptArena;
-        std::array<std::span<const ExchTrade>, kKeptLists> kept{};
-        size_t nextKept = 0;
     };
+    ExchTradeStore* m_store = nullptr;
+    std::unique_ptr<ExchTradeStore> m_own;
+    std::shared_ptr<ExchRunArena> m_ownArena;  // where the own store's lists are
     std::unordered_map<const void*, Entry> m_entries;
     ExchTradeList m_trades;
     std::vector<ExchStatistics> m_records;
@@ -332,8 +348,11 @@ private:
 // stock runs are made here). They read the settings only, so walks of
 // different runs may go side by side, each thread with its own cache (none:
 // one for this walk).
+// `ready` (when given) fills stock i's record just before its walk, while
+// its bars and series stay at hand for it.
 void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& run,
-                    const std::vector<ExchStockData>& stocks, ExchWalkCache* cache = nullptr);
+                    const std::vector<ExchStockData>& stocks, ExchWalkCache* cache = nullptr,
+                    const std::function<void(size_t)>& ready = nullptr);
 // kExchNoData when no stock has bars.
 int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& run,
                    const std::vector<ExchStockData>& stocks, ExchWalkCache* cache = nullptr);
@@ -361,6 +380,7 @@ private:
 
     const ExchSettings& m_settings;
     double m_feeRate;
+    const std::shared_ptr<ExchTradeStore> m_store = std::make_shared<ExchTradeStore>();
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_room;

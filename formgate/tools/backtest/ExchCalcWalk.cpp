@@ -61,6 +61,9 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
     ExchRules::MarkPrices(run, bars.front(), true, count, data.divisor);
     ExchRules::MarkPrices(run, bars.back(), false, count, data.divisor);
     const uint8_t* signals = buySignals.data();
+    // Nothing else of the walk reads them: kept out of memory until the end.
+    double best = run.bestFloating;
+    double worst = run.worstFloating;
     bool holding = false;
     int repeats = 0;
     int signalBars = 0;
@@ -72,7 +75,7 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
                 break;
             j = static_cast<int>(static_cast<const uint8_t*>(next) - signals);
         }
-        ExchRules::UpdatePosition(run, stock.high[static_cast<size_t>(j)], stock.low[static_cast<size_t>(j)]);
+        ExchRules::UpdatePosition(run, stock.high[static_cast<size_t>(j)], stock.low[static_cast<size_t>(j)], best, worst);
         if (signals[j]) {
             ++signalBars;
             ExchRules::CountSignal(run, stock.rises[static_cast<size_t>(j)]);
@@ -107,6 +110,8 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
     if (holding)
         rules.Close(run, data, count - 1, kExchForcedClose);
     run.signalBars = signalBars;
+    run.bestFloating = best;
+    run.worstFloating = worst;
 }
 
 }  // namespace
@@ -133,36 +138,33 @@ const ExchWalkCache::Stock& ExchWalkCache::Of(const ExchRules& rules, const Exch
 ExchTradeList ExchWalkCache::Keep(const ExchStockData& data, const ExchTradeList& trades,
                                   const std::shared_ptr<ExchRunArena>& arena)
 {
-    const ExchRunAllocator<ExchTrade> to(arena.get());
-    if (trades.empty())
-        return ExchTradeList(to);
-    Entry& entry = m_entries[data.bars.get()];
-    if (entry.keptArena != arena) {
-        entry.kept = {};
-        entry.keptArena = arena;
-    }
-    const size_t bytes = trades.size() * sizeof(ExchTrade);
-    for (const std::span<const ExchTrade> kept : entry.kept) {
-        if (kept.size() == trades.size() && std::memcmp(kept.data(), trades.data(), bytes) == 0) {
-            arena->Reuse(const_cast<ExchTrade*>(kept.data()));
-            return ExchTradeList(trades.begin(), trades.end(), to);
+    ExchTradeStore* store = m_store;
+    if (!store) {
+        if (!m_own)
+            m_own = std::make_unique<ExchTradeStore>();
+        // Lists of another arena may be gone with it.
+        if (m_ownArena != arena) {
+            m_own->Forget();
+            m_ownArena = arena;
         }
+        store = m_own.get();
     }
-    ExchTradeList kept(trades.begin(), trades.end(), to);
-    entry.kept[entry.nextKept] = std::span<const ExchTrade>(kept.data(), kept.size());
-    entry.nextKept = (entry.nextKept + 1) % kKeptLists;
-    return kept;
+    return store->Keep(data.bars.get(), trades, *arena);
 }
 
 void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& run,
-                    const std::vector<ExchStockData>& stocks, ExchWalkCache* cache)
+                    const std::vector<ExchStockData>& stocks, ExchWalkCache* cache,
+                    const std::function<void(size_t)>& ready)
 {
     ExchWalkCache own;
     ExchWalkCache& kept = cache ? *cache : own;
     ExchRules rules(settings, feeRate, settings.market.funds, static_cast<int>(stocks.size()));
     std::vector<uint8_t> buySignals;
     run.stocks.reserve(run.stocks.size() + stocks.size());
-    for (const ExchStockData& data : stocks) {
+    for (size_t s = 0; s < stocks.size(); ++s) {
+        if (ready)
+            ready(s);
+        const ExchStockData& data = stocks[s];
         run.stocks.push_back(NewStockRun(run, data, settings.market.funds));
         ExchStockRun& stock = *run.stocks.back();
         if (!run.arena) {
@@ -322,38 +324,45 @@ int CExchCalcMain::MakeStatistics()
     return 1;
 }
 
-int CExchCalcMain::EvaluateStocks(std::vector<ExchStockData>& out, double base, double span)
+int CExchCalcMain::PassStocks(double base, double span, const std::function<void(const CStockInfo&)>& evaluate)
 {
     const int m = TestStockCount();
     Progress progress(*this);
-    // The records `out` holds are filled again: their series keep their room.
-    size_t used = 0;
-    const auto stopped = [&] {
-        out.resize(used);
-        return kExchStopped;
-    };
     for (int s = 0; s < m; ++s) {
         const CStockInfo* stock = TestStock(s);
         if (!stock)
             continue;
         if (StopRequested())
-            return stopped();
+            return kExchStopped;
+        if (evaluate)
+            evaluate(*stock);
+        if (StopRequested())
+            return kExchStopped;
+        progress.Report(base + (s + 1) * span / m);
+    }
+    return 0;
+}
+
+int CExchCalcMain::EvaluateStocks(std::vector<ExchStockData>& out, double base, double span)
+{
+    const ExchParamRun* run = CurrentRun();
+    // The records `out` holds are filled again: their series keep their room.
+    size_t used = 0;
+    const int e = PassStocks(base, span, [&](const CStockInfo& stock) {
         if (used == out.size())
             out.emplace_back();
         ExchStockData& data = out[used++];
         data.ReadyForEvaluation();
-        data.code = stock->m_code;
-        data.name = StockName(stock->m_code);
+        data.code = stock.m_code;
+        data.name = StockName(stock.m_code);
+        data.params = run ? std::span<const double>(run->values) : std::span<const double>();
         // A stock the host cannot evaluate, or without bars, is listed
         // without trades.
-        if (Evaluate(stock->m_code, data) != 0)
+        if (Evaluate(stock.m_code, data) != 0)
             data.bars.reset();
-        if (StopRequested())
-            return stopped();
-        progress.Report(base + (s + 1) * span / m);
-    }
+    });
     out.resize(used);
-    return 0;
+    return e;
 }
 
 int CExchCalcMain::TestSingle(int64_t combination, int64_t combinations)
@@ -434,16 +443,18 @@ int ExchWalkPool::Finish()
         if (thread.joinable())
             thread.join();
     m_threads.clear();
+    m_store->Forget();
     return m_error;
 }
 
 void ExchWalkPool::Work()
 {
     const bool single = m_settings.market.singleStock != 0;
-    // This thread's runs keep their trades together; the arena lives as
-    // long as the last of them.
-    const auto arena = std::make_shared<ExchRunArena>();
+    // This thread's runs keep their trades together, laid over equal lists
+    // of every thread; the arenas live as long as the last run.
+    const auto arena = ExchTradeStore::NewArena(m_store);
     ExchWalkCache cache;
+    cache.ShareStore(m_store.get());
     while (true) {
         Job job;
         {

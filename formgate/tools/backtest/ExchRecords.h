@@ -123,6 +123,7 @@ struct ExchStockRun {
     StockCode stock;
     CString name;           // the host's name, or the six code characters
     int32_t shares = 0;     // held
+    int32_t closedBuys = 0; // buys up to the last close (closedBuyBars)
     double cash = 0.0;
     ExchTradeList trades;   // in time order
     double firstClose = 0;  // yuan, first bar of the test period
@@ -138,6 +139,10 @@ struct ExchStockRun {
     int32_t signalBars = 0;    // bars with a buy or a close signal
     double bestFloating = 0;   // highest unrealised gain of an open position
     double worstFloating = 0;  // lowest unrealised result
+    // The held bars of the buys up to the last close (their count is
+    // closedBuys): they no longer change, so a close adds only the open
+    // buys' bars to them.
+    int64_t closedBuyBars = 0;
 };
 
 // Deletes a stock run. One kept in its parameter run's arena is only

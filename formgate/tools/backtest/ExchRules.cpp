@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/KLineRecord.h"
 #include "formgate/tools/backtest/ExchCalcMain.h"
 #include "formula/engine/CalcValue.h"
@@ -142,15 +146,41 @@ void ExchRules::BuySignals(const ExchStockData& data, std::vector<uint8_t>& sign
         }
         return;
     }
-    // A cross: on the far side now, strictly on the near side the bar before.
-    int before = 0;
-    for (int j = 0; j < lines; ++j) {
-        const double v = line[j];
-        const int ok = valid(v);
-        const int far = ok & (above ? v > x : v < x);
-        out[j] = static_cast<uint8_t>(far & before);
-        before = ok & (above ? v < x : v > x);
-    }
+    // A cross: on the far side now, strictly on the near side the bar
+    // before. Each bar reads its own value and the one before, two bars at
+    // a time where the processor compares pairs; the invalid value is a
+    // plain number, told apart by comparing it as one.
+    const auto cross = [&](auto far, [[maybe_unused]] auto farPair) {
+        int j = 1;
+#if defined(__SSE2__)
+        const __m128d invalidPair = _mm_set1_pd(kInvalidValue);
+        for (; j + 1 < lines; j += 2) {
+            const __m128d v = _mm_loadu_pd(line + j);
+            const __m128d b = _mm_loadu_pd(line + j - 1);
+            const __m128d ok = _mm_and_pd(_mm_cmpneq_pd(v, invalidPair), _mm_cmpneq_pd(b, invalidPair));
+            const int hits = _mm_movemask_pd(_mm_and_pd(ok, farPair(v, b)));
+            out[j] = static_cast<uint8_t>(hits & 1);
+            out[j + 1] = static_cast<uint8_t>(hits >> 1);
+        }
+#endif
+        for (; j < lines; ++j) {
+            const double v = line[j];
+            const double b = line[j - 1];
+            out[j] = static_cast<uint8_t>((v != kInvalidValue) & (b != kInvalidValue) & far(v, b));
+        }
+    };
+#if defined(__SSE2__)
+    const __m128d xPair = _mm_set1_pd(x);
+    const auto abovePair = [xPair](__m128d v, __m128d b) { return _mm_and_pd(_mm_cmpgt_pd(v, xPair), _mm_cmplt_pd(b, xPair)); };
+    const auto belowPair = [xPair](__m128d v, __m128d b) { return _mm_and_pd(_mm_cmplt_pd(v, xPair), _mm_cmpgt_pd(b, xPair)); };
+#else
+    const int abovePair = 0;
+    const int belowPair = 0;
+#endif
+    if (above)
+        cross([x](double v, double b) { return (v > x) & (b < x); }, abovePair);
+    else
+        cross([x](double v, double b) { return (v < x) & (b > x); }, belowPair);
 }
 
 bool ExchRules::ExitAt(const ExchStockData& data, int j)
@@ -262,16 +292,17 @@ int ExchRules::Close(ExchStockRun& run, const ExchStockData& data, int j, int16_
     trade.price = price;
     trade.volume = run.shares;
     trade.profit = amount * (1 - m_fee) - run.boughtAmount * (1 + m_fee);
-    int64_t heldSum = 0;
-    int buys = 0;
-    for (const ExchTrade& earlier : run.trades) {
-        if (earlier.kind == kExchBuy) {
-            heldSum += earlier.heldBars;
-            ++buys;
-        }
+    // The mean of the held bars of every buy in the list.
+    int64_t heldSum = run.closedBuyBars;
+    int32_t buys = run.closedBuys;
+    for (auto open = run.trades.rbegin(); open != run.trades.rend() && open->kind == kExchBuy; ++open) {
+        heldSum += open->heldBars;
+        ++buys;
     }
     trade.heldBars = static_cast<int32_t>(heldSum / (buys ? buys : 1));
     run.trades.push_back(trade);
+    run.closedBuyBars = heldSum;
+    run.closedBuys = buys;
     m_lastTradeCount = static_cast<int32_t>(run.trades.size());
     run.shares = 0;
     UpdateCash(run, amount, 0);
@@ -284,7 +315,8 @@ int ExchRules::Close(ExchStockRun& run, const ExchStockData& data, int j, int16_
 void ExchRules::UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor)
 {
     if (HasOpenBuy(run))
-        UpdateOpenPosition(run, Yuan(bar.m_nHigh, divisor), Yuan(bar.m_nLow, divisor));
+        UpdateOpenPosition(run, Yuan(bar.m_nHigh, divisor), Yuan(bar.m_nLow, divisor), run.bestFloating,
+                           run.worstFloating);
 }
 
 void ExchRules::UpdateCash(ExchStockRun& run, double amount, int kind)

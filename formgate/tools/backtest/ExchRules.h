@@ -54,7 +54,14 @@ public:
     static void UpdatePosition(ExchStockRun& run, double high, double low)
     {
         if (HasOpenBuy(run))
-            UpdateOpenPosition(run, high, low);
+            UpdateOpenPosition(run, high, low, run.bestFloating, run.worstFloating);
+    }
+    // The same, the floating results folded into `best` and `worst`, which a
+    // walk keeps at hand bar after bar and stores in the run at its end.
+    static void UpdatePosition(ExchStockRun& run, double high, double low, double& best, double& worst)
+    {
+        if (HasOpenBuy(run))
+            UpdateOpenPosition(run, high, low, best, worst);
     }
     // kind 1 buy (pool -= x(1+r)), 2 set (pool = x), other a sale (pool += x(1-r)).
     void UpdateCash(ExchStockRun& run, double amount, int kind);
@@ -109,12 +116,12 @@ private:
     // Take-profit, stop-loss, pull-back and sideways, for a position held
     // `held` bars.
     int CheckPriceRules(const ExchStockData& data, const ExchStockRun& run, int j, int held) const;
-    static void UpdateOpenPosition(ExchStockRun& run, double high, double low)
+    static void UpdateOpenPosition(ExchStockRun& run, double high, double low, double& best, double& worst)
     {
         for (auto trade = run.trades.rbegin(); trade != run.trades.rend() && trade->kind == kExchBuy; ++trade) {
             ++trade->heldBars;
-            run.bestFloating = std::max(run.bestFloating, trade->volume * (high - trade->price));
-            run.worstFloating = std::min(run.worstFloating, trade->volume * (low - trade->price));
+            best = std::max(best, trade->volume * (high - trade->price));
+            worst = std::min(worst, trade->volume * (low - trade->price));
         }
     }
     double& Pool(ExchStockRun& run) { return m_single ? run.cash : m_workingFunds; }

@@ -46,8 +46,10 @@ void ExchRunArena::NewBlock(size_t atLeast)
 
 void* ExchRunArena::Allocate(size_t bytes)
 {
-    if (m_reuse)
+    if (m_reuse) {
+        m_laying = true;
         return std::exchange(m_reuse, nullptr);
+    }
     bytes = std::max<size_t>(kAlign, (bytes + kAlign - 1) / kAlign * kAlign);
     if (!m_next || static_cast<size_t>(m_end - m_next) < bytes)
         NewBlock(bytes);

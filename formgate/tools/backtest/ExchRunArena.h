@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class ExchRunArena {
@@ -20,9 +22,12 @@ public:
     // Room for `bytes`, aligned for any trade field; only the arena's own
     // thread asks. Never null: throws std::bad_alloc.
     void* Allocate(size_t bytes);
-    // The next Allocate answers `at`, room of this arena of the size it will
-    // ask for: a list equal to one kept already is laid over it again.
-    void Reuse(void* at) { m_reuse = at; }
+    // The next Allocate answers `at`, room of the size it will ask for that
+    // holds equal values already: a list equal to one kept is laid over it,
+    // and until EndLay its elements are not constructed (written) again.
+    void Lay(void* at) { m_reuse = at; }
+    void EndLay() { m_laying = false; }
+    bool Laying() const { return m_laying; }
 
 private:
     struct Block {
@@ -36,6 +41,7 @@ private:
     char* m_next = nullptr;
     char* m_end = nullptr;
     void* m_reuse = nullptr;
+    bool m_laying = false;
 };
 
 // A list's allocator: the heap while the list grows (no arena), the arena
@@ -56,6 +62,13 @@ struct ExchRunAllocator {
     }
 
     ExchRunAllocator select_on_container_copy_construction() const { return {}; }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        if (arena && arena->Laying())
+            return;
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
     T* allocate(size_t n)
     {
         return arena ? static_cast<T*>(arena->Allocate(n * sizeof(T))) : std::allocator<T>().allocate(n);
