@@ -124,6 +124,13 @@ void AddViewKeys(Table& table)
                 view->SendMessage(WM_COMMAND, command, 0);
         };
     }
+    // 当日分时 and 最近N日: the page shows the stock's minute chart over the days.
+    for (UINT id : {30068u, 30147u, 30148u, 30149u, 30150u, 30151u, 30152u, 30153u, 30154u, 30155u, 30156u, 30157u}) {
+        table[id] = [](CQKChildFrame& frame, UINT command) {
+            if (CQKBaseView* view = CutPage(frame))
+                view->SendMessage(WM_COMMAND, command, 0);
+        };
+    }
     // Interval statistics on the view's current pane.
     table[30275] = [](CQKChildFrame& frame, UINT id) {
         if (CQKBaseView* view = LiveView(frame))

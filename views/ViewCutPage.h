@@ -531,6 +531,7 @@ protected:
     afx_msg void OnExportReportText();
     afx_msg void OnViewCommand30234() { OnViewCommand(30234); }
     afx_msg void OnViewCommand30248() { OnViewCommand(30248); }
+    afx_msg void OnOneDayTrend() { OnViewCommand(30068); }
     afx_msg void OnToggleCellMaximized() { ToggleCellMaximized(); }
     afx_msg void OnSideViewCommand();
     afx_msg void OnUpdateSideViewCommand(CCmdUI* ui);

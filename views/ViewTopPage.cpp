@@ -7,7 +7,9 @@
 
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
+#include "core/MarketData.h"
 #include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
 #include "draw/panes/ChartDataHolder.h"
 #include "platform/base/File.h"
 #include "platform/gdi/DC.h"
@@ -24,6 +26,7 @@ constexpr COLORREF kNegativeText = 0xFFFF00;
 constexpr COLORREF kAxis = 0xC0C0C0;
 constexpr int kDataFolderId = 34;
 constexpr int kFace = 10;
+constexpr int kTitleFont = 2004;  // "名称标题文本"
 
 CViewTopPage* g_registered118 = nullptr;
 CViewTopPage* g_registered119 = nullptr;
@@ -63,6 +66,18 @@ void DrawBarBitmap(CDC* dc, const char* file, const CRect& bar)
     dc->StretchBlt(bar.left, bar.top, bar.Width(), bar.Height(), &memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
     ::SelectObject(memory.GetSafeHdc(), old);
     ::DeleteObject(bitmap);
+}
+
+// The block's stock, looked up by its code as a typed code is: in the
+// block's own market first, else in the first market that lists the code
+// (a unit's default block names a code, not always its market's).
+CStockInfo* FindStockOfBlock(const StockCode& code)
+{
+    if (CStockInfo* stock = FindStockByCode(&code, FALSE))
+        return stock;
+    char text[7] = {};
+    std::memcpy(text, code.m_szCode, 6);
+    return text[0] != '\0' ? FindStock(text, 0, FIND_BY_CODE | FIND_NO_PLACEHOLDER, FALSE) : nullptr;
 }
 
 }  // namespace
@@ -108,7 +123,7 @@ int CViewTopPage::ChangeStock(const PageStockRecord* record, int, int, int, int)
         return 0;
     m_context = *record;
     m_strTitle = MoneyFlowTitle(m_context.m_nPageKind);
-    if (CStockInfo* stock = FindStockByCode(&m_context.m_code, FALSE))
+    if (CStockInfo* stock = FindStockOfBlock(m_context.m_code))
         ShowStock(stock);
     if (m_context.m_nPageKind == 118)
         g_registered118 = this;
@@ -192,7 +207,11 @@ void CViewTopPage::OnDraw(CDC* pDC)
     CRect titleBand(rect.left, rect.top, rect.right, rect.top + kTitleHeight);
     if (m_bHasStock) {
         pDC->SetTextColor(kTitleText);
+        CFont* font = GetPublicData()->FontOf(kTitleFont);
+        CFont* oldFont = font ? pDC->SelectObject(font) : nullptr;
         pDC->DrawText(m_strTitle + " [" + m_strStockName + "]", &titleBand, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        if (oldFont)
+            pDC->SelectObject(oldFont);
     }
     const int kind = m_context.m_nPageKind;
     if (kind == 118 || kind == 119)

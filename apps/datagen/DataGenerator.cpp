@@ -14,6 +14,7 @@
 #include "apps/datagen/CompanyInfo.h"
 #include "apps/datagen/QuoteImage.h"
 #include "apps/datagen/RankingAnswer.h"
+#include "apps/datagen/MoneyFlowBars.h"
 #include "apps/datagen/ToolDefaults.h"
 #include "comm/local/AnswerStorage.h"
 #include "comm/CommSiteConfig.h"
@@ -695,7 +696,32 @@ void WriteRankings(const std::vector<RankingSample>& samples)
     }
 }
 
-// Trend, tick and detail databases of the newest days.
+// Days of the minute-trend database: a multi-day minute chart shows up to twelve.
+constexpr int kTrendDays = 12;
+
+// Trend: one 20-byte item per minute (price, cumulative volume in the
+// quote's unit, the leading index's rate (none) and two words), with a
+// 140-byte day header.
+void WriteTrendDay(CHisDataBaseFile& trend, const StockPlan& plan, const DayPath& day)
+{
+    uint8_t header[140] = {};
+    int32_t headerFields[7] = {day.date, day.prevClose, day.minutes.front().open, 0, 0, day.minutes.back().close, 0};
+    std::memcpy(header + 16, headerFields, sizeof(headerFields));
+    int32_t count = kMinutesPerDay;
+    std::memcpy(header + 136, &count, 4);
+    const int32_t unit = QuoteVolumeUnit(plan.code);
+    std::vector<int32_t> items;
+    int64_t volume = 0;
+    for (int i = 0; i < kMinutesPerDay; ++i) {
+        for (const MinuteTrade& t : TradesOf(day, i))
+            volume += t.lots;
+        items.insert(items.end(), {day.minutes[static_cast<size_t>(i)].close,
+                                   static_cast<int32_t>(std::min<int64_t>(volume * unit, INT32_MAX)), 0, 0, 0});
+    }
+    trend.WriteDay(items.data(), kMinutesPerDay, header, day.date);
+}
+
+// Trend, tick and detail databases of the newest days (the trends of a few more).
 void WriteDatabases(const StockPlan& plan, const Series& series, int days)
 {
     CHisDataBaseFile trend(GetHistoryFilePath(&plan.code, HISTORY_KIND_TREND, 0, nullptr, nullptr), HISDB_TREND);
@@ -703,16 +729,13 @@ void WriteDatabases(const StockPlan& plan, const Series& series, int days)
     CHisDataBaseFile detail(GetHistoryFilePath(&plan.code, HISTORY_KIND_DETAIL, 0, nullptr, nullptr), HISDB_DETAIL);
     if (!trend.Open(TRUE) || !ticks.Open(TRUE) || !detail.Open(TRUE))
         throw Failure("cannot open the day databases of " + plan.code.GetCode().str());
-    size_t first = series.recent.size() > static_cast<size_t>(days) ? series.recent.size() - days : 0;
-    for (size_t d = first; d < series.recent.size(); ++d) {
+    const auto firstOf = [&series](int n) {
+        return series.recent.size() > static_cast<size_t>(n) ? series.recent.size() - static_cast<size_t>(n) : 0;
+    };
+    for (size_t d = firstOf(std::max(days, kTrendDays)); d < series.recent.size(); ++d)
+        WriteTrendDay(trend, plan, series.recent[d]);
+    for (size_t d = firstOf(days); d < series.recent.size(); ++d) {
         const DayPath& day = series.recent[d];
-        // Trend: one 20-byte item per minute, with a 140-byte day header.
-        uint8_t header[140] = {};
-        int32_t headerFields[7] = {day.date, day.prevClose, day.minutes.front().open, 0, 0, day.minutes.back().close, 0};
-        std::memcpy(header + 16, headerFields, sizeof(headerFields));
-        int32_t items = kMinutesPerDay;
-        std::memcpy(header + 136, &items, 4);
-        std::vector<int32_t> trendItems;
         std::vector<int32_t> detailItems;
         std::vector<uint8_t> tickItems;
         int32_t tradeCount = 0;
@@ -730,9 +753,6 @@ void WriteDatabases(const StockPlan& plan, const Series& series, int days)
                 PutTick(tickItems.data() + tickItems.size() - INTRADAY_TICK_SIZE, i, t.second, t.price, volume * unit,
                         t.bid, t.ask, ++tradeCount);
             }
-            // Trend: price, cumulative volume, the leading index's rate (none) and two words.
-            trendItems.insert(trendItems.end(),
-                              {m.close, static_cast<int32_t>(std::min<int64_t>(volume * unit, INT32_MAX)), 0, 0, 0});
             // Bid/ask snapshot of the minute's end: minute index and lot size,
             // the day's volume so far, the last price and the previous close,
             // then five bid and five ask levels (price, volume in shares)
@@ -747,7 +767,6 @@ void WriteDatabases(const StockPlan& plan, const Series& series, int days)
             for (int level = 0; level < 5; ++level)
                 detailItems.insert(detailItems.end(), {ask1 + 10 * level, (45 + level * 11) * unit});
         }
-        trend.WriteDay(trendItems.data(), kMinutesPerDay, header, day.date);
         detail.WriteDay(detailItems.data(), kMinutesPerDay, nullptr, day.date);
         ticks.WriteDay(tickItems.data(), tradeCount, nullptr, day.date);
     }
@@ -1375,6 +1394,8 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
             throw Failure("cannot write the system formulas");
         if (!WriteToolDefaults())
             throw Failure("cannot write the tools' default settings");
+        if (!WriteMoneyFlowBars())
+            throw Failure("cannot write the money-flow page's bar pictures");
         WriteMassDataOf(plans, series);
         WritePinyinTable(plans);
         WriteRankings(rankingSamples);

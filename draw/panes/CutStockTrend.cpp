@@ -137,6 +137,8 @@ int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
     m_bInfoMinesUpdated = m_bInfoMinesShown = false;
     const CMarketData* market = GetMarketInfoByType(type);
     m_nDate = market != nullptr ? market->GetInfo()->m_nTradeDate : 0;
+    // A cell's own past day comes again for the new stock.
+    m_bOwnDayKnown = false;
     // The lower figures' series belong to the old stock.
     m_nForceCount = m_nInterestCount = 0;
     m_bidTotals.assign(static_cast<size_t>(m_nPointsPerDay), 0);
@@ -154,8 +156,8 @@ int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
     return 0;
 }
 
-void* CCutStockTrend::MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray*, CPtrArray*,
-                                  CWordArray*)
+void* CCutStockTrend::MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray*, CPtrArray* packets,
+                                  CWordArray* lengths)
 {
     const CStockInfo* info = (stock != nullptr && *stock != nullptr) ? *stock : m_pStock.get();
     if (info == nullptr) {
@@ -166,12 +168,34 @@ void* CCutStockTrend::MakeRequest(CStockInfo** stock, BYTE serial, short* length
     m_bRequestSent = true;
     if (TestStyle(kHistoryWindowStyle) != 0)
         return HistoryDayRequest(info, serial, length);
-    if (IsMultiDay() && m_nDayOffset < 0)
-        return PastDayRequest(info, serial, length);
+    if (!IsMultiDay())
+        return DayRequest(kFullDayAnswer, info, serial, length);
+    // The earlier days not held yet, each by its offset, beside the chart's
+    // own last day (today, or a cell's past day).
+    AddEarlierDayRequests(info, serial, packets, lengths);
+    if (m_nDayOffset < 0)
+        return PastDayRequest(info, serial, length, m_nDayOffset);
     return DayRequest(kFullDayAnswer, info, serial, length);
 }
 
-void* CCutStockTrend::PastDayRequest(const CStockInfo* info, BYTE serial, short* length) const
+void CCutStockTrend::AddEarlierDayRequests(const CStockInfo* info, BYTE serial, CPtrArray* packets,
+                                           CWordArray* lengths) const
+{
+    // A cell's earlier days are told from its own day by their dates: they
+    // wait until its own day has come.
+    if (packets == nullptr || lengths == nullptr || (m_nDayOffset < 0 && !m_bOwnDayKnown))
+        return;
+    const int held = static_cast<int>(m_series.PastDays().size());
+    for (int i = held; i < m_nExtraDays; ++i) {
+        short length = 0;
+        if (void* packet = PastDayRequest(info, serial, &length, m_nDayOffset - (i + 1))) {
+            packets->Add(packet);
+            lengths->Add(static_cast<WORD>(length));
+        }
+    }
+}
+
+void* CCutStockTrend::PastDayRequest(const CStockInfo* info, BYTE serial, short* length, int offset) const
 {
     constexpr int kSize = 40;
     constexpr int16_t kItems = 2;
@@ -180,7 +204,7 @@ void* CCutStockTrend::PastDayRequest(const CStockInfo* info, BYTE serial, short*
     uint8_t* packet = AllocRequestPacket(kSize);
     WriteRequestHeader(packet, type, serial, GetOwnerKey(), info->m_code, kItems);
     std::memcpy(packet + 20, &info->m_code, 8);
-    std::memcpy(packet + 28, &m_nDayOffset, 4);
+    std::memcpy(packet + 28, &offset, 4);
     *length = kSize;
     return packet;
 }
@@ -189,6 +213,7 @@ void CCutStockTrend::SetDayOffset(int offset)
 {
     AddStyle(kMultiDayStyle);
     m_nDayOffset = std::min(offset, 0);
+    m_bOwnDayKnown = false;
     m_nExtraDays = 0;
     // The day's points come with its answer.
     m_series.Resize(m_nPointsPerDay);
@@ -516,11 +541,16 @@ void CCutStockTrend::OnHistoryDay(const uint8_t* answer, int length)
     const int32_t previousClose = ReadI32(answer + 20) > 0 ? ReadI32(answer + 20) : m_facts.previousClose;
     if (IsMultiDay()) {
         // A past day of a page of several days is the chart's own last day.
-        if (m_nDayOffset < 0 && date > 0 && (m_nExtraDays == 0 || date >= m_nDate)) {
+        const bool ownDayFirst = m_nDayOffset < 0 && date > 0 && !m_bOwnDayKnown;
+        if (m_nDayOffset < 0 && date > 0 && (!m_bOwnDayKnown || date >= m_nDate)) {
             m_nDate = date;
             m_nDayReference = previousClose;
+            m_bOwnDayKnown = true;
         }
         m_series.InsertHistoryDay(date, m_nDate, items, previousClose, m_nExtraDays, m_nPointsPerDay);
+        // Earlier days asked for before the cell's own day was known come now.
+        if (ownDayFirst && static_cast<int>(m_series.PastDays().size()) < m_nExtraDays)
+            RequestData();
     } else {
         if (date <= 0)
             date = m_nDate;
@@ -538,14 +568,18 @@ void CCutStockTrend::OnHistoryDay(const uint8_t* answer, int length)
 
 void CCutStockTrend::SetMultiDay(int extraDays)
 {
-    if (extraDays <= 0) {
+    // A cell of a page of several days stays on its own day at 0.
+    if (extraDays <= 0 && m_nDayOffset == 0) {
         RemoveStyle(kMultiDayStyle);
+        // One day again: today reloads.
+        m_series.Resize(m_nPointsPerDay);
     } else {
         AddStyle(kMultiDayStyle);
-        m_nExtraDays = std::clamp(extraDays, 1, 9);
+        m_nExtraDays = std::clamp(extraDays, m_nDayOffset < 0 ? 0 : 1, kMaxExtraDays);
+        // The days held stay: fewer days drop the oldest, more are asked
+        // for by the next request.
+        m_series.DropOldestDays(static_cast<int>(m_series.PastDays().size()) - m_nExtraDays, m_nPointsPerDay);
     }
-    // The chart reloads for the new span.
-    m_series.Resize(m_nPointsPerDay);
     m_nCursorIndex = -1;
     ComputeRange();
     LayoutChildren(m_rect, m_pView, 0);

@@ -73,7 +73,10 @@ public:
     void PushOpenInterest(int point, int32_t openInterest);
     // 48..51 (52 is taken as 48), also into the view's page record.
     void SetChartType(int type);
-    // extraDays 1..9 past days beside today (the multi-day chart); 0 one day.
+    // extraDays 1..11 past days beside today (the multi-day chart); 0 one
+    // day. The days held stay (beyond the new count the oldest go); the
+    // next request asks for those missing.
+    static constexpr int kMaxExtraDays = 11;
     void SetMultiDay(int extraDays);
     bool IsMultiDay() const { return TestStyle(kMultiDayStyle) != 0; }
     // The value axes of a cell of a page of several days: engine style bits
@@ -240,9 +243,15 @@ private:
     // their days apart) with its date.
     void* HistoryDayRequest(const CStockInfo* info, BYTE serial, short* length) const;
     int32_t m_nHistoryDate = 0;
-    // A multi-day chart's own past day (0x0304 or 0x0309 by its day offset).
-    void* PastDayRequest(const CStockInfo* info, BYTE serial, short* length) const;
+    // A past day by its offset in trading days before today (0x0304, or
+    // 0x0309 for the kinds that keep their days apart; 40 bytes).
+    void* PastDayRequest(const CStockInfo* info, BYTE serial, short* length, int offset) const;
+    // One past-day request for each earlier day of the multi-day chart not
+    // held yet, counted back from the chart's own last day.
+    void AddEarlierDayRequests(const CStockInfo* info, BYTE serial, CPtrArray* packets, CWordArray* lengths) const;
     int m_nDayOffset = 0;
+    // A cell's own past day has come (its date is the chart's date).
+    bool m_bOwnDayKnown = false;
     void CreateFigures();
     // The chart type of the view's page record (48 outside 49..52; 48 for
     // the compact chart; 51 for futures and foreign indices, written back).

@@ -75,6 +75,13 @@ int CCutStockTrend::OnOperationKey(UINT key)
     case VK_UP:
         if (!IsMultiDay())
             return 0;
+        // A cell of a page of several days keeps its own day.
+        if (DayOffset() < 0) {
+            if (m_nExtraDays < 1)
+                return 0;
+            SetMultiDay(m_nExtraDays - 1);
+            return 1;
+        }
         if (m_nExtraDays >= 2) {
             OnMenuCommand(kDaysFirst - 2 + m_nExtraDays, 0);
         } else {

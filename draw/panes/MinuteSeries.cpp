@@ -148,11 +148,11 @@ void MinuteSeries::GrowAt(int at, int add)
     m_capacity += add;
 }
 
-void MinuteSeries::FillDay(int at, std::span<const Item> items, int32_t previousClose, int pointsPerDay)
+double MinuteSeries::FillDay(int at, std::span<const Item> items, int32_t previousClose, int pointsPerDay)
 {
     const int n = std::min(static_cast<int>(items.size()), pointsPerDay);
     if (n <= 0 || at < 0 || at + n > m_capacity)
-        return;
+        return 0.0;
     uint32_t previousCumulative = 0;
     double amount = 0;
     for (int k = 0; k < n; ++k) {
@@ -171,6 +171,20 @@ void MinuteSeries::FillDay(int at, std::span<const Item> items, int32_t previous
                                                   : previousClose;
         m_ratios[i] = 0;
     }
+    return amount;
+}
+
+void MinuteSeries::DropOldestDays(int days, int pointsPerDay)
+{
+    days = std::min(days, static_cast<int>(m_pastDays.size()));
+    if (days <= 0 || pointsPerDay <= 0)
+        return;
+    const int n = std::min(days * pointsPerDay, m_capacity);
+    for (std::vector<int32_t>* series : {&m_prices, &m_volumes, &m_averages, &m_ratios})
+        series->erase(series->begin(), series->begin() + n);
+    m_capacity -= n;
+    m_count = std::max(0, m_count - n);
+    m_pastDays.erase(m_pastDays.begin(), m_pastDays.begin() + days);
 }
 
 void MinuteSeries::InsertHistoryDay(int32_t date, int32_t marketDate, std::span<const Item> items,
@@ -214,7 +228,12 @@ void MinuteSeries::InsertHistoryDay(int32_t date, int32_t marketDate, std::span<
     }
     for (std::vector<int32_t>* series : {&m_prices, &m_volumes, &m_averages})
         std::fill_n(series->begin() + std::min(g, m_capacity), std::min(p, m_capacity - std::min(g, m_capacity)), 0);
-    FillDay(g, items, previousClose, p);
+    const double amount = FillDay(g, items, previousClose, p);
+    // Today's pushes go on from its last cumulative volume and amount.
+    if (date >= marketDate && today > 0) {
+        m_u = items[static_cast<size_t>(today - 1)].cumulativeVolume;
+        m_v = amount;
+    }
     // Counted as whole past days and today's points: a day that replaces the
     // oldest adds none.
     m_count = std::min(m_capacity, p * static_cast<int>(m_pastDays.size()) + today);

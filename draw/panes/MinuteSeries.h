@@ -48,6 +48,9 @@ public:
     // from its cumulative volumes.
     void InsertHistoryDay(int32_t date, int32_t marketDate, std::span<const Item> items, int32_t previousClose,
                           int extraDays, int pointsPerDay);
+    // The oldest past days go with their points; today and the newer past
+    // days keep theirs.
+    void DropOldestDays(int days, int pointsPerDay);
     // The dates of the past days held, oldest first.
     const std::vector<int32_t>& PastDays() const { return m_pastDays; }
 
@@ -69,7 +72,8 @@ private:
     void FillGapTo(int a, const StockFacts& facts);
     // add zeroed points at the index in every series.
     void GrowAt(int at, int add);
-    void FillDay(int at, std::span<const Item> items, int32_t previousClose, int pointsPerDay);
+    // The day's points from its cumulative volumes; the day's amount traded.
+    double FillDay(int at, std::span<const Item> items, int32_t previousClose, int pointsPerDay);
 
     int m_capacity = 0;
     int m_count = 0;

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,13 @@ bool IsLight(QRgb c) { return Luminance(c) > 180; }
 bool IsDark(QRgb c) { return Luminance(c) < 80; }
 // The money-flow page's own grey (0x303030).
 bool IsPageGrey(QRgb c) { return qRed(c) == 0x30 && qGreen(c) == 0x30 && qBlue(c) == 0x30; }
+
+// The money-flow page's title (0xC0C0C0) over its grey.
+bool IsTitleGrey(QRgb c) { return qRed(c) > 150 && std::abs(qRed(c) - qGreen(c)) < 12 && std::abs(qRed(c) - qBlue(c)) < 12; }
+// The bar pictures the demo root gives the page: red for money coming in,
+// green for money going out, shaded to their edges.
+bool IsInBar(QRgb c) { return qRed(c) > 110 && qGreen(c) > 15 && qGreen(c) < 60 && qGreen(c) == qBlue(c); }
+bool IsOutBar(QRgb c) { return qGreen(c) > 100 && qRed(c) > 15 && qRed(c) < 60 && qRed(c) == qBlue(c); }
 
 // The money-flow page's fall labels (0xFFFF00) and rise labels (0x0000FF).
 bool IsFallText(QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200; }
@@ -163,6 +171,23 @@ TEST_F(MoneyFlowPageTest, ADayPickedOnTheChartBesideShowsItsMoneyFlow)
     // 散户 (the first column) pays out: its label stands in the left part of the page.
     const QRect firstColumn(right.left(), right.top(), right.width() / 3, right.height());
     EXPECT_GT(CountIn(screen, firstColumn, &IsFallText), 10) << "散户 does not fall";
+    // Its bar is the green picture down from the zero line, the others the
+    // red one up from it.
+    const QRect otherColumns(firstColumn.right(), right.top(), right.right() - firstColumn.right(), right.height());
+    EXPECT_GT(CountIn(screen, firstColumn, &IsOutBar), 2000) << "no bar of money going out under 散户";
+    EXPECT_GT(CountIn(screen, otherColumns, &IsInBar), 2000) << "no bars of money coming in";
+    EXPECT_EQ(CountIn(screen, otherColumns, &IsOutBar), 0);
+    // The title line across the page's top names the page and its stock,
+    // centred.
+    const QRect titleBand(645, 128, 624, 20);
+    int titleLeft = -1, titleRight = -1;
+    for (int x = titleBand.left(); x <= titleBand.right(); ++x)
+        if (CountIn(screen, QRect(x, titleBand.top(), 1, titleBand.height()), &IsTitleGrey) > 0) {
+            titleLeft = titleLeft < 0 ? x : titleLeft;
+            titleRight = x;
+        }
+    EXPECT_GT(CountIn(screen, titleBand, &IsTitleGrey), 100) << "no title line";
+    EXPECT_LT(std::abs((titleLeft + titleRight) / 2 - titleBand.center().x()), 12) << "the title line is not centred";
 
     // Another day, further left: the page shows that day instead.
     const QImage first = screen;

@@ -334,6 +334,21 @@ TEST_F(MultiStockPageTest, MultiDayTrendsOpenFromTheAnalysisMenu)
     Save(m_x->GrabScreen(), "multi-day-cell-menu.png");
     EXPECT_FALSE(Popups(*program, window->id).empty()) << "no chart menu on a past day's cell";
     m_x->PressKey(window->id, XK_Escape);
+    const auto menuGone = testing_support::DeadlineAfter(30s);
+    while (!Popups(*program, window->id).empty() && std::chrono::steady_clock::now() < menuGone)
+        m_x->GrabScreen();
+
+    // Down in that cell adds the trading day before its own, asked for and
+    // drawn in the cell's left half, its own day moved to the right half;
+    // the other cells keep their one day.
+    const QRect plot(cell(0).left() + 70, cell(0).top() + 12, 566, 266);
+    const QImage oneDay = m_x->GrabScreen();
+    m_x->PressKey(window->id, XK_Down);
+    const auto twoDays = [&](const QImage& s) { return DrawsDays(s, plot, 2); };
+    const QImage added = Save(GrabUntil(*program, twoDays, 30s), "multi-day-cell-two-days.png");
+    EXPECT_TRUE(twoDays(added)) << "the cell does not show two days (" << DayDividers(added, plot) + 1 << " days)";
+    EXPECT_GT(Differing(added, oneDay, plot), 2000) << "the cell did not change";
+    EXPECT_LT(Differing(added, oneDay, cell(3)), 200) << "today's cell changed too";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

@@ -49,6 +49,45 @@ bool IsVolumeStick(QRgb c)
     return yellow || cyan;
 }
 
+int DayDividers(const QImage& s, const QRect& plot)
+{
+    const auto red = [](QRgb c) { return qRed(c) > 100 && qGreen(c) < 60 && qBlue(c) < 60; };
+    int dividers = 0;
+    bool inLine = false;
+    // Clear of the plot's own frame.
+    for (int x = plot.left() + 6; x < plot.right() - 6; ++x) {
+        const bool solid = CountIn(s, QRect(x, plot.top(), 1, plot.height()), red) > plot.height() * 85 / 100;
+        dividers += solid && !inLine;
+        inLine = solid;
+    }
+    return dividers;
+}
+
+std::vector<int> LineCoverage(const QImage& s, const QRect& plot, int days)
+{
+    const auto white = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; };
+    std::vector<int> shares;
+    const int width = plot.width() / std::max(days, 1);
+    for (int d = 0; d < days; ++d) {
+        // Clear of the day's edges, where the neighbour's line may end.
+        const int left = plot.left() + d * width + 4;
+        const int right = plot.left() + (d + 1) * width - 4;
+        int covered = 0;
+        for (int x = left; x < right; ++x)
+            covered += CountIn(s, QRect(x, plot.top(), 1, plot.height()), white) > 0;
+        shares.push_back(covered * 100 / std::max(right - left, 1));
+    }
+    return shares;
+}
+
+bool DrawsDays(const QImage& s, const QRect& plot, int days)
+{
+    if (days > 1 && DayDividers(s, plot) != days - 1)
+        return false;
+    const std::vector<int> shares = LineCoverage(s, plot, days);
+    return std::all_of(shares.begin(), shares.end(), [](int share) { return share >= 80; });
+}
+
 bool ShowsRightTitle(const QImage& s)
 {
     const auto yellow = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; };

@@ -81,6 +81,17 @@ bool IsNavy(QRgb c);
 // The minute chart's volume sticks: yellow rising, cyan falling.
 bool IsVolumeStick(QRgb c);
 
+// A minute chart of several days in its price plot: the solid red lines
+// down the plot between its days (its half-day grid lines are dashed; a
+// one-day chart's hour lines are solid too).
+int DayDividers(const QImage& s, const QRect& plot);
+// The share (0 to 100) of the columns of each of the plot's `days` equal
+// parts that the white price line passes through.
+std::vector<int> LineCoverage(const QImage& s, const QRect& plot, int days);
+// The plot divided into the days (when more than one), every one of them
+// drawn along most of its part.
+bool DrawsDays(const QImage& s, const QRect& plot, int days);
+
 // The main menu page: its cyan title centred in the top band of the page
 // area, yellow entries below it; its root level keeps its single column
 // around the middle.

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include <cstring>
 #include <vector>
 
 #include "apps/datagen/DataGenerator.h"
+#include "comm/local/HisDataBaseFile.h"
+#include "comm/local/HistoryFiles.h"
 #include "comm/local/LocalCommHandler.h"
 #include "comm/local/QKDisk.h"
 #include "core/MarketTableLoader.h"
+#include "core/FolderTable.h"
 #include "core/SubMarket.h"
+#include "platform/gdi/BmpCodec.h"
 #include "tests/comm/local/LocalTestSupport.h"
 
 using namespace local_test;
@@ -247,6 +252,52 @@ TEST_F(DataGeneratorTest, TicksCarryTheMinuteIndexAndTheDaysRunningVolume)
     for (size_t k = 0; k < last.size(); ++k)
         EXPECT_EQ(day[day.size() - last.size() + k].volume, last[k].volume) << "trade " << k << " of the head";
     GetLocalCommHandler()->Close(handle);
+}
+
+// The minute trends reach twelve days back, as far as a multi-day minute
+// chart goes, while the ticks keep to the database days; the money-flow
+// page's bar pictures are bitmaps, red for money in and green for money
+// out, and a root's own pictures are kept.
+TEST_F(DataGeneratorTest, TrendsReachTwelveDaysAndTheMoneyFlowBarsAreBitmaps)
+{
+    const auto hasDay = [&](int kind, int32_t format, int32_t day) {
+        CHisDataBaseFile db(GetHistoryFilePath(&moutai, kind, 0, nullptr, nullptr), format, false);
+        std::vector<uint8_t> items;
+        return db.Open(FALSE) && db.ReadDay(&items, nullptr, day, -1, 0, 20240510) && !items.empty();
+    };
+    EXPECT_TRUE(hasDay(HISTORY_KIND_TREND, HISDB_TREND, -11)) << "eleven days before today";
+    EXPECT_FALSE(hasDay(HISTORY_KIND_TREND, HISDB_TREND, -12));
+    EXPECT_TRUE(hasDay(HISTORY_KIND_TICK, HISDB_TICK, -1));
+    EXPECT_FALSE(hasDay(HISTORY_KIND_TICK, HISDB_TICK, -2)) << "the ticks keep to the database days";
+
+    const CString images = GetFaceFolder(10) + "images\\";
+    // The colour of the bar's middle column: blue, green, red of a 24-bit row.
+    const auto middle = [](const std::vector<uint8_t>& bmp) {
+        std::array<int, 3> bgr{};
+        int32_t width = 0;
+        std::memcpy(&width, bmp.data() + 18, 4);
+        for (int i = 0; i < 3; ++i)
+            bgr[static_cast<size_t>(i)] = bmp[54 + 3 * static_cast<size_t>(width / 2) + static_cast<size_t>(i)];
+        return bgr;
+    };
+    for (const char* name : {"positive.bmp", "negative.bmp"}) {
+        const std::vector<uint8_t> bmp = ReadFile(images + name);
+        ASSERT_GT(bmp.size(), 54u) << name;
+        HBITMAP bitmap = tidemark::gdi::DecodeBmp(bmp.data(), bmp.size());
+        EXPECT_NE(bitmap, nullptr) << name;
+        ::DeleteObject(bitmap);
+    }
+    const std::array<int, 3> in = middle(ReadFile(images + "positive.bmp"));
+    const std::array<int, 3> out = middle(ReadFile(images + "negative.bmp"));
+    EXPECT_GT(in[2], 200);
+    EXPECT_LT(in[1], 80);
+    EXPECT_GT(out[1], 200);
+    EXPECT_LT(out[2], 80);
+
+    const std::vector<uint8_t> own = {'B', 'M', 1, 2, 3};
+    WriteFile(images + "positive.bmp", own.data(), own.size());
+    ASSERT_TRUE(GenerateDataRoot(SmallRoot(), nullptr, nullptr));
+    EXPECT_EQ(ReadFile(images + "positive.bmp"), own);
 }
 
 }  // namespace

@@ -288,6 +288,113 @@ std::vector<uint8_t> HistoryDay(const CCutStockTrend& pane, int32_t date, int32_
     return answer;
 }
 
+// The day offsets (+28) of the 40-byte past-day requests (0x0304) in the
+// arrays, which the arrays then free.
+std::vector<int32_t> PastDayOffsets(CPtrArray& packets, CWordArray& lengths)
+{
+    std::vector<int32_t> offsets;
+    for (INT_PTR i = 0; i < packets.GetSize(); ++i) {
+        const auto* p = static_cast<const uint8_t*>(packets[i]);
+        uint16_t type = 0;
+        std::memcpy(&type, p, 2);
+        int32_t offset = 0;
+        std::memcpy(&offset, p + 28, 4);
+        if (type == 0x0304 && lengths[i] == 40)
+            offsets.push_back(offset);
+        FreeRequestPacket(packets[i]);
+    }
+    packets.RemoveAll();
+    lengths.RemoveAll();
+    return offsets;
+}
+
+// The type of the packet the request returns, which it then frees.
+uint16_t ReturnedType(void* packet)
+{
+    uint16_t type = 0;
+    if (packet != nullptr)
+        std::memcpy(&type, packet, 2);
+    FreeRequestPacket(packet);
+    return type;
+}
+
+// The multi-day chart asks, beside today, for each earlier day it does not
+// hold, counted back from today; a cell of a page of several days counts
+// back from its own day once that day has come.
+TEST_F(TrendPaneTest, TheMultiDayChartAsksForTheEarlierDaysItLacks)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    pane.SetTradingDate(20220302);
+    pane.SetMultiDay(3);
+    CStockInfo* asked = nullptr;
+    short length = 0;
+    CPtrArray packets;
+    CWordArray lengths;
+    EXPECT_EQ(ReturnedType(pane.MakeRequest(&asked, 7, &length, 0, nullptr, &packets, &lengths)), 0x0301) << "today";
+    EXPECT_EQ(PastDayOffsets(packets, lengths), (std::vector<int32_t>{-1, -2, -3}));
+    const int P = pane.PointsPerDay();
+    const std::vector<uint8_t> yesterday = HistoryDay(pane, 20220301, 10300, P);
+    pane.OnAnswer(yesterday.data(), static_cast<int>(yesterday.size()));
+    ReturnedType(pane.MakeRequest(&asked, 8, &length, 0, nullptr, &packets, &lengths));
+    EXPECT_EQ(PastDayOffsets(packets, lengths), (std::vector<int32_t>{-2, -3})) << "the day held is not asked again";
+    // Without arrays only today is asked for.
+    EXPECT_EQ(ReturnedType(pane.MakeRequest(&asked, 9, &length, 0, nullptr, nullptr, nullptr)), 0x0301);
+
+    CCutStockTrend cell(&kRect, nullptr, &stock);
+    cell.SetTradingDate(20220302);
+    cell.SetDayOffset(-2);
+    EXPECT_EQ(cell.OnKeyDown(VK_DOWN, 0, 0), 1);
+    EXPECT_EQ(cell.ExtraDays(), 1);
+    EXPECT_EQ(ReturnedType(cell.MakeRequest(&asked, 10, &length, 0, nullptr, &packets, &lengths)), 0x0304);
+    EXPECT_TRUE(PastDayOffsets(packets, lengths).empty()) << "the earlier day before the cell's own day is known";
+    const std::vector<uint8_t> own = HistoryDay(cell, 20220228, 9700, P);
+    cell.OnAnswer(own.data(), static_cast<int>(own.size()));
+    EXPECT_EQ(cell.Date(), 20220228);
+    ReturnedType(cell.MakeRequest(&asked, 11, &length, 0, nullptr, &packets, &lengths));
+    EXPECT_EQ(PastDayOffsets(packets, lengths), (std::vector<int32_t>{-3}));
+    const std::vector<uint8_t> earlier = HistoryDay(cell, 20220225, 9500, P);
+    cell.OnAnswer(earlier.data(), static_cast<int>(earlier.size()));
+    EXPECT_EQ(cell.Date(), 20220228) << "the earlier day is no new own day";
+    EXPECT_EQ(cell.Series().PastDays(), (std::vector<int32_t>{20220225}));
+    EXPECT_EQ(cell.Series().Prices()[static_cast<size_t>(P)], 9700) << "the own day after the earlier one";
+    // Up goes back to the cell's one day, which stays a day of the page.
+    EXPECT_EQ(cell.OnKeyDown(VK_UP, 0, 0), 1);
+    EXPECT_TRUE(cell.IsMultiDay());
+    EXPECT_EQ(cell.ExtraDays(), 0);
+    EXPECT_EQ(cell.Series().Prices()[0], 9700);
+    EXPECT_EQ(cell.OnKeyDown(VK_UP, 0, 0), 0) << "nothing fewer than its own day";
+}
+
+// Fewer days keep the newest past days and today in place, the oldest and
+// their points go; no day is asked for again.
+TEST_F(TrendPaneTest, FewerDaysDropTheOldestAndKeepTheRest)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    pane.SetTradingDate(20220310);
+    pane.SetMultiDay(6);
+    const int P = pane.PointsPerDay();
+    for (int d = 0; d < 6; ++d) {
+        const std::vector<uint8_t> day = HistoryDay(pane, 20220301 + d, 9000 + 100 * d, P);
+        pane.OnAnswer(day.data(), static_cast<int>(day.size()));
+    }
+    pane.OnPush(0, 10000, 500);
+    ASSERT_EQ(pane.Series().Capacity(), 7 * P);
+    EXPECT_EQ(pane.OnMenuCommand(30150, 0), 1);  // 最近5日: four earlier days
+    EXPECT_EQ(pane.ExtraDays(), 4);
+    EXPECT_EQ(pane.Series().PastDays(), (std::vector<int32_t>{20220303, 20220304, 20220305, 20220306}));
+    ASSERT_EQ(pane.Series().Capacity(), 5 * P);
+    EXPECT_EQ(pane.Series().Count(), 4 * P + 1);
+    EXPECT_EQ(pane.Series().Prices()[0], 9200);
+    EXPECT_EQ(pane.Series().Prices()[static_cast<size_t>(3 * P)], 9500);
+    EXPECT_EQ(pane.Series().Prices()[static_cast<size_t>(4 * P)], 10000) << "today stays last";
+    CStockInfo* asked = nullptr;
+    short length = 0;
+    CPtrArray packets;
+    CWordArray lengths;
+    ReturnedType(pane.MakeRequest(&asked, 7, &length, 0, nullptr, &packets, &lengths));
+    EXPECT_TRUE(PastDayOffsets(packets, lengths).empty());
+}
+
 TEST_F(TrendPaneTest, MultiDayChartShowsThePastDaysBeforeToday)
 {
     CCutStockTrend pane(&kRect, nullptr, &stock);
