@@ -2,10 +2,14 @@
 // crossing DEA at the last bar) over a generated 6,000-stock data root of
 // about 2,000 day bars each, reading included, the stocks evaluated on every
 // core and reported by the calculation thread, beside a plain C++ loop that
-// reads the same files and computes the same signal. Target for the screening: under 0.5 s. Both report their hits,
-// which must agree.
+// reads the same files and computes the same signal. Target for the screening:
+// under 0.5 s. Both report their hits, which must agree.
 // - BM_BatchScreenMacdCross: the program's screening (RunBatchCalc).
-// - BM_PlainLoopMacdCross: files read whole, EMAs in doubles, the cross tested.
+// - BM_PlainLoopMacdCross: files read whole, EMAs in doubles stepped as the
+//   formula language defines them, the cross tested.
+// TIDEMARK_SCREEN_STOCKS sets the number of stocks (up to the generator's
+// 20,000); with TIDEMARK_SCREEN_HITS naming a folder, each side lists its hits
+// there ("engine-hits.txt", "plain-hits.txt") to be diffed.
 // Technical sort of 5,000 stocks x 17 report columns (interval highs, lows,
 // opens, closes, volumes and amounts of several lengths) over the whole
 // history, one row sent per stock to a report window: target under 1 s.
@@ -17,7 +21,11 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "apps/datagen/DataGenerator.h"
@@ -30,6 +38,7 @@
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
+#include "formula/engine/CalcValue.h"
 #include "formula/engine/ExpValue.h"
 #include "platform/base/File.h"
 #include "core/startup/RegisteredMessages.h"
@@ -47,11 +56,45 @@ namespace {
 constexpr int kStocks = 6000;
 constexpr const char* kGoldenCross = "DIF:=EMA(C,12)-EMA(C,26);DEA:=EMA(DIF,9);CROSS(DIF,DEA);";
 
+// TIDEMARK_SCREEN_STOCKS sets the market's size (the generator writes up
+// to 20,000 stocks); 6,000 when unset.
+int StockCount()
+{
+    const char* given = std::getenv("TIDEMARK_SCREEN_STOCKS");
+    const int count = given && *given ? std::atoi(given) : 0;
+    return count > 0 ? count : kStocks;
+}
+
+// TIDEMARK_SCREEN_HITS names a folder where each side lists the codes it
+// found, one a line ("engine-hits.txt", "plain-hits.txt"), to be diffed.
+std::string HitListPath(const char* name)
+{
+    const char* folder = std::getenv("TIDEMARK_SCREEN_HITS");
+    return folder && *folder ? std::string(folder) + "/" + name : std::string();
+}
+
+std::string CodeText(const CStockInfo& s)
+{
+    char market[8];
+    std::snprintf(market, sizeof market, "%04X ", s.m_code.m_wMarket);
+    return market + std::string(s.m_code.GetCode().GetString());
+}
+
+void WriteHitList(const char* name, const std::vector<std::string>& codes)
+{
+    const std::string path = HitListPath(name);
+    if (path.empty())
+        return;
+    std::ofstream out(path);
+    for (const std::string& code : codes)
+        out << code << '\n';
+}
+
 const std::vector<CStockInfo*>& Stocks()
 {
     static const std::vector<CStockInfo*> stocks = [] {
         AfxWinInit();
-        bench::GenerateDayBarRoot(kStocks, 8);
+        bench::GenerateDayBarRoot(StockCount(), 8);
         CPtrArray all;
         CollectStocks(&all, 0);
         std::vector<CStockInfo*> list;
@@ -111,6 +154,11 @@ void BM_BatchScreenMacdCross(benchmark::State& state)
     state.counters["process_cpu_ms"] = cpuMs / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["stocks"] = static_cast<double>(stocks.size());
     state.counters["hits"] = static_cast<double>(hits);
+    std::vector<std::string> codes;
+    for (const CStockInfo* s : stocks)
+        if (FindStockSignals(&s->m_code).has_value())
+            codes.push_back(CodeText(*s));
+    WriteHitList("engine-hits.txt", codes);
     batch_bench::ClearBatchRequest();
 }
 
@@ -124,23 +172,49 @@ bool ReadWhole(const CString& path, std::vector<KLineRecord>& bars)
     return true;
 }
 
-bool GoldenCrossAtLastBar(const std::vector<KLineRecord>& bars, double unit, std::vector<double>& dif)
+// The golden cross at the last bar, worked out as the formula language
+// defines it, so both sides must find the same stocks: each EMA step is
+// ((N - 1) * Y + 2 * X) / (N + 1) rounded as written; an EMA's first valid
+// bar seeds it and has no value, so DIF starts at bar 1 and DEA, seeded by
+// DIF's first value, at bar 2; a bar without a close (the invalid price)
+// has no values and leaves the averages as they were; CROSS needs both
+// lines at the last two bars.
+bool GoldenCrossAtLastBar(const std::vector<KLineRecord>& bars, double unit)
 {
     const size_t n = bars.size();
-    if (n < 2)
-        return false;
-    dif.resize(n);
-    double fast = 0, slow = 0, dea = 0, previousDif = 0, previousDea = 0;
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    // DIF and DEA at the last two bars; NaN where there is none, which
+    // fails every comparison.
+    double dif[2] = {kNone, kNone}, dea[2] = {kNone, kNone};
+    double fast = 0, slow = 0, average = 0;
+    bool seeded = false, deaSeeded = false;
     for (size_t i = 0; i < n; ++i) {
-        const double c = bars[i].m_nClose / unit;
-        fast = i == 0 ? c : (2 * c + 11 * fast) / 13;
-        slow = i == 0 ? c : (2 * c + 25 * slow) / 27;
-        previousDif = i == 0 ? 0 : dif[i - 1];
-        dif[i] = fast - slow;
-        previousDea = dea;
-        dea = i == 0 ? dif[i] : (2 * dif[i] + 8 * dea) / 10;
+        double d = kNone, e = kNone;
+        if (bars[i].m_nClose != kInvalidInt) {
+            const double c = bars[i].m_nClose / unit;
+            if (!seeded) {
+                fast = (c * 11 + 2 * c) / 13;
+                slow = (c * 25 + 2 * c) / 27;
+                seeded = true;
+            } else {
+                fast = (11 * fast + 2 * c) / 13;
+                slow = (25 * slow + 2 * c) / 27;
+                d = fast - slow;
+                if (!deaSeeded) {
+                    average = (d * 8 + 2 * d) / 10;
+                    deaSeeded = true;
+                } else {
+                    average = (8 * average + 2 * d) / 10;
+                    e = average;
+                }
+            }
+        }
+        if (i + 2 >= n) {
+            dif[i + 2 - n] = d;
+            dea[i + 2 - n] = e;
+        }
     }
-    return previousDif < previousDea && dif[n - 1] > dea;
+    return dif[0] < dea[0] && dif[1] > dea[1];
 }
 
 void BM_PlainLoopMacdCross(benchmark::State& state)
@@ -155,16 +229,22 @@ void BM_PlainLoopMacdCross(benchmark::State& state)
         units.push_back(unit > 0 ? unit : 1);
     }
     std::vector<KLineRecord> bars;
-    std::vector<double> dif;
     int64_t hits = 0;
     for (auto _ : state) {
         hits = 0;
         for (size_t i = 0; i < paths.size(); ++i)
             if (ReadWhole(paths[i], bars))
-                hits += GoldenCrossAtLastBar(bars, units[i], dif) ? 1 : 0;
+                hits += GoldenCrossAtLastBar(bars, units[i]) ? 1 : 0;
     }
     state.counters["stocks"] = static_cast<double>(stocks.size());
     state.counters["hits"] = static_cast<double>(hits);
+    if (HitListPath("plain-hits.txt").empty())
+        return;
+    std::vector<std::string> codes;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (ReadWhole(paths[i], bars) && GoldenCrossAtLastBar(bars, units[i]))
+            codes.push_back(CodeText(*stocks[i]));
+    WriteHitList("plain-hits.txt", codes);
 }
 
 constexpr int kSortStocks = 5000;

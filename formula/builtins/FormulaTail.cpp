@@ -553,18 +553,16 @@ FormulaTail::Value FormulaTail::Average(const ExprNode* node, const Value& x, in
     return Value{out, kInvalidValue, static_cast<int32_t>(std::clamp<int64_t>(wrote, 0, m_count))};
 }
 
-// EMA over a constant length, stepping two valid bars at a time as the
-// routine does; a pass starts again after the last step that ended before
-// the first changed member, from the running value there.
+// EMA over a constant length, one step a valid bar as the routine takes it,
+// ((N - 1) * Y + 2 * X) / (N + 1); a pass starts again after the last bar
+// before the first changed member, from the running value there.
 FormulaTail::Value FormulaTail::Exponential(const ExprNode* node, const Value& x, double length)
 {
     if (TruncSat(length) <= 0)
         return Fail();
     const double fixed = static_cast<double>(TruncSat(length));
-    const double keep = (fixed - 1.0) / (fixed + 1.0);
-    const double take = 2.0 / (fixed + 1.0);
-    const double keep2 = keep * keep;
-    const double keepTake = keep * take;
+    const double older = fixed - 1.0;
+    const double whole = fixed + 1.0;
     NodeState& state = m_nodes[node];
     CalcValue* out = Values(node).data();
     const auto n = static_cast<size_t>(m_count);
@@ -576,12 +574,7 @@ FormulaTail::Value FormulaTail::Exponential(const ExprNode* node, const Value& x
     double y = 0.0;
     bool started = false;
     if (m_from > 0) {
-        // The last bar of a shorter pass ended a step of its own that a
-        // following bar may now share.
-        int32_t limit = std::min(x.from, count);
-        if (count != m_lastCount)
-            limit = std::min(limit, m_lastCount - 1);
-        for (int32_t k = limit - 1; k >= 0; --k) {
+        for (int32_t k = std::min(x.from, count) - 1; k >= 0; --k) {
             if (state.ends[static_cast<size_t>(k)]) {
                 i = k + 1;
                 y = state.state[static_cast<size_t>(k)];
@@ -603,27 +596,18 @@ FormulaTail::Value FormulaTail::Exponential(const ExprNode* node, const Value& x
         while (i < count && in[i].value == kInvalidValue)
             ++i;
         if (i < count) {
-            y = in[i].value;  // the seed has no value of its own
+            const double first = in[i].value;
+            y = (first * older + 2.0 * first) / whole;  // the seed has no value of its own
             ended(i++);
         }
     }
-    while (i < count) {
-        const double x1 = in[i].value;
-        const double x2 = i + 1 < count ? in[i + 1].value : kInvalidValue;
-        if (x1 != kInvalidValue && x2 != kInvalidValue) {
-            out[i].value = keep * y + take * x1;
-            y = keep2 * y + (keepTake * x1 + take * x2);
-            out[i + 1].value = y;
-            ended(i + 1);
-            i += 2;
-            continue;
-        }
-        if (x1 != kInvalidValue) {
-            y = keep * y + take * x1;
+    for (; i < count; ++i) {
+        const double xi = in[i].value;
+        if (xi != kInvalidValue) {
+            y = (older * y + 2.0 * xi) / whole;
             out[i].value = y;
         }
         ended(i);
-        ++i;
     }
     return Value{out, kInvalidValue, from};
 }

@@ -1236,41 +1236,34 @@ TM_BUILTIN(FnEma)
     double y = 0.0;
     bool started = false;
     if (!n.IsSeries()) {
-        // A constant N: the weights are worked out once, so each bar costs a
-        // multiply-add instead of a division that waits for the last bar's.
+        // A constant N: every bar takes the step as EMA is defined,
+        // ((N - 1) * Y + 2 * X) / (N + 1), rounded as written, so a loop
+        // that works the same formula out by hand gets the same bits.
+        // Weights worked out beforehand, or two bars stepped at once, would
+        // save the division but round differently: over a run of unchanged
+        // prices paired steps leave the average alternating between two
+        // neighbouring values, so DIF and DEA of MACD swap places every bar
+        // and CROSS fires on every other one; and a cross within rounding
+        // at the last bar could go either way.
         // The elements are made invalid in a pass of their own: a release
         // inside the running loop would keep its state out of registers.
-        // Two valid bars in a row are stepped at once, the second from the
-        // state before the first (keep² · y + keep · take · x1 + take · x2):
-        // the state waits on one multiply-add per two bars instead of per
-        // bar, and the values differ from one step at a time by a rounding.
-        const double keep = (fixed - 1.0) / (fixed + 1.0);
-        const double take = 2.0 / (fixed + 1.0);
-        const double keep2 = keep * keep;
-        const double keepTake = keep * take;
+        const double older = fixed - 1.0;
+        const double whole = fixed + 1.0;
         WriteValues(out, count, X);
         int32_t i = 0;
         while (i < count && in[i].value == kInvalidValue)
             ++i;
         if (i < count) {
-            y = in[i++].value;  // the seed has no value of its own
+            const double first = in[i++].value;
+            y = (first * older + 2.0 * first) / whole;  // the seed has no value of its own
             started = true;
         }
-        while (i < count) {
-            const double x1 = in[i].value;
-            const double x2 = i + 1 < count ? in[i + 1].value : kInvalidValue;
-            if (x1 != kInvalidValue && x2 != kInvalidValue) {
-                out[i].value = keep * y + take * x1;
-                y = keep2 * y + (keepTake * x1 + take * x2);
-                out[i + 1].value = y;
-                i += 2;
+        for (; i < count; ++i) {
+            const double xi = in[i].value;
+            if (xi == kInvalidValue)
                 continue;
-            }
-            if (x1 != kInvalidValue) {
-                y = keep * y + take * x1;
-                out[i].value = y;
-            }
-            ++i;
+            y = (older * y + 2.0 * xi) / whole;
+            out[i].value = y;
         }
         if (started)
             result->scalar.value = y;

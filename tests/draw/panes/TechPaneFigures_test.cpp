@@ -396,10 +396,10 @@ TEST_F(TechPaneFiguresTest, PushedQuotesLeaveTheLinesAsAFullComputation)
     // A formula that marks bars before its signal: a change of the last
     // bar changes its values of the bars before.
     AddFormula("PBK", "BK:BACKSET(CLOSE>REF(CLOSE,1),3);", {});
-    // Lines a push computes again from their state: averages that step two
-    // bars at a time over a series with gaps (a close equal to the one two
-    // bars before leaves a bar without a value), moving sums of real prices
-    // that start again at a block of theirs, and a line with a style.
+    // Lines a push computes again from their state: averages that step on
+    // from their running value over a series with gaps (a close equal to the
+    // one two bars before leaves a bar without a value), moving sums of real
+    // prices that start again at a block of theirs, and a line with a style.
     AddFormula("PTAIL",
                "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,M);G:EMA(CLOSE/(CLOSE-REF(CLOSE,2)),5);"
                "S:SMA(CLOSE-REF(CLOSE,1),6,1)*2,COLORSTICK;A:MA(VOL/CLOSE,7)+MA(CLOSE,300)-REF(G,3);",

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
 #include "tests/formula/builtins/BuiltinTestSupport.h"
 
 using namespace builtin_test;
@@ -120,6 +125,60 @@ TEST_F(ReferenceTest, RecursiveAveragesLeaveTheirLastValueInTheRecord)
     LoadCloses({2, 4, 6});
     EXPECT_DOUBLE_EQ(Evaluate("EMA(C,3)").scalar, 4.5);
     EXPECT_DOUBLE_EQ(Evaluate("DMA(C,0.5)").scalar, 4.5);
+}
+
+// A constant period steps the average as a series period does, rounding
+// and all: both are the one defined step, so bar for bar they give the same
+// bits over a walk of two-decimal prices.
+TEST_F(ReferenceTest, AConstantPeriodGivesTheSameBitsAsTheSamePeriodAsASeries)
+{
+    std::vector<double> closes;
+    uint32_t seed = 2024;
+    double price = 12.0;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        price = std::max(1.0, price + static_cast<int>((seed >> 16) % 41 - 20) / 100.0);
+        closes.push_back(std::round(price * 100) / 100);
+    }
+    closes[50] = X;
+    LoadCloses(closes);
+    for (const char* length : {"3", "9", "12", "26"}) {
+        const auto constant = Series(std::string("EMA(C,") + length + ")");
+        const auto series = Series(std::string("EMA(C,C*0+") + length + ")");
+        ASSERT_EQ(constant.size(), closes.size());
+        ASSERT_EQ(series.size(), closes.size());
+        for (size_t i = 0; i < closes.size(); ++i)
+            ASSERT_EQ(constant[i], series[i]) << "EMA length " << length << " at bar " << i;
+    }
+}
+
+// After a long run of one price the averages settle, each creeping one way
+// to its last value; MACD's DIF and DEA then keep their places, and no
+// golden cross comes of rounding.
+TEST_F(ReferenceTest, AnUnchangedPriceLeavesTheAveragesStillAndGivesNoCross)
+{
+    for (const auto& [price, flatBars] : {std::pair{12.34, 500}, {15.67, 500}, {8.88, 500}, {14.57, 501}}) {
+        std::vector<double> closes;
+        for (int i = 0; i < 30; ++i)
+            closes.push_back(std::round((10 + 0.07 * i) * 100) / 100);
+        closes.insert(closes.end(), static_cast<size_t>(flatBars), price);
+        LoadCloses(closes);
+        for (const char* text : {"EMA(C,12)", "EMA(C,26)", "EMA(EMA(C,12)-EMA(C,26),9)"}) {
+            const auto values = Series(text);
+            ASSERT_EQ(values.size(), closes.size());
+            // Still or creeping one way, never back and forth.
+            double way = 0;
+            for (size_t i = values.size() - 100; i < values.size(); ++i) {
+                const double step = values[i] - values[i - 1];
+                ASSERT_GE(step * way, 0.0) << text << " at " << price << " turns at bar " << i;
+                way = step != 0 ? step : way;
+            }
+        }
+        const auto crosses = Series("CROSS(EMA(C,12)-EMA(C,26),EMA(EMA(C,12)-EMA(C,26),9))");
+        ASSERT_EQ(crosses.size(), closes.size());
+        for (size_t i = closes.size() - 100; i < closes.size(); ++i)
+            ASSERT_EQ(crosses[i], 0.0) << "at " << price << ", bar " << i;
+    }
 }
 
 TEST_F(ReferenceTest, WeeksFoldAndSpread)

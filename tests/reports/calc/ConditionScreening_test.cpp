@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <tuple>
 
 #include "core/RunLog.h"
 #include "frames/ProgramRelease.h"
@@ -343,6 +344,31 @@ TEST_F(ScreeningTest, AGeneratedMarketGivesTheGoldenCrossesWorkedOutFromItsData)
     ConditionItem item = Condition("MACDJC", 2, "", 8);
     EXPECT_EQ(ScreenOne(item), expected);
     EXPECT_EQ(window.totals.back(), 60);
+}
+
+// Stocks whose price has not moved for two years: their DIF and DEA have
+// long met within rounding, and the screening must not take that for a
+// golden cross; a stock that does cross at its last bar beside them is found.
+TEST_F(ScreeningTest, AGoldenCrossScreeningPassesOverStocksWhosePriceStoodStill)
+{
+    std::vector<StockBars> stocks;
+    for (const auto& [code, price, flatBars] :
+         {std::tuple{"600101", 12.34, 500}, {"600102", 15.67, 500}, {"600103", 8.88, 500}, {"600104", 14.57, 501}}) {
+        StockBars bars(code, {});
+        for (int i = 0; i < 30; ++i)
+            bars.closes.push_back(std::round((10 + 0.07 * i) * 100) / 100);
+        bars.closes.insert(bars.closes.end(), static_cast<size_t>(flatBars), price);
+        stocks.push_back(std::move(bars));
+    }
+    StockBars turning("600105", {});
+    for (int i = 0; i < 60; ++i)
+        turning.closes.push_back(std::round((20 - 0.05 * i) * 100) / 100);
+    turning.closes.push_back(19.0);
+    stocks.push_back(std::move(turning));
+    AddStocks(stocks);
+    AddFormula("MACDJC", 2, "DIF:=EMA(C,12)-EMA(C,26);DEA:=EMA(DIF,9);CROSS(DIF,DEA);");
+    ConditionItem item = Condition("MACDJC", 2, "", 8);
+    EXPECT_EQ(ScreenOne(item), std::vector<std::string>{"600105"});
 }
 
 // A stop asked for while a stock is being reported ends the run after
