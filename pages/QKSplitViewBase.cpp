@@ -27,6 +27,9 @@
 namespace {
 
 uint16_t g_unitCounter = 1;
+const UINT g_compileDragMessage = ::RegisterWindowMessageA("Compile Drag Data");
+// The page notification that goes on to the shown unit.
+constexpr WPARAM kUnitNotification = 4111;
 CellTitleStripHooks g_stripHooks;
 
 constexpr int kCloseUnit = 40508;
@@ -68,6 +71,7 @@ BEGIN_MESSAGE_MAP(CQKSplitViewBase, CQKTabManagerView)
     ON_WM_CONTEXTMENU()
     ON_WM_RBUTTONUP()
     ON_WM_KEYDOWN()
+    ON_REGISTERED_MESSAGE(g_compileDragMessage, OnCompileDragData)
 END_MESSAGE_MAP()
 
 CQKSplitViewBase::CQKSplitViewBase() : m_nUnitNumber(g_unitCounter++) { m_dwViewStyle = kCellTitleTop; }
@@ -615,6 +619,16 @@ BOOL CQKSplitViewBase::OnCommand(WPARAM wParam, LPARAM lParam)
     if (lParam == 0 && RunMenuCommand(LOWORD(wParam)))
         return TRUE;
     return CQKTabManagerView::OnCommand(wParam, lParam);
+}
+
+// Notification 4111 is the shown unit's (0 without one); the cell itself
+// takes no other.
+LRESULT CQKSplitViewBase::OnCompileDragData(WPARAM wParam, LPARAM lParam)
+{
+    CWnd* unit = GetActiveWnd();
+    if (wParam != kUnitNotification || !unit || !::IsWindow(unit->m_hWnd))
+        return 0;
+    return unit->SendMessage(g_compileDragMessage, wParam, lParam);
 }
 
 // Keys the cell gets while it shows a unit (its title strip's buttons leave

@@ -46,6 +46,9 @@ public:
     {
         if (message == WM_KEYDOWN)
             g_unitKeys.push_back(static_cast<UINT>(wParam));
+        static const UINT compileDrag = ::RegisterWindowMessageA("Compile Drag Data");
+        if (message == compileDrag)
+            return static_cast<LRESULT>(wParam) + lParam;
         return CPageViewBase::WindowProc(message, wParam, lParam);
     }
 };
@@ -307,6 +310,17 @@ TEST_F(SplitCellTest, KeysOfTheCellGoToItsUnit)
     cell->SendMessage(WM_KEYDOWN, VK_ADD, 1);
     EXPECT_EQ(g_unitKeys.size(), 1u) << "the keypad + is the cell's";
     EXPECT_EQ(cell->GetActiveIndex(), 0) << "+ went to the next tab";
+}
+
+// Page notification 4111 goes on to the shown unit, whose answer comes
+// back; no other code, and nothing without a unit.
+TEST_F(SplitCellTest, NotificationFortyOneElevenIsTheUnits)
+{
+    const UINT compileDrag = ::RegisterWindowMessageA("Compile Drag Data");
+    EXPECT_EQ(cell->SendMessage(compileDrag, 4111, 5), 0) << "no unit";
+    ASSERT_EQ(cell->OnUnitCommand(40584, FALSE), 1);
+    EXPECT_EQ(cell->SendMessage(compileDrag, 4111, 5), 4116);
+    EXPECT_EQ(cell->SendMessage(compileDrag, 4110, 5), 0);
 }
 
 }  // namespace

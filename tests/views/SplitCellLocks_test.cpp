@@ -13,6 +13,8 @@
 #include "tests/views/ViewsTestSupport.h"
 #include "views/ST_SplitterWnd.h"
 
+using namespace views_test;
+
 namespace {
 
 class SplitCellLockTest : public ::testing::Test {

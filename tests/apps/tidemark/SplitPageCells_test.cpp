@@ -75,6 +75,15 @@ protected:
     }
 
     static bool ShowsTwoCells(const QImage& s) { return ShowsPrompt(s, 320) && ShowsPrompt(s, 960); }
+    // The prompt stands centred at x: its 180 pixels or so lie within 100
+    // of it, and nothing of it in the 60 pixels beyond on either side
+    // (short of the bars between the cells).
+    static bool PromptCentredAt(const QImage& s, int x)
+    {
+        return CountIn(s, QRect(x - 100, 525, 200, 45), IsLight) > 100 &&
+               CountIn(s, QRect(x - 160, 525, 60, 45), IsLight) == 0 &&
+               CountIn(s, QRect(x + 100, 525, 60, 45), IsLight) == 0;
+    }
 
     // The user page 我的拆分 of one empty cell open on a fresh data root
     // (pictures named from `prefix`).
@@ -324,15 +333,31 @@ TEST_F(SplitPageCellsTest, ALockedWidthKeepsTheBarFromMovingTheCell)
     ASSERT_GE(bar, 0) << "no bar between the cells";
 
     ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(320, 400), kLockWidth));
+    const auto menuGone = [&] { return Popups(*m_program, m_window->id).empty(); };
+    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuGone() && std::chrono::steady_clock::now() < deadline;)
+        m_x->GrabScreen();
     m_x->Drag(m_window->id, bar - m_window->x, 300 - m_window->y, 400 - m_window->x, 300 - m_window->y);
-    // The cell menu comes only after the drag was taken.
-    ASSERT_NO_FATAL_FAILURE(CellOperation(*m_program, *m_window, QPoint(320, 400), kLockWidth));
+    // The cell menu comes only after the drag was taken; a click that came
+    // while the bar still held the mouse brings none and is given again.
+    for (int attempt = 0; attempt < 3 && menuGone(); ++attempt) {
+        m_x->RightClick(m_window->id, 320 - m_window->x, 400 - m_window->y);
+        for (const auto deadline = testing_support::DeadlineAfter(10s); menuGone() && std::chrono::steady_clock::now() < deadline;)
+            m_x->GrabScreen();
+    }
+    ASSERT_FALSE(menuGone()) << "no cell menu after the drag; see " << KeepPicture(m_x->GrabScreen(), "split-lock-no-menu.png");
     const QImage locked = Save(m_x->GrabScreen(), "split-lock-dragged.png");
+    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
+        m_x->PressKey(m_window->id, key);
+    for (int i = 0; i < kLockWidth; ++i)
+        m_x->PressKey(m_window->id, XK_Up);
     m_x->PressKey(m_window->id, XK_Return);
-    EXPECT_TRUE(ShowsTwoCells(locked)) << "the locked cell took the dragged width";
+    EXPECT_TRUE(PromptCentredAt(locked, 320) && PromptCentredAt(locked, 960))
+        << "the locked cell took the dragged width";
+    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuGone() && std::chrono::steady_clock::now() < deadline;)
+        m_x->GrabScreen();
 
     m_x->Drag(m_window->id, bar - m_window->x, 300 - m_window->y, 880 - m_window->x, 300 - m_window->y);
-    const auto resized = [](const QImage& s) { return ShowsPrompt(s, 440) && ShowsPrompt(s, 1080); };
+    const auto resized = [](const QImage& s) { return PromptCentredAt(s, 440) && PromptCentredAt(s, 1080); };
     const QImage freed = Save(GrabUntil(*m_program, resized, 30s), "split-lock-freed.png");
     EXPECT_TRUE(resized(freed)) << "the bar did not move once the width was free again";
 
@@ -781,8 +806,9 @@ TEST_F(SplitPageCellsTest, ADockedStripFloatsShownOnceTheTitlesHideThemselves)
 
     ASSERT_NO_FATAL_FAILURE(ToggleHidingTitles("cell-title-refloat-on-"));
     ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(320, 500), kTitleStripTop));
+    // A divided page's cells stand 3 pixels lower, inside the splitter's frame.
     const auto floating = [&](const QImage& s) {
-        const int width = StripWidth(s, kCellTop, kLeftCellRight);
+        const int width = StripWidth(s, kCellTop + 3, kLeftCellRight);
         return width >= 150 && width <= 185 && !StripRowAt(s, band);
     };
     screen = Save(GrabUntil(*m_program, floating, 30s), "cell-title-refloat-floating.png");
