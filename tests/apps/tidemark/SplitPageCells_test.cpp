@@ -818,4 +818,59 @@ TEST_F(SplitPageCellsTest, ADockedStripFloatsShownOnceTheTitlesHideThemselves)
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+// A right-side table beside a chart: Ctrl with 插入内容 → 股票信息 → 报价 of
+// the strip's 菜单 adds it as a second tab named by the table's short name,
+// "报".
+TEST_F(SplitPageCellsTest, ARightSideTablesTabCarriesItsShortName)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-short-tab-"));
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(640, 400)));
+    const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 1280); };
+    ASSERT_TRUE(chart(GrabUntil(*m_program, chart, 30s))) << "the cell shows no chart";
+
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    const auto strip = [&](const QImage& s) { return StripWidth(s, kCellTop, kCellRight); };
+    mouse.MoveTo(640, 500);
+    mouse.MoveTo(640, kCellTop);
+    ASSERT_GT(strip(GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s)), 0)
+        << "no strip at the cell's top edge";
+    mouse.Click(kMenuButtonX, kCellTop + 11);
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    ASSERT_FALSE(Popups(*m_program, m_window->id).empty()) << "菜单 showed no cell menu";
+    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up, XK_Right})
+        m_x->PressKey(m_window->id, key);
+    for (int i = 0; i < 10; ++i)
+        m_x->PressKey(m_window->id, XK_Down);
+    m_x->PressKey(m_window->id, XK_Right);
+    m_x->PressKeyWith(m_window->id, XK_Control_L, XK_Return);
+    // The new tab is the selected one: its top edge is a black line across
+    // the strip's grey, as wide as its text and 8 pixels more ("报价"
+    // would take 32).
+    const auto selectedTabWidth = [](const QImage& s) {
+        const QRgb grey = qRgb(72, 72, 72);
+        for (int y = kTabY - 12; y < kTabY; ++y)
+            for (int x = 1, run = 0; x < 300; ++x) {
+                if (s.pixel(x, y) == qRgb(0, 0, 0) && (run > 0 || s.pixel(x - 1, y) == grey)) {
+                    ++run;
+                } else {
+                    if (run >= 10 && s.pixel(x, y) == grey)
+                        return run;
+                    run = 0;
+                }
+            }
+        return 0;
+    };
+    const QImage screen =
+        Save(GrabUntil(*m_program, [&](const QImage& s) { return selectedTabWidth(s) > 0; }, 30s), "cell-short-tab.png");
+    m_x->ReleaseModifier(m_window->id, XK_Control_L);
+    EXPECT_GE(selectedTabWidth(screen), 14) << "no tab for the table";
+    EXPECT_LE(selectedTabWidth(screen), 26) << "the table's tab is not named 报";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 }  // namespace
