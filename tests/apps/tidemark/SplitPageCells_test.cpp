@@ -873,4 +873,52 @@ TEST_F(SplitPageCellsTest, ARightSideTablesTabCarriesItsShortName)
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+// The board beside the chart as a second tab (Ctrl with 插入内容 → 行情报价表
+// → 沪深报价 of the strip's 菜单): 关闭当前页面 of the tab strip's menu (a right
+// click beside the tabs) goes to the page, which closes the cell's shown
+// unit, the board; the chart is shown again.
+TEST_F(SplitPageCellsTest, TheTabStripsCloseEntryClosesTheShownUnit)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-close-unit-"));
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(640, 400)));
+    const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 1280); };
+    ASSERT_TRUE(chart(GrabUntil(*m_program, chart, 30s))) << "the cell shows no chart";
+
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    const auto strip = [&](const QImage& s) { return StripWidth(s, kCellTop, kCellRight); };
+    mouse.MoveTo(640, 500);
+    mouse.MoveTo(640, kCellTop);
+    ASSERT_GT(strip(GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s)), 0)
+        << "no strip at the cell's top edge";
+    mouse.Click(kMenuButtonX, kCellTop + 11);
+    const auto menuShown = [&] { return !Popups(*m_program, m_window->id).empty(); };
+    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuShown() && std::chrono::steady_clock::now() < deadline;)
+        m_x->GrabScreen();
+    ASSERT_TRUE(menuShown()) << "菜单 showed no cell menu";
+    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up, XK_Right, XK_Right})
+        m_x->PressKey(m_window->id, key);
+    m_x->PressKeyWith(m_window->id, XK_Control_L, XK_Return);
+    const auto board = [](const QImage& s) { return PriceInk(s, 140) > 200; };
+    QImage screen = Save(GrabUntil(*m_program, board, 30s), "cell-close-unit-board.png");
+    m_x->ReleaseModifier(m_window->id, XK_Control_L);
+    ASSERT_TRUE(board(screen)) << "the board did not come beside the chart";
+
+    mouse.MoveTo(640, 500);
+    m_x->RightClick(m_window->id, 600 - m_window->x, kTabY - m_window->y);
+    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuShown() && std::chrono::steady_clock::now() < deadline;)
+        m_x->GrabScreen();
+    Save(m_x->GrabScreen(), "cell-close-unit-menu.png");
+    ASSERT_TRUE(menuShown()) << "the tab strip showed no menu";
+    for (int i = 0; i < 4; ++i)
+        m_x->PressKey(m_window->id, XK_Down);
+    m_x->PressKey(m_window->id, XK_Return);
+    const auto closed = [&](const QImage& s) { return chart(s) && !board(s); };
+    screen = Save(GrabUntil(*m_program, closed, 30s), "cell-close-unit-closed.png");
+    EXPECT_TRUE(closed(screen)) << "关闭当前页面 did not close the board";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 }  // namespace
