@@ -352,9 +352,10 @@ CQKSplitterWnd* CQKSplitViewBase::GetParentSplitter()
 
 void CQKSplitViewBase::TellSplitterLocks()
 {
+    // A divided cell's size is its parts': it holds no bar of its own still.
     if (CQKSplitterWnd* splitter = GetParentSplitter()) {
-        splitter->NotifyCellLock(this, (m_dwViewStyle & kCellWidthLocked) ? 1 : 0, TRUE);
-        splitter->NotifyCellLock(this, (m_dwViewStyle & kCellHeightLocked) ? 1 : 0, FALSE);
+        splitter->NotifyCellLock(this, IsWidthLocked() ? 1 : 0, TRUE);
+        splitter->NotifyCellLock(this, IsHeightLocked() ? 1 : 0, FALSE);
     }
 }
 
@@ -508,6 +509,7 @@ CQKSplitViewBase* CQKSplitViewBase::InsertCell(BOOL sideBySide, BOOL before)
     MoveHostedWindowsTo(kept);
     kept->m_dwViewStyle |= m_dwViewStyle & (kCellWidthLocked | kCellHeightLocked | kCellUnitLocked);
     kept->TellSplitterLocks();
+    TellSplitterLocks();
     LayoutCellSplitter();
     if (auto* frame = DYNAMIC_DOWNCAST(CPageFrameBase, GetParentFrame()))
         frame->SetActiveView(fresh, FALSE);
@@ -544,13 +546,13 @@ void CQKSplitViewBase::CollapseInto(CQKSplitViewBase* survivor)
     } else {
         survivor->MoveHostedWindowsTo(this);
         m_dwViewStyle |= survivor->m_dwViewStyle & (kCellWidthLocked | kCellHeightLocked | kCellUnitLocked);
-        TellSplitterLocks();
         m_pCellSplitter = nullptr;
         m_pFirstCell = m_pSecondCell = nullptr;
         m_nSplitMode = 0;
     }
     old->DestroyWindow();
     delete old;
+    TellSplitterLocks();
     LayoutCellSplitter();
     if (m_pCellSplitter)
         if (auto* parent = DYNAMIC_DOWNCAST(CSplitterWnd, GetParent()))

@@ -88,7 +88,8 @@ TEST_F(SplitCellLockTest, TheSplitterKeepsALockedCellsWidth)
 }
 
 // A divided cell takes no unit command; its parts do, and the part that
-// keeps the units keeps the cell's locks with its new splitter.
+// keeps the units keeps the cell's locks with its new splitter, until the
+// cell is whole again.
 TEST_F(SplitCellLockTest, ADividedCellPassesItsLocksToThePartThatKeepsItsUnits)
 {
     EXPECT_EQ(page->OnUnitCommand(40511, FALSE), 0) << "the divided cell is not ready";
@@ -100,6 +101,12 @@ TEST_F(SplitCellLockTest, ADividedCellPassesItsLocksToThePartThatKeepsItsUnits)
     CQKSplitViewBase* kept = left->GetSecondCell();
     EXPECT_TRUE(inner->IsCellLocked(kept, FALSE));
     EXPECT_FALSE(inner->IsCellLocked(fresh, FALSE));
+    EXPECT_FALSE(splitter->IsCellLocked(left, FALSE)) << "the divided cell is sized by its parts";
+
+    // The new part deleted, the cell holds the units again, locked.
+    ASSERT_TRUE(fresh->DeleteCell());
+    EXPECT_EQ(left->GetCellSplitter(), nullptr);
+    EXPECT_TRUE(splitter->IsCellLocked(left, FALSE));
 }
 
 }  // namespace
