@@ -7,6 +7,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "frames/FrameCommandActions.h"
+#include "frames/FrameKeys.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "info/PageStyleProfile.h"
@@ -15,6 +16,7 @@
 #include "pages/PageSettings.h"
 #include "pages/PymDlgNewPage.h"
 #include "pages/QKDoc.h"
+#include "pages/QKSplitViewBase.h"
 
 namespace {
 
@@ -92,9 +94,10 @@ void DispatchPageStyleCommand(CQKChildFrame& frame, UINT id)
         if (active && active->IsMultiViewFrame())
             if (CQKDoc* doc = FrameDocument(active))
                 doc->SavePage(&active->GetPageInfo(), CQKDoc::kSaveAndClose);
-    } else if ((id >= 40508 && id <= 40513) || (id >= 40531 && id <= 40611)) {
-        if (Hooks().splitCommand)
-            Hooks().splitCommand(frame, id);
+    } else if ((id >= 40508 && id <= 40513) || id == 40521 || id == 40522 || (id >= 40531 && id <= 40611)) {
+        // The cell menu's commands act on the split cell of the active view.
+        if (CQKSplitViewBase* cell = FindEnclosingSplitView(frame))
+            cell->RunMenuCommand(static_cast<int>(id));
     } else if (id >= PAGE_STYLE_SWITCH_FIRST && id <= PAGE_STYLE_SWITCH_LAST) {
         SwitchPageStyle(frame, static_cast<int>(id - PAGE_STYLE_SWITCH_FIRST));
     }

@@ -28,9 +28,6 @@ struct PageStyleHooks {
     // Asks for the name to save under ("页面另保存为..."): the working record
     // is shown and changed; true on OK. The program's page dialog without a hook.
     std::function<bool(PageInfo* working)> askPageName;
-    // The split container's command operation of the active frame (40508-40513,
-    // 40531-40611); nothing without a hook.
-    std::function<void(CQKChildFrame& frame, UINT id)> splitCommand;
     // The main frame's part of a style switch once the other pages are closed
     // (its window mode, the new style's start page for the stock, its hot keys).
     std::function<void(CQKChildFrame& frame, const CString& stockText)> applyStyle;

@@ -8,6 +8,7 @@
 #include "platform/base/Object.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/WinMenu.h"
+#include "pages/RightTableNames.h"
 
 namespace {
 
@@ -73,7 +74,6 @@ void AddReportUnit(CMenu& menu, const char* text, PageStockRecord link, int* nex
 
 struct RightTable {
     int tableId;
-    const char* name;
     int commandId;
 };
 
@@ -82,10 +82,12 @@ void AddRightPanelSet(CMenu& unitMenu, const char* title, int recordId, const ch
 {
     CMenu* popup = NewPopup();
     for (const RightTable& table : tables) {
-        InsertItem(*popup, 0, static_cast<UINT_PTR>(table.commandId), table.name);
+        CString name;
+        GetRightTableName(&name, static_cast<UINT>(table.tableId), FALSE);
+        InsertItem(*popup, 0, static_cast<UINT_PTR>(table.commandId), name);
         // A table shared with an earlier set keeps that set's id and an
         // identical record.
-        AddRecord(table.commandId, table.name, Link(0, table.tableId, 0x1101, "000001"), "CViewRight");
+        AddRecord(table.commandId, name, Link(0, table.tableId, 0x1101, "000001"), "CViewRight");
     }
     AddRecord(recordId, title, Link(0, 0, 0x1101, code), "CViewRight");
     InsertItem(unitMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup->GetSafeHmenu()), title);
@@ -168,23 +170,17 @@ void BuildAnalysisUnitTable()
 
     // 11: the right-panel table sets.
     AddRightPanelSet(unitMenu, "股票信息", 40553, "000001",
-                     {{40000, "报价", 40541}, {40010, "分笔明细", 40542}, {40002, "分价表", 40543},
-                      {40003, "走势", 40544}, {40004, "指数", 40545}, {40030, "财务指标", 40546},
-                      {40031, "买卖盘", 40547}, {40032, "配股", 40548}, {40008, "成本分布", 40549},
-                      {40034, "值", 40550}, {40039, "ETF", 40551}, {40040, "标题", 40552}});
+                     {{40000, 40541}, {40010, 40542}, {40002, 40543}, {40003, 40544}, {40004, 40545}, {40030, 40546},
+                      {40031, 40547}, {40032, 40548}, {40008, 40549}, {40034, 40550}, {40039, 40551}, {40040, 40552}});
     AddRightPanelSet(unitMenu, "港股信息", 40563, "0001",
-                     {{40012, "报价", 40554}, {40010, "分笔明细", 40542}, {40002, "分价表", 40543},
-                      {40003, "走势", 40544}, {40013, "买卖盘", 40555}, {40014, "买-号", 40556},
-                      {40015, "卖-号", 40557}, {40016, "买-名", 40558}, {40017, "卖-名", 40559},
-                      {40018, "相关证券", 40560}, {40019, "静态数据", 40561}, {40020, "值", 40562}});
+                     {{40012, 40554}, {40010, 40542}, {40002, 40543}, {40003, 40544}, {40013, 40555}, {40014, 40556},
+                      {40015, 40557}, {40016, 40558}, {40017, 40559}, {40018, 40560}, {40019, 40561}, {40020, 40562}});
     AddRightPanelSet(unitMenu, "股证信息", 40569, "9001",
-                     {{40021, "报价", 40566}, {40010, "分笔明细", 40542}, {40002, "分价表", 40543},
-                      {40003, "走势", 40544}, {40022, "静态数据", 40567}, {40023, "值", 40568}});
+                     {{40021, 40566}, {40010, 40542}, {40002, 40543}, {40003, 40544}, {40022, 40567}, {40023, 40568}});
     AddRightPanelSet(unitMenu, "期货信息", 40576, "9001",
-                     {{40026, "报价", 40572}, {40025, "分笔明细", 40573}, {40002, "分价表", 40543},
-                      {40003, "走势", 40544}, {40024, "值", 40574}, {40028, "多空统计表", 40575}});
+                     {{40026, 40572}, {40025, 40573}, {40002, 40543}, {40003, 40544}, {40024, 40574}, {40028, 40575}});
     AddRightPanelSet(unitMenu, "外汇信息", 40580, "9001",
-                     {{40027, "报价", 40579}, {40010, "分笔明细", 40542}, {40003, "走势", 40544}});
+                     {{40027, 40579}, {40010, 40542}, {40003, 40544}});
 
     if (cellLoaded) {
         CMenu* context = table.cellMenu->GetSubMenu(0);

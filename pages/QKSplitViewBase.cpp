@@ -22,10 +22,14 @@
 #include "pages/PymCoolTab.h"
 #include "pages/QKDoc.h"
 #include "pages/QKSplitterWnd.h"
+#include "pages/RightTableNames.h"
 
 namespace {
 
 uint16_t g_unitCounter = 1;
+const UINT g_compileDragMessage = ::RegisterWindowMessageA("Compile Drag Data");
+// The page notification that goes on to the shown unit.
+constexpr WPARAM kUnitNotification = 4111;
 CellTitleStripHooks g_stripHooks;
 
 constexpr int kCloseUnit = 40508;
@@ -66,6 +70,8 @@ BEGIN_MESSAGE_MAP(CQKSplitViewBase, CQKTabManagerView)
     ON_WM_DESTROY()
     ON_WM_CONTEXTMENU()
     ON_WM_RBUTTONUP()
+    ON_WM_KEYDOWN()
+    ON_REGISTERED_MESSAGE(g_compileDragMessage, OnCompileDragData)
 END_MESSAGE_MAP()
 
 CQKSplitViewBase::CQKSplitViewBase() : m_nUnitNumber(g_unitCounter++) { m_dwViewStyle = kCellTitleTop; }
@@ -333,29 +339,62 @@ void CQKSplitViewBase::DrawHeader(CDC& dc)
         dc.SelectObject(old);
 }
 
-int CQKSplitViewBase::OnUnitCommand(int id, BOOL addBeside)
+BOOL CQKSplitViewBase::IsCommandReady()
 {
     // A divided cell holds no unit: its parts do.
-    if (m_pCellSplitter && ::IsWindow(m_pCellSplitter->m_hWnd))
+    return !m_bBusy && !(m_pCellSplitter && ::IsWindow(m_pCellSplitter->m_hWnd));
+}
+
+CQKSplitterWnd* CQKSplitViewBase::GetParentSplitter()
+{
+    return m_hWnd ? DYNAMIC_DOWNCAST(CQKSplitterWnd, GetParent()) : nullptr;
+}
+
+void CQKSplitViewBase::TellSplitterLocks()
+{
+    // A divided cell's size is its parts': it holds no bar of its own still.
+    if (CQKSplitterWnd* splitter = GetParentSplitter()) {
+        splitter->NotifyCellLock(this, IsWidthLocked() ? 1 : 0, TRUE);
+        splitter->NotifyCellLock(this, IsHeightLocked() ? 1 : 0, FALSE);
+    }
+}
+
+void CQKSplitViewBase::CloseUnit()
+{
+    // The splitter lets the cell's bars move again while it is empty.
+    if (CQKSplitterWnd* splitter = GetParentSplitter()) {
+        splitter->NotifyCellLock(this, 0, TRUE);
+        splitter->NotifyCellLock(this, 0, FALSE);
+    }
+    CloseActiveTab();
+    Invalidate();
+}
+
+int CQKSplitViewBase::OnUnitCommand(int id, BOOL addBeside)
+{
+    if (!IsCommandReady())
         return 0;
     switch (id) {
     case kCloseUnit:
-        CloseActiveTab();
-        Invalidate();
+        CloseUnit();
         return 1;
     case kLinkSettings:
+        m_bBusy = true;
         RunLinkSettings();
+        m_bBusy = false;
         return 1;
     case kLockUnit:
         m_dwViewStyle ^= kCellUnitLocked;
         Invalidate();
         return 1;
     case kLockWidth:
-        m_dwViewStyle ^= kCellWidthLocked;
+    case kLockHeight: {
+        const DWORD bit = id == kLockWidth ? kCellWidthLocked : kCellHeightLocked;
+        m_dwViewStyle ^= bit;
+        if (CQKSplitterWnd* splitter = GetParentSplitter())
+            splitter->NotifyCellLock(this, (m_dwViewStyle & bit) ? 1 : 0, id == kLockWidth);
         return 1;
-    case kLockHeight:
-        m_dwViewStyle ^= kCellHeightLocked;
-        return 1;
+    }
     default:
         break;
     }
@@ -363,16 +402,23 @@ int CQKSplitViewBase::OnUnitCommand(int id, BOOL addBeside)
     if (!record)
         return 0;
     if (GetActiveWnd() && !addBeside)
-        CloseActiveTab();
+        CloseUnit();
     // A unit whose view class is not part of the program yet shows as an
     // empty page view under its name.
     CRuntimeClass* viewClass = record->GetViewClass();
     if (!viewClass || !viewClass->m_pfnCreateObject)
         viewClass = RUNTIME_CLASS(CPageViewBase);
-    CView* unit = CreateNamedView(viewClass, record->menuText, TRUE, -1);
+    // A right-side table is named by its short name ("报"), any other unit
+    // by its menu text.
+    CString name;
+    GetRightTableName(&name, static_cast<UINT>(record->link.m_nParam), TRUE);
+    if (name.IsEmpty())
+        name = record->menuText;
+    CView* unit = CreateNamedView(viewClass, name, TRUE, -1);
     if (!unit)
         return 0;
     if (auto* view = dynamic_cast<CQKView*>(unit)) {
+        view->SetLinkedSwitch(FALSE);
         view->AddViewStyle(0x2, TRUE);
         // A unit opens on the stock last shown, except the quote boards and
         // the market analysis, which keep their own market.
@@ -462,6 +508,8 @@ CQKSplitViewBase* CQKSplitViewBase::InsertCell(BOOL sideBySide, BOOL before)
     CQKSplitViewBase* kept = before ? m_pSecondCell : m_pFirstCell;
     MoveHostedWindowsTo(kept);
     kept->m_dwViewStyle |= m_dwViewStyle & (kCellWidthLocked | kCellHeightLocked | kCellUnitLocked);
+    kept->TellSplitterLocks();
+    TellSplitterLocks();
     LayoutCellSplitter();
     if (auto* frame = DYNAMIC_DOWNCAST(CPageFrameBase, GetParentFrame()))
         frame->SetActiveView(fresh, FALSE);
@@ -504,6 +552,7 @@ void CQKSplitViewBase::CollapseInto(CQKSplitViewBase* survivor)
     }
     old->DestroyWindow();
     delete old;
+    TellSplitterLocks();
     LayoutCellSplitter();
     if (m_pCellSplitter)
         if (auto* parent = DYNAMIC_DOWNCAST(CSplitterWnd, GetParent()))
@@ -574,6 +623,30 @@ BOOL CQKSplitViewBase::OnCommand(WPARAM wParam, LPARAM lParam)
     return CQKTabManagerView::OnCommand(wParam, lParam);
 }
 
+// Notification 4111 is the shown unit's (0 without one); the cell itself
+// takes no other.
+LRESULT CQKSplitViewBase::OnCompileDragData(WPARAM wParam, LPARAM lParam)
+{
+    CWnd* unit = GetActiveWnd();
+    if (wParam != kUnitNotification || !unit || !::IsWindow(unit->m_hWnd))
+        return 0;
+    return unit->SendMessage(g_compileDragMessage, wParam, lParam);
+}
+
+// Keys the cell gets while it shows a unit (its title strip's buttons leave
+// it the focus) are the unit's; keypad + and - still switch its tabs.
+void CQKSplitViewBase::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    auto* unit = DYNAMIC_DOWNCAST(CView, GetActiveWnd());
+    if (nChar == VK_ADD || nChar == VK_SUBTRACT || !unit || !::IsWindow(unit->m_hWnd)) {
+        CQKTabManagerView::OnKeyDown(nChar, nRepCnt, nFlags);
+        return;
+    }
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->SetActiveView(unit);
+    unit->SendMessage(WM_KEYDOWN, nChar, MAKELPARAM(nRepCnt, nFlags));
+}
+
 // The release of the right button is the cell's context menu request (the
 // default handling does not make one here).
 void CQKSplitViewBase::OnRButtonUp(UINT, CPoint point)
@@ -593,7 +666,18 @@ void CQKSplitViewBase::OnContextMenu(CWnd*, CPoint point)
     };
     mark(kShowTitleStrip, kCellTitleShown);
     mark(kTitleStripTop, kCellTitleTop);
-    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
+    // The page acts on the cell of its active view: this cell's unit (or
+    // the empty cell) becomes that view when another one is.
+    CPageFrameBase* frame = GetActivePageFrame();
+    if (frame && frame == GetParentFrame()) {
+        CView* active = frame->GetActiveView();
+        if (!active || (active != this && !::IsChild(m_hWnd, active->m_hWnd))) {
+            auto* unit = DYNAMIC_DOWNCAST(CView, GetActiveWnd());
+            frame->SetActiveView(unit && ::IsWindow(unit->m_hWnd) ? unit : this);
+        }
+    }
+    CWnd* target = frame ? static_cast<CWnd*>(frame) : this;
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, target);
 }
 
 void CQKSplitViewBase::Serialize(CArchive& ar)
@@ -620,12 +704,16 @@ void CQKSplitViewBase::Serialize(CArchive& ar)
         CRuntimeClass* viewClass = CRuntimeClass::FromName(className);
         if (!viewClass || !viewClass->IsDerivedFrom(RUNTIME_CLASS(CView)) || !viewClass->m_pfnCreateObject)
             AfxThrowArchiveException(CArchiveException::badClass);
-        if (CView* view = CreateNamedView(viewClass, text, TRUE, -1))
+        if (CView* view = CreateNamedView(viewClass, text, TRUE, -1)) {
+            if (auto* unit = dynamic_cast<CQKView*>(view))
+                unit->SetLinkedSwitch(FALSE);
             view->Serialize(ar);
+        }
     }
     CQKTabManagerView::Serialize(ar);
     if (GetPageFileVersion() >= kCellSplitVersion)
         SerializeDivision(ar);
+    TellSplitterLocks();
     // The title strip stands where the style read back puts it.
     LayoutStrip();
 }

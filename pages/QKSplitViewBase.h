@@ -60,6 +60,9 @@ public:
     // addBeside a unit joins the shown one as a further tab (Ctrl held),
     // otherwise it replaces it. 1 when something was done.
     virtual int OnUnitCommand(int id, BOOL addBeside);
+    // Unit commands are taken only by an undivided cell that is not in the
+    // middle of one (its link settings open).
+    BOOL IsCommandReady();
     // A command of the cell and window menus, from this cell's menu or
     // from the menu of a unit it holds: the cell operations and the units
     // (Ctrl held adds beside). FALSE for any other command.
@@ -121,6 +124,11 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnDestroy();
     void SerializeDivision(CArchive& ar);
+    CQKSplitterWnd* GetParentSplitter();
+    // The splitter holding the cell learns its width and height locks.
+    void TellSplitterLocks();
+    // 关闭当前页面: the shown unit closed, the cell's locks lifted.
+    void CloseUnit();
     void DrawHeader(CDC& dc);
     void RunLinkSettings();
     // 显示标题栏 and 标题栏顶部显示 of the cell menu: the bit toggled and the
@@ -130,6 +138,8 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg LRESULT OnCompileDragData(WPARAM wParam, LPARAM lParam);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
@@ -139,4 +149,5 @@ protected:
     CQKSplitViewBase* m_pFirstCell = nullptr;
     CQKSplitViewBase* m_pSecondCell = nullptr;
     std::unique_ptr<CWnd> m_pTitleStrip;
+    bool m_bBusy = false;
 };

@@ -33,6 +33,9 @@ public:
     // The cell a split page's splitter calls current, -1 for none; plain
     // splitters have no cells of their own.
     virtual int IsCurrentCell() const { return -1; }
+    // A cell reports that its width (or height) is locked (non-zero) or
+    // free again; plain splitters let every bar move.
+    virtual void NotifyCellLock(CWnd* /*cell*/, int /*lock*/, BOOL /*width*/) {}
 
     // 2, 3, 4 or 5; a colour pointer replaces the bar colour of mode 4.
     void SetSplitMode(int mode, COLORREF* color = nullptr);

@@ -216,8 +216,12 @@ void CSuperTitle::PlaceStrip(const CRect* anchor, BOOL show)
             ShowWindow(SW_HIDE);
         return;
     }
-    if (!m_autoHide)
+    // A strip made docked floats the same way once the titles hide by
+    // themselves, but only while its cell holds it shown.
+    if (!m_autoHide && !show) {
+        ShowWindow(SW_HIDE);
         return;
+    }
     const int toolWidth = ToolBarWidth();
     const int left = std::max<int>(anchor->right - toolWidth - 167, anchor->left);
     SetWindowPos(&CWnd::wndTop, left, anchor->top, anchor->right - left, SUPER_TITLE_HEIGHT,

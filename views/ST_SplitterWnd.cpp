@@ -221,11 +221,34 @@ int ST_SplitterWnd::RecalcRatioLayout(BOOL keepRatio)
     return 1;
 }
 
+void ST_SplitterWnd::NotifyCellLock(CWnd* cell, int lock, BOOL width)
+{
+    if (!cell || !cell->m_hWnd)
+        return;
+    std::set<HWND>& locked = width ? m_widthLocked : m_heightLocked;
+    if (lock)
+        locked.insert(cell->m_hWnd);
+    else
+        locked.erase(cell->m_hWnd);
+}
+
+BOOL ST_SplitterWnd::IsCellLocked(CWnd* cell, BOOL width) const
+{
+    const std::set<HWND>& locked = width ? m_widthLocked : m_heightLocked;
+    return cell && cell->m_hWnd && locked.count(cell->m_hWnd) && ::IsWindow(cell->m_hWnd);
+}
+
 void ST_SplitterWnd::TrackSize(CRowColInfo* info, int count, int position, int index, int inside, int gap,
                                bool columns)
 {
     if (!info || index < 0 || index + 1 >= count)
         return;
+    // The bar moves both cells beside it: a locked one keeps it where it is.
+    const int across = columns ? m_nRows : m_nCols;
+    for (int line : {index, index + 1})
+        for (int other = 0; other < across; ++other)
+            if (IsCellLocked(GetPane(columns ? other : line, columns ? line : other), columns))
+                return;
     CPoint pt(columns ? position : 0, columns ? 0 : position);
     if (CWnd* pane = GetPane(columns ? 0 : index, columns ? index : 0))
         ::MapWindowPoints(m_hWnd, pane->m_hWnd, &pt, 1);

@@ -5,6 +5,7 @@
 // keeps the split ratio, and passes the data message on to its cells.
 
 #include <array>
+#include <set>
 
 #include "pages/QKSplitterWnd.h"
 
@@ -38,6 +39,9 @@ public:
     void TrackColumnSize(int x, int col) override;
     // A bar let go keeps the ratio it leaves.
     void StopTracking(BOOL accept) override;
+    // A locked cell keeps its width (height) when a bar beside it is dragged.
+    void NotifyCellLock(CWnd* cell, int lock, BOOL width) override;
+    BOOL IsCellLocked(CWnd* cell, BOOL width) const;
     void SetSideBySide(BOOL sideBySide) { m_bSideBySide = sideBySide ? 1 : 0; }
     int GetCollapsedColumn() const { return m_nCollapsedColumn; }
     int GetCollapsedRow() const { return m_nCollapsedRow; }
@@ -57,4 +61,7 @@ protected:
     std::array<int, 4> m_savedSizes{-1, -1, 10, 10};
     BYTE m_bSideBySide = 0;
     int m_nOwner = 0;
+    // The cells whose width, or height, is locked.
+    std::set<HWND> m_widthLocked;
+    std::set<HWND> m_heightLocked;
 };

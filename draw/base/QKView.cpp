@@ -671,6 +671,13 @@ void CQKView::EnableRightManager(BOOL enable)
     m_byRightPanel = enable ? 1 : 0;
 }
 
+void CQKView::SetLinkedSwitch(BOOL on)
+{
+    EnableRightManager(on);
+    if (CQKView* linked = GetLinkedViewObj(); linked && linked != this)
+        linked->EnableRightManager(on);
+}
+
 void CQKView::SetPageKind(int kind)
 {
     if (!m_pContext)

@@ -317,6 +317,9 @@ public:
     BOOL IsLastMouseMessage(UINT message) const { return m_nLastMouseMessage == message; }
     void SetLastMouseMessage(UINT message) { m_nLastMouseMessage = message; }
     void EnableRightManager(BOOL enable);
+    // The view's switch (its right-panel flag), set on the linked view too;
+    // a split page's units have it off.
+    void SetLinkedSwitch(BOOL on);
     void FreeStockList();
     // The program context object of the view (NULL: the program's).
     CMainContext* GetContextObject() const { return m_pContext; }

@@ -37,10 +37,20 @@ std::vector<std::string> Tabs(CQKSplitViewBase& cell)
 // A unit view standing for the detail table: it keeps the stock it is
 // opened on (the class goes by the name the unit records give).
 StockCode g_openedOn;
+std::vector<UINT> g_unitKeys;
 class CViewDetail : public CPageViewBase, public CQKView {
     DECLARE_DYNCREATE(CViewDetail)
 public:
     void BeforeChangeStock(PageStockRecord* record, int, int, int) override { g_openedOn = record->m_code; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_KEYDOWN)
+            g_unitKeys.push_back(static_cast<UINT>(wParam));
+        static const UINT compileDrag = ::RegisterWindowMessageA("Compile Drag Data");
+        if (message == compileDrag)
+            return static_cast<LRESULT>(wParam) + lParam;
+        return CPageViewBase::WindowProc(message, wParam, lParam);
+    }
 };
 IMPLEMENT_DYNCREATE(CViewDetail, CPageViewBase)
 
@@ -165,8 +175,10 @@ public:
     std::vector<std::string> titles;
     DWORD ownStyle = 0;
     std::vector<CQKSplitViewBase*> others;
+    int unitWhileOpen = -1;
     void RunLinkSettingsDialog() override
     {
+        unitWhileOpen = OnUnitCommand(40537, FALSE);
         ownStyle = m_dwViewStyle;
         titles.emplace_back(GetTitle().GetString());
         for (CQKSplitViewBase* other : others)
@@ -192,6 +204,46 @@ TEST_F(SplitCellTest, LinkSettingsShowEveryCellsNumberWhileOpen)
               kCellHeader | kCellEdited | kCellLinkMarking);
     EXPECT_EQ(cell->GetTitle(), "走势图") << "afterwards the units' own titles";
     EXPECT_EQ(linking->m_dwViewStyle & (kCellHeader | kCellEdited | kCellLinkMarking), 0u);
+    EXPECT_EQ(linking->unitWhileOpen, 0) << "a cell busy with its link settings takes no unit";
+    EXPECT_EQ(Tabs(*linking), std::vector<std::string>{"日线图"}) << "the cell keeps its unit";
+}
+
+// A right-side table's tab carries the table's short name; a unit that is
+// no table (or a whole set of them) its menu text.
+TEST_F(SplitCellTest, UnitsOfRightSideTablesAreNamedShort)
+{
+    const struct {
+        int id;
+        const char* tab;
+    } cases[] = {{40541, "报"}, {40549, "成"}, {40575, "多"}, {40551, "ETF"}, {40553, "股票信息"}, {40536, "日线图"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(cell->OnUnitCommand(c.id, FALSE), 1) << c.id;
+        EXPECT_EQ(Tabs(*cell), std::vector<std::string>{c.tab}) << c.id;
+    }
+}
+
+// Units, made from the menu or read from the page file, have the view's
+// switch off.
+TEST_F(SplitCellTest, UnitsHaveTheirSwitchOff)
+{
+    ASSERT_EQ(cell->OnUnitCommand(40584, FALSE), 1);  // 成交明细表
+    auto* made = dynamic_cast<CQKView*>(cell->GetActiveWnd());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->m_byRightPanel, 0);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        cell->Serialize(ar);
+    }
+    CQKSplitViewBase* copy = MakeCell(6);
+    file.SeekToBegin();
+    {
+        CArchive ar(&file, CArchive::load);
+        copy->Serialize(ar);
+    }
+    auto* read = dynamic_cast<CQKView*>(copy->GetActiveWnd());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_byRightPanel, 0);
 }
 
 TEST_F(SplitCellTest, LocksToggle)
@@ -244,6 +296,31 @@ TEST_F(SplitCellTest, UnitsRoundTripThroughThePageFile)
     std::sort(tabs.begin(), tabs.end());
     EXPECT_EQ(tabs, (std::vector<std::string>{"大盘分析", "日线图", "走势图"}));
     EXPECT_TRUE(copy->IsWidthLocked());
+}
+
+// Keys that reach the cell while it shows a unit go on to the unit; the
+// keypad's + and - stay with the cell, which switches its tabs with them.
+TEST_F(SplitCellTest, KeysOfTheCellGoToItsUnit)
+{
+    ASSERT_EQ(cell->OnUnitCommand(40536, FALSE), 1);  // 日线图
+    ASSERT_EQ(cell->OnUnitCommand(40584, TRUE), 1);   // 成交明细表 beside it, shown
+    g_unitKeys.clear();
+    cell->SendMessage(WM_KEYDOWN, VK_NEXT, 1);
+    EXPECT_EQ(g_unitKeys, std::vector<UINT>{VK_NEXT});
+    cell->SendMessage(WM_KEYDOWN, VK_ADD, 1);
+    EXPECT_EQ(g_unitKeys.size(), 1u) << "the keypad + is the cell's";
+    EXPECT_EQ(cell->GetActiveIndex(), 0) << "+ went to the next tab";
+}
+
+// Page notification 4111 goes on to the shown unit, whose answer comes
+// back; no other code, and nothing without a unit.
+TEST_F(SplitCellTest, NotificationFortyOneElevenIsTheUnits)
+{
+    const UINT compileDrag = ::RegisterWindowMessageA("Compile Drag Data");
+    EXPECT_EQ(cell->SendMessage(compileDrag, 4111, 5), 0) << "no unit";
+    ASSERT_EQ(cell->OnUnitCommand(40584, FALSE), 1);
+    EXPECT_EQ(cell->SendMessage(compileDrag, 4111, 5), 4116);
+    EXPECT_EQ(cell->SendMessage(compileDrag, 4110, 5), 0);
 }
 
 }  // namespace

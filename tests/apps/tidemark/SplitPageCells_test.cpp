@@ -75,6 +75,15 @@ protected:
     }
 
     static bool ShowsTwoCells(const QImage& s) { return ShowsPrompt(s, 320) && ShowsPrompt(s, 960); }
+    // The prompt stands centred at x: its 180 pixels or so lie within 100
+    // of it, and nothing of it in the 60 pixels beyond on either side
+    // (short of the bars between the cells).
+    static bool PromptCentredAt(const QImage& s, int x)
+    {
+        return CountIn(s, QRect(x - 100, 525, 200, 45), IsLight) > 100 &&
+               CountIn(s, QRect(x - 160, 525, 60, 45), IsLight) == 0 &&
+               CountIn(s, QRect(x + 100, 525, 60, 45), IsLight) == 0;
+    }
 
     // The user page 我的拆分 of one empty cell open on a fresh data root
     // (pictures named from `prefix`).
@@ -97,15 +106,31 @@ protected:
         ASSERT_TRUE(ShowsTwoCells(two)) << "右插入 did not divide the cell";
     }
 
+    // The bar between two cells side by side: the middle of the columns
+    // that differ from both cells; -1 when there is none.
+    static int BarBetweenCells(const QImage& s)
+    {
+        int first = -1;
+        int last = -1;
+        for (int x = 600; x < 680; ++x)
+            if (s.pixel(x, 300) != s.pixel(560, 300) && s.pixel(x, 300) != s.pixel(720, 300)) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        return first < 0 ? -1 : (first + last) / 2;
+    }
+
     void RunCellOperation(QPoint at, int fromEnd);
     // The system settings' colour page (工具's eighth entry): the last line
-    // of its list, the option 拆分页面, 标题栏自动隐藏, clicked off, and the
-    // settings closed with Enter.
-    void TurnOffHidingTitles();
+    // of its list, the option 拆分页面, 标题栏自动隐藏, clicked (off, or on
+    // again), and the settings closed with 确定; pictures named from `prefix`.
+    void ToggleHidingTitles(const std::string& prefix);
 
-    // Counted up from 插入内容: 右插入 stands twelve above it, 删除单元 nine.
+    // Counted up from 插入内容: 右插入 stands twelve above it, 删除单元 nine,
+    // 锁定宽度 seven.
     static constexpr int kInsertRight = 12;
     static constexpr int kDeleteCell = 9;
+    static constexpr int kLockWidth = 7;
 
     testing_support::TempDir m_root;
     std::optional<Process> m_program;
@@ -270,16 +295,8 @@ TEST_F(SplitPageCellsTest, DraggingTheBarResizesTheCellsAndLeavesNoOutline)
     QImage before;
     ASSERT_NO_FATAL_FAILURE(DivideTheCell("split-drag-two.png", before));
 
-    // The bar: the columns between the cells that differ from both sides.
-    int first = -1;
-    int last = -1;
-    for (int x = 600; x < 680; ++x)
-        if (before.pixel(x, 300) != before.pixel(560, 300) && before.pixel(x, 300) != before.pixel(720, 300)) {
-            first = first < 0 ? x : first;
-            last = x;
-        }
-    ASSERT_GE(first, 0) << "no bar between the cells";
-    const int bar = (first + last) / 2;
+    const int bar = BarBetweenCells(before);
+    ASSERT_GE(bar, 0) << "no bar between the cells";
 
     // Dragged from the middle to x 400: the left cell is 400 wide, the right one the rest.
     m_x->Drag(m_window->id, bar - m_window->x, 300 - m_window->y, 400 - m_window->x, 300 - m_window->y);
@@ -298,6 +315,51 @@ TEST_F(SplitPageCellsTest, DraggingTheBarResizesTheCellsAndLeavesNoOutline)
                               "split-drag-moved.png");
     EXPECT_TRUE(resized(after)) << "the cells did not take the dragged sizes";
     EXPECT_EQ(outline(after), 0) << "the dragged outline stays on the right cell";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// 锁定宽度 on the left of two cells: the bar between them, dragged to the
+// left, stays where it is; 锁定宽度 again frees it, and the bar then dragged
+// to the right gives the left cell 880 pixels. (Had the locked drag moved
+// the bar, the second drag would find no bar at the middle.)
+TEST_F(SplitPageCellsTest, ALockedWidthKeepsTheBarFromMovingTheCell)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("split-lock-"));
+    QImage before;
+    ASSERT_NO_FATAL_FAILURE(DivideTheCell("split-lock-two.png", before));
+    const int bar = BarBetweenCells(before);
+    ASSERT_GE(bar, 0) << "no bar between the cells";
+
+    ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(320, 400), kLockWidth));
+    const auto menuGone = [&] { return Popups(*m_program, m_window->id).empty(); };
+    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuGone() && std::chrono::steady_clock::now() < deadline;)
+        m_x->GrabScreen();
+    m_x->Drag(m_window->id, bar - m_window->x, 300 - m_window->y, 400 - m_window->x, 300 - m_window->y);
+    // The cell menu comes only after the drag was taken; a click that came
+    // while the bar still held the mouse brings none and is given again.
+    for (int attempt = 0; attempt < 3 && menuGone(); ++attempt) {
+        m_x->RightClick(m_window->id, 320 - m_window->x, 400 - m_window->y);
+        for (const auto deadline = testing_support::DeadlineAfter(10s); menuGone() && std::chrono::steady_clock::now() < deadline;)
+            m_x->GrabScreen();
+    }
+    ASSERT_FALSE(menuGone()) << "no cell menu after the drag; see " << KeepPicture(m_x->GrabScreen(), "split-lock-no-menu.png");
+    const QImage locked = Save(m_x->GrabScreen(), "split-lock-dragged.png");
+    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
+        m_x->PressKey(m_window->id, key);
+    for (int i = 0; i < kLockWidth; ++i)
+        m_x->PressKey(m_window->id, XK_Up);
+    m_x->PressKey(m_window->id, XK_Return);
+    EXPECT_TRUE(PromptCentredAt(locked, 320) && PromptCentredAt(locked, 960))
+        << "the locked cell took the dragged width";
+    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuGone() && std::chrono::steady_clock::now() < deadline;)
+        m_x->GrabScreen();
+
+    m_x->Drag(m_window->id, bar - m_window->x, 300 - m_window->y, 880 - m_window->x, 300 - m_window->y);
+    const auto resized = [](const QImage& s) { return PromptCentredAt(s, 440) && PromptCentredAt(s, 1080); };
+    const QImage freed = Save(GrabUntil(*m_program, resized, 30s), "split-lock-freed.png");
+    EXPECT_TRUE(resized(freed)) << "the bar did not move once the width was free again";
 
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
@@ -570,7 +632,7 @@ std::vector<int> FrameRows(const QImage& s, const QRect& area, int* left)
     return rows;
 }
 
-void SplitPageCellsTest::TurnOffHidingTitles()
+void SplitPageCellsTest::ToggleHidingTitles(const std::string& prefix)
 {
     const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
     ASSERT_TRUE(ChooseMenuEntry(*m_program, *m_window, 3, 8)) << "工具 showed no menu";
@@ -580,7 +642,7 @@ void SplitPageCellsTest::TurnOffHidingTitles()
     // The list's first line stands selected; a click on its text gives the
     // list the keys, and End selects the last line.
     const auto framed = [&](const QImage& s) { return FrameRows(s, area, nullptr).size() >= 2; };
-    const QImage first = Save(GrabUntil(*m_program, framed, 30s), "cell-title-dock-settings.png");
+    const QImage first = Save(GrabUntil(*m_program, framed, 30s), prefix + "settings.png");
     int left = 0;
     const std::vector<int> firstRows = FrameRows(first, area, &left);
     ASSERT_GE(firstRows.size(), 2u) << "the colour page shows no selected line";
@@ -592,7 +654,7 @@ void SplitPageCellsTest::TurnOffHidingTitles()
         const std::vector<int> rows = FrameRows(s, area, nullptr);
         return rows.size() >= 2 && rows.front() > firstRows.back();
     };
-    const QImage last = Save(GrabUntil(*m_program, moved, 30s), "cell-title-dock-last-option.png");
+    const QImage last = Save(GrabUntil(*m_program, moved, 30s), prefix + "last-option.png");
     const std::vector<int> lastRows = FrameRows(last, area, nullptr);
     ASSERT_TRUE(moved(last)) << "End did not select the list's last line";
     // Up leaves the last line, whose box a click then toggles.
@@ -600,7 +662,7 @@ void SplitPageCellsTest::TurnOffHidingTitles()
     GrabUntil(*m_program, [&](const QImage& s) { return !moved(s) || FrameRows(s, area, nullptr) != lastRows; }, 30s);
     mouse.Click(left + 6, (lastRows.front() + lastRows.back()) / 2);
     GrabUntil(*m_program, [&](const QImage& s) { return FrameRows(s, area, nullptr) == lastRows; }, 30s);
-    Save(m_x->GrabScreen(), "cell-title-dock-option-off.png");
+    Save(m_x->GrabScreen(), prefix + "option-toggled.png");
 
     SetGlyphDisplay(m_xvfb->name());
     static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"确定"});
@@ -610,7 +672,7 @@ void SplitPageCellsTest::TurnOffHidingTitles()
         return FindTextCentre(s, foot, "确定", dark, glyphs).has_value();
     }, 30s);
     const std::optional<QPoint> ok = FindTextCentre(shown, foot, "确定", dark, glyphs);
-    ASSERT_TRUE(ok) << "no 确定; see " << KeepPicture(shown, "cell-title-dock-no-ok.png");
+    ASSERT_TRUE(ok) << "no 确定; see " << KeepPicture(shown, prefix + "no-ok.png");
     mouse.Click(ok->x(), ok->y());
     const auto closed = [&](const QImage&) { return m_x->WindowsOf(m_program->pid()).size() == before.size(); };
     ASSERT_TRUE(closed(GrabUntil(*m_program, closed, 30s))) << "the settings stayed open";
@@ -670,7 +732,7 @@ enum class Docked { Top, Bottom, Hidden };
 TEST_F(SplitPageCellsTest, TheCellMenuDocksTheStayingStripAtTheCellsTopOrBottom)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-title-dock-"));
-    ASSERT_NO_FATAL_FAILURE(TurnOffHidingTitles());
+    ASSERT_NO_FATAL_FAILURE(ToggleHidingTitles("cell-title-dock-"));
     QImage screen;
     ASSERT_NO_FATAL_FAILURE(DivideTheCell("cell-title-dock-two.png", screen));
 
@@ -721,6 +783,139 @@ TEST_F(SplitPageCellsTest, TheCellMenuDocksTheStayingStripAtTheCellsTopOrBottom)
     const auto chartAbove = [&](const QImage& s) { return ShowsChart(s, 0, 640) && docked(s) == Docked::Bottom; };
     screen = Save(GrabUntil(*m_program, chartAbove, 30s), "cell-title-dock-bottom-chart.png");
     EXPECT_TRUE(chartAbove(screen)) << "the strip did not go below the chart";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// A strip made docked (the chart titles staying) and held shown by 显示标题栏
+// floats at the cell's top right once the titles hide by themselves again:
+// 标题栏顶部显示 lays the cell out, and the strip shows there rather than in
+// a band across the cell.
+TEST_F(SplitPageCellsTest, ADockedStripFloatsShownOnceTheTitlesHideThemselves)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-title-refloat-"));
+    ASSERT_NO_FATAL_FAILURE(ToggleHidingTitles("cell-title-refloat-off-"));
+    QImage screen;
+    ASSERT_NO_FATAL_FAILURE(DivideTheCell("cell-title-refloat-two.png", screen));
+    const int band = kCellTop + 11;
+    ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(320, 500), kShowTitleStrip));
+    const auto dockedTop = [&](const QImage& s) { return StripRowAt(s, band); };
+    screen = Save(GrabUntil(*m_program, dockedTop, 30s), "cell-title-refloat-docked.png");
+    ASSERT_TRUE(dockedTop(screen)) << "显示标题栏 did not dock the strip at the cell's top";
+
+    ASSERT_NO_FATAL_FAILURE(ToggleHidingTitles("cell-title-refloat-on-"));
+    ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(320, 500), kTitleStripTop));
+    // A divided page's cells stand 3 pixels lower, inside the splitter's frame.
+    const auto floating = [&](const QImage& s) {
+        const int width = StripWidth(s, kCellTop + 3, kLeftCellRight);
+        return width >= 150 && width <= 185 && !StripRowAt(s, band);
+    };
+    screen = Save(GrabUntil(*m_program, floating, 30s), "cell-title-refloat-floating.png");
+    EXPECT_TRUE(floating(screen)) << "the docked strip did not float shown at the cell's top right";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// A right-side table beside a chart: Ctrl with 插入内容 → 股票信息 → 报价 of
+// the strip's 菜单 adds it as a second tab named by the table's short name,
+// "报".
+TEST_F(SplitPageCellsTest, ARightSideTablesTabCarriesItsShortName)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-short-tab-"));
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(640, 400)));
+    const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 1280); };
+    ASSERT_TRUE(chart(GrabUntil(*m_program, chart, 30s))) << "the cell shows no chart";
+
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    const auto strip = [&](const QImage& s) { return StripWidth(s, kCellTop, kCellRight); };
+    mouse.MoveTo(640, 500);
+    mouse.MoveTo(640, kCellTop);
+    ASSERT_GT(strip(GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s)), 0)
+        << "no strip at the cell's top edge";
+    mouse.Click(kMenuButtonX, kCellTop + 11);
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    ASSERT_FALSE(Popups(*m_program, m_window->id).empty()) << "菜单 showed no cell menu";
+    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up, XK_Right})
+        m_x->PressKey(m_window->id, key);
+    for (int i = 0; i < 10; ++i)
+        m_x->PressKey(m_window->id, XK_Down);
+    m_x->PressKey(m_window->id, XK_Right);
+    m_x->PressKeyWith(m_window->id, XK_Control_L, XK_Return);
+    // The new tab is the selected one: its top edge is a black line across
+    // the strip's grey, as wide as its text and 8 pixels more ("报价"
+    // would take 32).
+    const auto selectedTabWidth = [](const QImage& s) {
+        const QRgb grey = qRgb(72, 72, 72);
+        for (int y = kTabY - 12; y < kTabY; ++y)
+            for (int x = 1, run = 0; x < 300; ++x) {
+                if (s.pixel(x, y) == qRgb(0, 0, 0) && (run > 0 || s.pixel(x - 1, y) == grey)) {
+                    ++run;
+                } else {
+                    if (run >= 10 && s.pixel(x, y) == grey)
+                        return run;
+                    run = 0;
+                }
+            }
+        return 0;
+    };
+    const QImage screen =
+        Save(GrabUntil(*m_program, [&](const QImage& s) { return selectedTabWidth(s) > 0; }, 30s), "cell-short-tab.png");
+    m_x->ReleaseModifier(m_window->id, XK_Control_L);
+    EXPECT_GE(selectedTabWidth(screen), 14) << "no tab for the table";
+    EXPECT_LE(selectedTabWidth(screen), 26) << "the table's tab is not named 报";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The board beside the chart as a second tab (Ctrl with 插入内容 → 行情报价表
+// → 沪深报价 of the strip's 菜单): 关闭当前页面 of the tab strip's menu (a right
+// click beside the tabs) goes to the page, which closes the cell's shown
+// unit, the board; the chart is shown again.
+TEST_F(SplitPageCellsTest, TheTabStripsCloseEntryClosesTheShownUnit)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-close-unit-"));
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(640, 400)));
+    const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 1280); };
+    ASSERT_TRUE(chart(GrabUntil(*m_program, chart, 30s))) << "the cell shows no chart";
+
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    const auto strip = [&](const QImage& s) { return StripWidth(s, kCellTop, kCellRight); };
+    mouse.MoveTo(640, 500);
+    mouse.MoveTo(640, kCellTop);
+    ASSERT_GT(strip(GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s)), 0)
+        << "no strip at the cell's top edge";
+    mouse.Click(kMenuButtonX, kCellTop + 11);
+    const auto menuShown = [&] { return !Popups(*m_program, m_window->id).empty(); };
+    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuShown() && std::chrono::steady_clock::now() < deadline;)
+        m_x->GrabScreen();
+    ASSERT_TRUE(menuShown()) << "菜单 showed no cell menu";
+    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up, XK_Right, XK_Right})
+        m_x->PressKey(m_window->id, key);
+    m_x->PressKeyWith(m_window->id, XK_Control_L, XK_Return);
+    const auto board = [](const QImage& s) { return PriceInk(s, 140) > 200; };
+    QImage screen = Save(GrabUntil(*m_program, board, 30s), "cell-close-unit-board.png");
+    m_x->ReleaseModifier(m_window->id, XK_Control_L);
+    ASSERT_TRUE(board(screen)) << "the board did not come beside the chart";
+
+    mouse.MoveTo(640, 500);
+    m_x->RightClick(m_window->id, 600 - m_window->x, kTabY - m_window->y);
+    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuShown() && std::chrono::steady_clock::now() < deadline;)
+        m_x->GrabScreen();
+    Save(m_x->GrabScreen(), "cell-close-unit-menu.png");
+    ASSERT_TRUE(menuShown()) << "the tab strip showed no menu";
+    for (int i = 0; i < 4; ++i)
+        m_x->PressKey(m_window->id, XK_Down);
+    m_x->PressKey(m_window->id, XK_Return);
+    const auto closed = [&](const QImage& s) { return chart(s) && !board(s); };
+    screen = Save(GrabUntil(*m_program, closed, 30s), "cell-close-unit-closed.png");
+    EXPECT_TRUE(closed(screen)) << "关闭当前页面 did not close the board";
 
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
