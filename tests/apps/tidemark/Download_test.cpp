@@ -160,11 +160,23 @@ int CheckMarkPixels(const QImage& screen, int x, int y)
     return dark;
 }
 
+// The inside of the dialog's tree (template units 9..135 across, 9..150
+// down of 300 by 206, counted from the bottom) on the screen.
+QRect TreeInside(const XSession::Window& w)
+{
+    const double unit = w.width / 300.0;
+    return QRect(w.x + static_cast<int>(9 * unit), w.y + w.height - static_cast<int>(197 * unit),
+                 static_cast<int>(126 * unit), static_cast<int>(141 * unit));
+}
+
+// The dark pixels of the tree's items: inside its sunken edge, whose dark
+// inner lines alone would pass for a list.
 int TreeTextPixels(const QImage& screen, const XSession::Window& w)
 {
+    const QRect items = TreeInside(w).adjusted(4, 4, -4, -4) & screen.rect();
     int dark = 0;
-    for (int y = std::max(w.y + 30, 0); y < std::min(w.y + w.height * 2 / 3, screen.height()); ++y)
-        for (int x = std::max(w.x + 15, 0); x < std::min(w.x + w.width * 2 / 5, screen.width()); ++x)
+    for (int y = items.top(); y <= items.bottom(); ++y)
+        for (int x = items.left(); x <= items.right(); ++x)
             dark += Luminance(screen.pixel(x, y)) < 80;
     return dark;
 }
@@ -275,6 +287,8 @@ protected:
     int m_captionTextEnd = 0;
     // The program's root of ShowPageNotice, kept for the test to read.
     testing_support::TempDir m_noticeRoot;
+
+    QImage FilledList(Process& program, const XSession::Window& dialog);
 
     // The started program's main window, its tip closed, and the tools
     // menu's download dialog (nullopt, the failure added, when either did
@@ -434,15 +448,6 @@ TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
 }
 
-// The inside of the dialog's tree (template units 9..135 across, 9..150
-// down of 300 by 206, counted from the bottom) on the screen.
-QRect TreeInside(const XSession::Window& w)
-{
-    const double unit = w.width / 300.0;
-    return QRect(w.x + static_cast<int>(9 * unit), w.y + w.height - static_cast<int>(197 * unit),
-                 static_cast<int>(126 * unit), static_cast<int>(141 * unit));
-}
-
 // The pixels of the area that differ between two grabs.
 int ChangedPixels(const QImage& a, const QImage& b, const QRect& area)
 {
@@ -451,6 +456,24 @@ int ChangedPixels(const QImage& a, const QImage& b, const QRect& area)
         for (int x = std::max(area.left(), 0); x <= area.right() && x < a.width() && x < b.width(); ++x)
             changed += a.pixel(x, y) != b.pixel(x, y);
     return changed;
+}
+
+// The dialog's market list as it stands once filled: two grabs in a row
+// show it alike, as a busy program can still be adding markets when the
+// first text shows, or empty the tree to fill it again as it connects.
+QImage DownloadTest::FilledList(Process& program, const XSession::Window& dialog)
+{
+    QImage listed;
+    GrabUntil(
+        program,
+        [&](const QImage& s) {
+            const bool filled = TreeTextPixels(s, dialog) >= 40;
+            const bool still = filled && !listed.isNull() && ChangedPixels(listed, s, TreeInside(dialog)) < 20;
+            listed = filled ? s : QImage();
+            return still;
+        },
+        30s);
+    return listed.isNull() ? m_x->GrabScreen() : listed;
 }
 
 // A formula line chosen in the keyboard wizard over the dialog comes to it
@@ -464,8 +487,7 @@ TEST_F(DownloadTest, AStockChosenInTheWizardOverTheDialogIsAddedAndAFormulaIsNot
     Process program(ExecutableFolder() + "tidemark", {"--root", roots.root.str(), "-nologo"}, m_xvfb->name());
     const std::optional<XSession::Window> dialog = StartWithDialog(program);
     ASSERT_TRUE(dialog);
-    const QImage listed =
-        GrabUntil(program, [&](const QImage& s) { return TreeTextPixels(s, *dialog) >= 40; }, 30s);
+    const QImage listed = FilledList(program, *dialog);
     ASSERT_GE(TreeTextPixels(listed, *dialog), 40) << "no market list";
     KeepPicture(listed.copy(dialog->x, dialog->y, dialog->width, dialog->height), "download-wizard-before.png");
 
@@ -532,6 +554,10 @@ TEST_F(DownloadTest, TheDialogKeepsTheKeyboardAfterAStockIsChosenInTheWizard)
     std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 60s);
     ASSERT_TRUE(wizard) << "a digit typed after the choice opened no wizard; see "
                         << KeepPicture(m_x->GrabScreen(), "download-keys-no-wizard.png");
+    // The rest of the code goes where the focus is: to the wizard only once
+    // it has taken it, or a busy program's dialog gets the first digits.
+    ASSERT_TRUE(m_x->WaitForFocus(program, wizard->id, 30s))
+        << "the wizard did not take the keyboard; see " << KeepPicture(m_x->GrabScreen(), "download-keys-unfocused.png");
     keyboard.Type("00519");
     const QImage line = GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 45s);
     ASSERT_TRUE(ShowsChosenLine(line, *wizard)) << "no line for the typed code; see "
@@ -574,19 +600,8 @@ TEST_F(DownloadTest, EscapeInTheWizardGivesTheKeyboardBackToTheDialog)
     Process program(ExecutableFolder() + "tidemark", {"--root", roots.root.str(), "-nologo"}, m_xvfb->name());
     const std::optional<XSession::Window> dialog = StartWithDialog(program);
     ASSERT_TRUE(dialog);
-    const QImage first =
-        GrabUntil(program, [&](const QImage& s) { return TreeTextPixels(s, *dialog) >= 40; }, 30s);
-    ASSERT_GE(TreeTextPixels(first, *dialog), 40) << "no market list";
-    // The list as it stands once filled: two grabs in a row alike.
-    QImage listed = first;
-    GrabUntil(
-        program,
-        [&](const QImage& s) {
-            const bool still = ChangedPixels(listed, s, TreeInside(*dialog)) < 20;
-            listed = s;
-            return still;
-        },
-        30s);
+    const QImage listed = FilledList(program, *dialog);
+    ASSERT_GE(TreeTextPixels(listed, *dialog), 40) << "no market list";
 
     for (int round = 0; round < 2; ++round) {
         const std::string name = "download-escape-" + std::to_string(round);
