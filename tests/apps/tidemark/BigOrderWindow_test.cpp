@@ -34,11 +34,6 @@ namespace fs = std::filesystem;
 bool IsWhite(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; }
 bool IsMenuFace(QRgb c) { return qRed(c) > 180 && qBlue(c) > 160 && qGreen(c) > 180; }
 
-bool ShowsCandles(const QImage& s)
-{
-    return CountIn(s, QRect(100, 120, 850, 380), [](QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200; }) >
-           800;
-}
 bool ShowsMinuteChart(const QImage& s) { return !ShowsCandles(s) && CountIn(s, QRect(70, 112, 920, 550), &IsWhite) > 400; }
 
 // One trade of the demo root's big-order list as the window shows it.

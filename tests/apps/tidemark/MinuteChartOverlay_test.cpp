@@ -38,11 +38,6 @@ bool IsMenuFace(QRgb c) { return qRed(c) > 180 && qBlue(c) > 160 && qGreen(c) > 
 const QRect kPlot(70, 112, 920, 550);
 const QRect kPriceAxis(4, 104, 62, 570);
 
-bool ShowsCandles(const QImage& s)
-{
-    return CountIn(s, QRect(100, 120, 850, 380), [](QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200; }) >
-           800;
-}
 // The minute chart: its white price line across the plot, no candles.
 bool ShowsMinuteChart(const QImage& s) { return !ShowsCandles(s) && CountIn(s, kPlot, &IsWhite) > 400; }
 
@@ -177,14 +172,7 @@ protected:
 void MinuteChartOverlayTest::OverlayTheIndex(Overlaid& out, const std::string& code)
 {
     ASSERT_NO_FATAL_FAILURE(StartConnected());
-    ASSERT_TRUE(m_server->Command("replay 200"));
-    ASSERT_TRUE(m_server->WaitLine("REPLAY 200 ", 30s));
-    const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "600000");
-    ASSERT_TRUE(wizard) << "no keyboard wizard";
-    GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
-    m_x->PressKey(wizard->id, XK_Return);
-    GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && ShowsCandles(s); }, 30s);
-    m_x->PressKey(m_window->id, XK_F5);
+    ASSERT_NO_FATAL_FAILURE(ReplayThenMinuteChart(200));
     out.before = GrabUntil(*m_program, &ShowsMinuteChart, 30s);
     const std::string beforePicture = KeepPicture(out.before, "minute-overlay-before.png");
     ASSERT_TRUE(ShowsMinuteChart(out.before)) << "no minute chart: " << beforePicture;

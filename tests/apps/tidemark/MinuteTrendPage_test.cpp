@@ -44,12 +44,6 @@ const QRect kRightPage(1056, 560, 220, 380);
 constexpr int kTabY = 963;
 constexpr int kTabIndex = 1110;  // 指
 
-// The day chart's cyan candles across the page.
-bool ShowsCandles(const QImage& s)
-{
-    return CountIn(s, QRect(100, 120, 850, 380), [](QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200; }) >
-           800;
-}
 
 // The minute chart: its white price line across the page, no candles.
 bool ShowsMinuteChart(const QImage& s) { return !ShowsCandles(s) && CountIn(s, QRect(80, 100, 900, 400), &IsWhite) > 400; }
@@ -225,14 +219,7 @@ TEST_F(MinuteTrendPageTest, TheSmallMinuteChartBesideTheDayChartFollowsThePushes
 TEST_F(MinuteTrendPageTest, TheStripsTabsPutTheLowerFigureOfTheChartTypeUnderTheVolume)
 {
     ASSERT_NO_FATAL_FAILURE(StartConnected());
-    ASSERT_TRUE(m_server->Command("replay 200"));
-    ASSERT_TRUE(m_server->WaitLine("REPLAY 200 ", 30s));
-    const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "600000");
-    ASSERT_TRUE(wizard) << "no keyboard wizard";
-    GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
-    m_x->PressKey(wizard->id, XK_Return);
-    GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && ShowsCandles(s); }, 30s);
-    m_x->PressKey(m_window->id, XK_F5);
+    ASSERT_NO_FATAL_FAILURE(ReplayThenMinuteChart(200));
     const QImage trend = GrabUntil(*m_program, [](const QImage& s) { return ShowsMinuteChart(s); }, 30s);
     const std::string trendPicture = KeepPicture(trend, "minute-types-trend.png");
     ASSERT_TRUE(ShowsMinuteChart(trend)) << "no minute chart in " << trendPicture;

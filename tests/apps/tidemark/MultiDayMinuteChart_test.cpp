@@ -26,11 +26,6 @@ bool IsWhite(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200
 // title row above, the volume below).
 const QRect kPricePlot(72, 116, 916, 548);
 
-bool ShowsCandles(const QImage& s)
-{
-    return CountIn(s, QRect(100, 120, 850, 380), [](QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200; }) >
-           800;
-}
 // The minute chart: its white price line across the plot, no candles.
 bool ShowsMinuteLine(const QImage& s) { return !ShowsCandles(s) && CountIn(s, kPricePlot, &IsWhite) > 400; }
 
@@ -49,14 +44,7 @@ TEST_F(MultiDayMinuteChartTest, DownAddsAnEarlierDayAndTheDayKeysShowThatManyDay
 {
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     // Today stands at its last minute: a whole day, as the earlier ones.
-    ASSERT_TRUE(m_server->Command("replay 239"));
-    ASSERT_TRUE(m_server->WaitLine("REPLAY 239 ", 30s));
-    const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "600000");
-    ASSERT_TRUE(wizard) << "no keyboard wizard";
-    GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
-    m_x->PressKey(wizard->id, XK_Return);
-    GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && ShowsCandles(s); }, 30s);
-    m_x->PressKey(m_window->id, XK_F5);
+    ASSERT_NO_FATAL_FAILURE(ReplayThenMinuteChart(239));
     const auto oneDay = [](const QImage& s) { return ShowsMinuteLine(s) && DrawsDays(s, kPricePlot, 1); };
     const QImage today = GrabUntil(*m_program, oneDay, 30s);
     const std::string todayPicture = KeepPicture(today, "multi-day-minute-today.png");

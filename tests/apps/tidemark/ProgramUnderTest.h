@@ -327,6 +327,9 @@ protected:
     void StartConnected(const std::vector<std::string>& serverArgs = {"--speed", "0"},
                         const std::vector<std::string>& rootArgs = {},
                         const std::function<void(const std::string& root)>& prepare = {});
+    // The server replayed to `minute`, 600000 chosen in the keyboard wizard
+    // and F5 pressed once its day chart shows: the minute chart comes next.
+    void ReplayThenMinuteChart(int minute);
 
     testing_support::TempDir m_root;
     std::optional<QuoteServerProcess> m_server;

@@ -27,6 +27,12 @@ bool ShowsDayChart(const QImage& s)
     return candles > 400;
 }
 
+bool ShowsCandles(const QImage& s)
+{
+    return CountIn(s, QRect(100, 120, 850, 380), [](QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200; }) >
+           800;
+}
+
 bool ShowsMinuteChart(const QImage& s)
 {
     const auto red = [](QRgb c) { return qRed(c) > 100 && qGreen(c) < 60 && qBlue(c) < 60; };

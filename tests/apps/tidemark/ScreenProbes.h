@@ -56,6 +56,8 @@ bool ShowsBoardUnderStrip(const QImage& s);
 
 // Cyan candles across the page: the day chart.
 bool ShowsDayChart(const QImage& s);
+// The same, counted densely: more than 800 cyan pixels in the chart's area.
+bool ShowsCandles(const QImage& s);
 // The minute chart's solid red half-hour lines across the price plot (the
 // day chart's month lines are dotted).
 bool ShowsMinuteChart(const QImage& s);

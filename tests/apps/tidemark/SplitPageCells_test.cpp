@@ -85,6 +85,10 @@ protected:
                CountIn(s, QRect(x + 100, 525, 60, 45), IsLight) == 0;
     }
 
+    // A split page whose one cell shows a minute chart, with its strip's
+    // cell menu open.
+    void OpenCellMenuOverChart(const std::string& prefix);
+
     // The user page 我的拆分 of one empty cell open on a fresh data root
     // (pictures named from `prefix`).
     void OpenSplitPage(const std::string& prefix)
@@ -476,6 +480,30 @@ int StripWidth(const QImage& s, int top, int right)
     return right - left;
 }
 
+// A split page whose one cell shows a minute chart, with the cell menu of
+// its strip's 菜单 open (the pointer at the cell's top edge brings the
+// strip).
+void SplitPageCellsTest::OpenCellMenuOverChart(const std::string& prefix)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage(prefix));
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(640, 400)));
+    const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 1280); };
+    ASSERT_TRUE(chart(GrabUntil(*m_program, chart, 30s))) << "the cell shows no chart";
+
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    const auto strip = [&](const QImage& s) { return StripWidth(s, kCellTop, kCellRight); };
+    mouse.MoveTo(640, 500);
+    mouse.MoveTo(640, kCellTop);
+    ASSERT_GT(strip(GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s)), 0)
+        << "no strip at the cell's top edge";
+    mouse.Click(kMenuButtonX, kCellTop + 11);
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    ASSERT_FALSE(Popups(*m_program, m_window->id).empty()) << "菜单 showed no cell menu";
+}
+
 // A minute chart in the page's one cell; the pointer at the cell's top edge
 // brings the cell's strip, and away from it the strip goes. A board added
 // beside the chart as a second tab, then each tab clicked: the strip
@@ -823,23 +851,7 @@ TEST_F(SplitPageCellsTest, ADockedStripFloatsShownOnceTheTitlesHideThemselves)
 // "报".
 TEST_F(SplitPageCellsTest, ARightSideTablesTabCarriesItsShortName)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-short-tab-"));
-    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(640, 400)));
-    const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 1280); };
-    ASSERT_TRUE(chart(GrabUntil(*m_program, chart, 30s))) << "the cell shows no chart";
-
-    XTestMouse mouse(m_xvfb->name());
-    ASSERT_TRUE(mouse.ok());
-    const auto strip = [&](const QImage& s) { return StripWidth(s, kCellTop, kCellRight); };
-    mouse.MoveTo(640, 500);
-    mouse.MoveTo(640, kCellTop);
-    ASSERT_GT(strip(GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s)), 0)
-        << "no strip at the cell's top edge";
-    mouse.Click(kMenuButtonX, kCellTop + 11);
-    const auto deadline = testing_support::DeadlineAfter(30s);
-    while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
-        m_x->GrabScreen();
-    ASSERT_FALSE(Popups(*m_program, m_window->id).empty()) << "菜单 showed no cell menu";
+    ASSERT_NO_FATAL_FAILURE(OpenCellMenuOverChart("cell-short-tab-"));
     for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up, XK_Right})
         m_x->PressKey(m_window->id, key);
     for (int i = 0; i < 10; ++i)
@@ -879,23 +891,9 @@ TEST_F(SplitPageCellsTest, ARightSideTablesTabCarriesItsShortName)
 // unit, the board; the chart is shown again.
 TEST_F(SplitPageCellsTest, TheTabStripsCloseEntryClosesTheShownUnit)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("cell-close-unit-"));
-    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(640, 400)));
-    const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 1280); };
-    ASSERT_TRUE(chart(GrabUntil(*m_program, chart, 30s))) << "the cell shows no chart";
-
-    XTestMouse mouse(m_xvfb->name());
-    ASSERT_TRUE(mouse.ok());
-    const auto strip = [&](const QImage& s) { return StripWidth(s, kCellTop, kCellRight); };
-    mouse.MoveTo(640, 500);
-    mouse.MoveTo(640, kCellTop);
-    ASSERT_GT(strip(GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s)), 0)
-        << "no strip at the cell's top edge";
-    mouse.Click(kMenuButtonX, kCellTop + 11);
+    ASSERT_NO_FATAL_FAILURE(OpenCellMenuOverChart("cell-close-unit-"));
     const auto menuShown = [&] { return !Popups(*m_program, m_window->id).empty(); };
-    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuShown() && std::chrono::steady_clock::now() < deadline;)
-        m_x->GrabScreen();
-    ASSERT_TRUE(menuShown()) << "菜单 showed no cell menu";
+    const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 1280); };
     for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up, XK_Right, XK_Right})
         m_x->PressKey(m_window->id, key);
     m_x->PressKeyWith(m_window->id, XK_Control_L, XK_Return);
@@ -904,6 +902,8 @@ TEST_F(SplitPageCellsTest, TheTabStripsCloseEntryClosesTheShownUnit)
     m_x->ReleaseModifier(m_window->id, XK_Control_L);
     ASSERT_TRUE(board(screen)) << "the board did not come beside the chart";
 
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
     mouse.MoveTo(640, 500);
     m_x->RightClick(m_window->id, 600 - m_window->x, kTabY - m_window->y);
     for (const auto deadline = testing_support::DeadlineAfter(30s); !menuShown() && std::chrono::steady_clock::now() < deadline;)

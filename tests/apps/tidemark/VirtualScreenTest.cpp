@@ -212,4 +212,16 @@ std::string VirtualScreenTest::CopyBoardRow(Process& program, const XSession::Wi
     return text;
 }
 
+void ConnectedScreenTest::ReplayThenMinuteChart(int minute)
+{
+    ASSERT_TRUE(m_server->Command("replay " + std::to_string(minute)));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY " + std::to_string(minute) + " ", 30s));
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "600000");
+    ASSERT_TRUE(wizard) << "no keyboard wizard";
+    GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    m_x->PressKey(wizard->id, XK_Return);
+    GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && ShowsCandles(s); }, 30s);
+    m_x->PressKey(m_window->id, XK_F5);
+}
+
 }  // namespace e2e
