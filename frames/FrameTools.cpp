@@ -1,5 +1,6 @@
 #include "frames/FrameTools.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "comm/CommChannel.h"
@@ -97,6 +98,54 @@ KLineTargetSource& TargetSource()
 
 CQKChildFrame* ActivePageFrame() { return dynamic_cast<CQKChildFrame*>(GetActivePageFrame()); }
 
+// The keyboard wizard is a window of the user-interface thread, and opening
+// it rebuilds the library's stock lists and the pages' hot keys there. A
+// download dialog runs on a thread of its own, so its keys are handed to
+// this window, made on the user-interface thread, and the wizard opens
+// there while the dialog's thread waits (it still answers what is sent to
+// it meanwhile, the wizard's placement over it included).
+constexpr UINT kOpenWizard = WM_USER + 1;
+std::atomic<HWND> g_wizardOpener{nullptr};
+
+LRESULT CALLBACK WizardOpenerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != kOpenWizard)
+        return ::DefWindowProcA(window, message, wParam, lParam);
+    auto* key = reinterpret_cast<MSG*>(lParam);
+    const auto dialog = reinterpret_cast<HWND>(wParam);
+    if (!key || !::IsWindow(dialog))
+        return 0;
+    return CQKChildFrame::OnKeyToWizard(CWnd::FromHandle(dialog), key) != nullptr ? 1 : 0;
+}
+
+void EnsureWizardOpener()
+{
+    static constexpr const char* kClass = "DownloadWizardOpener";
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &WizardOpenerProc;
+        wc.lpszClassName = kClass;
+        return ::RegisterClassA(&wc) != 0;
+    }();
+    const HWND present = g_wizardOpener;
+    if (registered && !(present && ::IsWindow(present)))
+        g_wizardOpener = ::CreateWindowExA(0, kClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+}
+
+// A key typed in a download dialog, on the dialog's thread: true when the
+// wizard took it. Without the opener on another thread, the key stays
+// with the dialog rather than touch the wizard from there.
+bool KeyToWizardFromDialog(HWND dialog, const MSG& key)
+{
+    MSG copy = key;
+    const HWND opener = g_wizardOpener;
+    if (opener && ::IsWindow(opener) && ::GetWindowThreadProcessId(opener, nullptr) != ::GetCurrentThreadId())
+        return ::SendMessageA(opener, kOpenWizard, reinterpret_cast<WPARAM>(dialog), reinterpret_cast<LPARAM>(&copy)) != 0;
+    if (!opener || !::IsWindow(opener))
+        return false;
+    return CQKChildFrame::OnKeyToWizard(CWnd::FromHandle(dialog), &copy) != nullptr;
+}
+
 }  // namespace
 
 void AddFrameToolCommands(std::map<UINT, FunctionCommandHandler>& table)
@@ -176,11 +225,9 @@ void InstallFrameTools()
         if (HWND frame = ActivePageFrameWindow())
             ::SendMessage(frame, RWM_COMPILE_UPDATE_DATA, 0, what);
     });
+    EnsureWizardOpener();
     DownloadDialogHooks hooks;
-    hooks.keyToWizard = [](HWND dialog, const MSG& key) {
-        MSG copy = key;
-        return CQKChildFrame::OnKeyToWizard(CWnd::FromHandle(dialog), &copy) != nullptr;
-    };
+    hooks.keyToWizard = &KeyToWizardFromDialog;
     SetDownloadDialogHooks(std::move(hooks));
     // The report boards' quote requests take the page frames' sending road;
     // their answers come back by the grid's key like every view's.

@@ -157,6 +157,14 @@ LRESULT CFormulaManExports::OpenExpress(int command, ExpressRequest* request)
             manager = CreateManager(nullptr);
         if (!manager)
             return 0;
+        // The keyboard wizard belongs to the manager's thread: a host
+        // dialog on a thread of its own (the data download) opens it and
+        // hands it the stock lists from there.
+        const int area = request->type & 0xF00;
+        if (area == 0x500 || area == 0x600)
+            return manager->RunOnOwnThread([&] {
+                return Guarded<LRESULT>(__FILE__, __LINE__, [&] { return DispatchExpress(*manager, command, *request); });
+            });
         return DispatchExpress(*manager, command, *request);
     });
 }

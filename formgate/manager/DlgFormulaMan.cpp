@@ -652,8 +652,27 @@ LRESULT CDlgFormulaMan::OnCompileDragData(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+namespace {
+// RunOnOwnThread's work, sent from another thread; registered, so no
+// control's private message is taken for it.
+UINT RunOnOwnThreadMessage()
+{
+    static const UINT message = ::RegisterWindowMessageA("Formgate Run On Own Thread");
+    return message;
+}
+}  // namespace
+
+LRESULT CDlgFormulaMan::RunOnOwnThread(const std::function<LRESULT()>& work)
+{
+    if (!m_hWnd || ::GetWindowThreadProcessId(m_hWnd, nullptr) == ::GetCurrentThreadId())
+        return work();
+    return ::SendMessageA(m_hWnd, RunOnOwnThreadMessage(), 0, reinterpret_cast<LPARAM>(&work));
+}
+
 LRESULT CDlgFormulaMan::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == RunOnOwnThreadMessage() && lParam)
+        return (*reinterpret_cast<const std::function<LRESULT()>*>(lParam))();
     if (message == WM_FORMULA_OPEN)
         return OnFormulaOpen(wParam, lParam);
     const FormulaMessages& messages = GetFormulaMessages();

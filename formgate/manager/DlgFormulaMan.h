@@ -9,6 +9,7 @@
 // host shows it.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -47,6 +48,11 @@ public:
     CWndKeyboard* GetKeyboardWizard() const { return m_keyboard.get(); }
     HWND ShowKeyboardWizard(int showCommand, ExpressRequest* request);
     void UpdateKeyboardItems(int command, ExpressRequest* request);
+    // Runs the work on the manager's thread and gives its result: at once
+    // on that thread, else sent there while the caller waits. The wizard
+    // and the manager's other windows and tables are that thread's; a host
+    // window of another thread reaches them only through this.
+    LRESULT RunOnOwnThread(const std::function<LRESULT()>& work);
 
     // The formula editor for a formula (null: a new one), made on first use
     // with its open state set to "being opened"; null for a formula

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <unordered_map>
 
 #include "platform/base/TextEncoding.h"
 #include "platform/gdi/detail/DeviceContext.h"
@@ -185,10 +188,45 @@ QFont FaceFont(const QString& face, double pixelSize, bool bold, bool italic, bo
     return font;
 }
 
+QFont DetachedFont(const QFont& font)
+{
+    QFont copy(font);
+    // Any change gives the copy data of its own; the value is put back.
+    const qreal spacing = copy.wordSpacing();
+    copy.setWordSpacing(spacing + 1);
+    copy.setWordSpacing(spacing);
+    return copy;
+}
+
+ThreadFont FontOfThread(const std::shared_ptr<FontObject>& object)
+{
+    if (object->maker == std::this_thread::get_id())
+        return {object->font, *object->fm};
+    struct Copy {
+        std::weak_ptr<FontObject> owner;
+        QFont font;
+        std::unique_ptr<QFontMetrics> fm;
+    };
+    constexpr size_t kMostFonts = 256;
+    thread_local std::unordered_map<const FontObject*, Copy> copies;
+    if (copies.size() >= kMostFonts && !copies.contains(object.get()))
+        copies.clear();
+    Copy& copy = copies[object.get()];
+    // A font made at the address of one gone is copied afresh.
+    if (copy.owner.expired() || !copy.fm) {
+        copy.owner = object;
+        copy.font = DetachedFont(object->font);
+        copy.fm = std::make_unique<QFontMetrics>(copy.font);
+    }
+    return {copy.font, *copy.fm};
+}
+
 const TEXTMETRICA& FontObject::Metrics() const
 {
     std::call_once(m_measured, [this] {
-        const QFontMetrics& metrics = *fm;
+        // Measured on whichever thread asks first: with a copy of its own.
+        const QFont own = DetachedFont(font);
+        const QFontMetrics metrics(own);
         TEXTMETRICA& tm = m_metrics;
         tm.tmAscent = metrics.ascent();
         tm.tmDescent = metrics.descent();
@@ -208,7 +246,7 @@ const TEXTMETRICA& FontObject::Metrics() const
         tm.tmItalic = log.lfItalic;
         tm.tmUnderlined = log.lfUnderline;
         tm.tmStruckOut = log.lfStrikeOut;
-        const bool fixed = QFontInfo(font).fixedPitch();
+        const bool fixed = QFontInfo(own).fixedPitch();
         // The pitch bit is set for variable-pitch fonts, as GDI has it.
         tm.tmPitchAndFamily = static_cast<BYTE>(TMPF_TRUETYPE | TMPF_VECTOR | (fixed ? 0 : TMPF_FIXED_PITCH) |
                                                 (log.lfPitchAndFamily & 0xF0));

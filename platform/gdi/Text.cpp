@@ -25,7 +25,7 @@ int CachedWidth(const std::shared_ptr<FontObject>& object, const QString& text)
     constexpr size_t kMostWidths = 8192;
     constexpr size_t kMostFonts = 256;
     if (text.size() > kLongest)
-        return object->fm->horizontalAdvance(text);
+        return FontOfThread(object).fm.horizontalAdvance(text);
     struct Widths {
         std::weak_ptr<FontObject> owner;
         std::unordered_map<QString, int> of;
@@ -44,7 +44,7 @@ int CachedWidth(const std::shared_ptr<FontObject>& object, const QString& text)
     }
     const auto [at, added] = widths.of.try_emplace(text, 0);
     if (added) {
-        at->second = object->fm->horizontalAdvance(text);
+        at->second = FontOfThread(object).fm.horizontalAdvance(text);
         ++kept;
     }
     return at->second;
@@ -53,10 +53,10 @@ int CachedWidth(const std::shared_ptr<FontObject>& object, const QString& text)
 // The DC's font at the device's scale, with its metrics in device pixels.
 class DeviceFont {
 public:
-    explicit DeviceFont(DeviceContext& dc) : m_object(dc.s.font)
+    explicit DeviceFont(DeviceContext& dc) : m_object(dc.s.font), m_thread(FontOfThread(m_object).fm)
     {
         m_scale = std::fabs(dc.ScaleY());
-        m_font = m_object->font;
+        m_font = FontOfThread(m_object).font;
         bool own = false;
         if (m_scale != 1.0) {
             m_font.setPixelSize(std::max(1, static_cast<int>(std::lround(m_font.pixelSize() * m_scale))));
@@ -71,7 +71,7 @@ public:
     }
 
     const QFont& font() const { return m_font; }
-    const QFontMetrics& fm() const { return m_own ? *m_own : *m_object->fm; }
+    const QFontMetrics& fm() const { return m_own ? *m_own : m_thread; }
     const FontObject& object() const { return *m_object; }
     int ascent() const { return fm().ascent(); }
     int descent() const { return fm().descent(); }
@@ -88,6 +88,7 @@ public:
 
 private:
     std::shared_ptr<FontObject> m_object;
+    const QFontMetrics& m_thread;  // the object's metrics for this thread
     QFont m_font;
     std::optional<QFontMetrics> m_own;
     double m_scale = 1.0;

@@ -6,12 +6,15 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "core/HostAlloc.h"
 #include "core/RunLog.h"
@@ -229,6 +232,52 @@ TEST_F(FormgateHostTest, HostLinkedLibraryOpensTheWizardThroughTheDispatchAndSen
     EXPECT_FALSE(::IsWindow(manager));
     EXPECT_FALSE(::IsWindow(wizard));
     EXPECT_EQ(links.builtins.GetCount(), 0);
+}
+
+// A host dialog on a thread of its own (the data download) opens the wizard
+// and hands it the stock lists from that thread: the wizard is still made,
+// filled and shown on the manager's thread, which owns its window and its
+// lists, and it outlives the asking thread.
+TEST_F(FormgateHostTest, AWizardAskedForFromAnotherThreadStandsOnTheManagersThread)
+{
+    TestHostLinks links;
+    host.onCompileData = [&](WPARAM code, LPARAM) -> LRESULT {
+        return code == COMPILE_DATA_GET_HOST_LINKS ? reinterpret_cast<LRESULT>(&links.links) : 0;
+    };
+    auto* manager = static_cast<HWND>(lib.openCompile(host.m_hWnd, nullptr, 2, 0));
+    // Closed while the host's tables stand, whatever fails below.
+    const std::unique_ptr<Formgate, void (*)(Formgate*)> closing(&lib, [](Formgate* l) { l->closeCompile(0); });
+    ASSERT_TRUE(::IsWindow(manager));
+
+    TestMarket market({{0x1101, "600000", "浦发银行", "PFYH"}, {0x1101, "601988", "中国银行", "ZGYH"}});
+    std::atomic<bool> done{false};
+    HWND wizard = nullptr;
+    DWORD asker = 0;
+    std::thread other([&] {
+        asker = ::GetCurrentThreadId();
+        KeyboardItem range = market.Range();
+        CPtrArray ranges;
+        ranges.Add(&range);
+        KeyboardItemsRecord record;
+        record.items = &ranges;
+        ExpressRequest items(EXPRESS_KEYBOARD_ITEMS);
+        items.data = &record;
+        lib.openExpress(EXPRESS_KEYBOARD_ITEMS, &items);
+        wizard = ShowWizard("Z");
+        done = true;
+    });
+    // The asking thread waits on this one, which answers while it pumps.
+    const bool answered = PumpUntil([&] { return done.load(); });
+    other.join();
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(::IsWindow(wizard)) << "the wizard outlives the thread that asked for it";
+    EXPECT_EQ(::GetWindowThreadProcessId(wizard, nullptr), ::GetWindowThreadProcessId(manager, nullptr));
+    EXPECT_NE(::GetWindowThreadProcessId(wizard, nullptr), asker);
+    EXPECT_TRUE(::IsWindowVisible(wizard));
+    HWND list = ListOf(wizard);
+    ShowWizard("G");
+    ASSERT_TRUE(PumpUntil([&] { return LineText(list, 0) == "601988 中国银行 ZGYH"; }))
+        << "the ranges sent from the other thread are matched; " << LineText(list, 0);
 }
 
 TEST_F(FormgateHostTest, OpenModesAndTheShowFlag)

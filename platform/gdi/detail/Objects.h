@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/detail/Surface.h"
@@ -55,7 +56,8 @@ struct BrushObject : GdiObject {
 struct FontObject : GdiObject {
     FontObject() : GdiObject(Kind::Font) {}
     LOGFONTA log{};
-    QFont font;  // at 1:1 mapping
+    QFont font;  // at 1:1 mapping; measured and drawn with on `maker` only (see FontOfThread)
+    std::thread::id maker = std::this_thread::get_id();
     bool vertical = false;  // an "@" face: CJK characters stand upright along the escapement
     int pixelSize = 12;     // the cell's pixel size the font was made at
     std::unique_ptr<QFontMetrics> fm;
@@ -169,6 +171,19 @@ bool IsKnownFace(const QString& face);
 // asked except at sizes the face has bitmaps for.
 QFont FaceFont(const QString& face, double pixelSize, bool bold, bool italic, bool underline, bool strikeOut,
                bool smooth);
+// A copy of the font that shares nothing with it. Qt fills a font's engines
+// lazily into the data its copies share, and a thread that finds engines
+// another thread filled frees them without a lock: two threads that measure
+// or draw with copies of one font (the stock fonts every thread's controls
+// use) free each other's engines while they are in use.
+QFont DetachedFont(const QFont& font);
+// The font object's font and metrics for the calling thread: its own on the
+// thread that made it, a detached copy kept for each other thread.
+struct ThreadFont {
+    const QFont& font;
+    const QFontMetrics& fm;
+};
+ThreadFont FontOfThread(const std::shared_ptr<FontObject>& object);
 // Text of the program (UTF-8) as Qt text.
 inline QString ToQString(const char* text, int count)
 {

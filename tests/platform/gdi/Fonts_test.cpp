@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/controls/WinDialogs.h"
 #include "platform/gdi/Gdi.h"
@@ -156,3 +158,71 @@ TEST(Fonts, NinePointSongIsDrawnCrispFromItsBitmaps)
 }
 
 }  // namespace
+
+namespace {
+
+struct Drawn {
+    SIZE extent{};
+    std::vector<COLORREF> pixels;
+    bool operator==(const Drawn& o) const
+    {
+        return extent.cx == o.extent.cx && extent.cy == o.extent.cy && pixels == o.pixels;
+    }
+};
+
+Drawn DrawWith(HFONT font)
+{
+    ScratchDC s(160, 24);
+    HGDIOBJ old = ::SelectObject(s.dc(), font);
+    const char* text = "浦发银行 600000.99";
+    Drawn d;
+    ::GetTextExtentPoint32A(s.dc(), text, static_cast<int>(std::strlen(text)), &d.extent);
+    ::TextOutA(s.dc(), 2, 2, text, static_cast<int>(std::strlen(text)));
+    ::SelectObject(s.dc(), old);
+    d.pixels = s.Pixels().pixels;
+    return d;
+}
+
+}  // namespace
+
+// The controls of a dialog on a thread of its own draw with the fonts the
+// user-interface thread made (the stock fonts above all) while that thread
+// draws with them too: each thread measures and draws as the other, and
+// neither frees what the other's text uses.
+TEST(Fonts, AFontDrawsTheSameOnEveryThreadWhileThreadsShareIt)
+{
+    std::vector<HFONT> fonts = {static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))};
+    fonts.push_back(::CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体"));
+    fonts.push_back(::CreateFontA(-14, 0, 0, 0, FW_NORMAL, 1, 1, 0, GB2312_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, "黑体"));
+    fonts.push_back(::CreateFontA(-12, 9, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体"));  // stretched
+    std::vector<Drawn> here;
+    for (HFONT font : fonts)
+        here.push_back(DrawWith(font));
+
+    constexpr int kRounds = 40;
+    std::vector<Drawn> there(fonts.size());
+    bool sameThere = true;
+    std::thread other([&] {
+        for (int round = 0; round < kRounds; ++round)
+            for (size_t i = 0; i < fonts.size(); ++i) {
+                Drawn d = DrawWith(fonts[i]);
+                sameThere = sameThere && (round == 0 || d == there[i]);
+                there[i] = std::move(d);
+            }
+    });
+    bool sameHere = true;
+    for (int round = 0; round < kRounds; ++round)
+        for (size_t i = 0; i < fonts.size(); ++i)
+            sameHere = sameHere && DrawWith(fonts[i]) == here[i];
+    other.join();
+
+    EXPECT_TRUE(sameHere);
+    EXPECT_TRUE(sameThere);
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        EXPECT_EQ(there[i].extent.cx, here[i].extent.cx) << "font " << i;
+        EXPECT_EQ(there[i].extent.cy, here[i].extent.cy) << "font " << i;
+        EXPECT_TRUE(there[i].pixels == here[i].pixels) << "font " << i << " draws differently on the other thread";
+    }
+    for (size_t i = 1; i < fonts.size(); ++i)
+        ::DeleteObject(fonts[i]);
+}
