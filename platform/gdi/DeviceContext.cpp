@@ -151,10 +151,8 @@ const std::optional<QRegion>& DeviceContext::SurfaceClip()
         QRegion own = s.clip->translated(origin);
         clip = clip ? clip->intersected(own) : own;
     }
-    if (clip) {
-        if (QImage* image = Image(); image && !image->isNull())
-            clip = clip->intersected(image->rect());
-    }
+    if (clip && surface && surface->HasPixels())
+        clip = clip->intersected(QRect(QPoint(0, 0), surface->PixelSize()));
     m_surfaceClip = std::move(clip);
     m_clipVersion = m_version;
     return m_surfaceClip;
@@ -164,10 +162,10 @@ QRect DeviceContext::ClipBounds()
 {
     if (!surface)
         return {};
-    QPaintDevice* device = surface->Device();
-    if (!device)
+    const QSize size = surface->PixelSize();
+    if (!size.isValid())
         return {};
-    const QRect all(0, 0, device->width(), device->height());
+    const QRect all(QPoint(0, 0), size);
     const auto& clip = SurfaceClip();
     return clip ? clip->boundingRect().intersected(all) : all;
 }
@@ -1120,9 +1118,9 @@ QRegion DeviceArea(DeviceContext& dc)
 {
     if (!dc.visible.isEmpty())
         return dc.visible.translated(-dc.origin);
-    if (dc.surface && dc.surface->Device()) {
-        QPaintDevice* device = dc.surface->Device();
-        return QRegion(QRect(-dc.origin, QSize(device->width(), device->height())));
+    if (dc.surface) {
+        if (const QSize size = dc.surface->PixelSize(); size.isValid())
+            return QRegion(QRect(-dc.origin, size));
     }
     return {};
 }

@@ -7,12 +7,15 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QWheelEvent>
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -95,17 +99,47 @@ public:
         setProperty(kWindowProperty, QVariant::fromValue<qulonglong>(HandleValue(top)));
     }
 
+    ~TopWidget() override { TakeStoreBack(); }
+
     HWND top() const { return m_top; }
+
+    // Lets the window's surface draw straight into the backing store when
+    // the widget shows nothing but the window and the store can be had at
+    // the surface's size: whether it draws there now.
+    bool LendStore(WindowSurface& surface, QSize size)
+    {
+        QImage* store = StoreImage(size, !m_painting);
+        if (!store)
+            return false;
+        PopulateBackingStore();
+        if (auto borrower = m_borrower.lock(); borrower && borrower.get() != &surface)
+            borrower->GiveBack();
+        surface.Borrow(*store);
+        m_borrower = surface.shared_from_this();
+        return true;
+    }
+
+    // The surface that draws in the store copies its pixels out of it.
+    void TakeStoreBack()
+    {
+        if (auto borrower = m_borrower.lock())
+            borrower->GiveBack();
+        m_borrower.reset();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         auto surface = SurfaceOfTop(m_top);
         QPainter painter(this);
+        // The store never changes size under Qt's painting.
+        const PaintingScope painting(m_painting);
         if (!surface) {
             painter.fillRect(event->rect(), Qt::white);
             return;
         }
+        if (surface->guiThread() && PaintsInStore(*surface, painter))
+            return;  // the window drew there itself
         const QImage image = surface->Shown();
         if (image.isNull()) {
             painter.fillRect(event->rect(), Qt::white);  // nothing published yet
@@ -132,7 +166,12 @@ protected:
     }
     void leaveEvent(QEvent*) override { Guard([&] { MouseLeftTop(m_top); }); }
     void moveEvent(QMoveEvent*) override { Sync(); }
-    void resizeEvent(QResizeEvent*) override { Sync(); }
+    void resizeEvent(QResizeEvent*) override
+    {
+        TakeStoreBack();  // Qt makes the store anew at the new size
+        Sync();
+    }
+    void hideEvent(QHideEvent*) override { TakeStoreBack(); }
     void closeEvent(QCloseEvent* e) override
     {
         // The window system's close (Alt+F4 by the window manager): the window decides.
@@ -150,6 +189,11 @@ protected:
     }
     bool event(QEvent* e) override
     {
+        // A hosted widget paints into the store over the window, and a new
+        // screen may bring a store of another scale.
+        if ((e->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(e)->child()->isWidgetType()) ||
+            e->type() == QEvent::ScreenChangeInternal)
+            TakeStoreBack();
         // The window system activated the window (a click, the task bar).
         // The offscreen platform activates what it shows: only our own
         // activation counts there.
@@ -168,6 +212,69 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
+    // The store's image when the surface may draw in it: the widget shows at
+    // the size and nothing but the window paints there. `resize` makes the
+    // store of that size (never while Qt paints into it).
+    QImage* StoreImage(QSize size, bool resize)
+    {
+        if (!isVisible() || isMinimized() || size.isEmpty() || size != this->size() || devicePixelRatioF() != 1.0)
+            return nullptr;
+        if (findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) || DragImageShown())
+            return nullptr;
+        QBackingStore* store = backingStore();
+        if (!store)
+            return nullptr;
+        if (store->size() != size) {
+            if (!resize)
+                return nullptr;
+            store->resize(size);
+        }
+        QPaintDevice* device = store->paintDevice();
+        if (!device || device->devType() != QInternal::Image)
+            return nullptr;
+        auto* image = static_cast<QImage*>(device);
+        // An opaque window's store may be of the premultiplied format: the
+        // same bytes as the surface's for opaque pixels, and the window
+        // system takes no alpha from it.
+        const bool sameBytes = image->format() == gdi::detail::kSurfaceFormat ||
+                               image->format() == QImage::Format_ARGB32_Premultiplied;
+        if (image->size() != size || !sameBytes || image->devicePixelRatio() != 1.0)
+            return nullptr;
+        return image;
+    }
+
+    // Paint into the store: the surface draws there already, or is lent it
+    // now (its pixels copied in), unless something else paints over it.
+    bool PaintsInStore(WindowSurface& surface, QPainter& painter)
+    {
+        if (findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) || DragImageShown()) {
+            TakeStoreBack();
+            return false;
+        }
+        QPaintEngine* engine = painter.paintEngine();
+        QBackingStore* store = backingStore();
+        if (!engine || !store || engine->paintDevice() != store->paintDevice())
+            return false;  // a grab
+        surface.EndPainting();
+        LendStore(surface, surface.Pixels().size());
+        QPaintDevice* device = store->paintDevice();
+        return device && device->devType() == QInternal::Image && surface.Lent(*static_cast<QImage*>(device));
+    }
+
+    struct PaintingScope {
+        explicit PaintingScope(bool& flag) : flag(flag) { flag = true; }
+        ~PaintingScope() { flag = false; }
+        PaintingScope(const PaintingScope&) = delete;
+        PaintingScope& operator=(const PaintingScope&) = delete;
+        bool& flag;
+    };
+
+    static bool DragImageShown()
+    {
+        const auto drag = gdi::detail::CurrentDragImage();
+        return drag.dragging && drag.entered && drag.shown && !drag.image.isNull();
+    }
+
     // A new backing store (the first paint, a larger window) is memory the
     // drawing below touches page by page, each first touch a fault: its
     // pages are made present in one call instead.
@@ -220,6 +327,8 @@ private:
     HWND m_top;
     const uchar* m_populatedBits = nullptr;
     qsizetype m_populatedBytes = 0;
+    std::weak_ptr<WindowSurface> m_borrower;  // draws in the store
+    bool m_painting = false;                   // Qt paints into the store
 };
 
 // ---------------------------------------------------------------------------
@@ -286,6 +395,7 @@ void PublishTouchedSurfaces()
 
 void WindowSurface::Touched(const QRect& area)
 {
+    m_drawn.store(true, std::memory_order_relaxed);
     if (!m_gui) {
         Touched();
         return;
@@ -315,6 +425,7 @@ std::optional<QRegion> WindowSurface::TakeDirty()
 
 void WindowSurface::Touched()
 {
+    m_drawn.store(true, std::memory_order_relaxed);
     if (m_gui) {
         std::lock_guard lock(m_dirtyMutex);
         m_whole = true;
@@ -344,10 +455,91 @@ QImage WindowSurface::Shown()
 {
     if (m_gui) {
         EndPainting();
-        return image();
+        return Pixels();
     }
     std::lock_guard lock(m_shownMutex);
     return m_shown;
+}
+
+bool WindowSurface::Resize(QSize size)
+{
+    if ((m_unmade ? *m_unmade : image().size()) == size)
+        return false;
+    if (m_unmade || image().isNull() || !m_drawn.load(std::memory_order_relaxed)) {
+        m_unmade = size;  // nothing drawn yet: white whatever the size
+        return true;
+    }
+    QImage resized = gdi::detail::NewSurfaceImage(size);
+    if (!resized.isNull()) {
+        resized.fill(Qt::white);
+        EndPainting();
+        QPainter copy(&resized);
+        copy.drawImage(0, 0, image());
+    }
+    m_lent = nullptr;
+    Reset(std::move(resized));
+    return true;
+}
+
+void WindowSurface::Make()
+{
+    if (m_lent && image().constBits() != m_lent)
+        m_lent = nullptr;  // a copy of the image was kept while it was drawn on: the drawing left the store
+    if (!m_unmade)
+        return;
+    const QSize size = *m_unmade;
+    m_drawn.store(false, std::memory_order_relaxed);
+    if (m_gui && IsGuiThread()) {
+        QPointer<TopWidget> widget;
+        {
+            std::lock_guard lock(TableMutex());
+            if (DisplayPeer* peer = PeerLocked(m_top))
+                widget = peer->widget;
+        }
+        if (widget && widget->LendStore(*this, size))
+            return;
+    }
+    m_unmade.reset();
+    QImage image = gdi::detail::NewSurfaceImage(size);
+    if (!image.isNull())
+        image.fill(Qt::white);
+    m_lent = nullptr;
+    Reset(std::move(image));
+}
+
+void WindowSurface::Borrow(QImage& store)
+{
+    if (!m_unmade && Lent(store))
+        return;
+    EndPainting();
+    const int width = store.width(), height = store.height();
+    // The store's own pixels, written without detaching its image from them.
+    auto* bits = const_cast<uchar*>(store.constBits());
+    const qsizetype line = store.bytesPerLine();
+    if (m_unmade || image().size() != store.size()) {
+        store.fill(Qt::white);
+    } else {
+        const QImage& drawn = image();
+        for (int y = 0; y < height; ++y)
+            std::memcpy(bits + y * line, drawn.constScanLine(y), static_cast<size_t>(width) * 4);
+    }
+    m_unmade.reset();
+    Reset(QImage(bits, width, height, line, gdi::detail::kSurfaceFormat));
+    m_lent = bits;
+}
+
+void WindowSurface::GiveBack()
+{
+    if (!m_lent)
+        return;
+    EndPainting();
+    const QImage& lent = image();
+    QImage own = gdi::detail::NewSurfaceImage(lent.size());
+    if (!own.isNull())
+        for (int y = 0; y < lent.height(); ++y)
+            std::memcpy(own.scanLine(y), lent.constScanLine(y), static_cast<size_t>(lent.width()) * 4);
+    m_lent = nullptr;
+    Reset(std::move(own));
 }
 
 DisplayPeer::DisplayPeer(HWND hWnd, bool top) : hwnd(hWnd), guiThread(IsGuiThread())
@@ -655,6 +847,7 @@ void SyncWidgets(HWND top)
     const bool owned = owner && IsWindow(owner);
     const Qt::WindowFlags flags = FlagsFor(style, exStyle, owned);
     if (widget->windowFlags() != flags) {
+        widget->TakeStoreBack();  // the native window and its store are made anew
         const bool wasVisible = widget->isVisible();
         widget->setWindowFlags(flags);
         if (wasVisible)
@@ -1045,7 +1238,7 @@ QImage Grab(HWND hWnd, bool clientOnly)
     QImage image;
     if (ownThread || surface->guiThread()) {
         surface->EndPainting();
-        image = surface->image().copy(area);
+        image = surface->Pixels().copy(area);
     } else {
         image = surface->Shown().copy(area);  // another thread draws on the image itself
     }

@@ -363,19 +363,8 @@ void ResizeSurface(HWND top)
         size = QSize(std::max(0, static_cast<int>(record->rect.right - record->rect.left)),
                      std::max(0, static_cast<int>(record->rect.bottom - record->rect.top)));
     }
-    if (surface->image().size() == size)
-        return;
-    QImage image = gd::NewSurfaceImage(size);
-    if (!image.isNull()) {
-        image.fill(Qt::white);
-        surface->EndPainting();
-        if (!surface->image().isNull()) {
-            QPainter copy(&image);
-            copy.drawImage(0, 0, surface->image());
-        }
-    }
-    surface->Reset(std::move(image));
-    RefreshLiveDCs();
+    if (surface->Resize(size))
+        RefreshLiveDCs();
 }
 
 void PaintNow(HWND hWnd, bool children)

@@ -99,7 +99,7 @@ public:
     const std::optional<QRegion>& SurfaceClip();
     // The image bounds, narrowed by the clip.
     QRect ClipBounds();
-    bool HasImage() { return surface && surface->Image() && !surface->Image()->isNull(); }
+    bool HasImage() { return surface && surface->HasPixels(); }
     QImage* Image() { return surface ? surface->Image() : nullptr; }
     SIZE DeviceSize() const;  // the device's extent (HORZRES/VERTRES)
 

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPoint>
 #include <QRegion>
+#include <QSize>
 
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,18 @@ public:
     // blits, flood fills); null for devices without readable pixels (printers),
     // where those operations fall back to plain painting.
     virtual QImage* Image() = 0;
+    // Whether there are pixels, and the device's size (invalid without a
+    // device), asked without making pixels that are still to be made.
+    virtual bool HasPixels()
+    {
+        const QImage* image = Image();
+        return image && !image->isNull();
+    }
+    virtual QSize PixelSize()
+    {
+        const QPaintDevice* device = Device();
+        return device ? QSize(device->width(), device->height()) : QSize();
+    }
     virtual DeviceInfo Info() const { return {}; }
     // Drawing changed the pixels (called once per drawing operation): a
     // window schedules one screen update for all of them.

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
+#include <QSize>
 
 #include <atomic>
 #include <functional>
@@ -37,9 +38,42 @@ class TopWidget;
 // shows of it is the copy that thread publishes between messages (the
 // image is shared until the next drawing detaches it), so the GUI thread
 // never reads pixels while they are drawn.
-class WindowSurface final : public gdi::detail::ImageSurface {
+//
+// A window of the GUI thread whose widget shows nothing but the image draws
+// straight into the widget's backing store instead (the store lends its
+// pixels): the screen's copy of the window is then the only one. The widget
+// takes its pixels back, copying them into an image of the surface's own,
+// before the store goes or is resized, and whenever something else (a
+// hosted widget, a drag image) paints into the store over the window.
+//
+// An image nothing was drawn on yet is made when first drawn on or shown
+// (and made anew when it is resized before anything drew on it), so a
+// window that is sized a few times on its way to the screen makes only the
+// last one.
+class WindowSurface final : public gdi::detail::ImageSurface, public std::enable_shared_from_this<WindowSurface> {
 public:
     WindowSurface(HWND top, bool guiThread) : m_top(top), m_gui(guiThread) {}
+    QPaintDevice* Device() override
+    {
+        Make();
+        return ImageSurface::Device();
+    }
+    QImage* Image() override
+    {
+        Make();
+        return ImageSurface::Image();
+    }
+    bool HasPixels() override { return m_unmade ? !m_unmade->isEmpty() : !image().isNull(); }
+    QSize PixelSize() override { return m_unmade ? *m_unmade : image().size(); }
+    // The pixels, made first when they are still to be made.
+    const QImage& Pixels()
+    {
+        Make();
+        return image();
+    }
+    // Sizes the image to the window: what was drawn stays at the top-left,
+    // the rest is white. Whether the size changed.
+    bool Resize(QSize size);
     // Drawing changed pixels: one screen update for any number of calls,
     // of the parts drawn on where they are known.
     void Touched() override;
@@ -67,7 +101,21 @@ public:
     // (ended painting first), else the last published copy.
     QImage Shown();
 
+    // The GUI thread's side of a lent backing store. Borrow draws from now
+    // on in `store` (a store image of the surface's size), which gets the
+    // pixels drawn so far; GiveBack copies them out of the store into an
+    // image of the surface's own again. Lent: whether the surface draws in
+    // the store image's pixels.
+    void Borrow(QImage& store);
+    void GiveBack();
+    bool Lent(const QImage& store) const
+    {
+        return m_lent && store.constBits() == m_lent && image().constBits() == m_lent;
+    }
+
 private:
+    void Make();
+
     HWND m_top;
     const bool m_gui;
     std::atomic<bool> m_touched{false};
@@ -76,6 +124,12 @@ private:
     bool m_whole = false;
     std::mutex m_shownMutex;
     QImage m_shown;
+    // The size of an image still to be made (white), or none.
+    std::optional<QSize> m_unmade;
+    // Drawing touched the image since it was made white.
+    std::atomic<bool> m_drawn{false};
+    // The store's pixels the image is drawn in, or null.
+    const uchar* m_lent = nullptr;
 };
 
 class DisplayPeer final : public WindowPeer {

@@ -1,10 +1,12 @@
 // A window drawn through the layer, shown headless and on a real X server
 // (the DISPLAY given, else a virtual one of the test's own): its grab is the
-// picture the test drew, and on the X server the screen shows exactly it.
+// picture the test drew, and on the X server the screen shows exactly it,
+// also after the window grew, had a hosted widget over it and was hidden.
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -106,6 +108,54 @@ void RunOnXServer()
     display_test::ExpectScreenShowsWindow(widget, wnd);
 }
 
+// The window draws straight into its widget's backing store: what it drew
+// stays when the store is made anew at another size, when a hosted widget
+// paints into the store over it, and when the window is hidden.
+void RunChangesOnXServer()
+{
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ASSERT_TRUE(AfxWinInit());
+    CProbeWnd wnd;
+    ShowTheWindow(wnd);
+    QWidget* widget = tidemark::window::TopLevelWidget(wnd);
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }));
+    display_test::ExpectScreenShowsWindow(widget, wnd);
+
+    wnd.SetWindowPos(nullptr, 0, 0, 440, 330, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_EQ(GrabWindow(wnd, true).at(205, 105), kYellow) << "drawn through GetDC before the window grew";
+    display_test::ExpectScreenShowsWindow(widget, wnd);
+
+    CProbeWnd child;
+    ASSERT_TRUE(child.CreateChild(WS_VISIBLE, {250, 150, 330, 190}, &wnd));
+    auto* hosted = new QWidget;
+    QPalette green = hosted->palette();
+    green.setColor(QPalette::Window, QColor(0, 160, 0));
+    hosted->setPalette(green);
+    hosted->setAutoFillBackground(true);
+    ASSERT_TRUE(tidemark::window::HostWidget(child, hosted));
+    ASSERT_TRUE(DrainMessages());
+    {
+        CClientDC dc(&wnd);
+        dc.FillSolidRect(0, 200, 60, 20, kRed);  // drawn while the hosted widget shows
+    }
+    ASSERT_TRUE(DrainMessages());
+    display_test::ExpectScreenShowsWindow(widget, wnd);
+    child.DestroyWindow();
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_EQ(GrabWindow(wnd, true).at(5, 205), kRed);
+    display_test::ExpectScreenShowsWindow(widget, wnd);
+
+    wnd.ShowWindow(SW_HIDE);
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_EQ(GrabWindow(wnd, true).at(5, 205), kRed) << "a hidden window keeps its image";
+    wnd.ShowWindow(SW_SHOWNA);
+    ASSERT_TRUE(DrainMessages());
+    ASSERT_TRUE(PumpUntil([&] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }));
+    display_test::ExpectScreenShowsWindow(widget, wnd);
+}
+
 TEST(RealWindow, AChildRunWhoseFilterNamesNoTestFails)
 {
     if (testing_support::IsChildProcess(kChildVariable))
@@ -120,6 +170,15 @@ TEST(RealWindow, OnAnXServer)
 {
     if (testing_support::IsChildProcess(kChildVariable)) {
         RunOnXServer();
+        return;
+    }
+    testing_support::RunThisTestOnChildXServer(kChildVariable);
+}
+
+TEST(RealWindow, KeepsWhatItDrewOnAnXServer)
+{
+    if (testing_support::IsChildProcess(kChildVariable)) {
+        RunChangesOnXServer();
         return;
     }
     testing_support::RunThisTestOnChildXServer(kChildVariable);
