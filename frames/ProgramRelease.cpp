@@ -104,6 +104,8 @@ const ProgramReleaseHooks& GetProgramReleaseHooks() { return Hooks(); }
 
 void SetSecondUiThreadId(DWORD threadId) { g_secondUiThread = threadId; }
 
+void StopProgramCalculations() { Run(Hooks().stopCalculations); }
+
 void ReleaseProgramObjects()
 {
     // A market packet the worker has in hand still writes into the tables.

@@ -31,6 +31,8 @@ bool CallInfoFeed(const uint8_t* packet, int length, std::vector<uint8_t>* answe
 struct ProgramReleaseHooks {
     // The batch calculation: a running scan ends before what it reads goes.
     std::function<void()> batchCalculation;
+    // The scans and the alarm pass stopped and waited for, nothing released.
+    std::function<void()> stopCalculations;
     // The tick-detail grid's shared state.
     std::function<void()> tickDetailState;
     // The chat and trading bindings, the favourites menus, the linked-analysis
@@ -45,6 +47,11 @@ const ProgramReleaseHooks& GetProgramReleaseHooks();
 // The program's second user-interface thread, told to end at release (0:
 // none).
 void SetSecondUiThreadId(DWORD threadId);
+
+// Stops the background calculations (reports, screening, alarms) and waits
+// for their threads: the program's end calls it before it closes the pages
+// and frees the libraries those threads still read.
+void StopProgramCalculations();
 
 // Releases the program-wide objects in a fixed order: stock tables and the
 // drawing library's stores first, then the formula library, the second

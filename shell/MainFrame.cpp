@@ -12,6 +12,7 @@
 #include "core/IniAccess.h"
 #include "core/RunLog.h"
 #include "core/startup/RegisteredMessages.h"
+#include "frames/ProgramRelease.h"
 #include "info/views/DynNewsWnd.h"
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"
@@ -393,6 +394,9 @@ void CMainFrame::OnEndOnRequest()
 
 void CMainFrame::EndProgram()
 {
+    // A report's or screening's threads still compute with the pages'
+    // formulas and the outside libraries freed below: they end first.
+    StopProgramCalculations();
     DestroyTabManager();
     SetMainFrameClosing(1);
     // With the program closing even the last page closes, and every page is saved.

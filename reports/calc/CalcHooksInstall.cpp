@@ -110,5 +110,9 @@ void InstallBatchCalculation()
         ClearConditionGroups();
         ReleaseCalcObjects();
     };
+    release.stopCalculations = [] {
+        EndAlarmScanForExit();
+        EndBatchCalcForExit();
+    };
     SetProgramReleaseHooks(std::move(release));
 }
