@@ -90,6 +90,10 @@ int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
 {
     if (stock == nullptr)
         return -1;
+    // Another stock starts on its own day; a day of a page of several days
+    // keeps its place.
+    if (IsMultiDay() && !m_bDayOfPage && !(m_pStock && m_pStock->m_code == stock->m_code))
+        OnMenuCommand(kOneDayCommand, 0);
     // The overlay the chart went to is overlaid again once the chart goes
     // on to another stock; an overlaid stock the chart goes to waits aside.
     if (m_pPendingStock && !(m_pPendingStock->m_code == stock->m_code))
@@ -212,6 +216,7 @@ void* CCutStockTrend::PastDayRequest(const CStockInfo* info, BYTE serial, short*
 void CCutStockTrend::SetDayOffset(int offset)
 {
     AddStyle(kMultiDayStyle);
+    m_bDayOfPage = true;
     m_nDayOffset = std::min(offset, 0);
     m_bOwnDayKnown = false;
     m_nExtraDays = 0;
@@ -761,12 +766,17 @@ int CCutStockTrend::OnKeyDown(UINT key, UINT, UINT)
         return 1;
     case VK_PRIOR:
     case VK_NEXT: {
-        if (m_pView == nullptr || TestStyle(0x800000 | 0x200000))
+        // A day of a page of several days leaves the paging to its page.
+        if (m_pView == nullptr || TestStyle(kHistoryWindowStyle) || m_bDayOfPage)
             return 0;
         const CStockInfo* next = m_pView->StepStockList(m_pView->GetContextBlock(), key == VK_NEXT);
         if (next == nullptr)
             return 0;
+        // The next stock is shown over as many days as this one was.
+        const int days = ExtraDays();
         OnStockChanged(next);
+        if (days > 0)
+            OnMenuCommand(kDaysCommandBase + days, 0);
         Repaint();
         // A run of presses asks once, after the last.
         m_requestTimer.Start(ViewWindow(), kRequestDelay);

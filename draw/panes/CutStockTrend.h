@@ -32,6 +32,9 @@ class CCutStockTrend : public CCutBase {
 public:
     static constexpr UINT kMultiDayStyle = 0x200000;
     static constexpr UINT kCompactStyle = 0x4000;
+    // "当日分时", and the base of "最近2日" ... (base + extra days).
+    static constexpr UINT kOneDayCommand = 30068;
+    static constexpr UINT kDaysCommandBase = 30146;
 
     CCutStockTrend(const RECT* rect, CQKView* view, const CStockInfo* stock);
 
@@ -250,6 +253,9 @@ private:
     // held yet, counted back from the chart's own last day.
     void AddEarlierDayRequests(const CStockInfo* info, BYTE serial, CPtrArray* packets, CWordArray* lengths) const;
     int m_nDayOffset = 0;
+    // One day of a page of several days (SetDayOffset): the page pages
+    // through the stocks and keeps the day over a stock change.
+    bool m_bDayOfPage = false;
     // A cell's own past day has come (its date is the chart's date).
     bool m_bOwnDayKnown = false;
     void CreateFigures();

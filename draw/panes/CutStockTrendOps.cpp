@@ -28,8 +28,8 @@
 namespace {
 
 constexpr UINT kRemoveOverlays = 28722;   // "删除叠加"
-constexpr UINT kOneDay = 30068;           // "当日分时"
-constexpr UINT kDaysFirst = 30147;        // "最近2日"
+constexpr UINT kOneDay = CCutStockTrend::kOneDayCommand;
+constexpr UINT kDaysFirst = CCutStockTrend::kDaysCommandBase + 1;  // "最近2日"
 constexpr UINT kDaysLast = 30157;
 constexpr UINT kStageStatistics = 28716;  // 阶段统计 of the interval menu
 constexpr UINT kChartMenu = 24300;

@@ -2,7 +2,8 @@
 // logged in on the loopback quote server: Down adds an earlier day, which
 // the chart asks the server for and draws before today; Alt+5 (最近5日) shows
 // five days at once, Up takes the oldest away again and Alt+1 (当日分时)
-// goes back to today alone.
+// goes back to today alone. PgDn pages to the next stock over as many
+// days; a code chosen in the keyboard wizard shows its stock's day alone.
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,23 @@ std::string Shares(const QImage& s, int days)
     return text;
 }
 
-class MultiDayMinuteChartTest : public ConnectedScreenTest {};
+// The right bar's title row: the name of the stock the page shows.
+const QRect kRightTitle(1280 - 226, 95, 226, 22);
+
+class MultiDayMinuteChartTest : public ConnectedScreenTest {
+protected:
+    // 600000's minute chart at the day's last minute, then Down: two days.
+    QImage OpenTwoDays()
+    {
+        [&] { ASSERT_NO_FATAL_FAILURE(ReplayThenMinuteChart(239)); }();
+        const QImage one = GrabUntil(*m_program, [](const QImage& s) { return DrawsDays(s, kPricePlot, 1); }, 30s);
+        EXPECT_TRUE(DrawsDays(one, kPricePlot, 1)) << "no minute chart: " << KeepPicture(one, "multi-day-no-chart.png");
+        m_x->PressKey(m_window->id, XK_Down);
+        const QImage two = GrabUntil(*m_program, [](const QImage& s) { return DrawsDays(s, kPricePlot, 2); }, 30s);
+        EXPECT_TRUE(DrawsDays(two, kPricePlot, 2)) << "two days not drawn: " << Shares(two, 2);
+        return two;
+    }
+};
 
 TEST_F(MultiDayMinuteChartTest, DownAddsAnEarlierDayAndTheDayKeysShowThatManyDays)
 {
@@ -87,6 +104,54 @@ TEST_F(MultiDayMinuteChartTest, DownAddsAnEarlierDayAndTheDayKeysShowThatManyDay
     EXPECT_TRUE(alone(one)) << "当日分时 did not go back to today: " << KeepPicture(one, "multi-day-minute-one.png");
     EXPECT_LT(Differing(one, today, kPricePlot), Differing(four, today, kPricePlot))
         << "the day drawn alone is not today";
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(MultiDayMinuteChartTest, PageDownShowsTheNextStockOverAsManyDays)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    const QImage first = OpenTwoDays();
+    ASSERT_FALSE(HasFailure());
+
+    // PgDn: the next stock of the board, its two days asked for and drawn.
+    m_x->PressKey(m_window->id, XK_Next);
+    const auto nextOverTwo = [&](const QImage& s) {
+        return Differing(first, s, kRightTitle) > 50 && DrawsDays(s, kPricePlot, 2) &&
+               Differing(first, s, kPricePlot) > 1000;
+    };
+    const QImage next = GrabUntil(*m_program, nextOverTwo, 30s);
+    const std::string nextPicture = KeepPicture(next, "multi-day-minute-next-stock.png");
+    ASSERT_GT(Differing(first, next, kRightTitle), 50) << "the page kept its stock: " << nextPicture;
+    EXPECT_TRUE(DrawsDays(next, kPricePlot, 2)) << "the next stock is not drawn over two days: " << Shares(next, 2);
+
+    // PgUp: back to 600000, over two days again.
+    m_x->PressKey(m_window->id, XK_Prior);
+    const auto backOverTwo = [&](const QImage& s) {
+        return Differing(next, s, kRightTitle) > 50 && DrawsDays(s, kPricePlot, 2) &&
+               Differing(first, s, kPricePlot) < Differing(next, s, kPricePlot);
+    };
+    const QImage back = GrabUntil(*m_program, backOverTwo, 30s);
+    EXPECT_TRUE(backOverTwo(back)) << "PgUp did not bring 600000's two days back: " << Shares(back, 2) << " in "
+                                   << KeepPicture(back, "multi-day-minute-back.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(MultiDayMinuteChartTest, AStockChosenInTheWizardShowsItsDayAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    const QImage two = OpenTwoDays();
+    ASSERT_FALSE(HasFailure());
+
+    ASSERT_NO_FATAL_FAILURE(TypeCode(*m_program, *m_window, "600036"));
+    const auto aloneForTheNew = [&](const QImage& s) {
+        return Differing(two, s, kRightTitle) > 50 && ShowsMinuteLine(s) && DrawsDays(s, kPricePlot, 1);
+    };
+    const QImage alone = GrabUntil(*m_program, aloneForTheNew, 30s);
+    const std::string picture = KeepPicture(alone, "multi-day-minute-typed-stock.png");
+    ASSERT_GT(Differing(two, alone, kRightTitle), 50) << "the page kept its stock: " << picture;
+    EXPECT_TRUE(DrawsDays(alone, kPricePlot, 1)) << "the chosen stock is not drawn alone: " << Shares(alone, 1);
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

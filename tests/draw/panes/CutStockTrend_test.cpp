@@ -395,6 +395,46 @@ TEST_F(TrendPaneTest, FewerDaysDropTheOldestAndKeepTheRest)
     EXPECT_TRUE(PastDayOffsets(packets, lengths).empty());
 }
 
+// Another stock starts on its own day alone: the earlier days of the old
+// one go and none is asked for; the same stock again keeps the days, and a
+// day of a page of several days keeps its day whatever the stock.
+TEST_F(TrendPaneTest, AnotherStockLeavesTheDaysUnlessTheChartIsADayOfAPage)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    pane.SetTradingDate(20220302);
+    EXPECT_EQ(pane.OnMenuCommand(30148, 0), 1);  // 最近3日
+    const int P = pane.PointsPerDay();
+    const std::vector<uint8_t> yesterday = HistoryDay(pane, 20220301, 10300, P);
+    pane.OnAnswer(yesterday.data(), static_cast<int>(yesterday.size()));
+    ASSERT_EQ(pane.Series().PastDays().size(), 1u);
+    pane.OnStockChanged(&stock);
+    EXPECT_EQ(pane.ExtraDays(), 2) << "the same stock keeps its days";
+
+    CStockInfo other;
+    other.CopyFrom(&stock);
+    other.m_code.Set(0x1101, "600004");
+    pane.OnStockChanged(&other);
+    EXPECT_FALSE(pane.IsMultiDay());
+    EXPECT_EQ(pane.ExtraDays(), 0);
+    EXPECT_TRUE(pane.Series().PastDays().empty());
+    EXPECT_EQ(pane.ChartName(), CString("分时"));
+    CStockInfo* asked = nullptr;
+    short length = 0;
+    CPtrArray packets;
+    CWordArray lengths;
+    EXPECT_EQ(ReturnedType(pane.MakeRequest(&asked, 7, &length, 0, nullptr, &packets, &lengths)), 0x0301);
+    EXPECT_TRUE(PastDayOffsets(packets, lengths).empty()) << "no earlier day for the new stock";
+
+    CCutStockTrend cell(&kRect, nullptr, &stock);
+    cell.SetDayOffset(-2);
+    cell.OnStockChanged(&other);
+    EXPECT_TRUE(cell.IsMultiDay());
+    EXPECT_EQ(cell.DayOffset(), -2);
+    EXPECT_EQ(ReturnedType(cell.MakeRequest(&asked, 8, &length, 0, nullptr, &packets, &lengths)), 0x0304)
+        << "the cell asks for its own past day";
+    PastDayOffsets(packets, lengths);
+}
+
 TEST_F(TrendPaneTest, MultiDayChartShowsThePastDaysBeforeToday)
 {
     CCutStockTrend pane(&kRect, nullptr, &stock);
