@@ -266,7 +266,10 @@ TEST_F(ToolsMenuTest, TheStockCalculatorWorksOutTypedTrades)
     typeInto(198, 48, 50, "11");
     ASSERT_FALSE(HasFatalFailure());
     Click(at, 3 + (6 + 28) * 3 / 2, 20 + (176 + 7) * 3 / 2);  // 计算
-    const auto worked = [&](const QImage& s) { return figure(s, 198, 64) == "10055.000"; };
+    // The fields are set one after another: every figure read has come.
+    const auto worked = [&](const QImage& s) {
+        return figure(s, 198, 64) == "10055.000" && figure(s, 198, 92) == "8.80%" && figure(s, 76, 78) == "10939.500";
+    };
     const QImage shown = GrabUntil(*m_program, worked, 30s);
     const std::string picture = KeepPicture(shown, "invest-typed.png");
     EXPECT_EQ(figure(shown, 198, 64), "10055.000") << "投入资金 in " << picture;
