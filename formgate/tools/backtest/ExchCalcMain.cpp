@@ -1,6 +1,7 @@
 #include "formgate/tools/backtest/ExchCalcMain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -598,13 +599,25 @@ int StopExchTest()
 
 namespace {
 
+// A lane's room holds this where the host wrote nothing, so that only what
+// it wrote is cleared after each request: the room is many times the bars.
+// A quiet NaN no calculation makes; read as an invalid value.
+constexpr uint64_t kUnwrittenBits = 0x7FF8'0000'DEAD'BEEFULL;
+
+bool Unwritten(double value) { return std::bit_cast<uint64_t>(value) == kUnwrittenBits; }
+
 // The series' room and what the host fills, for one request.
 struct HostSeries {
-    explicit HostSeries(int capacity, std::vector<CalcValue> (&room)[3]) : main(room[0]), first(room[1]), second(room[2])
+    // `kept`: the room is a lane's, unwritten between requests (Clear).
+    HostSeries(int capacity, std::vector<CalcValue> (&room)[3], bool kept)
+        : main(room[0]), first(room[1]), second(room[2])
     {
         for (std::vector<CalcValue>* buffer : {&main, &first, &second}) {
             // Every value starts invalid: a series the host does not fill keeps them.
-            buffer->assign(static_cast<size_t>(capacity), CalcValue{});
+            if (!kept)
+                buffer->assign(static_cast<size_t>(capacity), CalcValue{});
+            else if (buffer->size() != static_cast<size_t>(capacity))
+                buffer->assign(static_cast<size_t>(capacity), CalcValue{std::bit_cast<double>(kUnwrittenBits)});
         }
         record[1] = record[2] = firstCount = secondCount = capacity;
         results.mainRecord = record;
@@ -621,6 +634,24 @@ struct HostSeries {
     int32_t firstCount = 0;
     int32_t secondCount = 0;
     TradingTestResults results;
+
+    // A kept room unwritten again. The host writes a series from its first
+    // value on and gives the count written; a count left at the room's is
+    // the whole room only when the first value was written.
+    void Clear()
+    {
+        const auto clear = [](std::vector<CalcValue>& buffer, int32_t count) {
+            const auto room = static_cast<int32_t>(buffer.size());
+            const int32_t written = count >= 0 && count < room ? count
+                                    : !buffer.empty() && !Unwritten(buffer.front().value) ? room
+                                                                                         : 0;
+            for (int32_t i = 0; i < written; ++i)
+                buffer[static_cast<size_t>(i)].value = std::bit_cast<double>(kUnwrittenBits);
+        };
+        clear(main, record[2]);
+        clear(first, firstCount);
+        clear(second, secondCount);
+    }
 };
 
 }  // namespace
@@ -669,8 +700,10 @@ bool TakeHostSeries(const TradingTestRequest& request, const HostSeries& series,
         // A series the host did not fill keeps the invalid values it was given.
         const int n = std::clamp(count, 0, bars);
         to.resize(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            to[static_cast<size_t>(i)] = from[static_cast<size_t>(i)].value;
+        for (int i = 0; i < n; ++i) {
+            const double value = from[static_cast<size_t>(i)].value;
+            to[static_cast<size_t>(i)] = Unwritten(value) ? kInvalidValue : value;
+        }
     };
     copy(series.main, bars, data.line);
     copy(series.first, series.firstCount, data.first);
@@ -689,7 +722,7 @@ int CExchCalcMain::Evaluate(const StockCode& code, ExchStockData& data)
         return 1;
     const int capacity = SeriesCapacity();
     std::vector<CalcValue> room[3];
-    HostSeries series(capacity, room);
+    HostSeries series(capacity, room, false);
     StockCode stock = code;
     TradingTestRequest request;
     FillRequest(request);
@@ -711,7 +744,7 @@ int CExchCalcMain::Evaluate(const StockCode& code, ExchStockData& data)
 int CExchCalcMain::EvaluateOnLane(ExchHostLane& lane, const StockCode& code, ExchStockData& data)
 {
     const int capacity = SeriesCapacity();
-    HostSeries series(capacity, lane.series);
+    HostSeries series(capacity, lane.series, true);
     StockCode stock = code;
     TradingTestRequest request;
     FillRequest(request);
@@ -719,12 +752,21 @@ int CExchCalcMain::EvaluateOnLane(ExchHostLane& lane, const StockCode& code, Exc
     request.results = &series.results;
     request.params = data.params.data();
     request.paramCount = static_cast<int32_t>(data.params.size());
-    if (const int answer = lane.lanes.run(lane.handle, &request))
+    const int answer = lane.lanes.run(lane.handle, &request);
+    try {
+        if (answer == 0) {
+            data.code = code;
+            // The record kept this stock's bars from the combination before, on this thread.
+            std::shared_ptr<const std::vector<KLineRecord>> kept = data.bars;
+            TakeHostSeries(request, series, capacity, kept, data);
+        }
+    } catch (...) {
+        series.Clear();
+        throw;
+    }
+    series.Clear();
+    if (answer != 0)
         return answer;
-    data.code = code;
-    // The record kept this stock's bars from the combination before, on this thread.
-    std::shared_ptr<const std::vector<KLineRecord>> kept = data.bars;
-    TakeHostSeries(request, series, capacity, kept, data);
     // The divisor was asked once for the test (HostDivisor) and left in the record.
     return 0;
 }
