@@ -601,7 +601,9 @@ namespace {
 
 // A lane's room holds this where the host wrote nothing, so that only what
 // it wrote is cleared after each request: the room is many times the bars.
-// A quiet NaN no calculation makes; read as an invalid value.
+// A quiet NaN no calculation makes. The host writes a series from its first
+// value on: a series whose first value is unwritten was not filled, and
+// reads as invalid values.
 constexpr uint64_t kUnwrittenBits = 0x7FF8'0000'DEAD'BEEFULL;
 
 bool Unwritten(double value) { return std::bit_cast<uint64_t>(value) == kUnwrittenBits; }
@@ -700,10 +702,12 @@ bool TakeHostSeries(const TradingTestRequest& request, const HostSeries& series,
         // A series the host did not fill keeps the invalid values it was given.
         const int n = std::clamp(count, 0, bars);
         to.resize(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const double value = from[static_cast<size_t>(i)].value;
-            to[static_cast<size_t>(i)] = Unwritten(value) ? kInvalidValue : value;
+        if (n > 0 && count >= static_cast<int32_t>(from.size()) && Unwritten(from.front().value)) {
+            std::fill(to.begin(), to.end(), kInvalidValue);
+            return;
         }
+        for (int i = 0; i < n; ++i)
+            to[static_cast<size_t>(i)] = from[static_cast<size_t>(i)].value;
     };
     copy(series.main, bars, data.line);
     copy(series.first, series.firstCount, data.first);
