@@ -65,7 +65,7 @@ protected:
             stocks.push_back({"60000" + std::to_string(k), other});
         }
         AddStocks(stocks);
-        AddFormula("DEV", 1, "GAP:CLOSE-MA(CLOSE,N);");
+        AddFormula("DEV", 1, "GAP:CLOSE-MA(CLOSE,N);SLOW:CLOSE-MA(CLOSE,2*N);");
         CValue* entry = nullptr;
         ASSERT_TRUE(LookupFormula(m_formulas, "DEV", 1, entry));
         formula = entry->GetFormula();
@@ -103,8 +103,8 @@ protected:
     }
 
     // An optimisation of the formula over N 2..4 from the tenth bar, the
-    // line crossing above 0 a buy, on the given stocks.
-    void Configure(const std::vector<const char*>& codes)
+    // line crossing above the operand (0, or a line) a buy, on the given stocks.
+    void Configure(const std::vector<const char*>& codes, const char* operand = "0")
     {
         engine = std::make_unique<CExchCalcMain>();
         engine->SetNotifyTarget(host.m_hWnd, RWM_COMPILE_DATA);
@@ -116,7 +116,7 @@ protected:
         buy.testDays = 100;
         buy.line = "GAP";
         buy.condition.op = kExchCrossUp;
-        buy.condition.first = "0";
+        buy.condition.first = operand;
         engine->ApplySettings(buy);
         ExchMarketSet market;
         for (const char* text : codes) {
@@ -168,17 +168,18 @@ TEST_F(TradingTestEngineTest, EachCombinationIsEvaluatedByThePageFrameWithItsOwn
 
 // The frame's lanes evaluate on the engine's threads side by side, each
 // with the combination's own values: every run, stock run and trade is the
-// one the frame's own thread gives, evaluating one stock after the other.
+// one the frame's own thread gives, evaluating one stock after the other;
+// with a number as the operand (no operand line) and with a line.
 TEST_F(TradingTestEngineTest, AnOptimisationOnTheFramesLanesTradesAsOnTheFramesOwnThread)
 {
     const std::vector<const char*> codes = {"600001", "600002", "600003", "600004", "600005", "600006"};
-    for (const int single : {1, 0}) {
+    for (const auto& [single, operand] : {std::pair{1, "0"}, std::pair{0, "0"}, std::pair{1, "SLOW"}}) {
         std::vector<std::unique_ptr<ExchParamRun>> ended[2];
         std::vector<std::string> notices[2];
         for (const bool lanes : {false, true}) {
             host.lanes = lanes;
             host.evaluationsHere = 0;
-            Configure(codes);
+            Configure(codes, operand);
             ExchMarketSet market = engine->Settings().market;
             market.singleStock = single;
             engine->ApplySettings(market);
@@ -194,11 +195,11 @@ TEST_F(TradingTestEngineTest, AnOptimisationOnTheFramesLanesTradesAsOnTheFramesO
                 ended[lanes].push_back(engine->RunAt(i)->Clone());
             // The lanes leave the frame's thread only the test's own questions.
             if (lanes)
-                EXPECT_EQ(host.evaluationsHere, 0) << single;
+                EXPECT_EQ(host.evaluationsHere, 0) << single << operand;
             else
-                EXPECT_EQ(host.evaluationsHere, 40 * 6) << single;
+                EXPECT_EQ(host.evaluationsHere, 40 * 6) << single << operand;
         }
-        const std::string at = "single " + std::to_string(single);
+        const std::string at = "single " + std::to_string(single) + " " + operand;
         EXPECT_EQ(notices[1], notices[0]) << at;
         ASSERT_EQ(ended[0].size(), 40U) << at;
         ASSERT_EQ(ended[1].size(), ended[0].size()) << at;
