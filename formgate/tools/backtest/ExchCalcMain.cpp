@@ -599,11 +599,11 @@ int StopExchTest()
 
 namespace {
 
-// A lane's room holds this where the host wrote nothing, so that only what
-// it wrote is cleared after each request: the room is many times the bars.
-// A quiet NaN no calculation makes. The host writes a series from its first
-// value on: a series whose first value is unwritten was not filled, and
-// reads as invalid values.
+// A lane's room is not made invalid for every request: it is many times the
+// bars. The host writes a series from its first value on and answers the
+// count written, so a series left at the room's count whose first value
+// still holds this mark (a quiet NaN no calculation makes) was not filled;
+// only the first values are marked again after each request.
 constexpr uint64_t kUnwrittenBits = 0x7FF8'0000'DEAD'BEEFULL;
 
 bool Unwritten(double value) { return std::bit_cast<uint64_t>(value) == kUnwrittenBits; }
@@ -637,22 +637,12 @@ struct HostSeries {
     int32_t secondCount = 0;
     TradingTestResults results;
 
-    // A kept room unwritten again. The host writes a series from its first
-    // value on and gives the count written; a count left at the room's is
-    // the whole room only when the first value was written.
+    // A kept room ready for the next request.
     void Clear()
     {
-        const auto clear = [](std::vector<CalcValue>& buffer, int32_t count) {
-            const auto room = static_cast<int32_t>(buffer.size());
-            const int32_t written = count >= 0 && count < room ? count
-                                    : !buffer.empty() && !Unwritten(buffer.front().value) ? room
-                                                                                         : 0;
-            for (int32_t i = 0; i < written; ++i)
-                buffer[static_cast<size_t>(i)].value = std::bit_cast<double>(kUnwrittenBits);
-        };
-        clear(main, record[2]);
-        clear(first, firstCount);
-        clear(second, secondCount);
+        for (std::vector<CalcValue>* buffer : {&main, &first, &second})
+            if (!buffer->empty())
+                buffer->front().value = std::bit_cast<double>(kUnwrittenBits);
     }
 };
 
@@ -682,30 +672,40 @@ namespace {
 
 // The host's answer into the stock's record: the bars (kept when the same
 // as the ones `kept` holds) and the three series; false without bars.
+// The bars the host answered, in the test period.
+int AnsweredBars(const TradingTestRequest& request, const HostSeries& series, int capacity)
+{
+    return request.firstBar ? std::clamp(series.record[2], 0, capacity) : 0;
+}
+
+// The bars held are the ones the host answered.
+bool SameBars(const std::shared_ptr<const std::vector<KLineRecord>>& held, const TradingTestRequest& request, int bars)
+{
+    return held && bars > 0 && static_cast<int>(held->size()) == bars &&
+           std::memcmp(&held->front(), request.firstBar, sizeof(KLineRecord)) == 0 &&
+           std::memcmp(&held->back(), request.firstBar + bars - 1, sizeof(KLineRecord)) == 0;
+}
+
 bool TakeHostSeries(const TradingTestRequest& request, const HostSeries& series, int capacity,
                     std::shared_ptr<const std::vector<KLineRecord>>& kept, ExchStockData& data)
 {
-    const int bars = std::clamp(series.record[2], 0, capacity);
-    if (!request.firstBar || bars == 0) {
+    const int bars = AnsweredBars(request, series, capacity);
+    if (bars == 0) {
         data.bars.reset();
         return false;
     }
-    const auto same = [&](const std::vector<KLineRecord>& held) {
-        return static_cast<int>(held.size()) == bars &&
-               std::memcmp(&held.front(), request.firstBar, sizeof(KLineRecord)) == 0 &&
-               std::memcmp(&held.back(), request.firstBar + bars - 1, sizeof(KLineRecord)) == 0;
-    };
-    if (!kept || !same(*kept))
+    if (!SameBars(kept, request, bars))
         kept = std::make_shared<const std::vector<KLineRecord>>(request.firstBar, request.firstBar + bars);
     data.bars = kept;
     const auto copy = [bars](const std::vector<CalcValue>& from, int32_t count, std::vector<double>& to) {
         // A series the host did not fill keeps the invalid values it was given.
         const int n = std::clamp(count, 0, bars);
-        to.resize(static_cast<size_t>(n));
         if (n > 0 && count >= static_cast<int32_t>(from.size()) && Unwritten(from.front().value)) {
-            std::fill(to.begin(), to.end(), kInvalidValue);
+            // Read as invalid values, as every value past a series' end is.
+            to.clear();
             return;
         }
+        to.resize(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             to[static_cast<size_t>(i)] = from[static_cast<size_t>(i)].value;
     };
@@ -760,9 +760,17 @@ int CExchCalcMain::EvaluateOnLane(ExchHostLane& lane, const StockCode& code, Exc
     try {
         if (answer == 0) {
             data.code = code;
-            // The record kept this stock's bars from the combination before, on this thread.
+            // The record kept this stock's bars from the combination before,
+            // on this thread. Else the first thread to evaluate the stock
+            // keeps them for all: its trade lists are laid over equal ones
+            // by the bars' address.
             std::shared_ptr<const std::vector<KLineRecord>> kept = data.bars;
-            TakeHostSeries(request, series, capacity, kept, data);
+            if (SameBars(kept, request, AnsweredBars(request, series, capacity))) {
+                TakeHostSeries(request, series, capacity, kept, data);
+            } else {
+                std::lock_guard lock(m_barsLock);
+                TakeHostSeries(request, series, capacity, m_bars[CodeKey(code)], data);
+            }
         }
     } catch (...) {
         series.Clear();

@@ -318,6 +318,7 @@ private:
     bool m_editable = true;
     std::map<uint64_t, CString> m_names;  // by code, for the test running
     std::map<uint64_t, std::shared_ptr<const std::vector<KLineRecord>>> m_bars;
+    std::mutex m_barsLock;  // the threads' first evaluation of a stock ahead
     std::atomic<int> m_state{kExchIdle};
     const TradingTestLanes* m_hostLanes = nullptr;   // of the running optimisation
     std::shared_ptr<ExchRunControl> m_control;       // the test started last
