@@ -221,10 +221,11 @@ void RunEngine(CExchCalcMain& engine)
 {
     StartExchTest(&engine);
     while (engine.State() != kExchIdle) {
-        // The host's answers are sent to this thread.
+        // The host's answers are sent to this thread, which answers them at
+        // once as a window thread would.
         MSG msg;
         ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        ::Sleep(5);  // the waiting costs the engine no processor time
+        ::Sleep(1);  // the waiting costs the engine no processor time
     }
 }
 
