@@ -4,7 +4,9 @@
 // formula parameters on a worker thread, applies the trading rules, keeps one
 // ExchParamRun per combination with its statistics, and reports to a window
 // with "Compile Data" (codes below). The host evaluates the formula for each
-// stock ("Compile Data" 66); the engine reads no history file itself.
+// stock ("Compile Data" 66 on its window's thread, or through the lanes it
+// answers 73 with on the engine's own threads); the engine reads no history
+// file itself.
 //
 // Threads: StartExchTest returns as soon as the worker exists; the worker's
 // notifications are SendMessage'd, so handlers run on the user-interface
