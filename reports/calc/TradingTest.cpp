@@ -15,6 +15,7 @@
 #include "formula/engine/ConditionRecords.h"
 #include "formula/engine/DataSource.h"
 #include "formula/engine/Expression.h"
+#include "formula/engine/HostAnswerMemo.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/NumericValue.h"
 #include "formula/engine/SharedRecords.h"
@@ -146,11 +147,13 @@ int TradingTestCalc(TradingTestRequest* request, bool fresh)
     return kTradingTestCopyRefused;
 }
 
-// One thread's trading test: its own context, the formula compiled once.
+// One thread's trading test: its own context, the formula compiled once,
+// and the host's answers about each stock kept for the test.
 struct TradingTestLane {
     BatchCalcContext context;
     CString formulaName;
     uint8_t formulaType = 0;
+    HostAnswerMemo answers;
 };
 
 // The other lanes and the user-interface thread ask the host beside this one.
@@ -199,6 +202,7 @@ int RunOnLane(void* opened, TradingTestRequest* request)
         return kTradingTestNoLine;
     CalcContextScope scope(lane->context);
     const SharedAnswersScope shared;
+    const HostAnswerMemoScope memo(lane->answers);
     return TradingTestCalc(request, false);
 }
 

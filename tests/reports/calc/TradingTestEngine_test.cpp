@@ -5,10 +5,13 @@
 // An optimisation evaluates through the frame's lanes (code 73) on every
 // core, and trades as the frame's own thread makes it trade.
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/tools/backtest/ExchCalcMain.h"
+#include "formula/engine/HostLink.h"
 #include "formula/engine/NumericValue.h"
 #include "formula/engine/SymbolMap.h"
 #include "tests/formgate/ExchRunCompare.h"
@@ -47,6 +50,22 @@ private:
         return 0;
     }
     CQKChildFrame& m_frame;
+};
+
+// The program's answers about a stock (its finance block, its ex-rights
+// list), counted.
+class CountedAnswers : public FinanceBlockHost {
+public:
+    CountedAnswers() : FinanceBlockHost(7) {}
+    int asked = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == RWM_COMPILE_DATA && (wParam == COMPILE_DATA_FINANCE || wParam == COMPILE_DATA_INT_LIST))
+            ++asked;
+        return FinanceBlockHost::WindowProc(message, wParam, lParam);
+    }
 };
 
 class TradingTestEngineTest : public ScreeningFixture {
@@ -169,16 +188,24 @@ TEST_F(TradingTestEngineTest, EachCombinationIsEvaluatedByThePageFrameWithItsOwn
 // The frame's lanes evaluate on the engine's threads side by side, each
 // with the combination's own values: every run, stock run and trade is the
 // one the frame's own thread gives, evaluating one stock after the other;
-// with a number as the operand (no operand line) and with a line.
+// with a number as the operand (no operand line) and with a line. Each lane
+// asks the program about a stock once, not at every evaluation.
 TEST_F(TradingTestEngineTest, AnOptimisationOnTheFramesLanesTradesAsOnTheFramesOwnThread)
 {
     const std::vector<const char*> codes = {"600001", "600002", "600003", "600004", "600005", "600006"};
+    CountedAnswers answers;
+    answers.values = {{"600001", 5.0f}, {"600003", 7.0f}};
+    ASSERT_TRUE(answers.CreateEx(0, nullptr, "answers", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    const HWND previous = GetDataRequestTarget();
+    SetDataRequestTarget(answers.m_hWnd);
+    const auto lanesAtMost = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     for (const auto& [single, operand] : {std::pair{1, "0"}, std::pair{0, "0"}, std::pair{1, "SLOW"}}) {
         std::vector<std::unique_ptr<ExchParamRun>> ended[2];
         std::vector<std::string> notices[2];
         for (const bool lanes : {false, true}) {
             host.lanes = lanes;
             host.evaluationsHere = 0;
+            answers.asked = 0;
             Configure(codes, operand);
             ExchMarketSet market = engine->Settings().market;
             market.singleStock = single;
@@ -194,10 +221,13 @@ TEST_F(TradingTestEngineTest, AnOptimisationOnTheFramesLanesTradesAsOnTheFramesO
             for (int i = 0; i < engine->RunCount(); ++i)
                 ended[lanes].push_back(engine->RunAt(i)->Clone());
             // The lanes leave the frame's thread only the test's own questions.
-            if (lanes)
+            if (lanes) {
                 EXPECT_EQ(host.evaluationsHere, 0) << single << operand;
-            else
+                EXPECT_LE(answers.asked, 2 * 6 * lanesAtMost) << single << operand;
+            } else {
                 EXPECT_EQ(host.evaluationsHere, 40 * 6) << single << operand;
+                EXPECT_GE(answers.asked, 40 * 6) << single << operand;
+            }
         }
         const std::string at = "single " + std::to_string(single) + " " + operand;
         EXPECT_EQ(notices[1], notices[0]) << at;
@@ -213,6 +243,8 @@ TEST_F(TradingTestEngineTest, AnOptimisationOnTheFramesLanesTradesAsOnTheFramesO
     }
     // The formula's own value is the test's to give back.
     EXPECT_EQ(CNumericValue::FromValue(formula->GetParams()->GetOrderAt(0))->GetValue(nullptr), 41);
+    SetDataRequestTarget(previous);
+    answers.DestroyWindow();
 }
 
 }  // namespace
