@@ -5,8 +5,11 @@
 // - BM_EngineOptimisation: 10,000 combinations (N 1..100 x M 0..99) x 50
 //   stocks x 1,000 bars, single-stock test. /0: an evaluation that may run
 //   on any thread, so whole combinations are evaluated and walked on every
-//   core; /1: the host's way, the engine's worker evaluating one stock after
-//   the other and its walk pool on the other cores.
+//   core; /1: the program's way, the engine as it stands with a host window
+//   that answers 73 with lanes, each thread evaluating through its own (the
+//   request, the host's series buffers and their copies included); /2: a
+//   host without lanes, the engine's worker evaluating one stock after the
+//   other and its walk pool on the other cores.
 // - BM_PlainOptimisation: the same combinations in a loop on every core.
 // - BM_HostEvaluationAlone: only the lines of those combinations, on one
 //   thread, as the host computes them one after the other: the floor of
@@ -30,11 +33,16 @@
 #include "core/KLineRecord.h"
 #include "core/StockInfo.h"
 #include "formgate/tools/backtest/ExchCalcMain.h"
+#include "formgate/entry/FormgateGlobals.h"
 #include "formula/engine/CalcValue.h"
 #include "formula/engine/Expression.h"
+#include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/NumericValue.h"
+#include "formula/engine/ScreeningRecords.h"
 #include "formula/engine/SymbolMap.h"
 #include "platform/base/Thread.h"
+#include "platform/window/WinApp.h"
+#include "platform/window/Window.h"
 
 namespace {
 
@@ -126,6 +134,52 @@ private:
     bool m_oneThread;
 };
 
+// The program's host as the engine meets it: code 73 answered with lanes
+// that evaluate the same line on the calling thread, 68 with the divisor.
+struct HostLane {
+    std::vector<double> line;
+};
+
+const Market*& LaneMarket()
+{
+    static const Market* market = nullptr;
+    return market;
+}
+
+int RunLane(void* opened, TradingTestRequest* request)
+{
+    auto& lane = *static_cast<HostLane*>(opened);
+    const Market& market = *LaneMarket();
+    const size_t s = static_cast<size_t>(std::atoi(request->stock->GetCode().GetString()) - 600000);
+    const std::vector<KLineRecord>& bars = *market.bars[s];
+    Line(bars, static_cast<int>(request->params[0]), request->params[1], lane.line);
+    TradingTestResults& results = *request->results;
+    const auto n = static_cast<int32_t>(lane.line.size());
+    if (results.mainRecord[2] < n)
+        return 1;
+    // Copied into the caller's buffer as the program copies the formula's line.
+    for (int32_t i = 0; i < n; ++i)
+        results.main[i].value = lane.line[static_cast<size_t>(i)];
+    results.mainRecord[2] = n;
+    request->firstBar = bars.data();
+    return 0;
+}
+
+const TradingTestLanes kLanes{[](const TradingTestRequest*) -> void* { return new HostLane; }, &RunLane,
+                              [](void* lane) { delete static_cast<HostLane*>(lane); }};
+
+class LaneHost : public CWnd {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != GetFormulaMessages().compileData)
+            return CWnd::WindowProc(message, wParam, lParam);
+        if (wParam == COMPILE_DATA_EXCH_CALC_LANES)
+            return reinterpret_cast<LRESULT>(&kLanes);
+        return wParam == COMPILE_DATA_MARKET_PRICE_UNIT ? kDivisor : 0;
+    }
+};
+
 CNumericValue* Param(double value, double min, double max)
 {
     auto* param = new CNumericValue;
@@ -136,7 +190,7 @@ CNumericValue* Param(double value, double min, double max)
     return param;
 }
 
-void SetUp(BenchEngine& engine, CExpression& formula, const Market& market, bool single, bool optimise)
+void SetUp(CExchCalcMain& engine, CExpression& formula, const Market& market, bool single, bool optimise)
 {
     engine.SetFormula(&formula);
     ExchShared().feeRate = kFee;
@@ -163,11 +217,16 @@ void SetUp(BenchEngine& engine, CExpression& formula, const Market& market, bool
     engine.ApplySettings(optimize);
 }
 
-void RunEngine(BenchEngine& engine)
+void RunEngine(CExchCalcMain& engine)
 {
     StartExchTest(&engine);
-    while (engine.State() != kExchIdle)
-        ::Sleep(5);  // the waiting costs the engine no processor time
+    while (engine.State() != kExchIdle) {
+        // The host's answers are sent to this thread, which answers them at
+        // once as a window thread would.
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        ::Sleep(1);  // the waiting costs the engine no processor time
+    }
 }
 
 void BM_EngineOptimisation(benchmark::State& state)
@@ -176,17 +235,33 @@ void BM_EngineOptimisation(benchmark::State& state)
     CExpression formula;
     formula.AddParameter("N", Param(10, 1, 100));
     formula.AddParameter("M", Param(0, 0, 99));
+    const int64_t way = state.range(0);
+    LaneHost host;
+    if (way == 1) {
+        AfxWinInit();
+        LaneMarket() = &market;
+        host.CreateEx(0, nullptr, "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+        SetFormgateHostWindow(host.m_hWnd);
+    }
     double profit = 0;
     for (auto _ : state) {
-        BenchEngine engine(market, state.range(0) != 0);
-        SetUp(engine, formula, market, true, true);
-        RunEngine(engine);
+        std::unique_ptr<CExchCalcMain> engine;
+        if (way == 1)
+            engine = std::make_unique<CExchCalcMain>();
+        else
+            engine = std::make_unique<BenchEngine>(market, way == 2);
+        SetUp(*engine, formula, market, true, true);
+        RunEngine(*engine);
         profit = 0;
-        for (int i = 0; i < engine.RunCount(); ++i)
-            profit += engine.RunAt(i)->total.netProfit;
-        state.counters["runs"] = engine.RunCount();
+        for (int i = 0; i < engine->RunCount(); ++i)
+            profit += engine->RunAt(i)->total.netProfit;
+        state.counters["runs"] = engine->RunCount();
     }
     state.counters["profit"] = profit;
+    if (way == 1) {
+        SetFormgateHostWindow(nullptr);
+        host.DestroyWindow();
+    }
 }
 
 // One stock by the same rules, single-stock: the plain form.
@@ -344,7 +419,7 @@ void BM_PlainWholeMarket(benchmark::State& state)
     state.counters["profit"] = profit;
 }
 
-BENCHMARK(BM_EngineOptimisation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_EngineOptimisation)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PlainOptimisation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_HostEvaluationAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_EngineWholeMarket)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -58,6 +58,8 @@ struct CalcHooks {
     std::function<int(const CalcJobSlots& slots)> runBatch;
     std::function<void()> stopBatch;
     std::function<LRESULT(void* request, const CalcJobSlots& slots)> evaluate;
+    // The same evaluation on any thread (TradingTestLanes), or null.
+    std::function<const void*()> evaluateLanes;
     std::function<void()> releaseBuffers;
     // The selected-stock list of a range list (mode 0), when the block
     // subsystem installs one; otherwise the frame collects the user blocks

@@ -52,6 +52,7 @@ enum : WPARAM {
     kCodeAlarmListShow = 41,
     kCodeAlarmSettings = 42,
     kCodeEvaluate = 66,
+    kCodeEvaluateLanes = 73,
     kCodeStocksOfRanges = 67,
     kCodeReportForStock = 70,
     kCodeCancelProgress = 72,
@@ -561,6 +562,8 @@ LRESULT CQKChildFrame::OnCalcRequest(WPARAM code, LPARAM data)
         return 0;
     case kCodeEvaluate:
         return Hooks().evaluate ? Hooks().evaluate(reinterpret_cast<void*>(data), {this, nullptr, nullptr}) : 0;
+    case kCodeEvaluateLanes:
+        return Hooks().evaluateLanes ? reinterpret_cast<LRESULT>(Hooks().evaluateLanes()) : 0;
     case kCodeStocksOfRanges:
         return data ? reinterpret_cast<LRESULT>(BuildStockListFromBlocks(reinterpret_cast<const CPtrArray*>(data), 0))
                     : 0;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/StockInfo.h"
+#include "formula/engine/HostAnswerMemo.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/HostWindow.h"
 #include "formula/engine/LibraryGlobals.h"
@@ -13,6 +16,21 @@
 IMPLEMENT_DYNCREATE(CQKDataSource, CObject)
 
 namespace {
+
+thread_local HostAnswerMemo* t_answerMemo = nullptr;
+
+static_assert(std::tuple_size_v<decltype(HostAnswerMemo::Stock::finance)> == kFinanceBlockWords);
+
+// The calling thread's memo entry of the stock; null without a memo.
+HostAnswerMemo::Stock* MemoOf(const StockCode* stock)
+{
+    if (!t_answerMemo || !stock)
+        return nullptr;
+    uint64_t key = 0;
+    std::memcpy(&key, stock, std::min(sizeof key, sizeof *stock));
+    return &t_answerMemo->stocks[key];
+}
+
 
 // Field offsets of the 40-byte bar record.
 constexpr int kBarDate = 0;
@@ -254,12 +272,28 @@ int CQKDataSource::LoadBars(const KLineRecord* bars, int32_t count, int32_t volu
     }
 
     if (TestRootFlags(kSourceExRights)) {
-        const HostAnswerTurn turn;
-        const auto* list = reinterpret_cast<const HostPointerList*>(SendHostRequest(&m_request->stock, COMPILE_DATA_INT_LIST));
-        if (list) {
+        const auto take = [this](void* const* data, int32_t count) {
             m_exRights.RemoveAll();
-            for (int32_t i = 0; list->data && i < list->count; ++i)
-                m_exRights.Add(list->data[i]);
+            for (int32_t i = 0; data && i < count; ++i)
+                m_exRights.Add(data[i]);
+        };
+        HostAnswerMemo::Stock* kept = MemoOf(&m_request->stock);
+        if (kept && kept->exRightsAsked) {
+            // No answer leaves the list as it was, as when asked.
+            if (kept->exRightsAnswered)
+                take(kept->exRights.data(), static_cast<int32_t>(kept->exRights.size()));
+        } else {
+            const HostAnswerTurn turn;
+            const auto* list = reinterpret_cast<const HostPointerList*>(SendHostRequest(&m_request->stock, COMPILE_DATA_INT_LIST));
+            if (list)
+                take(list->data, list->count);
+            if (kept) {
+                kept->exRightsAsked = true;
+                kept->exRightsAnswered = list != nullptr;
+                kept->exRights.clear();
+                for (int32_t i = 0; list && list->data && i < list->count; ++i)
+                    kept->exRights.push_back(list->data[i]);
+            }
         }
     }
     if (TestRootFlags(kSourceFinance))
@@ -408,12 +442,25 @@ void CQKDataSource::AttachIndexSource(CQKDataSource* base)
 
 void CQKDataSource::LoadFinanceBlock(const StockCode* stock)
 {
+    HostAnswerMemo::Stock* kept = MemoOf(stock);
+    if (kept && kept->financeAsked) {
+        if (kept->financeAnswered)
+            std::memcpy(m_finance, kept->finance.data(), sizeof m_finance);
+        else
+            std::memset(m_finance, 0, sizeof m_finance);
+        return;
+    }
     const HostAnswerTurn turn;
     const auto* answer = reinterpret_cast<const void*>(SendHostRequest(stock, COMPILE_DATA_FINANCE));
     if (answer)
         std::memcpy(m_finance, answer, sizeof m_finance);
     else
         std::memset(m_finance, 0, sizeof m_finance);
+    if (kept) {
+        kept->financeAsked = true;
+        kept->financeAnswered = answer != nullptr;
+        std::memcpy(kept->finance.data(), m_finance, sizeof m_finance);
+    }
 }
 
 void CQKDataSource::EnsureFinanceBlock()
@@ -484,3 +531,7 @@ CalcValue CQKDataSource::GetDynaValue(int32_t fieldNumber, int32_t extra, const 
         return CalcValue(kNoValue);
     return g_dynaField(quote, fieldNumber, priceUnit, extra);
 }
+
+HostAnswerMemoScope::HostAnswerMemoScope(HostAnswerMemo& memo) : m_previous(std::exchange(t_answerMemo, &memo)) {}
+
+HostAnswerMemoScope::~HostAnswerMemoScope() { t_answerMemo = m_previous; }

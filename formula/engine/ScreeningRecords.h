@@ -110,6 +110,23 @@ struct TradingTestRequest {
     const KLineRecord* firstBar = nullptr;  // out: the window's first bar, valid until the next test
     TradingTestResults* results = nullptr;
     int32_t readOption = 0;                 // the K-line read's option flag
+    // The combination's parameter values in the formula's order, evaluated
+    // in place of the formula's own (none: the formula's own values).
+    const double* params = nullptr;
+    int32_t paramCount = 0;
+};
+
+// The host's trading test on any thread, the address it answers "Compile
+// Data" 73 with (0: only 66, on its own thread). A lane is one thread's
+// calculation state: its reader, data source and compiled copy of the
+// request's formula, made by `open` from a request like the ones `run` will
+// get (the formula is read there, once); `run` answers as 66 does, with the
+// request's parameter values; `close` frees the lane. Lanes share nothing,
+// so each may run on its own thread at the same time.
+struct TradingTestLanes {
+    void* (*open)(const TradingTestRequest* model) = nullptr;
+    int (*run)(void* lane, TradingTestRequest* request) = nullptr;
+    void (*close)(void* lane) = nullptr;
 };
 
 // The key under which the intelligent batch writes a selected stock into

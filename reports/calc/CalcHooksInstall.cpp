@@ -95,6 +95,7 @@ void InstallBatchCalculation()
         CopyFormulaTables(tables);
         return RunTradingTest(static_cast<TradingTestRequest*>(request), tables);
     };
+    hooks.evaluateLanes = [] { return static_cast<const void*>(TradingTestLanesOfProgram()); };
     hooks.showProgress = &ShowProgress;
     hooks.closeProgress = &CloseProgress;
     SetCalcHooks(std::move(hooks));

@@ -15,7 +15,11 @@
 #include "formula/engine/ConditionRecords.h"
 #include "formula/engine/DataSource.h"
 #include "formula/engine/Expression.h"
+#include "formula/engine/HostAnswerMemo.h"
+#include "formula/engine/HostLink.h"
+#include "formula/engine/NumericValue.h"
 #include "formula/engine/SharedRecords.h"
+#include "formula/engine/SymbolMap.h"
 #include "reports/calc/ConditionEvaluation.h"
 
 namespace {
@@ -36,9 +40,37 @@ bool CopyLine(const IndicatorLine& line, int32_t first, CalcValue* buffer, int32
     return true;
 }
 
-int Calculate(TradingTestRequest* request)
+// The compiled copy's parameters take the request's values, in order.
+void SetParamValues(CExpression* formula, const TradingTestRequest& request)
 {
-    ClearConditionGroups();
+    const CSymbolMap* table = formula && request.params ? formula->GetSymbols() : nullptr;
+    int32_t at = 0;
+    for (int32_t i = 0; table && i < table->GetOrderSize() && at < request.paramCount; ++i)
+        if (CNumericValue* param = CNumericValue::FromValue(table->GetOrderAt(i)))
+            param->SetValue(request.params[at++]);
+}
+
+// The condition a request asks for: its formula's line and operands.
+ConditionItem RequestCondition(const TradingTestRequest& request)
+{
+    ConditionItem condition;
+    if (request.formula) {
+        condition.formulaName = request.formula->GetName();
+        condition.type = request.formula->GetType();
+    }
+    condition.period = request.period;
+    condition.lineName = request.lineName;
+    condition.op.value1 = request.value1;
+    condition.op.value2 = request.value2;
+    return condition;
+}
+
+// `fresh`: the formula is compiled again from the table (the road of 66);
+// else the context's copy is kept from one request to the next (a lane).
+int Calculate(TradingTestRequest* request, bool fresh)
+{
+    if (fresh)
+        ClearConditionGroups();
     EnsureCalcObjects();
     BatchCalcContext& context = CalcContext();
     int16_t multiplier = 1;
@@ -46,15 +78,7 @@ int Calculate(TradingTestRequest* request)
     if (!request || !request->stock || !GetPeriodInfo(request->period, &multiplier, &base, nullptr, nullptr))
         return kTradingTestUnknownPeriod;
 
-    ConditionItem condition;
-    if (request->formula) {
-        condition.formulaName = request->formula->GetName();
-        condition.type = request->formula->GetType();
-    }
-    condition.period = request->period;
-    condition.lineName = request->lineName;
-    condition.op.value1 = request->value1;
-    condition.op.value2 = request->value2;
+    ConditionItem condition = RequestCondition(*request);
     ConditionItemState item(&condition);
     PrepareItemRequest(item);
     item.optionMask = request->period;
@@ -82,6 +106,8 @@ int Calculate(TradingTestRequest* request)
     LoadItemBars(item, stock ? stock : &unknown, bars, count);
     const int last = [&] {
         ThreadSourceScope scope(context.source.get());
+        BindConditionFormula(item);
+        SetParamValues(item.formula, *request);
         return EvaluateConditionFormula(item, 0, count);
     }();
     if (last < 1 || !HasValues(item.mainLine))
@@ -97,20 +123,13 @@ int Calculate(TradingTestRequest* request)
     return 0;
 }
 
-}  // namespace
-
-BatchCalcContext& TradingTestContext()
-{
-    static BatchCalcContext context;
-    return context;
-}
-
-int TradingTestCalc(TradingTestRequest* request)
+int TradingTestCalc(TradingTestRequest* request, bool fresh)
 {
     try {
-        const int result = Calculate(request);
+        const int result = Calculate(request, fresh);
         // The item's lines went with it; the compiled copies go too.
-        ClearConditionGroups();
+        if (fresh)
+            ClearConditionGroups();
         return result;
     } catch (const std::exception& e) {
         CString text;
@@ -121,8 +140,96 @@ int TradingTestCalc(TradingTestRequest* request)
         text.Format("KuvExchCalc other Exception: %s", std::strerror(errno));
         WriteCalcLog(__LINE__, text.GetString());
     }
-    ClearConditionGroups();
+    // A lane keeps its copy: compiling another would read the table's
+    // formula while the test sets its values.
+    if (fresh)
+        ClearConditionGroups();
     return kTradingTestCopyRefused;
+}
+
+// One thread's trading test: its own context, the formula compiled once,
+// and the host's answers about each stock kept for the test.
+struct TradingTestLane {
+    BatchCalcContext context;
+    CString formulaName;
+    uint8_t formulaType = 0;
+    HostAnswerMemo answers;
+};
+
+// The other lanes and the user-interface thread ask the host beside this one.
+class SharedAnswersScope {
+public:
+    SharedAnswersScope() { SetSharedHostAnswers(true); }
+    ~SharedAnswersScope() { SetSharedHostAnswers(false); }
+    SharedAnswersScope(const SharedAnswersScope&) = delete;
+    SharedAnswersScope& operator=(const SharedAnswersScope&) = delete;
+};
+
+void* OpenLane(const TradingTestRequest* model)
+{
+    if (!model || !model->formula)
+        return nullptr;
+    try {
+        auto lane = std::make_unique<TradingTestLane>();
+        lane->context.tables[0] = GetFormulaTable();
+        lane->context.tables[1] = GetSharedTable();
+        lane->context.tables[2] = GetBuiltinTable();
+        lane->formulaName = model->formula->GetName();
+        lane->formulaType = model->formula->GetType();
+        CalcContextScope scope(lane->context);
+        EnsureCalcObjects();
+        // The copy is made here, on the opener's thread, and only read from
+        // the table's formula then.
+        ConditionItem condition = RequestCondition(*model);
+        ConditionItemState item(&condition);
+        {
+            ThreadSourceScope source(lane->context.source.get());
+            BindConditionFormula(item);
+        }
+        return lane.release();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+int RunOnLane(void* opened, TradingTestRequest* request)
+{
+    auto* lane = static_cast<TradingTestLane*>(opened);
+    if (!lane || !request || !request->formula)
+        return kTradingTestCopyRefused;
+    // Another formula would be compiled from the table here: not a lane's.
+    if (request->formula->GetName() != lane->formulaName || request->formula->GetType() != lane->formulaType)
+        return kTradingTestNoLine;
+    CalcContextScope scope(lane->context);
+    const SharedAnswersScope shared;
+    const HostAnswerMemoScope memo(lane->answers);
+    return TradingTestCalc(request, false);
+}
+
+void CloseLane(void* opened)
+{
+    std::unique_ptr<TradingTestLane> lane(static_cast<TradingTestLane*>(opened));
+    if (!lane)
+        return;
+    CalcContextScope scope(lane->context);
+    ClearConditionGroups();
+    ReleaseCalcObjects();
+}
+
+}  // namespace
+
+BatchCalcContext& TradingTestContext()
+{
+    static BatchCalcContext context;
+    return context;
+}
+
+int TradingTestCalc(TradingTestRequest* request) { return TradingTestCalc(request, true); }
+
+const TradingTestLanes* TradingTestLanesOfProgram()
+{
+    static const TradingTestLanes lanes{&OpenLane, &RunOnLane, &CloseLane};
+    return &lanes;
 }
 
 int RunTradingTest(TradingTestRequest* request, CSymbolMap* const (&tables)[4])

@@ -1,8 +1,8 @@
 #pragma once
 // The trading test's calculation: one stock's formula lines over a date
-// window, computed at once on the calling (user-interface) thread for the
-// formula library's back-test, which the page frame answers "Compile Data"
-// 66 with.
+// window, computed at once for the formula library's back-test: on the
+// user-interface thread, which the page frame answers "Compile Data" 66
+// with, or on the back-test's own threads through lanes (code 73).
 
 #include "formula/engine/ScreeningRecords.h"
 #include "reports/calc/BatchCalc.h"
@@ -23,6 +23,10 @@ BatchCalcContext& TradingTestContext();
 // Runs the request in the calling thread's context (bind the trading
 // test's own with CalcContextScope first).
 int TradingTestCalc(TradingTestRequest* request);
+
+// Code 73 as the page frame answers it: the trading test on the threads
+// of the back-test, each with a context of its own (a lane).
+const TradingTestLanes* TradingTestLanesOfProgram();
 
 // Code 66 as the page frame answers it: the formula tables of the program
 // into the trading test's context, then the calculation there.

@@ -15,14 +15,19 @@ constexpr int64_t kChunksAhead = 32;
 
 }  // namespace
 
-ExchAheadPool::ExchAheadPool(int64_t count, int threads, Job job)
+ExchAheadPool::ExchAheadPool(int64_t count, int threads, Job job, std::vector<std::shared_ptr<void>> hosts)
     : m_count(count), m_chunk(kChunk), m_job(std::move(job))
 {
     threads = std::max(1, threads);
+    // A thread without a host of its own would evaluate another way.
+    if (!hosts.empty())
+        threads = std::min(threads, static_cast<int>(hosts.size()));
     m_slots.resize(static_cast<size_t>(threads * kChunk * kChunksAhead));
     try {
-        for (int t = 0; t < threads; ++t)
-            m_threads.emplace_back([this] { Work(); });
+        for (int t = 0; t < threads; ++t) {
+            std::shared_ptr<void> host = hosts.empty() ? nullptr : std::move(hosts[static_cast<size_t>(t)]);
+            m_threads.emplace_back([this, host = std::move(host)]() mutable { Work(std::move(host)); });
+        }
     } catch (...) {
         Stop();
         throw;
@@ -62,9 +67,10 @@ void ExchAheadPool::Stop()
     m_store->Forget();
 }
 
-void ExchAheadPool::Work()
+void ExchAheadPool::Work(std::shared_ptr<void> host)
 {
     Lane lane;
+    lane.host = std::move(host);
     lane.arena = ExchTradeStore::NewArena(m_store);
     lane.cache.ShareStore(m_store.get());
     const auto size = static_cast<int64_t>(m_slots.size());

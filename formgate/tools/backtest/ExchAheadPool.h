@@ -22,11 +22,13 @@ public:
         std::shared_ptr<ExchRunArena> arena;  // of the pool's store
         ExchWalkCache cache;
         std::vector<ExchStockData> stocks;
+        std::shared_ptr<void> host;  // what the pool was handed for this thread
     };
     // Makes combination i's run in `run`; 0 or a failure code.
     using Job = std::function<int(int64_t combination, Lane& lane, std::unique_ptr<ExchParamRun>& run)>;
 
-    ExchAheadPool(int64_t count, int threads, Job job);
+    // `hosts`: none, or one for each thread's lane.
+    ExchAheadPool(int64_t count, int threads, Job job, std::vector<std::shared_ptr<void>> hosts = {});
     ~ExchAheadPool();
     ExchAheadPool(const ExchAheadPool&) = delete;
     ExchAheadPool& operator=(const ExchAheadPool&) = delete;
@@ -44,7 +46,7 @@ private:
         int error = 0;
         std::unique_ptr<ExchParamRun> run;
     };
-    void Work();
+    void Work(std::shared_ptr<void> host);
 
     const int64_t m_count;
     const int64_t m_chunk;

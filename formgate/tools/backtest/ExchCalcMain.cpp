@@ -1,6 +1,7 @@
 #include "formgate/tools/backtest/ExchCalcMain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -365,11 +366,15 @@ int CExchCalcMain::RunTest(ExchRunControl& control)
             FinalNotify(control, COMPILE_DATA_EXCH_FINISHED, 0);
             return 0;
         }
+        const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+        m_hostLanes = AskHostLanes();
+        std::vector<std::shared_ptr<void>> hosts = OpenHostLanes(cores);
+        if (hosts.empty())
+            m_hostLanes = nullptr;
         if (EvaluatesOnAnyThread())
-            return RunAhead(control, n);
+            return RunAhead(control, n, std::move(hosts));
         // The host evaluates one combination after the other on this thread;
         // the walks of the evaluated ones go on the other cores meanwhile.
-        const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
         ExchWalkPool pool(m_settings, ExchShared().feeRate, std::max(1, cores - 1));
         for (int64_t i = 0; i < n; ++i) {
             // A stop between two combinations keeps the ones done.
@@ -402,7 +407,35 @@ int CExchCalcMain::RunTest(ExchRunControl& control)
     return FinishWithError(control, kExchUnknownFailure);
 }
 
-int CExchCalcMain::RunAhead(ExchRunControl& control, int64_t n)
+// What one thread of an optimisation keeps to evaluate through a lane of
+// the host: the lane and the series' room.
+struct ExchHostLane {
+    ExchHostLane(const TradingTestLanes& lanes, void* handle) : lanes(lanes), handle(handle) {}
+    ~ExchHostLane() { lanes.close(handle); }
+    ExchHostLane(const ExchHostLane&) = delete;
+    ExchHostLane& operator=(const ExchHostLane&) = delete;
+
+    const TradingTestLanes& lanes;
+    void* const handle;
+    std::vector<CalcValue> series[3];
+};
+
+namespace {
+
+// The host lane of the calling thread while it evaluates ahead.
+thread_local ExchHostLane* t_hostLane = nullptr;
+
+class HostLaneScope {
+public:
+    explicit HostLaneScope(ExchHostLane* lane) { t_hostLane = lane; }
+    ~HostLaneScope() { t_hostLane = nullptr; }
+    HostLaneScope(const HostLaneScope&) = delete;
+    HostLaneScope& operator=(const HostLaneScope&) = delete;
+};
+
+}  // namespace
+
+int CExchCalcMain::RunAhead(ExchRunControl& control, int64_t n, std::vector<std::shared_ptr<void>> hosts)
 {
     const auto failed = [&](int e) {
         CString text;
@@ -434,11 +467,15 @@ int CExchCalcMain::RunAhead(ExchRunControl& control, int64_t n)
             listed.emplace_back();
             listed.back().code = stock->m_code;
             listed.back().name = StockName(stock->m_code);
+            if (!hosts.empty())
+                listed.back().divisor = HostDivisor(stock->m_code);
         }
     }
     const bool single = m_settings.market.singleStock != 0;
     const double feeRate = ExchShared().feeRate;
     const auto job = [&](int64_t i, ExchAheadPool::Lane& lane, std::unique_ptr<ExchParamRun>& out) {
+        // Evaluate goes through this thread's host lane, when there is one.
+        const HostLaneScope bound(static_cast<ExchHostLane*>(lane.host.get()));
         auto run = std::make_unique<ExchParamRun>();
         run->index = static_cast<int32_t>(i);
         run->spare = spare;
@@ -453,6 +490,8 @@ int CExchCalcMain::RunAhead(ExchRunControl& control, int64_t n)
             data.code = listed[s].code;
             data.name = listed[s].name;
             data.params = run->values;
+            if (lane.host)
+                data.divisor = listed[s].divisor;
             if (Evaluate(data.code, data) != 0)
                 data.bars.reset();
         };
@@ -472,7 +511,7 @@ int CExchCalcMain::RunAhead(ExchRunControl& control, int64_t n)
         return e;
     };
     const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    ExchAheadPool pool(n, cores, job);
+    ExchAheadPool pool(n, cores, job, std::move(hosts));
     // The runs, the formula's values, the stop checks and the progress come
     // in the order and at the points of an evaluation one stock at a time.
     int failure = 0;
@@ -558,30 +597,65 @@ int StopExchTest()
 
 // ---- evaluation through the host ----
 
-int CExchCalcMain::Evaluate(const StockCode& code, ExchStockData& data)
-{
-    HWND host = ScreeningHostWindow();
-    if (!host)
-        return 1;
-    const ExchBuySet& buy = m_settings.buy;
-    const int capacity = (std::max(buy.testDays, 0) + 1) * BarsPerDay(m_settings.method.period);
-    std::vector<CalcValue> main(static_cast<size_t>(capacity));
-    std::vector<CalcValue> first(static_cast<size_t>(capacity));
-    std::vector<CalcValue> second(static_cast<size_t>(capacity));
-    int32_t record[3] = {0, capacity, capacity};
-    int32_t firstCount = capacity;
-    int32_t secondCount = capacity;
-    TradingTestResults results;
-    results.mainRecord = record;
-    results.main = main.data();
-    results.value1Count = &firstCount;
-    results.value1 = first.data();
-    results.value2Count = &secondCount;
-    results.value2 = second.data();
+namespace {
 
-    StockCode stock = code;
-    TradingTestRequest request;
-    request.stock = &stock;
+// A lane's room is not made invalid for every request: it is many times the
+// bars. The host writes a series from its first value on and answers the
+// count written, so a series left at the room's count whose first value
+// still holds this mark (a quiet NaN no calculation makes) was not filled;
+// only the first values are marked again after each request.
+constexpr uint64_t kUnwrittenBits = 0x7FF8'0000'DEAD'BEEFULL;
+
+bool Unwritten(double value) { return std::bit_cast<uint64_t>(value) == kUnwrittenBits; }
+
+// The series' room and what the host fills, for one request.
+struct HostSeries {
+    // `kept`: the room is a lane's, unwritten between requests (Clear).
+    HostSeries(int capacity, std::vector<CalcValue> (&room)[3], bool kept)
+        : main(room[0]), first(room[1]), second(room[2])
+    {
+        for (std::vector<CalcValue>* buffer : {&main, &first, &second}) {
+            // Every value starts invalid: a series the host does not fill keeps them.
+            if (!kept)
+                buffer->assign(static_cast<size_t>(capacity), CalcValue{});
+            else if (buffer->size() != static_cast<size_t>(capacity))
+                buffer->assign(static_cast<size_t>(capacity), CalcValue{std::bit_cast<double>(kUnwrittenBits)});
+        }
+        record[1] = record[2] = firstCount = secondCount = capacity;
+        results.mainRecord = record;
+        results.main = main.data();
+        results.value1Count = &firstCount;
+        results.value1 = first.data();
+        results.value2Count = &secondCount;
+        results.value2 = second.data();
+    }
+    std::vector<CalcValue>& main;
+    std::vector<CalcValue>& first;
+    std::vector<CalcValue>& second;
+    int32_t record[3] = {};
+    int32_t firstCount = 0;
+    int32_t secondCount = 0;
+    TradingTestResults results;
+
+    // A kept room ready for the next request.
+    void Clear()
+    {
+        for (std::vector<CalcValue>* buffer : {&main, &first, &second})
+            if (!buffer->empty())
+                buffer->front().value = std::bit_cast<double>(kUnwrittenBits);
+    }
+};
+
+}  // namespace
+
+int CExchCalcMain::SeriesCapacity() const
+{
+    return (std::max(m_settings.buy.testDays, 0) + 1) * BarsPerDay(m_settings.method.period);
+}
+
+void CExchCalcMain::FillRequest(TradingTestRequest& request) const
+{
+    const ExchBuySet& buy = m_settings.buy;
     request.formula = m_settings.method.formula;
     request.lineName = buy.line == kExchFirstLine ? CString() : buy.line;
     request.value1 = buy.condition.first;
@@ -591,39 +665,157 @@ int CExchCalcMain::Evaluate(const StockCode& code, ExchStockData& data)
     request.unread[0] = buy.testDays;
     request.loadOption = 1;
     request.period = m_settings.method.period;
-    request.results = &results;
     request.readOption = m_settings.method.exactExRights;
-    const LRESULT answer = SendCompileData(host, COMPILE_DATA_EXCH_CALC, reinterpret_cast<LPARAM>(&request));
-    if (answer != 0)
-        return answer ? static_cast<int>(answer) : 1;
-    const int bars = std::clamp(record[2], 0, capacity);
-    data.code = code;
-    if (!request.firstBar || bars == 0) {
+}
+
+namespace {
+
+// The host's answer into the stock's record: the bars (kept when the same
+// as the ones `kept` holds) and the three series; false without bars.
+// The bars the host answered, in the test period.
+int AnsweredBars(const TradingTestRequest& request, const HostSeries& series, int capacity)
+{
+    return request.firstBar ? std::clamp(series.record[2], 0, capacity) : 0;
+}
+
+// The bars held are the ones the host answered.
+bool SameBars(const std::shared_ptr<const std::vector<KLineRecord>>& held, const TradingTestRequest& request, int bars)
+{
+    return held && bars > 0 && static_cast<int>(held->size()) == bars &&
+           std::memcmp(&held->front(), request.firstBar, sizeof(KLineRecord)) == 0 &&
+           std::memcmp(&held->back(), request.firstBar + bars - 1, sizeof(KLineRecord)) == 0;
+}
+
+bool TakeHostSeries(const TradingTestRequest& request, const HostSeries& series, int capacity,
+                    std::shared_ptr<const std::vector<KLineRecord>>& kept, ExchStockData& data)
+{
+    const int bars = AnsweredBars(request, series, capacity);
+    if (bars == 0) {
         data.bars.reset();
-        return 0;
+        return false;
     }
-    // The bars stay the same from one combination to the next: copied once.
-    auto& kept = m_bars[CodeKey(code)];
-    const auto same = [&](const std::vector<KLineRecord>& held) {
-        return static_cast<int>(held.size()) == bars &&
-               std::memcmp(&held.front(), request.firstBar, sizeof(KLineRecord)) == 0 &&
-               std::memcmp(&held.back(), request.firstBar + bars - 1, sizeof(KLineRecord)) == 0;
-    };
-    if (!kept || !same(*kept))
+    if (!SameBars(kept, request, bars))
         kept = std::make_shared<const std::vector<KLineRecord>>(request.firstBar, request.firstBar + bars);
     data.bars = kept;
     const auto copy = [bars](const std::vector<CalcValue>& from, int32_t count, std::vector<double>& to) {
         // A series the host did not fill keeps the invalid values it was given.
         const int n = std::clamp(count, 0, bars);
+        if (n > 0 && count >= static_cast<int32_t>(from.size()) && Unwritten(from.front().value)) {
+            // Read as invalid values, as every value past a series' end is.
+            to.clear();
+            return;
+        }
         to.resize(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             to[static_cast<size_t>(i)] = from[static_cast<size_t>(i)].value;
     };
-    copy(main, bars, data.line);
-    copy(first, firstCount, data.first);
-    copy(second, secondCount, data.second);
+    copy(series.main, bars, data.line);
+    copy(series.first, series.firstCount, data.first);
+    copy(series.second, series.secondCount, data.second);
+    return true;
+}
+
+}  // namespace
+
+int CExchCalcMain::Evaluate(const StockCode& code, ExchStockData& data)
+{
+    if (ExchHostLane* lane = t_hostLane)
+        return EvaluateOnLane(*lane, code, data);
+    HWND host = ScreeningHostWindow();
+    if (!host)
+        return 1;
+    const int capacity = SeriesCapacity();
+    std::vector<CalcValue> room[3];
+    HostSeries series(capacity, room, false);
+    StockCode stock = code;
+    TradingTestRequest request;
+    FillRequest(request);
+    request.stock = &stock;
+    request.results = &series.results;
+    const LRESULT answer = SendCompileData(host, COMPILE_DATA_EXCH_CALC, reinterpret_cast<LPARAM>(&request));
+    if (answer != 0)
+        return answer ? static_cast<int>(answer) : 1;
+    data.code = code;
+    // The bars stay the same from one combination to the next: copied once.
+    if (!TakeHostSeries(request, series, capacity, m_bars[CodeKey(code)], data))
+        return 0;
     // The host reads the market of a stock code.
     const LRESULT unit = SendCompileData(host, COMPILE_DATA_MARKET_PRICE_UNIT, reinterpret_cast<LPARAM>(&stock));
     data.divisor = unit > 0 ? static_cast<int32_t>(unit) : 1;
     return 0;
+}
+
+int CExchCalcMain::EvaluateOnLane(ExchHostLane& lane, const StockCode& code, ExchStockData& data)
+{
+    const int capacity = SeriesCapacity();
+    HostSeries series(capacity, lane.series, true);
+    StockCode stock = code;
+    TradingTestRequest request;
+    FillRequest(request);
+    request.stock = &stock;
+    request.results = &series.results;
+    request.params = data.params.data();
+    request.paramCount = static_cast<int32_t>(data.params.size());
+    const int answer = lane.lanes.run(lane.handle, &request);
+    try {
+        if (answer == 0) {
+            data.code = code;
+            // The record kept this stock's bars from the combination before,
+            // on this thread. Else the first thread to evaluate the stock
+            // keeps them for all: its trade lists are laid over equal ones
+            // by the bars' address.
+            std::shared_ptr<const std::vector<KLineRecord>> kept = data.bars;
+            if (SameBars(kept, request, AnsweredBars(request, series, capacity))) {
+                TakeHostSeries(request, series, capacity, kept, data);
+            } else {
+                std::lock_guard lock(m_barsLock);
+                TakeHostSeries(request, series, capacity, m_bars[CodeKey(code)], data);
+            }
+        }
+    } catch (...) {
+        series.Clear();
+        throw;
+    }
+    series.Clear();
+    if (answer != 0)
+        return answer;
+    // The divisor was asked once for the test (HostDivisor) and left in the record.
+    return 0;
+}
+
+const TradingTestLanes* CExchCalcMain::AskHostLanes() const
+{
+    HWND host = ScreeningHostWindow();
+    const LRESULT answer = host ? SendCompileData(host, COMPILE_DATA_EXCH_CALC_LANES, 0) : 0;
+    const auto* lanes = reinterpret_cast<const TradingTestLanes*>(answer);
+    return lanes && lanes->open && lanes->run && lanes->close ? lanes : nullptr;
+}
+
+int32_t CExchCalcMain::HostDivisor(const StockCode& code) const
+{
+    HWND host = ScreeningHostWindow();
+    StockCode stock = code;
+    const LRESULT unit = host ? SendCompileData(host, COMPILE_DATA_MARKET_PRICE_UNIT, reinterpret_cast<LPARAM>(&stock)) : 0;
+    return unit > 0 ? static_cast<int32_t>(unit) : 1;
+}
+
+std::vector<std::shared_ptr<void>> CExchCalcMain::OpenHostLanes(int count) const
+{
+    std::vector<std::shared_ptr<void>> opened;
+    if (!m_hostLanes)
+        return opened;
+    TradingTestRequest model;
+    FillRequest(model);
+    for (int i = 0; i < count; ++i) {
+        void* handle = m_hostLanes->open(&model);
+        if (!handle)
+            return {};
+        try {
+            opened.push_back(std::make_shared<ExchHostLane>(*m_hostLanes, handle));
+        } catch (...) {
+            m_hostLanes->close(handle);
+            throw;
+        }
+    }
+    return opened;
 }

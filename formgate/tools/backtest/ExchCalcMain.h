@@ -4,7 +4,9 @@
 // formula parameters on a worker thread, applies the trading rules, keeps one
 // ExchParamRun per combination with its statistics, and reports to a window
 // with "Compile Data" (codes below). The host evaluates the formula for each
-// stock ("Compile Data" 66); the engine reads no history file itself.
+// stock ("Compile Data" 66 on its window's thread, or through the lanes it
+// answers 73 with on the engine's own threads); the engine reads no history
+// file itself.
 //
 // Threads: StartExchTest returns as soon as the worker exists; the worker's
 // notifications are SendMessage'd, so handlers run on the user-interface
@@ -40,7 +42,10 @@ class CImageList;
 class CListCtrl;
 class CStockInfo;
 class CWnd;
+struct ExchHostLane;
 struct KLineRecord;
+struct TradingTestLanes;
+struct TradingTestRequest;
 
 // Engine to its notification target (wParam of "Compile Data").
 enum : WPARAM {
@@ -60,6 +65,7 @@ enum : WPARAM {
     COMPILE_DATA_EXCH_CALC = 66,            // lParam a TradingTestRequest
     COMPILE_DATA_MARKET_PRICE_UNIT = 68,    // lParam the market type: the price divisor
     COMPILE_DATA_VIEW_STOCK = 71,           // the host's current stock record
+    COMPILE_DATA_EXCH_CALC_LANES = 73,      // answer: the host's TradingTestLanes, or 0
 };
 
 // Failure codes of a test (lParam of 7773).
@@ -271,19 +277,32 @@ protected:
     // host's code (the stock is then skipped). Virtual so that a caller can
     // evaluate without a host window.
     virtual int Evaluate(const StockCode& code, ExchStockData& data);
-    // The host evaluates on its window's thread, one request after the
-    // other. An evaluation that reads only its stock and `params`, and may
-    // run on several threads at once, answers true: an optimisation then
-    // evaluates and walks whole combinations on every core ahead of the
-    // worker, which hands out their runs and progress in order.
-    virtual bool EvaluatesOnAnyThread() const { return false; }
+    // An evaluation that reads only its stock and `params`, and may run on
+    // several threads at once, answers true: an optimisation then evaluates
+    // and walks whole combinations on every core ahead of the worker, which
+    // hands out their runs and progress in order. The host's does when it
+    // answers 73 with lanes (asked at each optimisation's start): each
+    // thread then evaluates through a lane of its own; otherwise on the
+    // host window's thread, one request after the other.
+    virtual bool EvaluatesOnAnyThread() const { return m_hostLanes != nullptr; }
     // Waits for the worker while handling the messages it sends.
     void WaitForWorker();
 
 private:
     int FinishWithError(ExchRunControl& control, int code);
-    // An optimisation of n combinations evaluated ahead on every core.
-    int RunAhead(ExchRunControl& control, int64_t n);
+    // An optimisation of n combinations evaluated ahead on every core;
+    // `hosts` (empty, or one per thread) the threads' host lanes.
+    int RunAhead(ExchRunControl& control, int64_t n, std::vector<std::shared_ptr<void>> hosts);
+    // ---- the host's evaluation ----
+    // The room of each series, in bars, and a request of the test's settings.
+    int SeriesCapacity() const;
+    void FillRequest(TradingTestRequest& request) const;
+    int EvaluateOnLane(ExchHostLane& lane, const StockCode& code, ExchStockData& data);
+    const TradingTestLanes* AskHostLanes() const;
+    int32_t HostDivisor(const StockCode& code) const;
+    // `count` lanes opened here, on the worker, where the formula is read;
+    // none when the host has none or one could not be opened.
+    std::vector<std::shared_ptr<void>> OpenHostLanes(int count) const;
     // The result lists' images (bitmap 7121: 0 a loss or a sale, 1 a gain
     // or a buy), made on the first list set up.
     CImageList* ResultImages() const;
@@ -301,7 +320,9 @@ private:
     bool m_editable = true;
     std::map<uint64_t, CString> m_names;  // by code, for the test running
     std::map<uint64_t, std::shared_ptr<const std::vector<KLineRecord>>> m_bars;
+    std::mutex m_barsLock;  // the threads' first evaluation of a stock ahead
     std::atomic<int> m_state{kExchIdle};
+    const TradingTestLanes* m_hostLanes = nullptr;   // of the running optimisation
     std::shared_ptr<ExchRunControl> m_control;       // the test started last
     std::atomic<ExchRunControl*> m_active{nullptr};  // the one walking now
 };
