@@ -114,6 +114,7 @@ void InstallBatchCalculation()
     release.stopCalculations = [] {
         EndAlarmScanForExit();
         EndBatchCalcForExit();
+        EndTradingTestLanesForExit();
     };
     SetProgramReleaseHooks(std::move(release));
 }

@@ -1,6 +1,7 @@
 #include "reports/calc/TradingTest.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -20,6 +21,7 @@
 #include "formula/engine/NumericValue.h"
 #include "formula/engine/SharedRecords.h"
 #include "formula/engine/SymbolMap.h"
+#include "platform/window/WinUser.h"
 #include "reports/calc/ConditionEvaluation.h"
 
 namespace {
@@ -165,9 +167,25 @@ public:
     SharedAnswersScope& operator=(const SharedAnswersScope&) = delete;
 };
 
+// The program's end waits for the lanes at work and turns new work away:
+// a lane computes with formulas, tables and outside libraries the end frees.
+std::atomic<bool> g_lanesClosing{false};
+std::atomic<int> g_lanesBusy{0};
+
+class LaneWork {
+public:
+    LaneWork() { g_lanesBusy.fetch_add(1); }
+    ~LaneWork() { g_lanesBusy.fetch_sub(1); }
+    LaneWork(const LaneWork&) = delete;
+    LaneWork& operator=(const LaneWork&) = delete;
+    // Counted first, then looked at: the end sees this work or it sees the flag.
+    bool Allowed() const { return !g_lanesClosing.load(); }
+};
+
 void* OpenLane(const TradingTestRequest* model)
 {
-    if (!model || !model->formula)
+    const LaneWork work;
+    if (!work.Allowed() || !model || !model->formula)
         return nullptr;
     try {
         auto lane = std::make_unique<TradingTestLane>();
@@ -194,8 +212,9 @@ void* OpenLane(const TradingTestRequest* model)
 
 int RunOnLane(void* opened, TradingTestRequest* request)
 {
+    const LaneWork work;
     auto* lane = static_cast<TradingTestLane*>(opened);
-    if (!lane || !request || !request->formula)
+    if (!work.Allowed() || !lane || !request || !request->formula)
         return kTradingTestCopyRefused;
     // Another formula would be compiled from the table here: not a lane's.
     if (request->formula->GetName() != lane->formulaName || request->formula->GetType() != lane->formulaType)
@@ -208,6 +227,7 @@ int RunOnLane(void* opened, TradingTestRequest* request)
 
 void CloseLane(void* opened)
 {
+    const LaneWork work;
     std::unique_ptr<TradingTestLane> lane(static_cast<TradingTestLane*>(opened));
     if (!lane)
         return;
@@ -230,6 +250,19 @@ const TradingTestLanes* TradingTestLanesOfProgram()
 {
     static const TradingTestLanes lanes{&OpenLane, &RunOnLane, &CloseLane};
     return &lanes;
+}
+
+bool EndTradingTestLanesForExit(DWORD limitMs)
+{
+    g_lanesClosing = true;
+    constexpr DWORD kPoll = 5;
+    for (DWORD waited = 0; g_lanesBusy.load() != 0 && waited < limitMs; waited += kPoll) {
+        // A lane may be inside a send to this thread: answer it so it ends.
+        MSG msg;
+        ::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        ::Sleep(kPoll);
+    }
+    return g_lanesBusy.load() == 0;
 }
 
 int RunTradingTest(TradingTestRequest* request, CSymbolMap* const (&tables)[4])

@@ -28,6 +28,10 @@ int TradingTestCalc(TradingTestRequest* request);
 // of the back-test, each with a context of its own (a lane).
 const TradingTestLanes* TradingTestLanesOfProgram();
 
+// At the program's end: lanes take no more work, and those at work are
+// waited for (bounded). FALSE when one was still at work at the limit.
+bool EndTradingTestLanesForExit(DWORD limitMs = 5000);
+
 // Code 66 as the page frame answers it: the formula tables of the program
 // into the trading test's context, then the calculation there.
 int RunTradingTest(TradingTestRequest* request, CSymbolMap* const (&tables)[4]);

@@ -92,20 +92,6 @@ bool WriteSystemsTree(const std::string& root)
     return formula_package::WriteFile(CString((root + "/Setting/" + kSystems + ".exp").c_str()), kSystems, records);
 }
 
-// A point of a dialog given in its template's units: the width tells the
-// scale, what the height has beyond the template is the caption.
-struct DialogScale {
-    const XSession::Window& window;
-    int templateWidth;
-    int templateHeight;
-    QPoint At(double dx, double dy) const
-    {
-        const double scale = static_cast<double>(window.width) / templateWidth;
-        const int caption = std::max(0, window.height - static_cast<int>(templateHeight * scale + 0.5));
-        return {static_cast<int>(dx * scale + 0.5), caption + static_cast<int>(dy * scale + 0.5)};
-    }
-};
-
 class BacktestSheetTest : public ProgramScreenTest {
 protected:
     std::optional<XSession::Window> Titled(Process& program, const std::string& prefix)
