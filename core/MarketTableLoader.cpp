@@ -381,22 +381,21 @@ BOOL LoadMarketFileFrom(CMarketData* market, const CString& path)
         std::memcpy(static_cast<MarketInfo*>(market), scratch.get(), sizeof(MarketInfo));
         if (!market->AllocMarketStocks(count))
             return FALSE;
+        // Each record goes straight into the market's own entry: a record
+        // made per stock to copy from would cost an allocation each.
         for (int i = 0; i < count; ++i) {
-            MarketCacheRecord record = recordAt(i);
-            std::unique_ptr<CStockInfo> read = NewStock(type);
-            read->m_code = record.m_code;
-            std::memcpy(read->m_szName, record.m_szName, sizeof(read->m_szName));
-            std::memcpy(read->m_szPinyin, record.m_szPinyin, sizeof(read->m_szPinyin));
-            read->m_nRefPrice = record.m_nRefPrice;
-            read->m_nAvgVolume5 = record.m_nAvgVolume5;
-            if (IsLongForm(type))
-                std::memcpy(static_cast<CStockInfoLong*>(read.get())->m_szLongName,
-                            records.data() + static_cast<size_t>(i) * recordSize + sizeof(record),
-                            MARKET_CACHE_LONG_NAME);
             CStockInfo* entry = market->GetMarketStock(i);
             if (!entry)
                 continue;
-            entry->CopyFrom(read.get());
+            const MarketCacheRecord record = recordAt(i);
+            entry->m_code = record.m_code;
+            std::memcpy(entry->m_szName, record.m_szName, sizeof(entry->m_szName));
+            std::memcpy(entry->m_szPinyin, record.m_szPinyin, sizeof(entry->m_szPinyin));
+            entry->m_nRefPrice = record.m_nRefPrice;
+            entry->m_nAvgVolume5 = record.m_nAvgVolume5;
+            if (auto* longEntry = dynamic_cast<CStockInfoLong*>(entry); longEntry && IsLongForm(type))
+                std::memcpy(longEntry->m_szLongName, records.data() + static_cast<size_t>(i) * recordSize + sizeof(record),
+                            MARKET_CACHE_LONG_NAME);
             market->AddStockKeys(entry->GetCode(), entry->GetName(), entry->GetPinyin(), i);
         }
         return TRUE;
