@@ -224,8 +224,11 @@ void BM_BaselineOverPlainWindow(benchmark::State& state, const std::string& fold
 }
 
 constexpr int kStarts = 11;
+// The pairs' ratios spread wide on a loaded machine: their median needs more.
+constexpr int kPairs = 21;
 
 void Single(benchmark::internal::Benchmark* b) { bench::SingleRuns(b, kStarts); }
+void Paired(benchmark::internal::Benchmark* b) { bench::SingleRuns(b, kPairs); }
 
 }  // namespace
 
@@ -236,11 +239,11 @@ int main(int argc, char** argv)
         return 1;
     Single(benchmark::RegisterBenchmark("BM_ProgramToFirstPaint", &BM_ProgramToFirstPaint)->Arg(6000)->Arg(20000));
     Single(benchmark::RegisterBenchmark("BM_PlainQtWindowToFirstPaint", &BM_PlainQtWindowToFirstPaint));
-    Single(benchmark::RegisterBenchmark("BM_ProgramOverPlainWindow", &BM_ProgramOverPlainWindow)->Arg(6000)->Arg(20000));
+    Paired(benchmark::RegisterBenchmark("BM_ProgramOverPlainWindow", &BM_ProgramOverPlainWindow)->Arg(6000)->Arg(20000));
     if (const char* baseline = std::getenv("TIDEMARK_STARTUP_BASELINE"); baseline && *baseline) {
         Single(benchmark::RegisterBenchmark("BM_BaselineToFirstPaint", &BM_BaselineToFirstPaint, std::string(baseline))
                    ->Arg(6000)->Arg(20000));
-        Single(benchmark::RegisterBenchmark("BM_BaselineOverPlainWindow", &BM_BaselineOverPlainWindow,
+        Paired(benchmark::RegisterBenchmark("BM_BaselineOverPlainWindow", &BM_BaselineOverPlainWindow,
                                             std::string(baseline))
                    ->Arg(6000)->Arg(20000));
     }
