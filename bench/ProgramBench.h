@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -37,13 +39,20 @@ inline tidemark::testing::VirtualDisplay& ProgramDisplay()
 // A demo data root of `stocks` stocks in the benchmark's own root, written
 // once per run under `name` (the generator may take minutes on a loaded
 // machine). The larger roots keep one year of bars: what the benchmarks
-// time reads the market tables, not history.
+// time reads the market tables, not history. With TIDEMARK_BENCH_ROOTS
+// naming a folder, the roots are kept there across runs: one written whole
+// by an earlier run is used again.
 inline const std::string& DemoRoot(const std::string& name, int stocks, const std::vector<std::string>& extra = {})
 {
     static std::map<std::string, std::string> roots;
-    const std::string path = BenchDataRoot() + "/" + name + "-" + std::to_string(stocks) + "/";
+    const char* kept = std::getenv("TIDEMARK_BENCH_ROOTS");
+    const bool keep = kept && *kept && extra.empty();
+    const std::string path = (keep ? std::string(kept) : BenchDataRoot()) + "/" + name + "-" + std::to_string(stocks) + "/";
     if (auto found = roots.find(path); found != roots.end())
         return found->second;
+    const std::string written = path + ".written";
+    if (keep && std::filesystem::exists(written))
+        return roots.emplace(path, path).first->second;
     std::vector<std::string> args{"--root", path, "--stocks", std::to_string(stocks), "--years",
                                   stocks > 6000 ? "1" : "2"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -51,6 +60,8 @@ inline const std::string& DemoRoot(const std::string& name, int stocks, const st
     const auto status = generator.Wait(900s);
     if (!status || *status != 0)
         std::fprintf(stderr, "the demo data root of %d stocks was not written\n", stocks);
+    else if (keep)
+        std::ofstream{written};
     return roots.emplace(path, path).first->second;
 }
 

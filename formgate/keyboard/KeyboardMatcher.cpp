@@ -48,9 +48,12 @@ KeyboardStockIndex::KeyboardStockIndex(const std::vector<KeyboardItem>& ranges)
             const auto* stock = static_cast<const CStockInfo*>(range.stocks->GetAt(static_cast<INT_PTR>(i)));
             if (!stock)
                 continue;
+            // The name is decoded from its stored form once, for its key and its line.
+            const CString name = stock->GetName();
+            const CString pinyin = stock->GetPinyin();
             m_entries.push_back({stock->m_code, stock->m_code.m_wMarket, UpperAscii(stock->GetCode().GetString()),
-                                 UpperAscii(stock->GetName().GetString()), UpperAscii(stock->GetPinyin().GetString()),
-                                 StockLineText(*stock)});
+                                 UpperAscii(name.GetString()), UpperAscii(pinyin.GetString()),
+                                 StockLineText(*stock, name, pinyin)});
         }
     }
 }
@@ -126,11 +129,12 @@ std::string FormulaLineText(const CExpression& formula)
     return Format("%6s %s", name.GetString(), formula.GetFullName().GetString());
 }
 
-std::string StockLineText(const CStockInfo& stock)
+std::string StockLineText(const CStockInfo& stock) { return StockLineText(stock, stock.GetName(), stock.GetPinyin()); }
+
+std::string StockLineText(const CStockInfo& stock, const CString& name, const CString& pinyin)
 {
     const std::string code = stock.GetCode().Left(6).GetString();
-    const std::string pinyin = stock.GetPinyin().GetString();
-    return Format("%6s %s %s", code.c_str(), stock.GetName().GetString(), pinyin.substr(0, 4).c_str());
+    return Format("%6s %s %s", code.c_str(), name.GetString(), std::string(pinyin.GetString()).substr(0, 4).c_str());
 }
 
 void MatchCommandItems(std::string_view text, const std::vector<std::shared_ptr<const KeyboardCommandItem>>& items,

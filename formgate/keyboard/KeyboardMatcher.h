@@ -94,6 +94,8 @@ private:
 std::string CommandLineText(const KeyboardCommandItem& item);
 std::string FormulaLineText(const CExpression& formula);
 std::string StockLineText(const CStockInfo& stock);
+// The same with the stock's name and pinyin as GetName and GetPinyin give them.
+std::string StockLineText(const CStockInfo& stock, const CString& name, const CString& pinyin);
 
 // Command items and formulas matching an upper-cased text, in that order.
 void MatchCommandItems(std::string_view text, const std::vector<std::shared_ptr<const KeyboardCommandItem>>& items,
