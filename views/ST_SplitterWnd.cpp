@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "pages/QKSplitViewBase.h"
+
 namespace {
 
 const UINT g_commDataMessage = RegisterWindowMessageA("PYM Comm Data");
@@ -236,6 +238,36 @@ BOOL ST_SplitterWnd::IsCellLocked(CWnd* cell, BOOL width) const
 {
     const std::set<HWND>& locked = width ? m_widthLocked : m_heightLocked;
     return cell && cell->m_hWnd && locked.count(cell->m_hWnd) && ::IsWindow(cell->m_hWnd);
+}
+
+BOOL ST_SplitterWnd::OnPaneSizeRequest(CWnd* pane, int* size, UINT flags, BOOL column)
+{
+    int row = -1;
+    int col = -1;
+    if (!pane || !size || !IsChildPane(pane, &row, &col))
+        return FALSE;
+    CRowColInfo* info = column ? m_pColInfo : m_pRowInfo;
+    const int count = column ? m_nCols : m_nRows;
+    const int index = column ? col : row;
+    if (!info || index < 0 || index >= count)
+        return FALSE;
+    // A split cell's splitter is made by class, without its direction: two
+    // columns make it side by side.
+    const bool sideBySide = m_bSideBySide || m_nCols > 1;
+    if (!(flags & (column ? 0x2000u : 0x4000u))) {
+        info[index].nMinSize = 0;
+    } else if (sideBySide == (column != FALSE)) {
+        if (*size > 0) {
+            info[index].nMinSize = *size;
+        } else {
+            info[index].nMinSize = info[index].nIdealSize = info[index].nCurSize;
+            *size += info[0].nMinSize + (count > 1 ? info[1].nMinSize : 0);
+        }
+    }
+    // A divided cell's part: the cell holding this splitter asks its own.
+    if (auto* cell = DYNAMIC_DOWNCAST(CQKSplitViewBase, GetParent()))
+        cell->PassPaneSizeRequest(size, flags, column);
+    return TRUE;
 }
 
 void ST_SplitterWnd::TrackSize(CRowColInfo* info, int count, int position, int index, int inside, int gap,

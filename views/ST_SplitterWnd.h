@@ -42,6 +42,13 @@ public:
     // A locked cell keeps its width (height) when a bar beside it is dragged.
     void NotifyCellLock(CWnd* cell, int lock, BOOL width) override;
     BOOL IsCellLocked(CWnd* cell, BOOL width) const;
+    // The least width (flag 0x2000, on a splitter side by side) or height
+    // (0x4000, one above the other) of the pane's column or row: a positive
+    // `*size`, else the column's current size, which `*size` then grows by
+    // (the two cells' least sizes); without the flag the least size is 0.
+    // The request goes on up through the cell that holds this splitter.
+    // FALSE when the pane is not one of this splitter's.
+    BOOL OnPaneSizeRequest(CWnd* pane, int* size, UINT flags, BOOL column) override;
     void SetSideBySide(BOOL sideBySide) { m_bSideBySide = sideBySide ? 1 : 0; }
     int GetCollapsedColumn() const { return m_nCollapsedColumn; }
     int GetCollapsedRow() const { return m_nCollapsedRow; }
