@@ -5,6 +5,7 @@
 // keeps the split ratio, and passes the data message on to its cells.
 
 #include <array>
+#include <map>
 #include <set>
 
 #include "pages/QKSplitterWnd.h"
@@ -56,6 +57,8 @@ public:
 protected:
     // The drag of one bar; `info` the rows or columns, `inside` their length.
     void TrackSize(CRowColInfo* info, int count, int position, int index, int inside, int gap, bool columns);
+    // The largest least size the panes of a column (row) asked for.
+    int AskedLeastSize(int line, bool columns) const;
     afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
@@ -71,4 +74,7 @@ protected:
     // The cells whose width, or height, is locked.
     std::set<HWND> m_widthLocked;
     std::set<HWND> m_heightLocked;
+    // The least width, or height, a pane asked for.
+    std::map<HWND, int> m_leastWidth;
+    std::map<HWND, int> m_leastHeight;
 };
