@@ -82,6 +82,19 @@ void SendGeneratedKey(CQKBaseView* view, UINT key)
     GeneratedInputFlag() = 0;
 }
 
+// 左插入 30192, 上插入 30193, 右插入 30194, 下插入 30195, 删除单元 30196.
+void RunPageCellOperation(CQKBaseView& page, UINT command)
+{
+    switch (command) {
+    case 30192: page.InsertCellRight(TRUE); break;
+    case 30193: page.InsertCellBelow(TRUE); break;
+    case 30194: page.InsertCellRight(FALSE); break;
+    case 30195: page.InsertCellBelow(FALSE); break;
+    case 30196: page.DeleteCell(); break;
+    default: break;
+    }
+}
+
 void ToggleDisplayOption(uint32_t bit)
 {
     CPublicData* data = GetPublicData();
@@ -110,11 +123,18 @@ void AddViewKeys(Table& table)
             view->SendMessage(WM_USER + 101, 0x8000, 0);
     };
     table[30224] = [](CQKChildFrame& frame, UINT) { SendKey(CutPage(frame), VK_F10, 0x1000); };
-    // The cell operations act on the split-page cell that holds the view.
+    // The cell operations are the active view's: a split-page cell's own
+    // (which its page unit takes when it shows one), or a page's, which acts
+    // on the cell that holds it.
     for (UINT id = 30192; id <= 30196; ++id) {
         table[id] = [](CQKChildFrame& frame, UINT command) {
-            if (CQKSplitViewBase* cell = FindEnclosingSplitView(frame))
+            auto* cell = dynamic_cast<CQKSplitViewBase*>(frame.GetActiveView());
+            if (cell && ::IsWindow(cell->m_hWnd))
                 cell->OnCellCommand(static_cast<int>(command));
+            else if (CQKBaseView* page = CutPage(frame))
+                RunPageCellOperation(*page, command);
+            else if (CQKSplitViewBase* holder = FindEnclosingSplitView(frame))
+                holder->OnCellCommand(static_cast<int>(command));
         };
     }
     // The broker-name display: the view's own command.

@@ -359,12 +359,21 @@ void CQKSplitViewBase::TellSplitterLocks()
     }
 }
 
+BOOL CQKSplitViewBase::PassPaneSizeRequest(int* size, UINT flags, BOOL column)
+{
+    CQKSplitterWnd* splitter = GetParentSplitter();
+    return splitter ? splitter->OnPaneSizeRequest(this, size, flags, column) : FALSE;
+}
+
 void CQKSplitViewBase::CloseUnit()
 {
     // The splitter lets the cell's bars move again while it is empty.
     if (CQKSplitterWnd* splitter = GetParentSplitter()) {
         splitter->NotifyCellLock(this, 0, TRUE);
         splitter->NotifyCellLock(this, 0, FALSE);
+        int size = 0;
+        PassPaneSizeRequest(&size, 0, TRUE);
+        PassPaneSizeRequest(&size, 0, FALSE);
     }
     CloseActiveTab();
     Invalidate();
@@ -393,6 +402,10 @@ int CQKSplitViewBase::OnUnitCommand(int id, BOOL addBeside)
         m_dwViewStyle ^= bit;
         if (CQKSplitterWnd* splitter = GetParentSplitter())
             splitter->NotifyCellLock(this, (m_dwViewStyle & bit) ? 1 : 0, id == kLockWidth);
+        // The splitters above keep the locked cell's size too (a bar of an
+        // outer split moves the whole part the cell lies in).
+        int size = 0;
+        PassPaneSizeRequest(&size, m_dwViewStyle & bit, id == kLockWidth);
         return 1;
     }
     default:
@@ -440,13 +453,44 @@ int CQKSplitViewBase::OnUnitCommand(int id, BOOL addBeside)
 int CQKSplitViewBase::OnCellCommand(int id)
 {
     switch (id) {
-    case kInsertLeft: return InsertCell(TRUE, TRUE) ? 1 : 0;
-    case kInsertRight: return InsertCell(TRUE, FALSE) ? 1 : 0;
-    case kInsertAbove: return InsertCell(FALSE, TRUE) ? 1 : 0;
-    case kInsertBelow: return InsertCell(FALSE, FALSE) ? 1 : 0;
+    case kInsertLeft: return InsertCellRight(TRUE) ? 1 : 0;
+    case kInsertRight: return InsertCellRight(FALSE) ? 1 : 0;
+    case kInsertAbove: return InsertCellBelow(TRUE) ? 1 : 0;
+    case kInsertBelow: return InsertCellBelow(FALSE) ? 1 : 0;
     case kDeleteCell: return DeleteCell() ? 1 : 0;
     default: return 0;
     }
+}
+
+CQKView* CQKSplitViewBase::ShownPageUnit()
+{
+    static CRuntimeClass* const page = CRuntimeClass::FromName("CViewCutPage");
+    CWnd* unit = GetActiveWnd();
+    if (!page || !unit || !::IsWindow(unit->m_hWnd) || !unit->IsKindOf(page))
+        return nullptr;
+    return dynamic_cast<CQKView*>(unit);
+}
+
+CQKSplitViewBase* CQKSplitViewBase::InsertCellRight(BOOL before)
+{
+    if (CQKView* unit = ShownPageUnit())
+        return DYNAMIC_DOWNCAST(CQKSplitViewBase, unit->InsertCellRight(before));
+    return InsertCell(TRUE, before);
+}
+
+CQKSplitViewBase* CQKSplitViewBase::InsertCellBelow(BOOL before)
+{
+    if (CQKView* unit = ShownPageUnit())
+        return DYNAMIC_DOWNCAST(CQKSplitViewBase, unit->InsertCellBelow(before));
+    return InsertCell(FALSE, before);
+}
+
+BOOL CQKSplitViewBase::DeleteCell()
+{
+    // The unit and this cell go with the cell: neither is touched after.
+    if (CQKView* unit = ShownPageUnit())
+        return unit->DeleteCell();
+    return RemoveCell();
 }
 
 CQKSplitViewBase* CQKSplitViewBase::GetParentCell()
@@ -518,7 +562,7 @@ CQKSplitViewBase* CQKSplitViewBase::InsertCell(BOOL sideBySide, BOOL before)
     return fresh;
 }
 
-BOOL CQKSplitViewBase::DeleteCell()
+BOOL CQKSplitViewBase::RemoveCell()
 {
     CQKSplitViewBase* container = GetParentCell();
     if (!container || !container->m_pFirstCell || !container->m_pSecondCell)

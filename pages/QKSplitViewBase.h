@@ -10,6 +10,7 @@
 #include "pages/QKTabManagerView.h"
 
 class CQKSplitterWnd;
+class CQKView;
 struct StockCode;
 
 // View style bits of a cell.
@@ -98,8 +99,19 @@ public:
     // empty cell, which becomes the active view; 删除单元 30196 removes the
     // cell and its neighbour takes the pair's place. 1 when done.
     int OnCellCommand(int id);
+    // Those operations as the page frame and the menus give them: with a
+    // page unit shown they are the unit's (a page acts on the cell that
+    // holds it), an empty cell does them itself. `before` puts the new cell
+    // left of (above) this one. The new cell, or whether the cell went.
+    virtual CQKSplitViewBase* InsertCellRight(BOOL before);
+    virtual CQKSplitViewBase* InsertCellBelow(BOOL before);
+    virtual BOOL DeleteCell();
+    // The cell's own handling of them, whatever it shows.
     CQKSplitViewBase* InsertCell(BOOL sideBySide, BOOL before);
-    BOOL DeleteCell();
+    BOOL RemoveCell();
+    // A splitter inside this cell passes a least-size request of one of its
+    // panes on: it goes to the splitter holding this cell, for this cell.
+    BOOL PassPaneSizeRequest(int* size, UINT flags, BOOL column);
     // The cell whose splitter holds this cell, NULL for the page's top cell.
     CQKSplitViewBase* GetParentCell();
     int GetSplitMode() const { return m_nSplitMode; }
@@ -127,6 +139,8 @@ protected:
     CQKSplitterWnd* GetParentSplitter();
     // The splitter holding the cell learns its width and height locks.
     void TellSplitterLocks();
+    // The shown unit when it is a page (it takes the cell operations).
+    CQKView* ShownPageUnit();
     // 关闭当前页面: the shown unit closed, the cell's locks lifted.
     void CloseUnit();
     void DrawHeader(CDC& dc);

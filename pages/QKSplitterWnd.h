@@ -36,6 +36,10 @@ public:
     // A cell reports that its width (or height) is locked (non-zero) or
     // free again; plain splitters let every bar move.
     virtual void NotifyCellLock(CWnd* /*cell*/, int /*lock*/, BOOL /*width*/) {}
+    // A cell asks for its column's (row's) least size: flag 0x2000 (0x4000)
+    // holds it at `*size`, or at its current size when that is 0 or less;
+    // without the flag it may shrink freely. FALSE when nothing took it.
+    virtual BOOL OnPaneSizeRequest(CWnd* /*pane*/, int* /*size*/, UINT /*flags*/, BOOL /*column*/) { return FALSE; }
 
     // 2, 3, 4 or 5; a colour pointer replaces the bar colour of mode 4.
     void SetSplitMode(int mode, COLORREF* color = nullptr);

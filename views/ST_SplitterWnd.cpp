@@ -1,7 +1,10 @@
 #include "views/ST_SplitterWnd.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
+
+#include "pages/QKSplitViewBase.h"
 
 namespace {
 
@@ -238,6 +241,55 @@ BOOL ST_SplitterWnd::IsCellLocked(CWnd* cell, BOOL width) const
     return cell && cell->m_hWnd && locked.count(cell->m_hWnd) && ::IsWindow(cell->m_hWnd);
 }
 
+BOOL ST_SplitterWnd::OnPaneSizeRequest(CWnd* pane, int* size, UINT flags, BOOL column)
+{
+    int row = -1;
+    int col = -1;
+    if (!pane || !size || !IsChildPane(pane, &row, &col))
+        return FALSE;
+    CRowColInfo* info = column ? m_pColInfo : m_pRowInfo;
+    const int count = column ? m_nCols : m_nRows;
+    const int index = column ? col : row;
+    if (!info || index < 0 || index >= count)
+        return FALSE;
+    // A split cell's splitter is made by class, without its direction: two
+    // columns make it side by side.
+    const bool sideBySide = m_bSideBySide || m_nCols > 1;
+    if (!(flags & (column ? 0x2000u : 0x4000u))) {
+        info[index].nMinSize = 0;
+    } else if (sideBySide == (column != FALSE)) {
+        if (*size > 0) {
+            info[index].nMinSize = *size;
+        } else {
+            info[index].nMinSize = info[index].nCurSize;
+            *size += info[0].nMinSize + (count > 1 ? info[1].nMinSize : 0);
+        }
+    }
+    // A proportional layout sets the least sizes back to 0: a drag still
+    // keeps what the pane asked for.
+    std::map<HWND, int>& least = column ? m_leastWidth : m_leastHeight;
+    if (info[index].nMinSize > 0)
+        least[pane->m_hWnd] = info[index].nMinSize;
+    else
+        least.erase(pane->m_hWnd);
+    // A divided cell's part: the cell holding this splitter asks its own.
+    if (auto* cell = DYNAMIC_DOWNCAST(CQKSplitViewBase, GetParent()))
+        cell->PassPaneSizeRequest(size, flags, column);
+    return TRUE;
+}
+
+int ST_SplitterWnd::AskedLeastSize(int line, bool columns) const
+{
+    const std::map<HWND, int>& least = columns ? m_leastWidth : m_leastHeight;
+    int size = 0;
+    for (int other = 0; other < (columns ? m_nRows : m_nCols); ++other) {
+        CWnd* pane = GetPane(columns ? other : line, columns ? line : other);
+        if (auto it = pane ? least.find(pane->m_hWnd) : least.end(); it != least.end() && ::IsWindow(it->first))
+            size = std::max(size, it->second);
+    }
+    return size;
+}
+
 void ST_SplitterWnd::TrackSize(CRowColInfo* info, int count, int position, int index, int inside, int gap,
                                bool columns)
 {
@@ -254,16 +306,18 @@ void ST_SplitterWnd::TrackSize(CRowColInfo* info, int count, int position, int i
         ::MapWindowPoints(m_hWnd, pane->m_hWnd, &pt, 1);
     CRowColInfo& cell = info[index];
     CRowColInfo& next = info[index + 1];
+    const int cellLeast = std::max(cell.nMinSize, AskedLeastSize(index, columns));
+    const int nextLeast = std::max(next.nMinSize, AskedLeastSize(index + 1, columns));
     const bool dynamic = (GetStyle() & SPLS_DYNAMIC_SPLIT) != 0;
     int ideal = columns ? pt.x : pt.y;
-    if (ideal < cell.nMinSize) {
-        ideal = cell.nMinSize;
+    if (ideal < cellLeast) {
+        ideal = cellLeast;
         if (dynamic) {
             columns ? DeleteColumn(index) : DeleteRow(index);
             return;
         }
-    } else if (cell.nCurSize + next.nCurSize < ideal + next.nMinSize) {
-        ideal = cell.nCurSize + next.nCurSize - next.nMinSize;
+    } else if (cell.nCurSize + next.nCurSize < ideal + nextLeast) {
+        ideal = cell.nCurSize + next.nCurSize - nextLeast;
         if (dynamic) {
             columns ? DeleteColumn(index + 1) : DeleteRow(index + 1);
             return;
@@ -272,7 +326,7 @@ void ST_SplitterWnd::TrackSize(CRowColInfo* info, int count, int position, int i
     if (ideal < 1)
         return;
     cell.nIdealSize = ideal;
-    if (cell.nMinSize == 0 && next.nMinSize == 0) {
+    if (cellLeast == 0 && nextLeast == 0) {
         // The two cells complement each other over the whole length.
         cell.nCurSize = ideal;
         next.nCurSize = next.nIdealSize = std::max(0, inside - ideal - gap);

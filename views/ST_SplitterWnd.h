@@ -5,6 +5,7 @@
 // keeps the split ratio, and passes the data message on to its cells.
 
 #include <array>
+#include <map>
 #include <set>
 
 #include "pages/QKSplitterWnd.h"
@@ -42,6 +43,13 @@ public:
     // A locked cell keeps its width (height) when a bar beside it is dragged.
     void NotifyCellLock(CWnd* cell, int lock, BOOL width) override;
     BOOL IsCellLocked(CWnd* cell, BOOL width) const;
+    // The least width (flag 0x2000, on a splitter side by side) or height
+    // (0x4000, one above the other) of the pane's column or row: a positive
+    // `*size`, else the column's current size, which `*size` then grows by
+    // (the two cells' least sizes); without the flag the least size is 0.
+    // The request goes on up through the cell that holds this splitter.
+    // FALSE when the pane is not one of this splitter's.
+    BOOL OnPaneSizeRequest(CWnd* pane, int* size, UINT flags, BOOL column) override;
     void SetSideBySide(BOOL sideBySide) { m_bSideBySide = sideBySide ? 1 : 0; }
     int GetCollapsedColumn() const { return m_nCollapsedColumn; }
     int GetCollapsedRow() const { return m_nCollapsedRow; }
@@ -49,6 +57,8 @@ public:
 protected:
     // The drag of one bar; `info` the rows or columns, `inside` their length.
     void TrackSize(CRowColInfo* info, int count, int position, int index, int inside, int gap, bool columns);
+    // The largest least size the panes of a column (row) asked for.
+    int AskedLeastSize(int line, bool columns) const;
     afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
@@ -64,4 +74,7 @@ protected:
     // The cells whose width, or height, is locked.
     std::set<HWND> m_widthLocked;
     std::set<HWND> m_heightLocked;
+    // The least width, or height, a pane asked for.
+    std::map<HWND, int> m_leastWidth;
+    std::map<HWND, int> m_leastHeight;
 };

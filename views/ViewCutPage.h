@@ -131,6 +131,12 @@ public:
     BOOL IsCellMaximized();
     // Removes both cells (WM_USER+103).
     void RemoveCells();
+    // The cell operations of a page shown in a split page's cell: the cell
+    // holding the page is divided (the new cell left of or above the page's
+    // when `before`) or removed; nothing for a page in no such cell.
+    CWnd* InsertCellRight(BOOL before) override;
+    CWnd* InsertCellBelow(BOOL before) override;
+    BOOL DeleteCell() override;
     // Divides the page into its content and a narrow companion view (180
     // pixels to the right in mode 2, below in mode 1); FALSE when divided.
     virtual BOOL SplitWithSideView(int mode);

@@ -137,6 +137,42 @@ BOOL CViewCutPage::IsCellMaximized()
     return FALSE;
 }
 
+namespace {
+
+// The split-page cell the page is shown in: the first one up its parents,
+// short of a splitter of the page's own cells or a window already gone.
+CQKSplitViewBase* EnclosingSplitCell(CWnd* page)
+{
+    for (CWnd* at = page; at; at = at->GetParent()) {
+        if (!::IsWindow(at->m_hWnd) || dynamic_cast<CSplitterWnd*>(at))
+            return nullptr;
+        if (auto* cell = dynamic_cast<CQKSplitViewBase*>(at))
+            return cell;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CWnd* CViewCutPage::InsertCellRight(BOOL before)
+{
+    CQKSplitViewBase* cell = EnclosingSplitCell(this);
+    return cell ? cell->InsertCell(TRUE, before) : nullptr;
+}
+
+CWnd* CViewCutPage::InsertCellBelow(BOOL before)
+{
+    CQKSplitViewBase* cell = EnclosingSplitCell(this);
+    return cell ? cell->InsertCell(FALSE, before) : nullptr;
+}
+
+BOOL CViewCutPage::DeleteCell()
+{
+    // The page goes with its cell: nothing of it is touched after.
+    CQKSplitViewBase* cell = EnclosingSplitCell(this);
+    return cell ? cell->RemoveCell() : FALSE;
+}
+
 void CViewCutPage::RemoveCells()
 {
     ForgetCurrentPageView();

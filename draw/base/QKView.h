@@ -183,6 +183,13 @@ public:
     // The view is its frame's active view; it lies in a split page's cell.
     virtual BOOL IsActiveInFrame() { return FALSE; }
     virtual BOOL IsInSplitPage() { return FALSE; }
+    // The cell operations of a page shown in a split page's cell: a new
+    // cell beside the page's cell (left of it when `before`) or below it
+    // (above it when `before`), or the page's cell removed. The new cell,
+    // or whether the cell went; nothing outside a split page.
+    virtual CWnd* InsertCellRight(BOOL /*before*/) { return nullptr; }
+    virtual CWnd* InsertCellBelow(BOOL /*before*/) { return nullptr; }
+    virtual BOOL DeleteCell() { return FALSE; }
     virtual void SetPaneOption(int value);
     virtual int UpdateCurrentPane(int value);
     virtual void BeforeChangeStock(PageStockRecord*, int, int, int) {}

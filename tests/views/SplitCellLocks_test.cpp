@@ -1,6 +1,7 @@
 // The locks of a split page's cells as the split page's splitter keeps
 // them: 锁定宽度 and 锁定高度 tell it, 关闭当前页面 lifts both, and a locked
-// cell's bar does not move it.
+// cell's bar does not move it, nor the bar of a split above it. The cell
+// operations of a cell that shows a page are the page's.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "pages/QKSplitViewBase.h"
 #include "tests/views/ViewsTestSupport.h"
 #include "views/ST_SplitterWnd.h"
+#include "views/ViewCutPage.h"
 
 using namespace views_test;
 
@@ -107,6 +109,100 @@ TEST_F(SplitCellLockTest, ADividedCellPassesItsLocksToThePartThatKeepsItsUnits)
     ASSERT_TRUE(fresh->DeleteCell());
     EXPECT_EQ(left->GetCellSplitter(), nullptr);
     EXPECT_TRUE(splitter->IsCellLocked(left, FALSE));
+}
+
+// The right cell divided into two rows, its upper part's width locked: the
+// bar between the left cell and the right part keeps the right part from
+// getting narrower (the part's width is its least), but lets it grow; once
+// the lock is lifted the bar moves either way.
+TEST_F(SplitCellLockTest, ALockedWidthInADividedCellHoldsTheBarAboveIt)
+{
+    CQKSplitViewBase* right = page->GetSecondCell();
+    ASSERT_NE(right->InsertCell(FALSE, FALSE), nullptr);
+    CQKSplitViewBase* upper = right->GetFirstCell();
+    Pump();
+    splitter->RecalcLayout();
+    int before = 0;
+    int rightWidth = 0;
+    int minimum = 0;
+    splitter->GetColumnInfo(0, before, minimum);
+    splitter->GetColumnInfo(1, rightWidth, minimum);
+    ASSERT_GT(before, 250);
+    ASSERT_GT(rightWidth, 250);
+
+    ASSERT_EQ(upper->OnUnitCommand(40511, FALSE), 1);
+    splitter->GetColumnInfo(1, rightWidth, minimum);
+    EXPECT_EQ(minimum, rightWidth) << "the right part's width is its least";
+    const auto leftAfterDrag = [&](int x) {
+        splitter->RecalcLayout();
+        splitter->TrackColumnSize(x, 0);
+        splitter->RecalcLayout();
+        int width = 0;
+        int least = 0;
+        splitter->GetColumnInfo(0, width, least);
+        return width;
+    };
+    EXPECT_EQ(leftAfterDrag(450), before) << "the locked part got narrower";
+    const int grown = leftAfterDrag(200);
+    EXPECT_LT(grown, 210) << "the locked part may grow";
+
+    ASSERT_EQ(upper->OnUnitCommand(40511, FALSE), 1);
+    splitter->GetColumnInfo(1, rightWidth, minimum);
+    EXPECT_EQ(minimum, 0);
+    EXPECT_GT(leftAfterDrag(450), 440) << "the lifted lock still holds the bar";
+}
+
+// A page that counts the cell operations it is given.
+class CountingPage : public CViewCutPage {
+    DECLARE_DYNCREATE(CountingPage)
+public:
+    CWnd* InsertCellRight(BOOL before) override
+    {
+        ++given;
+        return CViewCutPage::InsertCellRight(before);
+    }
+    CWnd* InsertCellBelow(BOOL before) override
+    {
+        ++given;
+        return CViewCutPage::InsertCellBelow(before);
+    }
+    BOOL DeleteCell() override
+    {
+        ++given;
+        return CViewCutPage::DeleteCell();
+    }
+    static inline int given = 0;
+};
+IMPLEMENT_DYNCREATE(CountingPage, CViewCutPage)
+
+// A cell showing a page hands the cell operations to the page, which acts
+// on the cell: 下插入 puts an empty cell below the page's, 删除单元 takes the
+// page's cell away (the empty one has the area). An empty cell does them
+// itself.
+TEST_F(SplitCellLockTest, ACellShowingAPageHandsItTheCellOperations)
+{
+    CountingPage::given = 0;
+    CQKSplitViewBase* right = page->GetSecondCell();
+    auto* unit = dynamic_cast<CountingPage*>(right->CreateNamedView(RUNTIME_CLASS(CountingPage), "unit", TRUE, -1));
+    ASSERT_NE(unit, nullptr);
+
+    ASSERT_EQ(right->OnCellCommand(30195), 1);
+    EXPECT_EQ(CountingPage::given, 1);
+    CQKSplitViewBase* upper = right->GetFirstCell();
+    CQKSplitViewBase* lower = right->GetSecondCell();
+    ASSERT_TRUE(upper && lower);
+    EXPECT_EQ(upper->GetActiveWnd(), unit) << "the page stays in the upper part";
+    EXPECT_EQ(lower->GetActiveWnd(), nullptr);
+
+    // The empty part's own: nothing reaches the page.
+    ASSERT_EQ(lower->OnCellCommand(30194), 1);
+    EXPECT_EQ(CountingPage::given, 1);
+    ASSERT_NE(lower->GetCellSplitter(), nullptr);
+
+    ASSERT_EQ(upper->OnCellCommand(30196), 1);
+    EXPECT_EQ(CountingPage::given, 2);
+    EXPECT_NE(right->GetCellSplitter(), nullptr) << "the survivor's division took the area";
+    EXPECT_EQ(right->GetActiveWnd(), nullptr) << "the page went with its cell";
 }
 
 }  // namespace

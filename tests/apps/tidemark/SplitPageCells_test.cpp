@@ -88,6 +88,9 @@ protected:
     // A split page whose one cell shows a minute chart, with its strip's
     // cell menu open.
     void OpenCellMenuOverChart(const std::string& prefix);
+    // The cell menu of the strip's 菜单 over the chart of the cell whose top
+    // edge and right end are given (the pointer at the edge brings the strip).
+    void OpenStripMenu(int top, int right);
 
     // The user page 我的拆分 of one empty cell open on a fresh data root
     // (pictures named from `prefix`).
@@ -133,6 +136,7 @@ protected:
     // Counted up from 插入内容: 右插入 stands twelve above it, 删除单元 nine,
     // 锁定宽度 seven.
     static constexpr int kInsertRight = 12;
+    static constexpr int kInsertBelow = 10;
     static constexpr int kDeleteCell = 9;
     static constexpr int kLockWidth = 7;
 
@@ -489,19 +493,114 @@ void SplitPageCellsTest::OpenCellMenuOverChart(const std::string& prefix)
     ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(640, 400)));
     const auto chart = [](const QImage& s) { return ShowsChart(s, 0, 1280); };
     ASSERT_TRUE(chart(GrabUntil(*m_program, chart, 30s))) << "the cell shows no chart";
+    ASSERT_NO_FATAL_FAILURE(OpenStripMenu(kCellTop, kCellRight));
+}
 
+void SplitPageCellsTest::OpenStripMenu(int top, int right)
+{
     XTestMouse mouse(m_xvfb->name());
     ASSERT_TRUE(mouse.ok());
-    const auto strip = [&](const QImage& s) { return StripWidth(s, kCellTop, kCellRight); };
-    mouse.MoveTo(640, 500);
-    mouse.MoveTo(640, kCellTop);
+    const auto strip = [&](const QImage& s) { return StripWidth(s, top, right); };
+    mouse.MoveTo(640, top + 300);
+    mouse.MoveTo(640, top);
     ASSERT_GT(strip(GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s)), 0)
         << "no strip at the cell's top edge";
-    mouse.Click(kMenuButtonX, kCellTop + 11);
+    mouse.Click(right - (kCellRight - kMenuButtonX), top + 11);
     const auto deadline = testing_support::DeadlineAfter(30s);
     while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
         m_x->GrabScreen();
     ASSERT_FALSE(Popups(*m_program, m_window->id).empty()) << "菜单 showed no cell menu";
+}
+
+// The chart's cell: 下插入 of its strip's cell menu puts an empty cell below
+// the chart (the chart keeps the upper half); the chart clicked and 删除单元
+// of its strip's menu then takes the chart's cell away, and the empty cell
+// has the page.
+TEST_F(SplitPageCellsTest, TheCellMenuOverAChartInsertsAndDeletesCells)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenCellMenuOverChart("chart-cell-ops-"));
+    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
+        m_x->PressKey(m_window->id, key);
+    for (int i = 0; i < kInsertBelow; ++i)
+        m_x->PressKey(m_window->id, XK_Up);
+    m_x->PressKey(m_window->id, XK_Return);
+    // The grid's red lines fill the upper half and have left the lower one,
+    // where the empty cell's prompt stands.
+    const auto upperChart = [](const QImage& s) {
+        return CountIn(s, QRect(0, 140, 1280, 380), IsRed) > 1000 && CountIn(s, QRect(0, 600, 1280, 340), IsRed) < 50 &&
+               CountIn(s, QRect(440, 720, 400, 90), IsLight) > 100;
+    };
+    QImage screen = Save(GrabUntil(*m_program, upperChart, 30s), "chart-cell-ops-below.png");
+    ASSERT_TRUE(upperChart(screen)) << "下插入 put no empty cell below the chart";
+
+    // Clicked, the chart is the page's active view; its cell's strip stands
+    // inside the splitter's frame.
+    m_x->Click(m_window->id, 640 - m_window->x, 300 - m_window->y);
+    ASSERT_NO_FATAL_FAILURE(OpenStripMenu(kCellTop + 3, kCellRight - 3));
+    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
+        m_x->PressKey(m_window->id, key);
+    for (int i = 0; i < kDeleteCell; ++i)
+        m_x->PressKey(m_window->id, XK_Up);
+    m_x->PressKey(m_window->id, XK_Return);
+    const auto onlyEmpty = [](const QImage& s) {
+        return CountIn(s, QRect(0, 140, 1280, 800), IsRed) < 50 && PromptCentredAt(s, 640);
+    };
+    screen = Save(GrabUntil(*m_program, onlyEmpty, 30s), "chart-cell-ops-deleted.png");
+    EXPECT_TRUE(onlyEmpty(screen)) << "删除单元 did not take the chart's cell away";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The right of two cells divided into two rows, 锁定宽度 on its upper part:
+// the bar between the left cell and the right part, dragged to the right,
+// stays (the locked part would get narrower); 锁定宽度 again frees it, and
+// the bar then gives the left cell 900 pixels.
+TEST_F(SplitPageCellsTest, ALockedWidthInADividedCellHoldsTheBarBesideIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("split-nested-lock-"));
+    QImage two;
+    ASSERT_NO_FATAL_FAILURE(DivideTheCell("split-nested-lock-two.png", two));
+    const int bar = BarBetweenCells(two);
+    ASSERT_GE(bar, 0) << "no bar between the cells";
+    ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(960, 400), kInsertBelow));
+    // Two prompts on the right, one above the other (the one cell's stood
+    // between them).
+    const auto rightRows = [](const QImage& s) {
+        return CountIn(s, QRect(860, 300, 200, 90), IsLight) > 100 && CountIn(s, QRect(860, 720, 200, 90), IsLight) > 100;
+    };
+    QImage screen = Save(GrabUntil(*m_program, rightRows, 30s), "split-nested-lock-rows.png");
+    ASSERT_TRUE(rightRows(screen)) << "下插入 did not divide the right cell";
+
+    ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(960, 300), kLockWidth));
+    const auto menuGone = [&] { return Popups(*m_program, m_window->id).empty(); };
+    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuGone() && std::chrono::steady_clock::now() < deadline;)
+        m_x->GrabScreen();
+    m_x->Drag(m_window->id, bar - m_window->x, 200 - m_window->y, 900 - m_window->x, 200 - m_window->y);
+    // The cell menu comes only after the drag was taken.
+    for (int attempt = 0; attempt < 3 && menuGone(); ++attempt) {
+        m_x->RightClick(m_window->id, 960 - m_window->x, 300 - m_window->y);
+        for (const auto deadline = testing_support::DeadlineAfter(10s); menuGone() && std::chrono::steady_clock::now() < deadline;)
+            m_x->GrabScreen();
+    }
+    ASSERT_FALSE(menuGone()) << "no cell menu after the drag";
+    const QImage held = Save(m_x->GrabScreen(), "split-nested-lock-dragged.png");
+    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
+        m_x->PressKey(m_window->id, key);
+    for (int i = 0; i < kLockWidth; ++i)
+        m_x->PressKey(m_window->id, XK_Up);
+    m_x->PressKey(m_window->id, XK_Return);
+    EXPECT_TRUE(PromptCentredAt(held, 320)) << "the bar beside the locked part moved";
+    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuGone() && std::chrono::steady_clock::now() < deadline;)
+        m_x->GrabScreen();
+
+    m_x->Drag(m_window->id, bar - m_window->x, 200 - m_window->y, 900 - m_window->x, 200 - m_window->y);
+    const auto freed = [](const QImage& s) { return PromptCentredAt(s, 450); };
+    screen = Save(GrabUntil(*m_program, freed, 30s), "split-nested-lock-freed.png");
+    EXPECT_TRUE(freed(screen)) << "the bar did not move once the width was free again";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
 // A minute chart in the page's one cell; the pointer at the cell's top edge
