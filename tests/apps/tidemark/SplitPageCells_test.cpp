@@ -61,6 +61,12 @@ protected:
         while (Popups(program, window.id).empty() && std::chrono::steady_clock::now() < deadline && !program.Ended())
             m_x->GrabScreen();
         ASSERT_FALSE(Popups(program, window.id).empty()) << "no cell menu";
+        PointCellOperation(window, fromEnd);
+    }
+    // In the open cell menu, the item of its 单元操作 popup `fromEnd` items
+    // above the popup's last one.
+    void PointCellOperation(const XSession::Window& window, int fromEnd)
+    {
         for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
             m_x->PressKey(window.id, key);
         for (int i = 0; i < fromEnd; ++i)
@@ -128,6 +134,11 @@ protected:
     }
 
     void RunCellOperation(QPoint at, int fromEnd);
+    // With the width of the cell at `cell` locked (its menu closing): the
+    // bar dragged from (bar, y) to (toX, y), then 锁定宽度 again from the
+    // cell menu opened at `cell`, which frees the width. The screen once the
+    // drag was taken; a null image when no cell menu came.
+    QImage DragLockedBarThenUnlock(QPoint cell, int bar, int y, int toX, const std::string& picture);
     // The system settings' colour page (工具's eighth entry): the last line
     // of its list, the option 拆分页面, 标题栏自动隐藏, clicked (off, or on
     // again), and the settings closed with 确定; pictures named from `prefix`.
@@ -341,28 +352,10 @@ TEST_F(SplitPageCellsTest, ALockedWidthKeepsTheBarFromMovingTheCell)
     ASSERT_GE(bar, 0) << "no bar between the cells";
 
     ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(320, 400), kLockWidth));
-    const auto menuGone = [&] { return Popups(*m_program, m_window->id).empty(); };
-    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuGone() && std::chrono::steady_clock::now() < deadline;)
-        m_x->GrabScreen();
-    m_x->Drag(m_window->id, bar - m_window->x, 300 - m_window->y, 400 - m_window->x, 300 - m_window->y);
-    // The cell menu comes only after the drag was taken; a click that came
-    // while the bar still held the mouse brings none and is given again.
-    for (int attempt = 0; attempt < 3 && menuGone(); ++attempt) {
-        m_x->RightClick(m_window->id, 320 - m_window->x, 400 - m_window->y);
-        for (const auto deadline = testing_support::DeadlineAfter(10s); menuGone() && std::chrono::steady_clock::now() < deadline;)
-            m_x->GrabScreen();
-    }
-    ASSERT_FALSE(menuGone()) << "no cell menu after the drag; see " << KeepPicture(m_x->GrabScreen(), "split-lock-no-menu.png");
-    const QImage locked = Save(m_x->GrabScreen(), "split-lock-dragged.png");
-    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
-        m_x->PressKey(m_window->id, key);
-    for (int i = 0; i < kLockWidth; ++i)
-        m_x->PressKey(m_window->id, XK_Up);
-    m_x->PressKey(m_window->id, XK_Return);
+    const QImage locked = DragLockedBarThenUnlock(QPoint(320, 400), bar, 300, 400, "split-lock-dragged.png");
+    ASSERT_FALSE(locked.isNull());
     EXPECT_TRUE(PromptCentredAt(locked, 320) && PromptCentredAt(locked, 960))
         << "the locked cell took the dragged width";
-    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuGone() && std::chrono::steady_clock::now() < deadline;)
-        m_x->GrabScreen();
 
     m_x->Drag(m_window->id, bar - m_window->x, 300 - m_window->y, 880 - m_window->x, 300 - m_window->y);
     const auto resized = [](const QImage& s) { return PromptCentredAt(s, 440) && PromptCentredAt(s, 1080); };
@@ -519,10 +512,7 @@ void SplitPageCellsTest::OpenStripMenu(int top, int right)
 TEST_F(SplitPageCellsTest, TheCellMenuOverAChartInsertsAndDeletesCells)
 {
     ASSERT_NO_FATAL_FAILURE(OpenCellMenuOverChart("chart-cell-ops-"));
-    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
-        m_x->PressKey(m_window->id, key);
-    for (int i = 0; i < kInsertBelow; ++i)
-        m_x->PressKey(m_window->id, XK_Up);
+    PointCellOperation(*m_window, kInsertBelow);
     m_x->PressKey(m_window->id, XK_Return);
     // The grid's red lines fill the upper half and have left the lower one,
     // where the empty cell's prompt stands.
@@ -537,10 +527,7 @@ TEST_F(SplitPageCellsTest, TheCellMenuOverAChartInsertsAndDeletesCells)
     // inside the splitter's frame.
     m_x->Click(m_window->id, 640 - m_window->x, 300 - m_window->y);
     ASSERT_NO_FATAL_FAILURE(OpenStripMenu(kCellTop + 3, kCellRight - 3));
-    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
-        m_x->PressKey(m_window->id, key);
-    for (int i = 0; i < kDeleteCell; ++i)
-        m_x->PressKey(m_window->id, XK_Up);
+    PointCellOperation(*m_window, kDeleteCell);
     m_x->PressKey(m_window->id, XK_Return);
     const auto onlyEmpty = [](const QImage& s) {
         return CountIn(s, QRect(0, 140, 1280, 800), IsRed) < 50 && PromptCentredAt(s, 640);
@@ -573,26 +560,9 @@ TEST_F(SplitPageCellsTest, ALockedWidthInADividedCellHoldsTheBarBesideIt)
     ASSERT_TRUE(rightRows(screen)) << "下插入 did not divide the right cell";
 
     ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(960, 300), kLockWidth));
-    const auto menuGone = [&] { return Popups(*m_program, m_window->id).empty(); };
-    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuGone() && std::chrono::steady_clock::now() < deadline;)
-        m_x->GrabScreen();
-    m_x->Drag(m_window->id, bar - m_window->x, 200 - m_window->y, 900 - m_window->x, 200 - m_window->y);
-    // The cell menu comes only after the drag was taken.
-    for (int attempt = 0; attempt < 3 && menuGone(); ++attempt) {
-        m_x->RightClick(m_window->id, 960 - m_window->x, 300 - m_window->y);
-        for (const auto deadline = testing_support::DeadlineAfter(10s); menuGone() && std::chrono::steady_clock::now() < deadline;)
-            m_x->GrabScreen();
-    }
-    ASSERT_FALSE(menuGone()) << "no cell menu after the drag";
-    const QImage held = Save(m_x->GrabScreen(), "split-nested-lock-dragged.png");
-    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
-        m_x->PressKey(m_window->id, key);
-    for (int i = 0; i < kLockWidth; ++i)
-        m_x->PressKey(m_window->id, XK_Up);
-    m_x->PressKey(m_window->id, XK_Return);
+    const QImage held = DragLockedBarThenUnlock(QPoint(960, 300), bar, 200, 900, "split-nested-lock-dragged.png");
+    ASSERT_FALSE(held.isNull());
     EXPECT_TRUE(PromptCentredAt(held, 320)) << "the bar beside the locked part moved";
-    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuGone() && std::chrono::steady_clock::now() < deadline;)
-        m_x->GrabScreen();
 
     m_x->Drag(m_window->id, bar - m_window->x, 200 - m_window->y, 900 - m_window->x, 200 - m_window->y);
     const auto freed = [](const QImage& s) { return PromptCentredAt(s, 450); };
@@ -717,6 +687,31 @@ constexpr int kShowTitleStrip = 5;
 
 // Runs the cell operation `fromEnd` on the cell at the point; 关联设置...
 // opens its dialog, which is closed again with Escape.
+QImage SplitPageCellsTest::DragLockedBarThenUnlock(QPoint cell, int bar, int y, int toX, const std::string& picture)
+{
+    const auto menuGone = [&] { return Popups(*m_program, m_window->id).empty(); };
+    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuGone() && std::chrono::steady_clock::now() < deadline;)
+        m_x->GrabScreen();
+    m_x->Drag(m_window->id, bar - m_window->x, y - m_window->y, toX - m_window->x, y - m_window->y);
+    // The cell menu comes only after the drag was taken; a click that came
+    // while the bar still held the mouse brings none and is given again.
+    for (int attempt = 0; attempt < 3 && menuGone(); ++attempt) {
+        m_x->RightClick(m_window->id, cell.x() - m_window->x, cell.y() - m_window->y);
+        for (const auto deadline = testing_support::DeadlineAfter(10s); menuGone() && std::chrono::steady_clock::now() < deadline;)
+            m_x->GrabScreen();
+    }
+    if (menuGone()) {
+        ADD_FAILURE() << "no cell menu after the drag; see " << KeepPicture(m_x->GrabScreen(), "no-menu-" + picture);
+        return QImage();
+    }
+    const QImage held = Save(m_x->GrabScreen(), picture);
+    PointCellOperation(*m_window, kLockWidth);
+    m_x->PressKey(m_window->id, XK_Return);
+    for (const auto deadline = testing_support::DeadlineAfter(30s); !menuGone() && std::chrono::steady_clock::now() < deadline;)
+        m_x->GrabScreen();
+    return held;
+}
+
 void SplitPageCellsTest::RunCellOperation(QPoint at, int fromEnd)
 {
     const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
@@ -902,10 +897,7 @@ TEST_F(SplitPageCellsTest, TheCellMenuDocksTheStayingStripAtTheCellsTopOrBottom)
     while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
         m_x->GrabScreen();
     ASSERT_FALSE(Popups(*m_program, m_window->id).empty()) << "菜单 showed no cell menu";
-    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
-        m_x->PressKey(m_window->id, key);
-    for (int i = 0; i < kTitleStripTop; ++i)
-        m_x->PressKey(m_window->id, XK_Up);
+    PointCellOperation(*m_window, kTitleStripTop);
     m_x->PressKey(m_window->id, XK_Return);
     const auto chartAbove = [&](const QImage& s) { return ShowsChart(s, 0, 640) && docked(s) == Docked::Bottom; };
     screen = Save(GrabUntil(*m_program, chartAbove, 30s), "cell-title-dock-bottom-chart.png");
