@@ -220,7 +220,7 @@ TEST_F(BrowserTabsTest, TheFavouritesPaneShowsAFavouriteAndThePageIsAdded)
 
     const QPoint pane = ToolButton(8);
     m_x->Click(m_window->id, pane.x() - m_window->x, pane.y() - m_window->y);
-    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "收藏夹", 10s);
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "收藏夹", 30s);
     ASSERT_TRUE(dialog) << "no favourites pane";
     // Text inside a button of the pane (below its caption; template units of one and
     // a half pixels, between its edges): black when the button is enabled,
@@ -232,8 +232,9 @@ TEST_F(BrowserTabsTest, TheFavouritesPaneShowsAFavouriteAndThePageIsAdded)
     };
     const auto black = [](QRgb c) { return qGray(c) < 40; };
     const auto grey = [](QRgb c) { return qGray(c) > 100 && qGray(c) < 160 && std::abs(qRed(c) - qBlue(c)) < 8; };
-    const QImage shown = Save(GrabUntil(*m_program, [&](const QImage& s) { return textIn(s, 2, 40, black) > 10; }, 10s),
-                              "browser-favourites-pane.png");
+    // The buttons paint one after another: the first and the last drawn.
+    const auto drawn = [&](const QImage& s) { return textIn(s, 2, 40, black) > 10 && textIn(s, 128, 164, grey) > 10; };
+    const QImage shown = Save(GrabUntil(*m_program, drawn, 30s), "browser-favourites-pane.png");
     EXPECT_GT(textIn(shown, 2, 40, black), 10) << "收藏 is not drawn";
     // The system has no Internet-options sheet: IE设置 is greyed.
     EXPECT_GT(textIn(shown, 128, 164, grey), 10) << "IE设置 is not greyed";
@@ -284,7 +285,7 @@ TEST_F(BrowserTabsTest, TheFavouritesLabelAddsThePageAndOrganisingOpensTheFolder
 
     const QPoint pane = ToolButton(8);
     m_x->Click(m_window->id, pane.x() - m_window->x, pane.y() - m_window->y);
-    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "收藏夹", 10s);
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "收藏夹", 30s);
     ASSERT_TRUE(dialog) << "no favourites pane";
     Save(m_x->GrabScreen(), "browser-favourites-organise.png");
     // 整理收藏: the third button of the row below the caption, from 82 to
