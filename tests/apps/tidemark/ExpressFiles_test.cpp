@@ -75,8 +75,13 @@ TEST_F(ExpressFilesTest, ALibraryIsKeptAndNotSentAgainAFormulaFileIsNotKept)
     // Two halves of 5 bytes, each followed by the 285-byte descriptor.
     const std::filesystem::path folder = m_root.path() / "ExternDll";
     EXPECT_TRUE(WaitForSize(*program, folder / "quotes.dll", 4 + 5 + 285 + 4 + 5 + 285)) << "the library was not kept";
-    // The formula file came first; it is gone once handed over.
-    EXPECT_FALSE(std::filesystem::exists(folder / "环回.fun")) << "the formula file was kept";
+    // The formula file came first; it is gone once handed over (an import
+    // that asks the user runs a loop in which the library can come first).
+    const auto kept = [&] { return std::filesystem::exists(folder / "环回.fun"); };
+    for (const auto deadline = testing_support::DeadlineAfter(30s);
+         kept() && std::chrono::steady_clock::now() < deadline && !program->Ended();)
+        m_x->GrabScreen();
+    EXPECT_FALSE(kept()) << "the formula file was kept";
     program->Signal(SIGTERM);
     ASSERT_EQ(program->Wait(30s).value_or(-1), 0) << "the first run did not end cleanly";
 
