@@ -119,6 +119,16 @@ protected:
         ASSERT_TRUE(ShowsTwoCells(two)) << "右插入 did not divide the cell";
     }
 
+    // The split page divided into two cells side by side (pictures named
+    // from `prefix`): the picture that shows them and the bar between them.
+    void OpenTwoCells(const std::string& prefix, QImage& two, int& bar)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenSplitPage(prefix));
+        ASSERT_NO_FATAL_FAILURE(DivideTheCell(prefix + "two.png", two));
+        bar = BarBetweenCells(two);
+        ASSERT_GE(bar, 0) << "no bar between the cells";
+    }
+
     // The bar between two cells side by side: the middle of the columns
     // that differ from both cells; -1 when there is none.
     static int BarBetweenCells(const QImage& s)
@@ -310,12 +320,9 @@ TEST_F(SplitPageCellsTest, TheActiveCellMarksItsIndexChartsTitleRow)
 // is up, nothing of the dragged outline stays on the screen.
 TEST_F(SplitPageCellsTest, DraggingTheBarResizesTheCellsAndLeavesNoOutline)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("split-drag-"));
     QImage before;
-    ASSERT_NO_FATAL_FAILURE(DivideTheCell("split-drag-two.png", before));
-
-    const int bar = BarBetweenCells(before);
-    ASSERT_GE(bar, 0) << "no bar between the cells";
+    int bar = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenTwoCells("split-drag-", before, bar));
 
     // Dragged from the middle to x 400: the left cell is 400 wide, the right one the rest.
     m_x->Drag(m_window->id, bar - m_window->x, 300 - m_window->y, 400 - m_window->x, 300 - m_window->y);
@@ -345,11 +352,9 @@ TEST_F(SplitPageCellsTest, DraggingTheBarResizesTheCellsAndLeavesNoOutline)
 // the bar, the second drag would find no bar at the middle.)
 TEST_F(SplitPageCellsTest, ALockedWidthKeepsTheBarFromMovingTheCell)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("split-lock-"));
     QImage before;
-    ASSERT_NO_FATAL_FAILURE(DivideTheCell("split-lock-two.png", before));
-    const int bar = BarBetweenCells(before);
-    ASSERT_GE(bar, 0) << "no bar between the cells";
+    int bar = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenTwoCells("split-lock-", before, bar));
 
     ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(320, 400), kLockWidth));
     const QImage locked = DragLockedBarThenUnlock(QPoint(320, 400), bar, 300, 400, "split-lock-dragged.png");
@@ -545,11 +550,9 @@ TEST_F(SplitPageCellsTest, TheCellMenuOverAChartInsertsAndDeletesCells)
 // the bar then gives the left cell 900 pixels.
 TEST_F(SplitPageCellsTest, ALockedWidthInADividedCellHoldsTheBarBesideIt)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenSplitPage("split-nested-lock-"));
     QImage two;
-    ASSERT_NO_FATAL_FAILURE(DivideTheCell("split-nested-lock-two.png", two));
-    const int bar = BarBetweenCells(two);
-    ASSERT_GE(bar, 0) << "no bar between the cells";
+    int bar = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenTwoCells("split-nested-lock-", two, bar));
     ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(960, 400), kInsertBelow));
     // Two prompts on the right, one above the other (the one cell's stood
     // between them).
