@@ -303,10 +303,5 @@ bool EndAlarmScanForExit(DWORD limitMs)
 {
     g_closing = true;
     StopResidentCalcThread();
-    for (DWORD waited = 0; Status().load() != kCalcIdle && waited < limitMs; waited += kPoll) {
-        MSG msg;
-        ::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        ::Sleep(kPoll);
-    }
-    return Status().load() == kCalcIdle;
+    return WaitAnsweringSends([] { return Status().load() != kCalcIdle; }, limitMs, kPoll);
 }

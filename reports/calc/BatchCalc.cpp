@@ -242,13 +242,17 @@ bool EndBatchCalcForExit(DWORD limitMs)
     if (context.relay && context.relayRows)
         context.relay->Drop();
     StopBatchCalc();
-    for (DWORD waited = 0; context.status.load() != kCalcIdle && waited < limitMs; waited += kStartPoll) {
-        // A send the worker began before the stop is answered, so it can end.
+    return WaitAnsweringSends([&context] { return context.status.load() != kCalcIdle; }, limitMs, kStartPoll);
+}
+
+bool WaitAnsweringSends(const std::function<bool()>& busy, DWORD limitMs, DWORD pollMs)
+{
+    for (DWORD waited = 0; busy() && waited < limitMs; waited += pollMs) {
         MSG msg;
         ::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        ::Sleep(kStartPoll);
+        ::Sleep(pollMs);
     }
-    return context.status.load() == kCalcIdle;
+    return !busy();
 }
 
 bool StartCalcThread(LPTHREAD_START_ROUTINE routine)

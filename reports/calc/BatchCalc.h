@@ -138,6 +138,10 @@ void StopBatchCalc();
 // waits (handling what the worker sent meanwhile) until it has ended, at
 // most the limit. True when no scan runs any more.
 bool EndBatchCalcForExit(DWORD limitMs = 5000);
+// Waits, polling every `pollMs` up to the limit, while `busy` holds, and
+// answers what other threads send this one meanwhile (a worker inside a
+// send to it could not end otherwise). True when `busy` no longer holds.
+bool WaitAnsweringSends(const std::function<bool()>& busy, DWORD limitMs, DWORD pollMs);
 int EnsureCalcObjects();
 void ReleaseCalcObjects();
 

@@ -21,7 +21,6 @@
 #include "formula/engine/NumericValue.h"
 #include "formula/engine/SharedRecords.h"
 #include "formula/engine/SymbolMap.h"
-#include "platform/window/WinUser.h"
 #include "reports/calc/ConditionEvaluation.h"
 
 namespace {
@@ -255,14 +254,7 @@ const TradingTestLanes* TradingTestLanesOfProgram()
 bool EndTradingTestLanesForExit(DWORD limitMs)
 {
     g_lanesClosing = true;
-    constexpr DWORD kPoll = 5;
-    for (DWORD waited = 0; g_lanesBusy.load() != 0 && waited < limitMs; waited += kPoll) {
-        // A lane may be inside a send to this thread: answer it so it ends.
-        MSG msg;
-        ::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        ::Sleep(kPoll);
-    }
-    return g_lanesBusy.load() == 0;
+    return WaitAnsweringSends([] { return g_lanesBusy.load() != 0; }, limitMs, 5);
 }
 
 int RunTradingTest(TradingTestRequest* request, CSymbolMap* const (&tables)[4])
