@@ -72,8 +72,10 @@ DeviceContext::~DeviceContext()
 {
     if (memory)
         ReleaseBitmap(*this);
-    if (surface && surface->appliedBy == this)
-        surface->appliedBy = nullptr;
+    if (surface) {
+        const void* self = this;
+        surface->appliedBy.compare_exchange_strong(self, nullptr);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -480,7 +482,13 @@ QImage PatternImage(DeviceContext& dc, const BrushObject* brush, const QRect& re
 // ---------------------------------------------------------------------------
 // Creation
 
-std::shared_ptr<DeviceContext> LookupDC(const void* hdc) { return Lookup<DeviceContext>(hdc, Kind::Dc); }
+std::shared_ptr<DeviceContext> LookupDC(const void* hdc)
+{
+    auto dc = Lookup<DeviceContext>(hdc, Kind::Dc);
+    if (dc)
+        dc->TakePendingArea();
+    return dc;
+}
 
 std::shared_ptr<DeviceContext> NewDC()
 {
@@ -523,11 +531,17 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, const SurfaceDcOptions& op
 
 void SetSurfaceDCArea(HDC hdc, QPoint origin, const QRegion& visible)
 {
-    if (auto dc = LookupDC(hdc)) {
-        dc->origin = origin;
-        dc->visible = visible;
-        dc->Invalidate();
+    auto dc = Lookup<DeviceContext>(hdc, Kind::Dc);
+    if (!dc)
+        return;
+    if (dc->maker != std::this_thread::get_id()) {
+        dc->SetAreaLater(origin, visible);
+        return;
     }
+    dc->TakePendingArea();
+    dc->origin = origin;
+    dc->visible = visible;
+    dc->Invalidate();
 }
 
 std::shared_ptr<Surface> SurfaceOf(HDC hdc)
@@ -539,6 +553,24 @@ std::shared_ptr<Surface> SurfaceOf(HDC hdc)
 void SetPrinterDcFactory(PrinterDcFactory factory) { g_printerFactory = factory; }
 
 void DeviceContext::Invalidate() { m_version = NextVersion(); }
+
+void DeviceContext::SetAreaLater(QPoint newOrigin, const QRegion& newVisible)
+{
+    std::lock_guard lock(m_areaMutex);
+    m_pendingOrigin = newOrigin;
+    m_pendingVisible = newVisible;
+    m_areaPending.store(true, std::memory_order_release);
+}
+
+void DeviceContext::ApplyPendingArea()
+{
+    std::lock_guard lock(m_areaMutex);
+    if (!m_areaPending.exchange(false, std::memory_order_acq_rel))
+        return;
+    origin = m_pendingOrigin;
+    visible = std::exchange(m_pendingVisible, QRegion());
+    Invalidate();
+}
 
 }  // namespace tidemark::gdi::detail
 

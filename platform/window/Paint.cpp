@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/base/Thread.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/gdi/detail/DeviceContext.h"
@@ -353,6 +354,7 @@ void ResizeSurface(HWND top)
 {
     std::shared_ptr<WindowSurface> surface;
     QSize size;
+    bool ownThread = false;
     {
         std::lock_guard lock(TableMutex());
         WindowRecord* record = Find(top);
@@ -362,6 +364,13 @@ void ResizeSurface(HWND top)
         surface = peer->surface;
         size = QSize(std::max(0, static_cast<int>(record->rect.right - record->rect.left)),
                      std::max(0, static_cast<int>(record->rect.bottom - record->rect.top)));
+        ownThread = record->queueRef && record->queueRef->threadId == ::GetCurrentThreadId();
+    }
+    // Only the window's own thread draws on its image, so only it replaces it.
+    if (!ownThread) {
+        surface->ResizeLater(size);
+        RefreshLiveDCs();
+        return;
     }
     if (surface->Resize(size))
         RefreshLiveDCs();

@@ -13,8 +13,11 @@
 #include <QPen>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -78,6 +81,18 @@ public:
     // Anything that changes the clip, the origin or the surface bumps this.
     void Invalidate();
 
+    // A window's DC learns its new place from whichever thread moved a
+    // window; only the thread drawing with it may change what it draws
+    // with, so another thread leaves the area here and the next use of the
+    // DC takes it.
+    void SetAreaLater(QPoint newOrigin, const QRegion& newVisible);
+    const std::thread::id maker = std::this_thread::get_id();
+    void TakePendingArea()
+    {
+        if (m_areaPending.load(std::memory_order_acquire))
+            ApplyPendingArea();
+    }
+
     // --- Coordinates
     bool Identity() const { return m_identity; }
     void MappingChanged();  // after any mapping-mode field changed
@@ -140,6 +155,13 @@ public:
     bool BrushIsNull() const { return !s.brush || s.brush->style == BS_NULL; }
 
 private:
+    void ApplyPendingArea();
+
+    std::mutex m_areaMutex;
+    std::atomic<bool> m_areaPending{false};
+    QPoint m_pendingOrigin;
+    QRegion m_pendingVisible;
+
     QPen MakePen() const;
 
     // What a cached pen was made from; holding the object keeps its address

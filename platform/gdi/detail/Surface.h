@@ -15,6 +15,7 @@
 #include <QRegion>
 #include <QSize>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -85,7 +86,8 @@ public:
     bool Painting() const { return m_painter && m_painter->isActive(); }
 
     // Which DC's clip and state the painter holds now (owned by the DC code).
-    const void* appliedBy = nullptr;
+    // Atomic: a DC can end on a thread other than the one drawing here.
+    std::atomic<const void*> appliedBy{nullptr};
     uint64_t appliedVersion = 0;
 
 private:

@@ -55,25 +55,39 @@ public:
     WindowSurface(HWND top, bool guiThread) : m_top(top), m_gui(guiThread) {}
     QPaintDevice* Device() override
     {
+        TakePendingSize();
         Make();
         return ImageSurface::Device();
     }
     QImage* Image() override
     {
+        TakePendingSize();
         Make();
         return ImageSurface::Image();
     }
-    bool HasPixels() override { return m_unmade ? !m_unmade->isEmpty() : !image().isNull(); }
-    QSize PixelSize() override { return m_unmade ? *m_unmade : image().size(); }
+    bool HasPixels() override
+    {
+        TakePendingSize();
+        return m_unmade ? !m_unmade->isEmpty() : !image().isNull();
+    }
+    QSize PixelSize() override
+    {
+        TakePendingSize();
+        return m_unmade ? *m_unmade : image().size();
+    }
     // The pixels, made first when they are still to be made.
     const QImage& Pixels()
     {
+        TakePendingSize();
         Make();
         return image();
     }
     // Sizes the image to the window: what was drawn stays at the top-left,
     // the rest is white. Whether the size changed.
     bool Resize(QSize size);
+    // The same from a thread other than the one drawing here: the drawing
+    // thread resizes at its next use of the surface.
+    void ResizeLater(QSize size);
     // Drawing changed pixels: one screen update for any number of calls,
     // of the parts drawn on where they are known.
     void Touched() override;
@@ -115,6 +129,12 @@ public:
 
 private:
     void Make();
+    void TakePendingSize()
+    {
+        if (m_resizePending.load(std::memory_order_acquire))
+            ApplyPendingSize();
+    }
+    void ApplyPendingSize();
 
     HWND m_top;
     const bool m_gui;
@@ -130,6 +150,9 @@ private:
     std::atomic<bool> m_drawn{false};
     // The store's pixels the image is drawn in, or null.
     const uchar* m_lent = nullptr;
+    std::mutex m_resizeMutex;
+    std::atomic<bool> m_resizePending{false};
+    QSize m_pendingSize;
 };
 
 class DisplayPeer final : public WindowPeer {

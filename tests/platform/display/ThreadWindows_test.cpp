@@ -423,6 +423,53 @@ TEST_F(ThreadWindows, TheGuiThreadsOwnInputWaitsUntilItsSendReturns)
               (std::vector<UINT>{WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN, WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONUP}));
 }
 
+// A window painting on its own thread (the please-wait prompt while the GUI
+// thread logs in) while the GUI thread makes, moves and destroys windows:
+// each of those tells every window DC its new area, and the painting
+// thread's DC must take it only between its own drawing calls, or its clip
+// is replaced under the painter in the middle of a text.
+TEST_F(ThreadWindows, AThreadPaintsItsWindowWhileTheGuiThreadMovesOthers)
+{
+    if (testing_support::IsChildProcess(kChildVariable))
+        GTEST_SKIP();
+    CProbeWnd top;
+    ASSERT_TRUE(top.CreateTop(WS_POPUP | WS_VISIBLE, {50, 50, 350, 250}, ClassOf(RGB(255, 255, 255))));
+    ASSERT_TRUE(DrainMessages());
+    constexpr UINT kPaint = WM_APP + 3;
+    constexpr int kMoves = 1500;
+    std::atomic<int> painted{0};
+    std::atomic<bool> stop{false};
+    WorkerWindowThread worker([&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message != kPaint)
+            return 0;
+        const auto self = reinterpret_cast<HWND>(wParam);
+        ::SetWindowPos(self, nullptr, 400, 40, 240, 120, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        const RECT all{0, 0, 240, 120};
+        for (int i = 0; !stop.load(); ++i) {
+            HDC hdc = ::GetDC(self);
+            ::FillRect(hdc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+            HGDIOBJ old = ::SelectObject(hdc, ::GetStockObject(DEFAULT_GUI_FONT));
+            RECT line{4, 4 + i % 80, 236, 40 + i % 80};
+            ::DrawTextA(hdc, "正在登录行情主站，请稍候... 2008-01-02", -1, &line, DT_SINGLELINE | DT_LEFT | DT_NOPREFIX);
+            ::SelectObject(hdc, old);
+            ::ReleaseDC(self, hdc);
+            ++painted;
+        }
+        return 0;
+    });
+    ::PostMessageA(worker.hwnd(), kPaint, reinterpret_cast<WPARAM>(worker.hwnd()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return painted.load() > 0; })) << "the thread never painted";
+    for (int moves = 0; moves < kMoves; ++moves) {
+        HWND child = ::CreateWindowExA(0, ClassOf(RGB(0, 0, 255)), "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20,
+                                       top.GetSafeHwnd(), nullptr, nullptr, nullptr);
+        ::SetWindowPos(child, nullptr, moves % 200, moves % 150, 60 + moves % 30, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+        ::DestroyWindow(child);
+    }
+    const int during = painted.load();
+    stop = true;
+    EXPECT_GT(during, 1) << "the thread painted while the windows moved";
+}
+
 // The toolkit's colour dialog, asked for on a worker: it runs on the GUI
 // thread (where the toolkit's windows must live) and its answer comes back.
 void ChooseAColourOnAWorker()
