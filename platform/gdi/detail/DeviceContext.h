@@ -89,7 +89,7 @@ public:
     const std::thread::id maker = std::this_thread::get_id();
     void TakePendingArea()
     {
-        if (m_areaPending.load(std::memory_order_acquire))
+        if (m_areaPending.load(std::memory_order_acquire) && maker == std::this_thread::get_id())
             ApplyPendingArea();
     }
 

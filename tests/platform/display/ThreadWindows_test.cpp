@@ -436,7 +436,7 @@ TEST_F(ThreadWindows, AThreadPaintsItsWindowWhileTheGuiThreadMovesOthers)
     ASSERT_TRUE(top.CreateTop(WS_POPUP | WS_VISIBLE, {50, 50, 350, 250}, ClassOf(RGB(255, 255, 255))));
     ASSERT_TRUE(DrainMessages());
     constexpr UINT kPaint = WM_APP + 3;
-    constexpr int kMoves = 1500;
+    constexpr int kMoves = 4000;
     std::atomic<int> painted{0};
     std::atomic<bool> stop{false};
     WorkerWindowThread worker([&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
