@@ -129,9 +129,11 @@ public:
 
 private:
     void Make();
+    // Not while a painter is open on the image: the resize would end it in
+    // the middle of a drawing.
     void TakePendingSize()
     {
-        if (m_resizePending.load(std::memory_order_acquire))
+        if (m_resizePending.load(std::memory_order_acquire) && !Painting())
             ApplyPendingSize();
     }
     void ApplyPendingSize();
