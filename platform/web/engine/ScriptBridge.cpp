@@ -93,6 +93,10 @@ ScriptAnswer RunScript(QWebEnginePage* page, const QString& script)
         // User input waits, as during a call into another apartment: the
         // engine's and the program's queued keys and clicks alike.
         tidemark::window::DeferInputScope defer;
+        // Messages still arrive meanwhile: one that ends the program waits
+        // until this call has returned into its caller, whose window it
+        // would otherwise free (and at the program's end the wait is cut short).
+        tidemark::window::NestedLoopScope nested([&loop] { loop.quit(); });
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     state->loop = nullptr;

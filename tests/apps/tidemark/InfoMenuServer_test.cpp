@@ -128,7 +128,7 @@ TEST_F(InfoMenuServerTest, ThePublishingDialogAsksForTheColumnsAndListsThem)
     Save(m_x->GrabScreen(), "columns-listed.png");
     EXPECT_TRUE(listed()) << "the columns were not listed in " << file;
     m_program->Signal(SIGTERM);
-    m_program->Wait(30s);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0) << "the program did not end cleanly";
 }
 
 // The publisher's own items on the server: 刷新 asks each category's list
@@ -226,7 +226,7 @@ TEST_F(InfoMenuServerTest, ThePublishersItemsFillTheListAndAnAttachmentIsKeptUnd
     const QImage shown = Save(GrabUntil(*m_program, noted, 60s), "publisher-note.png");
     EXPECT_TRUE(noted(shown)) << "the return note is not shown; see " << KeepPicture(shown, "publisher-no-note.png");
     m_program->Signal(SIGTERM);
-    m_program->Wait(30s);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0) << "the program did not end cleanly";
 }
 
 }  // namespace
