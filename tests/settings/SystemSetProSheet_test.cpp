@@ -42,7 +42,8 @@ protected:
     void TearDown() override
     {
         tt::ClearPendingHooks();
-        for (UINT id : SystemSettingsPageIds())
+        // Only the stand-ins a test put in: the sheet's own pages stay for the next test.
+        for (UINT id : {SETTINGS_PAGE_COLORS, SETTINGS_PAGE_COMBINATIONS})
             SetSystemSettingsPageMaker(id, nullptr);
         GetPublicData()->RestoreDefaults();
         m_app.reset();

@@ -128,8 +128,16 @@ protected:
             ADD_FAILURE() << "no information icon left of the clock; see " << KeepPicture(screen, "notice-no-icon.png");
             return std::nullopt;
         }
-        m_x->Click(m_window->id, icon->x() - m_window->x, icon->y() - m_window->y);
-        const std::optional<XSession::Window> list = m_x->WaitForWindowTitled(*m_program, "信息列表", 30s);
+        // A status bar still filling its panes can move the icon under the
+        // click: a click that opened nothing is given again where the icon is then.
+        std::optional<XSession::Window> list;
+        for (int attempt = 0; attempt < 3 && !list; ++attempt) {
+            const std::optional<QPoint> at = attempt == 0 ? icon : iconAt(m_x->GrabScreen());
+            if (!at)
+                continue;
+            m_x->Click(m_window->id, at->x() - m_window->x, at->y() - m_window->y);
+            list = m_x->WaitForWindowTitled(*m_program, "信息列表", 20s);
+        }
         if (!list) {
             ADD_FAILURE() << "no notice list; see " << KeepPicture(m_x->GrabScreen(), "notice-no-list.png");
             return std::nullopt;

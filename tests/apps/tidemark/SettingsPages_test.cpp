@@ -237,8 +237,13 @@ TEST_F(SettingsPagesTest, TheKeyboardPageShowsTheKeysAndSavesATemplateUnderAType
     EXPECT_TRUE(FileUnder(m_root.str(), "e2ekeys")) << "no template file";
     m_x->PressKey(m_sheet->id, XK_Escape);
     GrabUntil(*m_program, [&](const QImage&) { return m_x->WindowsOf(m_program->pid()).size() == 1; }, 30s);
-    EXPECT_NE(ReadFile(fs::path(m_root.str()) / "Setting" / "windowstyle.ini").find("快键模板=e2ekeys"), std::string::npos)
-        << "the template is the page style's hot-key template";
+    // The sheet's settings reach the file as its last window goes, or just after.
+    const auto styled = [&] {
+        return ReadFile(fs::path(m_root.str()) / "Setting" / "windowstyle.ini").find("快键模板=e2ekeys") !=
+               std::string::npos;
+    };
+    GrabUntil(*m_program, [&](const QImage&) { return styled(); }, 30s);
+    EXPECT_TRUE(styled()) << "the template is the page style's hot-key template";
 
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
