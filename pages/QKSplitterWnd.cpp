@@ -185,6 +185,37 @@ int CQKSplitterWnd::ReplacePaneWindow(CWnd* oldPane, CWnd* newWnd)
     return 1;
 }
 
+namespace {
+
+// The window and its parents up to (short of) its frame, each with the
+// splitter it is a pane of (NULL where it is none).
+template <typename Visit>
+void ForEachSplitterAbove(CWnd* window, Visit visit)
+{
+    for (CWnd* at = window; at && ::IsWindow(at->m_hWnd) && !DYNAMIC_DOWNCAST(CFrameWnd, at); at = at->GetParent())
+        if (auto* splitter = DYNAMIC_DOWNCAST(CQKSplitterWnd, at->GetParent()))
+            visit(*splitter, at);
+}
+
+}  // namespace
+
+int CQKSplitterWnd::ToggleMaximizeAbove(CWnd* window)
+{
+    int toggled = 0;
+    ForEachSplitterAbove(window, [&](CQKSplitterWnd& splitter, CWnd* pane) {
+        splitter.ToggleMaximize(pane);
+        ++toggled;
+    });
+    return toggled;
+}
+
+BOOL CQKSplitterWnd::IsMaximizedAbove(CWnd* window)
+{
+    BOOL parked = FALSE;
+    ForEachSplitterAbove(window, [&](CQKSplitterWnd& splitter, CWnd*) { parked = parked || splitter.HasParkedPane(); });
+    return parked;
+}
+
 int CQKSplitterWnd::RelayoutUnlessProportional()
 {
     if (m_nSplitMode == 5)
