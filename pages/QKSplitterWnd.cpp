@@ -34,6 +34,16 @@ void ScaleProportionally(const std::vector<CSplitterWnd::CRowColInfo>& before, C
     }
 }
 
+// Each of the window and its parents, up to (short of) its frame, that is a
+// splitter's pane, with that splitter.
+template <typename Visit>
+void ForEachSplitterAbove(CWnd* window, Visit visit)
+{
+    for (CWnd* at = window; at && ::IsWindow(at->m_hWnd) && !DYNAMIC_DOWNCAST(CFrameWnd, at); at = at->GetParent())
+        if (auto* splitter = DYNAMIC_DOWNCAST(CQKSplitterWnd, at->GetParent()))
+            visit(*splitter, at);
+}
+
 }  // namespace
 
 UINT PymParentMessage()
@@ -184,20 +194,6 @@ int CQKSplitterWnd::ReplacePaneWindow(CWnd* oldPane, CWnd* newWnd)
     newWnd->SetDlgCtrlID(IdFromRowCol(row, col));
     return 1;
 }
-
-namespace {
-
-// The window and its parents up to (short of) its frame, each with the
-// splitter it is a pane of (NULL where it is none).
-template <typename Visit>
-void ForEachSplitterAbove(CWnd* window, Visit visit)
-{
-    for (CWnd* at = window; at && ::IsWindow(at->m_hWnd) && !DYNAMIC_DOWNCAST(CFrameWnd, at); at = at->GetParent())
-        if (auto* splitter = DYNAMIC_DOWNCAST(CQKSplitterWnd, at->GetParent()))
-            visit(*splitter, at);
-}
-
-}  // namespace
 
 int CQKSplitterWnd::ToggleMaximizeAbove(CWnd* window)
 {

@@ -30,12 +30,12 @@ class CPrintInfo;
 class CQKBase;
 class CQKDrawObj;
 class CQKView;
+class CStockInfo;
+class CWnd;
 
 // 放大/缩小单元: also the value InsertCellRight takes for it, when the page's
 // cell is given the whole page (or the page back) instead of divided.
 inline constexpr int kZoomCellCommand = 30197;
-class CStockInfo;
-class CWnd;
 
 // What passes from page to page of one frame: the counter that lets a call
 // go round the frame's pages once, and the day a drawing object selected
