@@ -82,10 +82,12 @@ void SendGeneratedKey(CQKBaseView* view, UINT key)
     GeneratedInputFlag() = 0;
 }
 
-// 左插入 30192, 上插入 30193, 右插入 30194, 下插入 30195, 删除单元 30196.
+// 左插入 30192, 上插入 30193, 右插入 30194, 下插入 30195, 删除单元 30196,
+// 放大/缩小单元 30197.
 void RunPageCellOperation(CQKBaseView& page, UINT command)
 {
     switch (command) {
+    case kZoomCellCommand: page.InsertCellRight(kZoomCellCommand); break;
     case 30192: page.InsertCellRight(TRUE); break;
     case 30193: page.InsertCellBelow(TRUE); break;
     case 30194: page.InsertCellRight(FALSE); break;
@@ -126,7 +128,7 @@ void AddViewKeys(Table& table)
     // The cell operations are the active view's: a split-page cell's own
     // (which its page unit takes when it shows one), or a page's, which acts
     // on the cell that holds it.
-    for (UINT id = 30192; id <= 30196; ++id) {
+    for (UINT id = 30192; id <= 30197; ++id) {
         table[id] = [](CQKChildFrame& frame, UINT command) {
             auto* cell = dynamic_cast<CQKSplitViewBase*>(frame.GetActiveView());
             if (cell && ::IsWindow(cell->m_hWnd))

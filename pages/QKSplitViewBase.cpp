@@ -458,6 +458,7 @@ int CQKSplitViewBase::OnCellCommand(int id)
     case kInsertAbove: return InsertCellBelow(TRUE) ? 1 : 0;
     case kInsertBelow: return InsertCellBelow(FALSE) ? 1 : 0;
     case kDeleteCell: return DeleteCell() ? 1 : 0;
+    case kZoomCellCommand: InsertCellRight(kZoomCellCommand); return 1;
     default: return 0;
     }
 }
@@ -475,6 +476,10 @@ CQKSplitViewBase* CQKSplitViewBase::InsertCellRight(BOOL before)
 {
     if (CQKView* unit = ShownPageUnit())
         return DYNAMIC_DOWNCAST(CQKSplitViewBase, unit->InsertCellRight(before));
+    if (before == kZoomCellCommand) {
+        CQKSplitterWnd::ToggleMaximizeAbove(this);
+        return nullptr;
+    }
     return InsertCell(TRUE, before);
 }
 
@@ -645,7 +650,7 @@ void CQKSplitViewBase::OnDestroy()
 
 BOOL CQKSplitViewBase::RunMenuCommand(int id)
 {
-    if (id >= kInsertLeft && id <= kDeleteCell) {
+    if (id >= kInsertLeft && id <= kZoomCellCommand) {
         OnCellCommand(id);
         return TRUE;
     }

@@ -97,12 +97,15 @@ public:
     // 右插入 30194 and 下插入 30195 divide the cell in two (side by side or
     // one above the other), its units going to the part away from the new,
     // empty cell, which becomes the active view; 删除单元 30196 removes the
-    // cell and its neighbour takes the pair's place. 1 when done.
+    // cell and its neighbour takes the pair's place; 放大/缩小单元 30197
+    // gives the cell the whole page in every split above it, or gives the
+    // page back. 1 when done.
     int OnCellCommand(int id);
     // Those operations as the page frame and the menus give them: with a
     // page unit shown they are the unit's (a page acts on the cell that
     // holds it), an empty cell does them itself. `before` puts the new cell
     // left of (above) this one. The new cell, or whether the cell went.
+    // InsertCellRight(kZoomCellCommand) is 放大/缩小单元 (NULL).
     virtual CQKSplitViewBase* InsertCellRight(BOOL before);
     virtual CQKSplitViewBase* InsertCellBelow(BOOL before);
     virtual BOOL DeleteCell();

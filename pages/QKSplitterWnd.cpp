@@ -34,6 +34,16 @@ void ScaleProportionally(const std::vector<CSplitterWnd::CRowColInfo>& before, C
     }
 }
 
+// Each of the window and its parents, up to (short of) its frame, that is a
+// splitter's pane, with that splitter.
+template <typename Visit>
+void ForEachSplitterAbove(CWnd* window, Visit visit)
+{
+    for (CWnd* at = window; at && ::IsWindow(at->m_hWnd) && !DYNAMIC_DOWNCAST(CFrameWnd, at); at = at->GetParent())
+        if (auto* splitter = DYNAMIC_DOWNCAST(CQKSplitterWnd, at->GetParent()))
+            visit(*splitter, at);
+}
+
 }  // namespace
 
 UINT PymParentMessage()
@@ -183,6 +193,23 @@ int CQKSplitterWnd::ReplacePaneWindow(CWnd* oldPane, CWnd* newWnd)
     newWnd->SetParent(this);
     newWnd->SetDlgCtrlID(IdFromRowCol(row, col));
     return 1;
+}
+
+int CQKSplitterWnd::ToggleMaximizeAbove(CWnd* window)
+{
+    int toggled = 0;
+    ForEachSplitterAbove(window, [&](CQKSplitterWnd& splitter, CWnd* pane) {
+        splitter.ToggleMaximize(pane);
+        ++toggled;
+    });
+    return toggled;
+}
+
+BOOL CQKSplitterWnd::IsMaximizedAbove(CWnd* window)
+{
+    BOOL parked = FALSE;
+    ForEachSplitterAbove(window, [&](CQKSplitterWnd& splitter, CWnd*) { parked = parked || splitter.HasParkedPane(); });
+    return parked;
 }
 
 int CQKSplitterWnd::RelayoutUnlessProportional()

@@ -40,6 +40,15 @@ public:
     // holds it at `*size`, or at its current size when that is 0 or less;
     // without the flag it may shrink freely. FALSE when nothing took it.
     virtual BOOL OnPaneSizeRequest(CWnd* /*pane*/, int* /*size*/, UINT /*flags*/, BOOL /*column*/) { return FALSE; }
+    // Gives the pane `keep` the whole splitter, or brings the parked pane
+    // back; a plain splitter parks nothing.
+    virtual void ToggleMaximize(CWnd* /*keep*/) {}
+    virtual BOOL HasParkedPane() const { return FALSE; }
+    // 放大/缩小单元 for a window in split cells: every splitter above it, up
+    // to its frame, toggles the pane the window lies in. How many did.
+    static int ToggleMaximizeAbove(CWnd* window);
+    // Some splitter above the window has a pane parked.
+    static BOOL IsMaximizedAbove(CWnd* window);
 
     // 2, 3, 4 or 5; a colour pointer replaces the bar colour of mode 4.
     void SetSplitMode(int mode, COLORREF* color = nullptr);

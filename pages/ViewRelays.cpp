@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr UINT kZoomCellCommand = 30197;
 constexpr UINT kPaneStyleA = 0x10;
 constexpr UINT kPaneStyleB = 0x20;
 

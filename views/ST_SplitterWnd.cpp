@@ -29,7 +29,7 @@ CWnd* ST_SplitterWnd::GetPaneChecked(int row, int col)
 
 BOOL ST_SplitterWnd::IsCollapsedCell(int index) const
 {
-    return (m_bSideBySide ? m_nCollapsedColumn : m_nCollapsedRow) == index;
+    return (SideBySide() ? m_nCollapsedColumn : m_nCollapsedRow) == index;
 }
 
 void ST_SplitterWnd::SaveSizes()
@@ -38,10 +38,10 @@ void ST_SplitterWnd::SaveSizes()
         if (child)
             child->SaveSizes();
     GetClientRect(&m_savedClientRect);
-    if (m_bSideBySide && m_nCollapsedColumn < 0 && m_nCols >= 2) {
+    if (SideBySide() && m_nCollapsedColumn < 0 && m_nCols >= 2) {
         m_savedSizes = {m_pColInfo[0].nIdealSize, m_pColInfo[1].nIdealSize, m_pColInfo[0].nMinSize,
                         m_pColInfo[1].nMinSize};
-    } else if (!m_bSideBySide && m_nCollapsedRow < 0 && m_nRows >= 2) {
+    } else if (!SideBySide() && m_nCollapsedRow < 0 && m_nRows >= 2) {
         m_savedSizes = {m_pRowInfo[0].nIdealSize, m_pRowInfo[1].nIdealSize, m_pRowInfo[0].nMinSize,
                         m_pRowInfo[1].nMinSize};
     }
@@ -145,7 +145,7 @@ void ST_SplitterWnd::RestoreRow()
 
 void ST_SplitterWnd::ToggleCell(int index)
 {
-    if (m_bSideBySide) {
+    if (SideBySide()) {
         if (m_nCollapsedColumn < 0)
             CollapseColumn(index);
         else if (index == m_nCollapsedColumn)
@@ -252,12 +252,9 @@ BOOL ST_SplitterWnd::OnPaneSizeRequest(CWnd* pane, int* size, UINT flags, BOOL c
     const int index = column ? col : row;
     if (!info || index < 0 || index >= count)
         return FALSE;
-    // A split cell's splitter is made by class, without its direction: two
-    // columns make it side by side.
-    const bool sideBySide = m_bSideBySide || m_nCols > 1;
     if (!(flags & (column ? 0x2000u : 0x4000u))) {
         info[index].nMinSize = 0;
-    } else if (sideBySide == (column != FALSE)) {
+    } else if (SideBySide() == (column != FALSE)) {
         if (*size > 0) {
             info[index].nMinSize = *size;
         } else {

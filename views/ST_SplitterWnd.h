@@ -27,7 +27,8 @@ public:
     void RestoreRow();
     void ToggleCell(int index);
     // Gives the cell `keep` the whole area, or restores the parked cell.
-    void ToggleMaximize(CWnd* keep);
+    void ToggleMaximize(CWnd* keep) override;
+    BOOL HasParkedPane() const override { return m_nCollapsedColumn >= 0 || m_nCollapsedRow >= 0; }
     // The ratio of the first cell along the split direction (mode 5 only).
     void UpdateRatio(RECT rect);
     // Places the cells: in split mode 5, without keepRatio, first gives the
@@ -55,6 +56,9 @@ public:
     int GetCollapsedRow() const { return m_nCollapsedRow; }
 
 protected:
+    // The cells are columns. A splitter made by class is not told its
+    // direction: two columns, or one parked, make it side by side.
+    bool SideBySide() const { return m_bSideBySide || m_nCols > 1 || m_nCollapsedColumn >= 0; }
     // The drag of one bar; `info` the rows or columns, `inside` their length.
     void TrackSize(CRowColInfo* info, int count, int position, int index, int inside, int gap, bool columns);
     // The largest least size the panes of a column (row) asked for.

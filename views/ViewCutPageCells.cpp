@@ -115,27 +115,9 @@ void CViewCutPage::LayoutSplitter()
     m_pCellSplitter->RecalcLayout();
 }
 
-BOOL CViewCutPage::ToggleCellMaximized()
-{
-    BOOL toggled = FALSE;
-    CViewCutPage* cell = this;
-    for (CViewCutPage* parent = GetParentCell(); parent; cell = parent, parent = parent->GetParentCell()) {
-        if (auto* splitter = dynamic_cast<ST_SplitterWnd*>(parent->m_pCellSplitter)) {
-            splitter->ToggleMaximize(cell);
-            toggled = TRUE;
-        }
-    }
-    return toggled;
-}
+BOOL CViewCutPage::ToggleCellMaximized() { return CQKSplitterWnd::ToggleMaximizeAbove(this) > 0; }
 
-BOOL CViewCutPage::IsCellMaximized()
-{
-    for (CViewCutPage* parent = GetParentCell(); parent; parent = parent->GetParentCell())
-        if (auto* splitter = dynamic_cast<ST_SplitterWnd*>(parent->m_pCellSplitter);
-            splitter && !splitter->IsCollapsedCell(-1))
-            return TRUE;
-    return FALSE;
-}
+BOOL CViewCutPage::IsCellMaximized() { return CQKSplitterWnd::IsMaximizedAbove(this); }
 
 namespace {
 
@@ -156,6 +138,12 @@ CQKSplitViewBase* EnclosingSplitCell(CWnd* page)
 
 CWnd* CViewCutPage::InsertCellRight(BOOL before)
 {
+    // 放大/缩小单元 divides nothing: the splitters above give the page's
+    // cell the whole page, or the page back.
+    if (before == kZoomCellCommand) {
+        ToggleCellMaximized();
+        return nullptr;
+    }
     CQKSplitViewBase* cell = EnclosingSplitCell(this);
     return cell ? cell->InsertCell(TRUE, before) : nullptr;
 }

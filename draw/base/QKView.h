@@ -33,6 +33,10 @@ class CQKView;
 class CStockInfo;
 class CWnd;
 
+// 放大/缩小单元: also the value InsertCellRight takes for it, when the page's
+// cell is given the whole page (or the page back) instead of divided.
+inline constexpr int kZoomCellCommand = 30197;
+
 // What passes from page to page of one frame: the counter that lets a call
 // go round the frame's pages once, and the day a drawing object selected
 // (a stock and a date YYYYMMDD; an empty code and date 0 when none).
@@ -186,7 +190,8 @@ public:
     // The cell operations of a page shown in a split page's cell: a new
     // cell beside the page's cell (left of it when `before`) or below it
     // (above it when `before`), or the page's cell removed. The new cell,
-    // or whether the cell went; nothing outside a split page.
+    // or whether the cell went; nothing outside a split page. With
+    // kZoomCellCommand the page's cell is maximised or restored (NULL).
     virtual CWnd* InsertCellRight(BOOL /*before*/) { return nullptr; }
     virtual CWnd* InsertCellBelow(BOOL /*before*/) { return nullptr; }
     virtual BOOL DeleteCell() { return FALSE; }

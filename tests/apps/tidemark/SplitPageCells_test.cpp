@@ -95,8 +95,11 @@ protected:
     // cell menu open.
     void OpenCellMenuOverChart(const std::string& prefix);
     // The cell menu of the strip's 菜单 over the chart of the cell whose top
-    // edge and right end are given (the pointer at the edge brings the strip).
-    void OpenStripMenu(int top, int right);
+    // edge and right end are given (the pointer at the edge, at `x`, brings
+    // the strip).
+    void OpenStripMenu(int top, int right, int x = 640);
+    // The strip of that cell brought by the pointer at its top edge.
+    void ShowStrip(XTestMouse& mouse, int top, int right, int x);
 
     // The user page 我的拆分 of one empty cell open on a fresh data root
     // (pictures named from `prefix`).
@@ -143,6 +146,22 @@ protected:
         return first < 0 ? -1 : (first + last) / 2;
     }
 
+    // Two prompts on the right, one above the other (the one cell's stood
+    // between them).
+    static bool ShowsRightRows(const QImage& s)
+    {
+        return CountIn(s, QRect(860, 300, 200, 90), IsLight) > 100 && CountIn(s, QRect(860, 720, 200, 90), IsLight) > 100;
+    }
+    // Two cells side by side, the right one divided by 下插入 into two rows
+    // (pictures named from `prefix`): the picture of the two and their bar.
+    void OpenNestedCells(const std::string& prefix, QImage& two, int& bar)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenTwoCells(prefix, two, bar));
+        ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(960, 400), kInsertBelow));
+        const QImage rows = Save(GrabUntil(*m_program, ShowsRightRows, 30s), prefix + "rows.png");
+        ASSERT_TRUE(ShowsRightRows(rows)) << "下插入 did not divide the right cell";
+    }
+
     void RunCellOperation(QPoint at, int fromEnd);
     // With the width of the cell at `cell` locked (its menu closing): the
     // bar dragged from (bar, y) to (toX, y), then 锁定宽度 again from the
@@ -155,10 +174,11 @@ protected:
     void ToggleHidingTitles(const std::string& prefix);
 
     // Counted up from 插入内容: 右插入 stands twelve above it, 删除单元 nine,
-    // 锁定宽度 seven.
+    // 放大/缩小单元 eight, 锁定宽度 seven.
     static constexpr int kInsertRight = 12;
     static constexpr int kInsertBelow = 10;
     static constexpr int kDeleteCell = 9;
+    static constexpr int kZoomCell = 8;
     static constexpr int kLockWidth = 7;
 
     testing_support::TempDir m_root;
@@ -466,6 +486,12 @@ constexpr int kFirstTabX = 27;
 constexpr int kSecondTabX = 80;
 // The strip's 菜单 button, 77 + 88 pixels left of the strip's right end.
 constexpr int kMenuButtonX = 1136;
+// The lower right cell of a page whose right cell is divided into two rows:
+// its top edge, and its right end (inside two splitters' frames), which it
+// keeps when it has the page.
+constexpr int kLowerCellTop = 551;
+constexpr int kZoomedCellTop = kCellTop + 6;
+constexpr int kNestedCellRight = kCellRight - 6;
 
 // The strip over a cell: the pointer at the cell's top edge shows it at the
 // cell's top right, leaving the cell hides it. Its row of background stands
@@ -494,15 +520,20 @@ void SplitPageCellsTest::OpenCellMenuOverChart(const std::string& prefix)
     ASSERT_NO_FATAL_FAILURE(OpenStripMenu(kCellTop, kCellRight));
 }
 
-void SplitPageCellsTest::OpenStripMenu(int top, int right)
+void SplitPageCellsTest::ShowStrip(XTestMouse& mouse, int top, int right, int x)
+{
+    const auto strip = [&](const QImage& s) { return StripWidth(s, top, right); };
+    mouse.MoveTo(x, top + 300);
+    mouse.MoveTo(x, top);
+    ASSERT_GT(strip(GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s)), 0)
+        << "no strip at the cell's top edge";
+}
+
+void SplitPageCellsTest::OpenStripMenu(int top, int right, int x)
 {
     XTestMouse mouse(m_xvfb->name());
     ASSERT_TRUE(mouse.ok());
-    const auto strip = [&](const QImage& s) { return StripWidth(s, top, right); };
-    mouse.MoveTo(640, top + 300);
-    mouse.MoveTo(640, top);
-    ASSERT_GT(strip(GrabUntil(*m_program, [&](const QImage& g) { return strip(g) > 0; }, 30s)), 0)
-        << "no strip at the cell's top edge";
+    ASSERT_NO_FATAL_FAILURE(ShowStrip(mouse, top, right, x));
     mouse.Click(right - (kCellRight - kMenuButtonX), top + 11);
     const auto deadline = testing_support::DeadlineAfter(30s);
     while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
@@ -552,15 +583,7 @@ TEST_F(SplitPageCellsTest, ALockedWidthInADividedCellHoldsTheBarBesideIt)
 {
     QImage two;
     int bar = -1;
-    ASSERT_NO_FATAL_FAILURE(OpenTwoCells("split-nested-lock-", two, bar));
-    ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(960, 400), kInsertBelow));
-    // Two prompts on the right, one above the other (the one cell's stood
-    // between them).
-    const auto rightRows = [](const QImage& s) {
-        return CountIn(s, QRect(860, 300, 200, 90), IsLight) > 100 && CountIn(s, QRect(860, 720, 200, 90), IsLight) > 100;
-    };
-    QImage screen = Save(GrabUntil(*m_program, rightRows, 30s), "split-nested-lock-rows.png");
-    ASSERT_TRUE(rightRows(screen)) << "下插入 did not divide the right cell";
+    ASSERT_NO_FATAL_FAILURE(OpenNestedCells("split-nested-lock-", two, bar));
 
     ASSERT_NO_FATAL_FAILURE(RunCellOperation(QPoint(960, 300), kLockWidth));
     const QImage held = DragLockedBarThenUnlock(QPoint(960, 300), bar, 200, 900, "split-nested-lock-dragged.png");
@@ -569,8 +592,55 @@ TEST_F(SplitPageCellsTest, ALockedWidthInADividedCellHoldsTheBarBesideIt)
 
     m_x->Drag(m_window->id, bar - m_window->x, 200 - m_window->y, 900 - m_window->x, 200 - m_window->y);
     const auto freed = [](const QImage& s) { return PromptCentredAt(s, 450); };
-    screen = Save(GrabUntil(*m_program, freed, 30s), "split-nested-lock-freed.png");
+    const QImage screen = Save(GrabUntil(*m_program, freed, 30s), "split-nested-lock-freed.png");
     EXPECT_TRUE(freed(screen)) << "the bar did not move once the width was free again";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The right of two cells divided into two rows, a minute chart in its lower
+// part: 放大/缩小单元 of the chart's strip menu gives the chart the whole
+// page in both splits (its grid reaches over the left cell and the upper
+// right one), and chosen again gives every cell its place back. The strip's
+// own maximise glyph, left of its close glyph, does the same.
+TEST_F(SplitPageCellsTest, ZoomingANestedCellGivesItThePageAndBack)
+{
+    QImage two;
+    int bar = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenNestedCells("cell-zoom-", two, bar));
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*m_program, *m_window, QPoint(960, 765)));
+    const auto grid = [](const QImage& s, const QRect& area) { return CountIn(s, area, IsRed); };
+    const QRect leftCell(20, 160, 580, 760);
+    const QRect upperRight(700, 160, 540, 330);
+    const QRect lowerRight(700, 600, 540, 330);
+    const auto laidOut = [&](const QImage& s) {
+        return grid(s, lowerRight) > 300 && grid(s, leftCell) == 0 && grid(s, upperRight) == 0 &&
+               PromptCentredAt(s, 320) && CountIn(s, QRect(860, 300, 200, 90), IsLight) > 100;
+    };
+    QImage screen = Save(GrabUntil(*m_program, laidOut, 30s), "cell-zoom-chart.png");
+    ASSERT_TRUE(laidOut(screen)) << "the lower right cell shows no chart";
+
+    const auto zoomed = [&](const QImage& s) { return grid(s, leftCell) > 1000 && grid(s, upperRight) > 500; };
+    ASSERT_NO_FATAL_FAILURE(OpenStripMenu(kLowerCellTop, kNestedCellRight, 960));
+    PointCellOperation(*m_window, kZoomCell);
+    m_x->PressKey(m_window->id, XK_Return);
+    screen = Save(GrabUntil(*m_program, zoomed, 30s), "cell-zoom-zoomed.png");
+    ASSERT_TRUE(zoomed(screen)) << "放大/缩小单元 did not give the chart the page";
+
+    ASSERT_NO_FATAL_FAILURE(OpenStripMenu(kZoomedCellTop, kNestedCellRight, 960));
+    PointCellOperation(*m_window, kZoomCell);
+    m_x->PressKey(m_window->id, XK_Return);
+    screen = Save(GrabUntil(*m_program, laidOut, 30s), "cell-zoom-restored.png");
+    ASSERT_TRUE(laidOut(screen)) << "放大/缩小单元 again did not give the cells their places back";
+
+    // The glyph 16 to 32 pixels left of the strip's right end.
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    ASSERT_NO_FATAL_FAILURE(ShowStrip(mouse, kLowerCellTop, kNestedCellRight, 960));
+    mouse.Click(kNestedCellRight - 24, kLowerCellTop + 9);
+    screen = Save(GrabUntil(*m_program, zoomed, 30s), "cell-zoom-glyph.png");
+    EXPECT_TRUE(zoomed(screen)) << "the strip's maximise glyph did not give the chart the page";
 
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
