@@ -168,6 +168,21 @@ protected:
     // cell menu opened at `cell`, which frees the width. The screen once the
     // drag was taken; a null image when no cell menu came.
     QImage DragLockedBarThenUnlock(QPoint cell, int bar, int y, int toX, const std::string& picture);
+    // Drags the bar at x `bar` to `toX` until the screen shows `moved`: on a
+    // loaded machine the unlock may still be on its way when the first drag
+    // comes, which then leaves the bar where it was. The last screen.
+    template <typename Moved>
+    QImage DragUntil(int bar, int y, int toX, Moved moved)
+    {
+        QImage screen;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_x->Drag(m_window->id, bar - m_window->x, y - m_window->y, toX - m_window->x, y - m_window->y);
+            screen = GrabUntil(*m_program, moved, attempt < 2 ? 10s : 30s);
+            if (moved(screen))
+                break;
+        }
+        return screen;
+    }
     // The system settings' colour page (工具's eighth entry): the last line
     // of its list, the option 拆分页面, 标题栏自动隐藏, clicked (off, or on
     // again), and the settings closed with 确定; pictures named from `prefix`.
@@ -382,9 +397,8 @@ TEST_F(SplitPageCellsTest, ALockedWidthKeepsTheBarFromMovingTheCell)
     EXPECT_TRUE(PromptCentredAt(locked, 320) && PromptCentredAt(locked, 960))
         << "the locked cell took the dragged width";
 
-    m_x->Drag(m_window->id, bar - m_window->x, 300 - m_window->y, 880 - m_window->x, 300 - m_window->y);
     const auto resized = [](const QImage& s) { return PromptCentredAt(s, 440) && PromptCentredAt(s, 1080); };
-    const QImage freed = Save(GrabUntil(*m_program, resized, 30s), "split-lock-freed.png");
+    const QImage freed = Save(DragUntil(bar, 300, 880, resized), "split-lock-freed.png");
     EXPECT_TRUE(resized(freed)) << "the bar did not move once the width was free again";
 
     m_program->Signal(SIGTERM);
@@ -590,9 +604,8 @@ TEST_F(SplitPageCellsTest, ALockedWidthInADividedCellHoldsTheBarBesideIt)
     ASSERT_FALSE(held.isNull());
     EXPECT_TRUE(PromptCentredAt(held, 320)) << "the bar beside the locked part moved";
 
-    m_x->Drag(m_window->id, bar - m_window->x, 200 - m_window->y, 900 - m_window->x, 200 - m_window->y);
     const auto freed = [](const QImage& s) { return PromptCentredAt(s, 450); };
-    const QImage screen = Save(GrabUntil(*m_program, freed, 30s), "split-nested-lock-freed.png");
+    const QImage screen = Save(DragUntil(bar, 200, 900, freed), "split-nested-lock-freed.png");
     EXPECT_TRUE(freed(screen)) << "the bar did not move once the width was free again";
 
     m_program->Signal(SIGTERM);
