@@ -1223,7 +1223,11 @@ TEST_F(FuturesCalculatorTest, TheDemoContractsTradeShowsTheFiguresItsRatesGive)
     const auto figureAt = [&](const QImage& s, const Figure& f) {
         return text(s, area(f.x, f.y, 60, 8).adjusted(-1, -3, 0, 3), f.expected);
     };
-    const auto worked = [&](const QImage& s) { return figureAt(s, figures[0]) == figures[0].expected; };
+    // The dialog fills its fields one after another: every figure is waited for.
+    const auto worked = [&](const QImage& s) {
+        return std::all_of(std::begin(figures), std::end(figures),
+                           [&](const Figure& f) { return figureAt(s, f) == f.expected; });
+    };
     const QImage shown = GrabUntil(*m_program, worked, 30s);
     const std::string picture = KeepPicture(shown, "futures-worked.png");
     for (const Figure& f : figures)
