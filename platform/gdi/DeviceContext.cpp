@@ -538,7 +538,7 @@ void SetSurfaceDCArea(HDC hdc, QPoint origin, const QRegion& visible)
         dc->SetAreaLater(origin, visible);
         return;
     }
-    dc->TakePendingArea();
+    dc->DropPendingArea();
     dc->origin = origin;
     dc->visible = visible;
     dc->Invalidate();
@@ -554,22 +554,13 @@ void SetPrinterDcFactory(PrinterDcFactory factory) { g_printerFactory = factory;
 
 void DeviceContext::Invalidate() { m_version = NextVersion(); }
 
-void DeviceContext::SetAreaLater(QPoint newOrigin, const QRegion& newVisible)
-{
-    std::lock_guard lock(m_areaMutex);
-    m_pendingOrigin = newOrigin;
-    m_pendingVisible = newVisible;
-    m_areaPending.store(true, std::memory_order_release);
-}
-
 void DeviceContext::ApplyPendingArea()
 {
-    std::lock_guard lock(m_areaMutex);
-    if (!m_areaPending.exchange(false, std::memory_order_acq_rel))
-        return;
-    origin = m_pendingOrigin;
-    visible = std::exchange(m_pendingVisible, QRegion());
-    Invalidate();
+    if (auto area = m_pendingArea.Take()) {
+        origin = area->first;
+        visible = std::move(area->second);
+        Invalidate();
+    }
 }
 
 }  // namespace tidemark::gdi::detail

@@ -481,25 +481,6 @@ bool WindowSurface::Resize(QSize size)
     return true;
 }
 
-void WindowSurface::ResizeLater(QSize size)
-{
-    std::lock_guard lock(m_resizeMutex);
-    m_pendingSize = size;
-    m_resizePending.store(true, std::memory_order_release);
-}
-
-void WindowSurface::ApplyPendingSize()
-{
-    QSize size;
-    {
-        std::lock_guard lock(m_resizeMutex);
-        if (!m_resizePending.exchange(false, std::memory_order_acq_rel))
-            return;
-        size = m_pendingSize;
-    }
-    Resize(size);
-}
-
 void WindowSurface::Make()
 {
     if (m_lent && image().constBits() != m_lent)

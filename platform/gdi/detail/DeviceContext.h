@@ -13,14 +13,13 @@
 #include <QPen>
 
 #include <array>
-#include <atomic>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/base/LatestValue.h"
 #include "platform/gdi/detail/Objects.h"
 
 namespace tidemark::gdi::detail {
@@ -85,11 +84,13 @@ public:
     // window; only the thread drawing with it may change what it draws
     // with, so another thread leaves the area here and the next use of the
     // DC takes it.
-    void SetAreaLater(QPoint newOrigin, const QRegion& newVisible);
+    void SetAreaLater(QPoint newOrigin, const QRegion& newVisible) { m_pendingArea.Put({newOrigin, newVisible}); }
     const std::thread::id maker = std::this_thread::get_id();
+    // The maker's own newer area makes a waiting one stale.
+    void DropPendingArea() { m_pendingArea.Take(); }
     void TakePendingArea()
     {
-        if (m_areaPending.load(std::memory_order_acquire) && maker == std::this_thread::get_id())
+        if (m_pendingArea.Waiting() && maker == std::this_thread::get_id())
             ApplyPendingArea();
     }
 
@@ -157,10 +158,7 @@ public:
 private:
     void ApplyPendingArea();
 
-    std::mutex m_areaMutex;
-    std::atomic<bool> m_areaPending{false};
-    QPoint m_pendingOrigin;
-    QRegion m_pendingVisible;
+    LatestValue<std::pair<QPoint, QRegion>> m_pendingArea;
 
     QPen MakePen() const;
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/LatestValue.h"
 #include "platform/gdi/detail/Surface.h"
 #include "platform/window/Display.h"
 #include "platform/window/WindowPeer.h"
@@ -87,7 +88,7 @@ public:
     bool Resize(QSize size);
     // The same from a thread other than the one drawing here: the drawing
     // thread resizes at its next use of the surface.
-    void ResizeLater(QSize size);
+    void ResizeLater(QSize size) { m_pendingSize.Put(size); }
     // Drawing changed pixels: one screen update for any number of calls,
     // of the parts drawn on where they are known.
     void Touched() override;
@@ -133,10 +134,10 @@ private:
     // the middle of a drawing.
     void TakePendingSize()
     {
-        if (m_resizePending.load(std::memory_order_acquire) && !Painting())
-            ApplyPendingSize();
+        if (m_pendingSize.Waiting() && !Painting())
+            if (const std::optional<QSize> size = m_pendingSize.Take())
+                Resize(*size);
     }
-    void ApplyPendingSize();
 
     HWND m_top;
     const bool m_gui;
@@ -152,9 +153,7 @@ private:
     std::atomic<bool> m_drawn{false};
     // The store's pixels the image is drawn in, or null.
     const uchar* m_lent = nullptr;
-    std::mutex m_resizeMutex;
-    std::atomic<bool> m_resizePending{false};
-    QSize m_pendingSize;
+    LatestValue<QSize> m_pendingSize;
 };
 
 class DisplayPeer final : public WindowPeer {
