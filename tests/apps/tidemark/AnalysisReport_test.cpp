@@ -561,6 +561,38 @@ protected:
     {
         return PopupsOf(*m_x, program, mainWindow);
     }
+    // The middles of the report's rows under the bar whose top is given:
+    // the numbered lines down the 序 column.
+    std::vector<int> RowMiddles(const QImage& s, int top) const
+    {
+        std::vector<int> middles;
+        int start = -1;
+        for (int y = top + 50; y < m_window->y + m_window->height - 100 && y < s.height(); ++y) {
+            int lit = 0;
+            for (int x = m_window->x + 8; x < m_window->x + 40; ++x)
+                lit += Luminance(s.pixel(x, y)) > 150;
+            if (lit > 0 && start < 0)
+                start = y;
+            if (lit == 0 && start >= 0)
+                middles.push_back((start + y) / 2), start = -1;
+        }
+        return middles;
+    }
+    // Each of the rows at the middles as the grid copies it, its fixed
+    // cells (序, code, name) too: Ctrl+A selects the figures alone. A row
+    // copied is the one clicked when its 序 is the line's number (the
+    // clipboard may still hold the copy before it).
+    std::vector<std::vector<std::string>> CopyNumberedRows(const std::vector<int>& middles, int x)
+    {
+        std::vector<std::vector<std::string>> rows;
+        for (size_t k = 0; k < middles.size(); ++k) {
+            std::vector<std::string> row;
+            for (int attempt = 0; attempt < 5 && (row.empty() || row.front() != std::to_string(k + 1)); ++attempt)
+                row = SplitTabs(CopyBoardRow(*m_program, *m_window, x, middles[k]));
+            rows.push_back(row);
+        }
+        return rows;
+    }
 };
 
 TEST_F(AnalysisReportConnectedTest, TheStrengthLinkComputesEveryStocksChangeFromItsDayBars)
@@ -949,26 +981,28 @@ TEST_F(AnalysisReportConnectedTest, TheBarsMarketPickerTicksTheReportsRangesAndR
     const auto atUnits = [&](double x) { return static_cast<int>(m_window->x + 2 + x * 1.5); };
     // The first row under the bar and the grid's header.
     const QPoint firstRow(m_window->x + 600, top + 58);
-    const auto copyAll = [&]() {
-        std::string text;
-        const auto deadline = testing_support::DeadlineAfter(30s);
-        while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
-            m_x->Click(m_window->id, firstRow.x() - m_window->x, firstRow.y() - m_window->y);
-            m_x->PressKeyWith(m_window->id, XK_Control_L, 'a');
-            m_x->PressKeyWith(m_window->id, XK_Control_L, 'c');
-            text = ReadClipboard(m_xvfb->name(), 3s);
-            m_x->ReleaseModifier(m_window->id, XK_Control_L);
-            if (text.find('\t') != std::string::npos)
-                break;
-        }
-        return CopiedCodes(text);
-    };
     const auto shanghai = [](const std::string& code) { return code[0] == '6'; };
+    const auto codeIn = [](const std::string& copied) {
+        const std::vector<std::string> found = CopiedCodes(copied);
+        return found.empty() ? std::string() : found.front();
+    };
+    // The codes of the rows on the screen, each row copied alone.
+    const auto shownCodes = [&]() {
+        std::vector<std::string> codes;
+        const QImage s = GrabUntil(*m_program, [&](const QImage& g) { return ShowsFigureRows(g, *m_window); }, 30s);
+        for (const auto& row : CopyNumberedRows(RowMiddles(s, top), firstRow.x()))
+            for (const std::string& field : row)
+                if (const std::vector<std::string> found = CopiedCodes(field); found.size() == 1) {
+                    codes.push_back(found.front());
+                    break;
+                }
+        return codes;
+    };
     std::vector<std::string> codes;
     const auto computed = testing_support::DeadlineAfter(120s);
     while ((std::none_of(codes.begin(), codes.end(), shanghai) || std::all_of(codes.begin(), codes.end(), shanghai)) &&
            std::chrono::steady_clock::now() < computed && !m_program->Ended())
-        codes = copyAll();
+        codes = shownCodes();
     const QImage report = GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s);
     Save(report, "market-report.png");
     ASSERT_TRUE(std::any_of(codes.begin(), codes.end(), shanghai) && !std::all_of(codes.begin(), codes.end(), shanghai))
@@ -1012,24 +1046,7 @@ TEST_F(AnalysisReportConnectedTest, TheBarsMarketPickerTicksTheReportsRangesAndR
     ASSERT_TRUE(overShanghai(named)) << "the bar does not name 上证A股 alone; see " << KeepPicture(named, "market-bar.png");
     // The rows: the numbered lines down the 序 column, fewer than before,
     // the first and the last a Shanghai stock.
-    const auto rowMiddles = [&](const QImage& s) {
-        std::vector<int> middles;
-        int start = -1;
-        for (int y = top + 50; y < m_window->y + m_window->height - 100 && y < s.height(); ++y) {
-            int lit = 0;
-            for (int x = m_window->x + 8; x < m_window->x + 40; ++x)
-                lit += Luminance(s.pixel(x, y)) > 150;
-            if (lit > 0 && start < 0)
-                start = y;
-            if (lit == 0 && start >= 0)
-                middles.push_back((start + y) / 2), start = -1;
-        }
-        return middles;
-    };
-    const auto codeIn = [](const std::string& copied) {
-        const std::vector<std::string> found = CopiedCodes(copied);
-        return found.empty() ? std::string() : found.front();
-    };
+    const auto rowMiddles = [&](const QImage& s) { return RowMiddles(s, top); };
     std::vector<int> rows;
     std::string first, last;
     const auto rebuilt = testing_support::DeadlineAfter(120s);
@@ -1172,34 +1189,6 @@ TEST_F(AnalysisReportConnectedTest, AReportOverABlockRanksExactlyTheBlocksStocks
     const int top = page.back() + 12;
     const auto atUnits = [&](double x) { return static_cast<int>(m_window->x + 2 + x * 1.5); };
     const QPoint firstRow(m_window->x + 600, top + 58);
-    // Every row of the grid as Ctrl+A and Ctrl+C copy it, one a line.
-    const auto copyRows = [&]() {
-        std::string text;
-        const auto deadline = testing_support::DeadlineAfter(30s);
-        while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
-            m_x->Click(m_window->id, firstRow.x() - m_window->x, firstRow.y() - m_window->y);
-            m_x->PressKeyWith(m_window->id, XK_Control_L, 'a');
-            m_x->PressKeyWith(m_window->id, XK_Control_L, 'c');
-            text = ReadClipboard(m_xvfb->name(), 3s);
-            m_x->ReleaseModifier(m_window->id, XK_Control_L);
-            if (text.find('\t') != std::string::npos)
-                break;
-            // Two clicks close together on a row would open its chart.
-            m_x->WaitForWindowTitled(*m_program, "no such window", 1s);
-        }
-        std::vector<std::vector<std::string>> rows;
-        size_t start = 0;
-        while (start < text.size()) {
-            const size_t end = std::min(text.find('\n', start), text.size());
-            std::string line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (!line.empty())
-                rows.push_back(SplitTabs(line));
-            start = end + 1;
-        }
-        return rows;
-    };
     // The code field: the first that holds a code (the grid may mark it).
     const auto codeAt = [](const std::vector<std::string>& row) {
         return std::find_if(row.begin(), row.end(), [](const std::string& f) { return CopiedCodes(f).size() == 1; });
@@ -1212,14 +1201,17 @@ TEST_F(AnalysisReportConnectedTest, AReportOverABlockRanksExactlyTheBlocksStocks
         std::sort(codes.begin(), codes.end());
         return codes;
     };
-    // The market report first: both markets' stocks.
-    std::vector<std::vector<std::string>> rows;
+    // The market report first: both markets' stocks, more rows than the
+    // block has.
+    const auto shownRows = [&]() {
+        return RowMiddles(GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s),
+                          top);
+    };
     const auto computed = testing_support::DeadlineAfter(120s);
-    while (codesOf(rows).size() <= block.size() && std::chrono::steady_clock::now() < computed && !m_program->Ended())
-        rows = copyRows();
-    ASSERT_GT(codesOf(rows).size(), block.size())
-        << "no market report; the rows copied: " << testing::PrintToString(rows) << "; see "
-        << KeepPicture(m_x->GrabScreen(), "block-run-market.png");
+    while (shownRows().size() <= block.size() && std::chrono::steady_clock::now() < computed && !m_program->Ended())
+        m_x->WaitForWindowTitled(*m_program, "no such window", 500ms);
+    ASSERT_GT(shownRows().size(), block.size())
+        << "no market report; see " << KeepPicture(m_x->GrabScreen(), "block-run-market.png");
 
     std::optional<XSession::Window> picker;
     for (int attempt = 0; attempt < 3 && !picker && !m_program->Ended(); ++attempt) {
@@ -1255,36 +1247,13 @@ TEST_F(AnalysisReportConnectedTest, AReportOverABlockRanksExactlyTheBlocksStocks
 
     // The rows are the block's five stocks, no more: the numbered lines down
     // the 序 column, each row as the grid copies it.
-    const auto rowMiddles = [&](const QImage& s) {
-        std::vector<int> middles;
-        int start = -1;
-        for (int y = top + 50; y < m_window->y + m_window->height - 100 && y < s.height(); ++y) {
-            int lit = 0;
-            for (int x = m_window->x + 8; x < m_window->x + 40; ++x)
-                lit += Luminance(s.pixel(x, y)) > 150;
-            if (lit > 0 && start < 0)
-                start = y;
-            if (lit == 0 && start >= 0)
-                middles.push_back((start + y) / 2), start = -1;
-        }
-        return middles;
-    };
-    rows.clear();
+    std::vector<std::vector<std::string>> rows;
     const auto rebuilt = testing_support::DeadlineAfter(120s);
     while (codesOf(rows) != block && std::chrono::steady_clock::now() < rebuilt && !m_program->Ended()) {
-        const std::vector<int> middles =
-            rowMiddles(GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s));
+        const std::vector<int> middles = shownRows();
         if (middles.size() != block.size())
             continue;
-        // A row copied is the one clicked when its 序 is the line's number
-        // (the clipboard may still hold the copy before it).
-        rows.clear();
-        for (size_t k = 0; k < middles.size(); ++k) {
-            std::vector<std::string> row;
-            for (int attempt = 0; attempt < 5 && (row.empty() || row.front() != std::to_string(k + 1)); ++attempt)
-                row = SplitTabs(CopyBoardRow(*m_program, *m_window, firstRow.x(), middles[k]));
-            rows.push_back(row);
-        }
+        rows = CopyNumberedRows(middles, firstRow.x());
     }
     const QImage report = GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s);
     const std::string picture = KeepPicture(report, "block-run-report.png");
