@@ -31,7 +31,16 @@ int SplitPaneRelayCommand(CWnd* view)
 {
     if (!view || !::IsWindow(view->GetSafeHwnd()))
         return 0;
-    auto* splitter = DYNAMIC_DOWNCAST(CQKSplitterWnd, view->GetParent());
+    // A page view hosted in a split cell reaches the splitter through the
+    // cell that holds it.
+    CQKSplitterWnd* splitter = nullptr;
+    for (CWnd* inner = view; inner && !splitter; inner = inner->GetParent()) {
+        if (dynamic_cast<CFrameWnd*>(inner))
+            break;
+        splitter = DYNAMIC_DOWNCAST(CQKSplitterWnd, inner->GetParent());
+        if (splitter)
+            view = inner;
+    }
     if (!splitter || splitter->IsCurrentCell() == -1)
         return 0;
     CQKDrawObj* pane = nullptr;

@@ -30,7 +30,7 @@ protected:
 void SetViewParamBlock(CWnd* window, const void* record);
 
 // Command 30197 ("放大/缩小单元") sent by a view inside a split page's
-// splitter to its frame, with data requests held back while the cell
-// changes size. 1 when the view's splitter has a current cell and the
-// command went out, else 0.
+// splitter (or by a page view inside one of its cells) to its frame, with
+// data requests held back while the cell changes size. 1 when the
+// splitter has a current cell and the command went out, else 0.
 int SplitPaneRelayCommand(CWnd* view);

@@ -14,6 +14,7 @@
 #include "pages/PageInfo.h"
 #include "pages/PageSettings.h"
 #include "pages/QKMultiDocTemplate.h"
+#include "pages/ViewRelays.h"
 #include "views/PageNames.h"
 #include "views/StockMenuItems.h"
 #include "views/ViewBlockPage.h"
@@ -183,6 +184,7 @@ void InstallGridPageHooks()
         SetGridStockKeyHandler(&HandGridKeyToPage);
         SetGridStockOpener(&OpenStockInPage);
         SetLinkedViewsNotifier(&TellBlockPageViews);
+        SetSplitPaneRelay(&SplitPaneRelayCommand);
         return true;
     }();
     (void)installed;

@@ -182,6 +182,12 @@ void ST_SplitterWnd::ToggleMaximize(CWnd* keep)
     }
 }
 
+int ST_SplitterWnd::IsCurrentCell() const
+{
+    const int parked = m_nCollapsedColumn >= 0 ? m_nCollapsedColumn : m_nCollapsedRow;
+    return parked >= 0 ? 1 - parked : -1;
+}
+
 void ST_SplitterWnd::UpdateRatio(RECT rect)
 {
     if (GetSplitMode() != 5)

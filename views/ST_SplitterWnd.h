@@ -29,6 +29,9 @@ public:
     // Gives the cell `keep` the whole area, or restores the parked cell.
     void ToggleMaximize(CWnd* keep) override;
     BOOL HasParkedPane() const override { return m_nCollapsedColumn >= 0 || m_nCollapsedRow >= 0; }
+    // The cell (row, or column side by side) that has the whole area while
+    // the other is parked; -1 while both show.
+    int IsCurrentCell() const override;
     // The ratio of the first cell along the split direction (mode 5 only).
     void UpdateRatio(RECT rect);
     // Places the cells: in split mode 5, without keepRatio, first gives the

@@ -29,6 +29,13 @@ using LinkedViewsNotifier = std::function<bool(CWnd*, const CStockInfo*, bool)>;
 void SetLinkedViewsNotifier(LinkedViewsNotifier notifier);
 bool NotifyLinkedViews(CWnd* pageView, const CStockInfo* stock, bool withOwnView);
 
+// A report in a split page's zoomed cell gives the cells their places back
+// before it opens a stock, so the stock shows in the cells linked to it. The
+// page views install it; (page view) -> 1 when a cell was restored.
+using SplitPaneRelay = std::function<int(CWnd*)>;
+void SetSplitPaneRelay(SplitPaneRelay relay);
+int RelaySplitPane(CWnd* pageView);
+
 // An object a report table passes its focus stock to as a request of the
 // stock's code list (a linked detail table); the table's owner sets it.
 class IReportLinkTarget {

@@ -29,6 +29,12 @@ LinkedViewsNotifier& Notifier()
     return notifier;
 }
 
+SplitPaneRelay& Relay()
+{
+    static SplitPaneRelay relay;
+    return relay;
+}
+
 constexpr UINT kEnterKey = 13;
 constexpr UINT kRankingF5 = 116;
 constexpr UINT kTechnicalAnalysisCommand = 30222;
@@ -56,6 +62,10 @@ CFrameWnd* OpenStockFromGrid(const CStockInfo* stock, CQKGridTable* grid, CWnd* 
 {
     return stock && Opener() ? Opener()(stock, grid, pageView, key) : nullptr;
 }
+
+void SetSplitPaneRelay(SplitPaneRelay relay) { Relay() = std::move(relay); }
+
+int RelaySplitPane(CWnd* pageView) { return pageView && Relay() ? Relay()(pageView) : 0; }
 
 void SetLinkedViewsNotifier(LinkedViewsNotifier notifier) { Notifier() = std::move(notifier); }
 
@@ -94,6 +104,12 @@ CWnd* CQKGridTable::GetOwnerPageView()
             break;
     }
     return nullptr;
+}
+
+bool CQKGridTable::CanDropToView()
+{
+    CWnd* page = GetOwnerPageView();
+    return page && ::IsWindow(page->GetSafeHwnd());
 }
 
 int CQKGridTable::LinkFocusRecord(BOOL check)
@@ -151,6 +167,8 @@ void CQKGridTable::OnLButtonDblClk(UINT flags, CPoint point)
             CQKGridCtrl::OnLButtonDblClk(flags, point);
         return;
     }
+    if (CanDropToView())
+        RelaySplitPane(GetOwnerPageView());
     const CString settings = GetFolderPath(FOLDER_SETTING) + "FilterMenu.cfg";
     if (ReadIniIntOr("选项", "是否优先打开技术分析图", 0, settings.GetString()) != 0) {
         if (CWnd* frame = ActivePageFrame())

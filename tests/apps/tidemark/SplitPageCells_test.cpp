@@ -659,6 +659,48 @@ TEST_F(SplitPageCellsTest, ZoomingANestedCellGivesItThePageAndBack)
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+// A board in the left of two cells, zoomed by 放大/缩小单元 to the whole
+// page: a double click on a stock's row gives the cells their places back
+// before the stock opens, so the split page shows both cells again when
+// the user comes back to it.
+TEST_F(SplitPageCellsTest, ADoubleClickedRowOfAZoomedBoardGivesTheCellsBackFirst)
+{
+    QImage two;
+    int bar = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenTwoCells("cell-relay-", two, bar));
+    // 插入内容 → 行情报价表 → 沪深报价 in the left cell.
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*m_program, *m_window, QPoint(320, 400), 0));
+    for (unsigned long key : {XK_Right, XK_Right, XK_Return})
+        m_x->PressKey(m_window->id, key);
+    const auto boardIn = [](const QImage& s, int left, int right) {
+        return CountIn(s, QRect(left, 160, right - left, 300), IsUpOrDown) > 100;
+    };
+    const auto laidOut = [&](const QImage& s) { return boardIn(s, 200, 630) && ShowsPrompt(s, 960); };
+    QImage screen = Save(GrabUntil(*m_program, laidOut, 30s), "cell-relay-board.png");
+    ASSERT_TRUE(laidOut(screen)) << "the left cell shows no board";
+
+    // The board takes the right click itself: the cell menu comes from the
+    // strip's 菜单; the left cell's frame puts its top three pixels down.
+    ASSERT_NO_FATAL_FAILURE(OpenStripMenu(kCellTop + 3, kLeftCellRight, 320));
+    PointCellOperation(*m_window, kZoomCell);
+    m_x->PressKey(m_window->id, XK_Return);
+    const auto zoomed = [&](const QImage& s) { return !ShowsPrompt(s, 960) && boardIn(s, 200, 630); };
+    screen = Save(GrabUntil(*m_program, zoomed, 30s), "cell-relay-zoomed.png");
+    ASSERT_TRUE(zoomed(screen)) << "放大/缩小单元 did not give the board the page";
+
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(300, 200, 2);
+    screen = Save(GrabUntil(*m_program, ShowsRightTitle, 30s), "cell-relay-opened.png");
+    ASSERT_TRUE(ShowsRightTitle(screen)) << "the double click opened no chart page of the row's stock";
+    // Back on the split page by its tab, 我的拆分, beside the board's.
+    mouse.Click(97, 109);
+    screen = Save(GrabUntil(*m_program, laidOut, 30s), "cell-relay-back.png");
+    EXPECT_TRUE(laidOut(screen)) << "the split page kept its board zoomed over the other cell";
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 // A minute chart in the page's one cell; the pointer at the cell's top edge
 // brings the cell's strip, and away from it the strip goes. A board added
 // beside the chart as a second tab, then each tab clicked: the strip
