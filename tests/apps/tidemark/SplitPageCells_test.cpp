@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/MinuteAxisProbes.h"
 #include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -100,6 +101,22 @@ protected:
     void OpenStripMenu(int top, int right, int x = 640);
     // The strip of that cell brought by the pointer at its top edge.
     void ShowStrip(XTestMouse& mouse, int top, int right, int x);
+    // The minute chart's price and percent axes in the strips given, once
+    // both show their labels (waited for, bounded): red labels above the
+    // previous close's, green ones below; the picture kept under the name.
+    void ExpectAxesFollowTheClose(const QRect& priceAxis, const QRect& percentAxis, const std::string& picture)
+    {
+        const auto labelled = [&](const QImage& s) {
+            return ShowsAxisLabels(ReadAxisLabels(s, priceAxis)) && ShowsAxisLabels(ReadAxisLabels(s, percentAxis));
+        };
+        const QImage s = Save(GrabUntil(*m_program, labelled, 30s), picture);
+        ASSERT_TRUE(labelled(s)) << "the chart's axes show no labels, or none in the plain colour at the close, in "
+                                 << picture;
+        const AxisLabelInk prices = ReadAxisLabels(s, priceAxis);
+        const AxisLabelInk percents = ReadAxisLabels(s, percentAxis);
+        EXPECT_TRUE(FollowsTheClose(prices)) << picture << ", price axis: " << Describe(prices);
+        EXPECT_TRUE(FollowsTheClose(percents)) << picture << ", percent axis: " << Describe(percents);
+    }
 
     // The user page 我的拆分 of one empty cell open on a fresh data root
     // (pictures named from `prefix`).
@@ -616,7 +633,9 @@ TEST_F(SplitPageCellsTest, ALockedWidthInADividedCellHoldsTheBarBesideIt)
 // part: 放大/缩小单元 of the chart's strip menu gives the chart the whole
 // page in both splits (its grid reaches over the left cell and the upper
 // right one), and chosen again gives every cell its place back. The strip's
-// own maximise glyph, left of its close glyph, does the same.
+// own maximise glyph, left of its close glyph, does the same. At either size
+// the chart's value axes colour their labels by the previous close: red
+// above it, green below.
 TEST_F(SplitPageCellsTest, ZoomingANestedCellGivesItThePageAndBack)
 {
     QImage two;
@@ -640,12 +659,18 @@ TEST_F(SplitPageCellsTest, ZoomingANestedCellGivesItThePageAndBack)
     m_x->PressKey(m_window->id, XK_Return);
     screen = Save(GrabUntil(*m_program, zoomed, 30s), "cell-zoom-zoomed.png");
     ASSERT_TRUE(zoomed(screen)) << "放大/缩小单元 did not give the chart the page";
+    // The axis strips beside the price plot, under the cell's white top
+    // edge and down to the volume figure.
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectAxesFollowTheClose(QRect(8, 126, 66, 574), QRect(1218, 126, 52, 574), "cell-zoom-axes-zoomed.png"));
 
     ASSERT_NO_FATAL_FAILURE(OpenStripMenu(kZoomedCellTop, kNestedCellRight, 960));
     PointCellOperation(*m_window, kZoomCell);
     m_x->PressKey(m_window->id, XK_Return);
     screen = Save(GrabUntil(*m_program, laidOut, 30s), "cell-zoom-restored.png");
     ASSERT_TRUE(laidOut(screen)) << "放大/缩小单元 again did not give the cells their places back";
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectAxesFollowTheClose(QRect(650, 548, 62, 282), QRect(1218, 548, 52, 282), "cell-zoom-axes-small.png"));
 
     // The glyph 16 to 32 pixels left of the strip's right end.
     XTestMouse mouse(m_xvfb->name());
