@@ -295,9 +295,9 @@ public:
     IReportLinkTarget* GetLinkedObject() const { return m_linkedObject; }
     // The page view the table stands in (through its report host).
     CWnd* GetOwnerPageView() override;
-    // A table drawn in a live page view is dropped into it: the page's
-    // linked cells take its stocks, its rows drag onto the page, and its
-    // tab caption is the page's business.
+    // A table drawn in a live page view of a split page's cell is dropped
+    // into it: the page's linked cells take its stocks, its rows drag onto
+    // the page, and its tab caption is the page's business.
     bool CanDropToView() override;
     // The row's stock and the price of the cell under the point, or of the
     // row's 现价 cell when the column shows no price; 0 without a text.

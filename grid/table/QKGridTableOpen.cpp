@@ -108,8 +108,15 @@ CWnd* CQKGridTable::GetOwnerPageView()
 
 bool CQKGridTable::CanDropToView()
 {
+    // A table put into a split page's cell is dropped into the page view
+    // that hosts it there; a page that is a board of its own keeps its table.
     CWnd* page = GetOwnerPageView();
-    return page && ::IsWindow(page->GetSafeHwnd());
+    if (!page || !::IsWindow(page->GetSafeHwnd()))
+        return false;
+    for (CWnd* up = page->GetParent(); up && !dynamic_cast<CFrameWnd*>(up); up = up->GetParent())
+        if (IsKindOfName(up, "CQKSplitViewBase"))
+            return true;
+    return false;
 }
 
 int CQKGridTable::LinkFocusRecord(BOOL check)
