@@ -129,14 +129,17 @@ protected:
             return std::nullopt;
         }
         // A status bar still filling its panes can move the icon under the
-        // click: a click that opened nothing is given again where the icon is then.
+        // click: a click that opened nothing is given again where the icon is
+        // then. A list on its way takes the next click harmlessly (it is
+        // modal), and each wait is longer, as a busy machine may take long
+        // to show it.
         std::optional<XSession::Window> list;
-        for (int attempt = 0; attempt < 3 && !list; ++attempt) {
+        for (int attempt = 0; attempt < 3 && !list && !m_program->Ended(); ++attempt) {
             const std::optional<QPoint> at = attempt == 0 ? icon : iconAt(m_x->GrabScreen());
             if (!at)
                 continue;
             m_x->Click(m_window->id, at->x() - m_window->x, at->y() - m_window->y);
-            list = m_x->WaitForWindowTitled(*m_program, "信息列表", 20s);
+            list = m_x->WaitForWindowTitled(*m_program, "信息列表", 20s * (attempt + 1));
         }
         if (!list) {
             ADD_FAILURE() << "no notice list; see " << KeepPicture(m_x->GrabScreen(), "notice-no-list.png");
