@@ -134,15 +134,18 @@ protected:
         // modal), and each wait is longer, as a busy machine may take long
         // to show it.
         std::optional<XSession::Window> list;
+        std::string clicked;
         for (int attempt = 0; attempt < 3 && !list && !m_program->Ended(); ++attempt) {
             const std::optional<QPoint> at = attempt == 0 ? icon : iconAt(m_x->GrabScreen());
             if (!at)
                 continue;
+            clicked += " (" + std::to_string(at->x()) + ", " + std::to_string(at->y()) + ")";
             m_x->Click(m_window->id, at->x() - m_window->x, at->y() - m_window->y);
             list = m_x->WaitForWindowTitled(*m_program, "信息列表", 20s * (attempt + 1));
         }
         if (!list) {
-            ADD_FAILURE() << "no notice list; see " << KeepPicture(m_x->GrabScreen(), "notice-no-list.png");
+            ADD_FAILURE() << "no notice list after clicks at" << clicked << "; see "
+                          << KeepPicture(m_x->GrabScreen(), "notice-no-list.png");
             return std::nullopt;
         }
         // The notice's line in the information colours (yellow on black) in
