@@ -8,6 +8,7 @@
 
 #include "pages/AnalysisUnitTable.h"
 #include "pages/QKSplitViewBase.h"
+#include "pages/QKSplitterWnd.h"
 #include "views/ViewDetail.h"
 #include "views/ViewReport.h"
 
@@ -341,6 +342,11 @@ void CSuperTitle::ToggleCell(bool hide)
         ShowWindow(SW_HIDE);
     if (m_owner && m_owner->m_hWnd)
         m_owner->SendMessage(WM_COMMAND, ID_CELL_MAXIMIZE, 0);
+    // The glyph offers to restore while the unit has its splitter's whole
+    // area, to maximise otherwise.
+    auto* splitter = m_owner ? DYNAMIC_DOWNCAST(CQKSplitterWnd, m_owner->GetParent()) : nullptr;
+    const bool current = splitter && splitter->IsCurrentCell() != -1;
+    m_flags = static_cast<WORD>((m_flags & 0x00FF) | (current ? SUPER_TITLE_CELL_CURRENT : SUPER_TITLE_CELL_NOT_CURRENT));
     Invalidate(FALSE);
 }
 
@@ -565,6 +571,14 @@ void CSuperTitle::OnPaint()
         const COLORREF ink = ::GetSysColor(COLOR_CAPTIONTEXT);
         CRect close(client.right - kGlyphWidth + 3, 4, client.right - 3, 14);
         CRect cell(client.right - 2 * kGlyphWidth + 3, 4, client.right - kGlyphWidth - 3, 14);
+        if (m_flags & SUPER_TITLE_CELL_CURRENT) {
+            // Restore: a window behind, up and to the right, and one before it.
+            const CRect back(cell.left + 3, cell.top, cell.right, cell.bottom - 3);
+            const CRect front(cell.left, cell.top + 3, cell.right - 3, cell.bottom);
+            dc.Draw3dRect(&back, ink, ink);
+            dc.FillSolidRect(&front, ::GetSysColor(COLOR_ACTIVECAPTION));
+            cell = front;
+        }
         dc.Draw3dRect(&cell, ink, ink);
         dc.FillSolidRect(cell.left, cell.top + 1, cell.Width(), 1, ink);
         for (int i = 0; i < close.Width(); ++i) {

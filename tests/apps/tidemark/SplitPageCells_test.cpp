@@ -680,6 +680,23 @@ TEST_F(SplitPageCellsTest, ZoomingANestedCellGivesItThePageAndBack)
     screen = Save(GrabUntil(*m_program, zoomed, 30s), "cell-zoom-glyph.png");
     EXPECT_TRUE(zoomed(screen)) << "the strip's maximise glyph did not give the chart the page";
 
+    // The glyph offers to restore now: the top left corner of its box stays
+    // empty (the window behind it starts three pixels to the right), and
+    // once restored it is a whole box again. The strip ends at the page's
+    // right edge, past the cell's frame.
+    const auto boxCorner = [&](const QImage& s, int top) {
+        return CountIn(s, QRect(kCellRight - 29, top + 4, 3, 2), IsLight);
+    };
+    ASSERT_NO_FATAL_FAILURE(ShowStrip(mouse, kZoomedCellTop, kNestedCellRight, 960));
+    screen = Save(m_x->GrabScreen(), "cell-zoom-restore-glyph.png");
+    EXPECT_EQ(boxCorner(screen, kZoomedCellTop), 0) << "the zoomed cell's strip still offers to maximise";
+    mouse.Click(kNestedCellRight - 24, kZoomedCellTop + 9);
+    screen = Save(GrabUntil(*m_program, laidOut, 30s), "cell-zoom-glyph-restored.png");
+    ASSERT_TRUE(laidOut(screen)) << "the strip's restore glyph did not give the cells their places back";
+    ASSERT_NO_FATAL_FAILURE(ShowStrip(mouse, kLowerCellTop, kNestedCellRight, 960));
+    screen = Save(m_x->GrabScreen(), "cell-zoom-max-glyph.png");
+    EXPECT_GE(boxCorner(screen, kLowerCellTop), 3) << "the restored cell's strip does not offer to maximise";
+
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
