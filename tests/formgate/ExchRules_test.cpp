@@ -8,14 +8,18 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/KLineRecord.h"
 #include "formgate/tools/backtest/ExchCalcMain.h"
 #include "formgate/tools/backtest/ExchRules.h"
 #include "formgate/tools/backtest/ExchStatistics.h"
+#include "formgate/tools/backtest/ExchTradeStore.h"
 #include "formula/engine/CalcValue.h"
 #include "formula/engine/Expression.h"
+#include "tests/formgate/ExchRunCompare.h"
 
 namespace {
 
@@ -203,6 +207,69 @@ TEST(ExchRules, RunsWalkedWithOneCacheHoldTheTradesOfAFreshWalk)
     std::unique_ptr<ExchParamRun> copy = runs[2]->Clone();
     runs.clear();
     EXPECT_TRUE(sameTrades(copy->stocks[0]->trades, fresh(alike)->stocks[0]->trades));
+}
+
+// The walk threads of an optimisation share one store: a stock walked alike
+// by any thread is held as the stock run kept first, one that differs in any
+// field (here only its name) gets its own run over the same trades, and
+// every run holds what a fresh walk of its series gives, also once the runs
+// of the thread that kept them first are gone.
+TEST(ExchRules, RunsOfTheWalkThreadsShareEqualStockRunsAndKeepTheirOwnFigures)
+{
+    const ExchSettings settings = CrossingSettings();
+    const std::vector<ExchStockData> alike = CrossingStocks();
+    std::vector<ExchStockData> other = alike;
+    for (size_t j = 0; j < other[0].line.size(); ++j)
+        other[0].line[j] = j % 4 == 1 ? 6 : 4;
+    other[1].line.assign(other[1].line.size(), 4);
+    std::vector<ExchStockData> renamed = alike;
+    renamed[0].name = "改名";
+    const auto fresh = [&](const std::vector<ExchStockData>& stocks, int32_t index) {
+        auto run = std::make_unique<ExchParamRun>();
+        run->index = index;
+        ExchWalkSingle(settings, 0.0035, *run, stocks);
+        CExchCalcMain::MakeStatistics(*run, true);
+        return run;
+    };
+
+    auto store = std::make_shared<ExchTradeStore>();
+    std::shared_ptr<ExchRunArena> arenas[2] = {ExchTradeStore::NewArena(store), ExchTradeStore::NewArena(store)};
+    ExchWalkCache caches[2];
+    for (ExchWalkCache& cache : caches)
+        cache.ShareStore(store.get());
+    // Combination, the thread that walks it.
+    const std::vector<std::pair<const std::vector<ExchStockData>*, int>> order = {
+        {&alike, 0}, {&other, 0}, {&alike, 1}, {&other, 1}, {&renamed, 1}};
+    std::vector<std::unique_ptr<ExchParamRun>> runs;
+    for (const auto& [stocks, thread] : order) {
+        runs.push_back(std::make_unique<ExchParamRun>());
+        runs.back()->index = static_cast<int32_t>(runs.size() - 1);
+        runs.back()->arena = arenas[thread];
+        ExchWalkSingle(settings, 0.0035, *runs.back(), *stocks, &caches[thread]);
+        CExchCalcMain::MakeStatistics(*runs.back(), true);
+    }
+    for (size_t r = 0; r < runs.size(); ++r)
+        ExpectSameRun(*runs[r], *fresh(*order[r].first, static_cast<int32_t>(r)), "run " + std::to_string(r));
+    for (size_t s = 0; s < 3; ++s)
+        EXPECT_EQ(runs[2]->stocks[s].get(), runs[0]->stocks[s].get()) << s;
+    EXPECT_EQ(runs[3]->stocks[0].get(), runs[1]->stocks[0].get());
+    EXPECT_EQ(runs[1]->stocks[2].get(), runs[0]->stocks[2].get());
+    EXPECT_NE(runs[1]->stocks[0].get(), runs[0]->stocks[0].get());
+    EXPECT_NE(runs[4]->stocks[0].get(), runs[0]->stocks[0].get());
+    EXPECT_EQ(runs[4]->stocks[0]->name, CString("改名"));
+    EXPECT_EQ(runs[4]->stocks[0]->trades.data(), runs[0]->stocks[0]->trades.data());
+    EXPECT_EQ(runs[4]->stocks[1].get(), runs[0]->stocks[1].get());
+
+    // The first thread's runs go, and with the test's handles nothing but
+    // the later runs holds the store.
+    runs.erase(runs.begin(), runs.begin() + 2);
+    arenas[0].reset();
+    arenas[1].reset();
+    store->Forget();
+    store.reset();
+    for (size_t r = 0; r < runs.size(); ++r)
+        ExpectSameRun(*runs[r], *fresh(*order[r + 2].first, static_cast<int32_t>(r + 2)),
+                      "kept run " + std::to_string(r + 2));
 }
 
 // A position bought at 10.00 and held `held` bars, closed or not at `close`.

@@ -340,15 +340,16 @@ public:
         std::vector<double> low;
     };
     const Stock& Of(const ExchRules& rules, const ExchStockData& data);
-    // Room for a stock run's trades while it is walked, and for a run's
-    // per-stock records while its total is made.
-    ExchTradeList& Trades() { return m_trades; }
+    // The stock run an optimisation's walk fills, new for the stock with
+    // these funds: the same record stock after stock, its trades' room kept.
+    ExchStockRun& Walked(const ExchStockData& data, double funds);
+    // Room for a run's per-stock records while its total is made.
     std::vector<ExchStatistics>& Records() { return m_records; }
-    // A walked stock's trades as its run keeps them, in the arena: laid over
-    // an equal list kept before for the stock (ExchTradeStore), through the
+    // The walked stock's run as its parameter run keeps it, in the arena:
+    // an equal one kept before for the stock, else a copy with its trades
+    // laid over an equal list kept before (ExchTradeStore); through the
     // store shared by the test's walk threads, or else the cache's own.
-    ExchTradeList Keep(const ExchStockData& data, const ExchTradeList& trades,
-                       const std::shared_ptr<ExchRunArena>& arena);
+    ExchStockRunPtr Keep(const ExchStockData& data, ExchStockRun& walked, const std::shared_ptr<ExchRunArena>& arena);
     void ShareStore(ExchTradeStore* store) { m_store = store; }
 
 private:
@@ -361,7 +362,7 @@ private:
     std::unique_ptr<ExchTradeStore> m_own;
     std::shared_ptr<ExchRunArena> m_ownArena;  // where the own store's lists are
     std::unordered_map<const void*, Entry> m_entries;
-    ExchTradeList m_trades;
+    ExchStockRun m_walked;
     std::vector<ExchStatistics> m_records;
 };
 

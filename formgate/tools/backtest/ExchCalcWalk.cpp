@@ -135,8 +135,23 @@ const ExchWalkCache::Stock& ExchWalkCache::Of(const ExchRules& rules, const Exch
     return stock;
 }
 
-ExchTradeList ExchWalkCache::Keep(const ExchStockData& data, const ExchTradeList& trades,
-                                  const std::shared_ptr<ExchRunArena>& arena)
+ExchStockRun& ExchWalkCache::Walked(const ExchStockData& data, double funds)
+{
+    // Every field new but the room of the trades and of the name.
+    ExchTradeList room;
+    room.swap(m_walked.trades);
+    room.clear();
+    CString name = std::move(m_walked.name);
+    m_walked = ExchStockRun(funds);
+    m_walked.trades.swap(room);
+    m_walked.name = std::move(name);
+    m_walked.name = data.name;
+    m_walked.stock = data.code;
+    return m_walked;
+}
+
+ExchStockRunPtr ExchWalkCache::Keep(const ExchStockData& data, ExchStockRun& walked,
+                                    const std::shared_ptr<ExchRunArena>& arena)
 {
     ExchTradeStore* store = m_store;
     if (!store) {
@@ -149,7 +164,7 @@ ExchTradeList ExchWalkCache::Keep(const ExchStockData& data, const ExchTradeList
         }
         store = m_own.get();
     }
-    return store->Keep(data.bars.get(), trades, *arena);
+    return ExchStockRunPtr(store->Keep(data.bars.get(), walked, *arena), ExchStockRunDeleter(true));
 }
 
 void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& run,
@@ -165,21 +180,18 @@ void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& 
         if (ready)
             ready(s);
         const ExchStockData& data = stocks[s];
-        run.stocks.push_back(NewStockRun(run, data, settings.market.funds));
-        ExchStockRun& stock = *run.stocks.back();
         if (!run.arena) {
-            WalkStock(rules, settings.buy, stock, data, buySignals, kept);
+            run.stocks.push_back(NewStockRun(run, data, settings.market.funds));
+            WalkStock(rules, settings.buy, *run.stocks.back(), data, buySignals, kept);
             continue;
         }
-        // An optimisation keeps every run's trades: the walk fills the
-        // cache's room, and the finished list goes to the arena, just its size.
-        ExchTradeList& room = kept.Trades();
-        room.clear();
-        stock.trades.swap(room);
-        WalkStock(rules, settings.buy, stock, data, buySignals, kept);
-        ExchTradeList trades = kept.Keep(data, stock.trades, run.arena);
-        stock.trades.swap(room);
-        stock.trades = std::move(trades);
+        // An optimisation keeps every run's stock runs: the walk fills the
+        // cache's own, and the run holds an equal one kept before or its
+        // copy in the arena, the trades just their size. Most combinations
+        // trade alike: no new memory is touched for them.
+        ExchStockRun& walked = kept.Walked(data, settings.market.funds);
+        WalkStock(rules, settings.buy, walked, data, buySignals, kept);
+        run.stocks.push_back(kept.Keep(data, walked, run.arena));
     }
 }
 

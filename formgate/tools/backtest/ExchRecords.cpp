@@ -106,9 +106,7 @@ void ExchStockRun::Reset(double startFunds)
 
 void ExchStockRunDeleter::operator()(ExchStockRun* run) const
 {
-    if (inArena)
-        run->~ExchStockRun();
-    else
+    if (!inArena)
         std::default_delete<ExchStockRun>()(run);
 }
 
@@ -118,7 +116,7 @@ ExchStockRunPtr ExchParamRun::NewStockRun(double funds) const
         return std::make_unique<ExchStockRun>(funds);
     // Like the trades, an optimisation's stock runs are kept until the next
     // test: they go with the arena rather than one by one.
-    return ExchStockRunPtr(new (arena->Allocate(sizeof(ExchStockRun))) ExchStockRun(funds), ExchStockRunDeleter(true));
+    return ExchStockRunPtr(arena->Make<ExchStockRun>(funds), ExchStockRunDeleter(true));
 }
 
 const ExchStatisticsList& ExchParamRun::StockRecords() const

@@ -145,8 +145,8 @@ struct ExchStockRun {
     int64_t closedBuyBars = 0;
 };
 
-// Deletes a stock run. One kept in its parameter run's arena is only
-// destroyed: its memory goes with the arena.
+// Deletes a stock run. One kept in an arena goes with the arena: several
+// parameter runs may hold it.
 struct ExchStockRunDeleter {
     bool inArena = false;
     ExchStockRunDeleter() = default;
