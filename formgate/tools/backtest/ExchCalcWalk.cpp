@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "core/KLineRecord.h"
 #include "core/RunLog.h"
@@ -150,21 +151,58 @@ ExchStockRun& ExchWalkCache::Walked(const ExchStockData& data, double funds)
     return m_walked;
 }
 
-ExchStockRunPtr ExchWalkCache::Keep(const ExchStockData& data, ExchStockRun& walked,
+ExchStockRunPtr ExchWalkCache::Keep(const ExchStockData& data, size_t position, ExchStockRun& walked,
                                     const std::shared_ptr<ExchRunArena>& arena)
 {
+    // Records of another arena may be gone with it.
+    if (m_arena != arena) {
+        if (m_own)
+            m_own->Forget();
+        m_last.clear();
+        m_arena = arena;
+    }
+    if (m_last.size() <= position)
+        m_last.resize(position + 1);
+    Last& last = m_last[position];
+    if (last.run && ExchTradeStore::SameRun(*last.run, walked))
+        return ExchStockRunPtr(const_cast<ExchStockRun*>(last.run), ExchStockRunDeleter(true));
     ExchTradeStore* store = m_store;
     if (!store) {
         if (!m_own)
             m_own = std::make_unique<ExchTradeStore>();
-        // Lists of another arena may be gone with it.
-        if (m_ownArena != arena) {
-            m_own->Forget();
-            m_ownArena = arena;
-        }
         store = m_own.get();
     }
-    return ExchStockRunPtr(store->Keep(data.bars.get(), walked, *arena), ExchStockRunDeleter(true));
+    last.run = store->Keep(data.bars.get(), walked, *arena);
+    return ExchStockRunPtr(const_cast<ExchStockRun*>(last.run), ExchStockRunDeleter(true));
+}
+
+namespace {
+
+bool SameInputs(const ExchStatisticsInputs& a, const ExchStatisticsInputs& b)
+{
+    return std::tie(a.funds, a.feeRate, a.countForced, a.startDate, a.endDate) ==
+           std::tie(b.funds, b.feeRate, b.countForced, b.startDate, b.endDate);
+}
+
+}  // namespace
+
+ExchStatistics ExchWalkCache::StockRecord(size_t position, const ExchStockRun& run, const ExchStatisticsInputs& inputs)
+{
+    if (!m_inputs || !SameInputs(*m_inputs, inputs)) {
+        for (Last& last : m_last)
+            last.counted = nullptr;
+        m_inputs = inputs;
+    }
+    // The run kept last at the position is known by its address: the
+    // arena the cache holds gives it to no other.
+    if (position >= m_last.size() || m_last[position].run != &run)
+        return StockStatistics(run, inputs);
+    Last& last = m_last[position];
+    if (last.counted != &run) {
+        last.record = StockStatistics(run, inputs);
+        last.counted = &run;
+    }
+    return last.record;
 }
 
 void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& run,
@@ -191,7 +229,7 @@ void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& 
         // trade alike: no new memory is touched for them.
         ExchStockRun& walked = kept.Walked(data, settings.market.funds);
         WalkStock(rules, settings.buy, walked, data, buySignals, kept);
-        run.stocks.push_back(kept.Keep(data, walked, run.arena));
+        run.stocks.push_back(kept.Keep(data, s, walked, run.arena));
     }
 }
 
@@ -316,12 +354,13 @@ void CExchCalcMain::MakeStatistics(ExchParamRun& run, bool singleStock)
     run.total = TotalStatistics(run.stockStatistics, singleStock);
 }
 
-void CExchCalcMain::MakeTotalStatistics(ExchParamRun& run, bool singleStock, std::vector<ExchStatistics>& records)
+void CExchCalcMain::MakeTotalStatistics(ExchParamRun& run, bool singleStock, ExchWalkCache& cache)
 {
     const ExchStatisticsInputs inputs = StatisticsInputs();
+    std::vector<ExchStatistics>& records = cache.Records();
     records.clear();
-    for (const auto& stock : run.stocks)
-        records.push_back(StockStatistics(*stock, inputs));
+    for (size_t s = 0; s < run.stocks.size(); ++s)
+        records.push_back(cache.StockRecord(s, *run.stocks[s], inputs));
     run.total = TotalStatistics(records, singleStock);
     run.stockStatistics.clear();
     run.pendingStatistics = inputs;
@@ -488,7 +527,7 @@ void ExchWalkPool::Work()
         else
             e = ExchWalkMarket(m_settings, m_feeRate, *job.run, job.stocks, &cache);
         if (e == 0)
-            CExchCalcMain::MakeTotalStatistics(*job.run, single, cache.Records());
+            CExchCalcMain::MakeTotalStatistics(*job.run, single, cache);
         std::lock_guard lock(m_mutex);
         if (e && !m_error)
             m_error = e;

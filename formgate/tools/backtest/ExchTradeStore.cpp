@@ -33,19 +33,12 @@ bool SameTrades(const ExchTradeList& a, const ExchTrade* b, size_t size)
     return a.size() == size && (size == 0 || std::memcmp(a.data(), b, size * sizeof(ExchTrade)) == 0);
 }
 
-// Every field, floating ones bit for bit: a kept run stands for the walked one.
 auto Fields(const ExchStockRun& r)
 {
     const auto bits = [](double value) { return std::bit_cast<uint64_t>(value); };
     return std::make_tuple(r.shares, r.closedBuys, bits(r.cash), bits(r.firstClose), bits(r.lastClose), r.bars,
                            r.buySignals, r.successes, r.rise5, r.rise10, r.rise20, r.riseTarget, bits(r.boughtAmount),
                            r.signalBars, bits(r.bestFloating), bits(r.worstFloating), r.closedBuyBars);
-}
-
-bool SameRun(const ExchStockRun& a, const ExchStockRun& b)
-{
-    return a.stock == b.stock && Fields(a) == Fields(b) && a.name == b.name &&
-           SameTrades(a.trades, b.trades.data(), b.trades.size());
 }
 
 uint64_t RunHash(const void* stock, const ExchStockRun& run)
@@ -58,6 +51,12 @@ uint64_t RunHash(const void* stock, const ExchStockRun& run)
 }
 
 }  // namespace
+
+bool ExchTradeStore::SameRun(const ExchStockRun& a, const ExchStockRun& b)
+{
+    return a.stock == b.stock && Fields(a) == Fields(b) && a.name == b.name &&
+           SameTrades(a.trades, b.trades.data(), b.trades.size());
+}
 
 std::shared_ptr<ExchRunArena> ExchTradeStore::NewArena(const std::shared_ptr<ExchTradeStore>& store)
 {

@@ -31,6 +31,9 @@ public:
     // list kept before for the same stock, else copied there and kept for
     // later walks.
     ExchTradeList KeepTrades(const void* stock, const ExchTradeList& trades, ExchRunArena& arena);
+    // Every field and trade alike, floating fields bit for bit: a kept run
+    // stands for the walked one.
+    static bool SameRun(const ExchStockRun& a, const ExchStockRun& b);
     // Forgets the records kept, not their memory: once no walk keeps more,
     // or for records of another arena.
     void Forget();
