@@ -213,7 +213,7 @@ void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& 
     ExchWalkCache& kept = cache ? *cache : own;
     ExchRules rules(settings, feeRate, settings.market.funds, static_cast<int>(stocks.size()));
     std::vector<uint8_t> buySignals;
-    run.stocks.reserve(run.stocks.size() + stocks.size());
+    run.ListStockRuns(stocks.size());
     for (size_t s = 0; s < stocks.size(); ++s) {
         if (ready)
             ready(s);
@@ -247,6 +247,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
     };
     std::vector<Taking> taking;
     int longest = 0;
+    run.ListStockRuns(stocks.size());
     for (const ExchStockData& data : stocks) {
         run.stocks.push_back(NewStockRun(run, data, settings.market.funds));
         if (!data.Bars().empty()) {

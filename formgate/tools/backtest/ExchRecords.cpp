@@ -119,6 +119,13 @@ ExchStockRunPtr ExchParamRun::NewStockRun(double funds) const
     return ExchStockRunPtr(arena->Make<ExchStockRun>(funds), ExchStockRunDeleter(true));
 }
 
+void ExchParamRun::ListStockRuns(size_t more)
+{
+    if (arena && stocks.empty() && stocks.get_allocator().arena != arena.get())
+        stocks = ExchStockRunList(ExchRunAllocator<ExchStockRunPtr>(arena.get()));
+    stocks.reserve(stocks.size() + more);
+}
+
 const ExchStatisticsList& ExchParamRun::StockRecords() const
 {
     if (pendingStatistics) {

@@ -75,7 +75,7 @@ const void* ExchTradeStore::Shard::Find(uint64_t hash, const Same& same) const
         const Kept& k = kept[at];
         if (!k.item)
             return nullptr;
-        if (k.hash == hash && same(k))
+        if (k.hash == static_cast<uint32_t>(hash) && same(k))
             return k.item;
     }
 }
@@ -129,7 +129,7 @@ ExchTradeList ExchTradeStore::KeepTrades(const void* stock, const ExchTradeList&
     }
     ExchTradeList kept(trades.begin(), trades.end(), to);
     std::lock_guard lock(shard.mutex);
-    shard.Add(Kept{hash, kept.data(), kept.size()});
+    shard.Add(Kept{static_cast<uint32_t>(hash), static_cast<uint32_t>(kept.size()), kept.data()});
     return kept;
 }
 
@@ -158,7 +158,7 @@ ExchStockRun* ExchTradeStore::Keep(const void* stock, ExchStockRun& walked, Exch
     walked.trades.swap(room);
     kept->trades = std::move(trades);
     std::lock_guard lock(shard.mutex);
-    shard.Add(Kept{hash, kept, 0});
+    shard.Add(Kept{static_cast<uint32_t>(hash), 0, kept});
     return kept;
 }
 

@@ -39,10 +39,11 @@ public:
     void Forget();
 
 private:
+    // 16 bytes: the tables take no more new memory than they must.
     struct Kept {
-        uint64_t hash = 0;
+        uint32_t hash = 0;           // the low half: the place, and a first check
+        uint32_t size = 0;           // of a trade list
         const void* item = nullptr;  // null: a free place
-        size_t size = 0;             // of a trade list
     };
     // Open addressing over a power of two: a look-up is one read of the
     // table and one of the record, where a node per record would be several.
