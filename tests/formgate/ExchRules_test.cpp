@@ -272,6 +272,61 @@ TEST(ExchRules, RunsOfTheWalkThreadsShareEqualStockRunsAndKeepTheirOwnFigures)
                       "kept run " + std::to_string(r + 2));
 }
 
+// Bars that only hold a position (no signal, and only the target period
+// can close it) are passed over at once: the same runs as walked bar by bar,
+// which a stop-loss that never fires makes the walk do.
+TEST(ExchRules, BarsThatOnlyHoldAPositionWalkAsBarByBar)
+{
+    struct Case {
+        const char* name;
+        int32_t targetRule;
+        float targetPeriods;
+        int32_t ignoreRepeats;
+    };
+    const std::vector<Case> cases = {
+        {"three bars", 1, 3, 0},          {"a fraction of a bar more", 1, 2.5F, 0}, {"one bar", 1, 1, 0},
+        {"none", 1, 0, 0},                {"past the last bar", 1, 500, 0},         {"no target rule", 0, 3, 0},
+        {"repeats ignored", 1, 12, 1},    {"not a number", 1, std::nanf(""), 0},
+    };
+    std::vector<ExchStockData> stocks;
+    for (int s = 0; s < 3; ++s) {
+        std::vector<double> closes, line;
+        for (int j = 0; j < 120; ++j) {
+            closes.push_back(10 + ((j * 7 + s) % 13) * 0.37);
+            line.push_back((j + s) % 9 == 0 || (j + s) % 13 == 0 ? 6 : 4);
+        }
+        stocks.push_back(Data(closes, line));
+        // Highs and lows apart from the close, so the floating results
+        // depend on which bar has the highest high.
+        auto bars = std::make_shared<std::vector<KLineRecord>>(*stocks.back().bars);
+        for (size_t j = 0; j < bars->size(); ++j) {
+            (*bars)[j].m_nHigh += static_cast<int32_t>((j * 5 + static_cast<size_t>(s)) % 17);
+            (*bars)[j].m_nLow -= static_cast<int32_t>((j * 3) % 11);
+        }
+        stocks.back().bars = bars;
+    }
+    for (const Case& c : cases) {
+        ExchSettings settings = CrossingSettings();
+        settings.close.targetRule = c.targetRule;
+        settings.close.targetPeriods = c.targetPeriods;
+        settings.buy.ignoreRepeats = c.ignoreRepeats;
+        settings.buy.ignoreCount = 3;
+        ExchSettings barByBar = settings;
+        barByBar.close.stopLossRule = 1;
+        barByBar.close.stopLossPercent = 1000;
+        ExchParamRun passed;
+        ExchParamRun walked;
+        ExchWalkSingle(settings, 0.0035, passed, stocks);
+        ExchWalkSingle(barByBar, 0.0035, walked, stocks);
+        CExchCalcMain::MakeStatistics(passed, true);
+        CExchCalcMain::MakeStatistics(walked, true);
+        ExpectSameRun(passed, walked, c.name);
+        EXPECT_GE(passed.stocks[0]->trades.size(), 2U) << c.name;
+        if (c.targetPeriods >= 1)
+            EXPECT_NE(passed.stocks[0]->bestFloating, 0.0) << c.name;
+    }
+}
+
 // A position bought at 10.00 and held `held` bars, closed or not at `close`.
 struct CloseCase {
     const char* name;

@@ -76,6 +76,21 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
                 break;
             j = static_cast<int>(static_cast<const uint8_t*>(next) - signals);
         }
+        // Bars that only hold the position are passed over up to the next
+        // signal or the bar the target period closes it.
+        if (int bars = signals[j] ? 0 : rules.HoldingBars(run, j, count); bars > 0) {
+            if (const void* next = std::memchr(signals + j, 1, static_cast<size_t>(bars)))
+                bars = static_cast<int>(static_cast<const uint8_t*>(next) - (signals + j));
+            if (bars > 0) {
+                const auto from = static_cast<size_t>(j);
+                const auto to = from + static_cast<size_t>(bars);
+                ExchRules::HoldFor(run, bars, *std::max_element(stock.high.begin() + from, stock.high.begin() + to),
+                                   *std::min_element(stock.low.begin() + from, stock.low.begin() + to), best, worst);
+                j += bars;
+                if (j >= count)
+                    break;
+            }
+        }
         ExchRules::UpdatePosition(run, stock.high[static_cast<size_t>(j)], stock.low[static_cast<size_t>(j)], best, worst);
         if (signals[j]) {
             ++signalBars;
