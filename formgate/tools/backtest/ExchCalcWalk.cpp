@@ -78,15 +78,15 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
         }
         // Bars that only hold the position are passed over up to the next
         // signal or the bar the target period closes it.
-        if (int bars = signals[j] ? 0 : rules.HoldingBars(run, j, count); bars > 0) {
-            if (const void* next = std::memchr(signals + j, 1, static_cast<size_t>(bars)))
-                bars = static_cast<int>(static_cast<const uint8_t*>(next) - (signals + j));
-            if (bars > 0) {
+        if (int quiet = signals[j] ? 0 : rules.HoldingBars(run, j, count); quiet > 0) {
+            if (const void* next = std::memchr(signals + j, 1, static_cast<size_t>(quiet)))
+                quiet = static_cast<int>(static_cast<const uint8_t*>(next) - (signals + j));
+            if (quiet > 0) {
                 const auto from = static_cast<size_t>(j);
-                const auto to = from + static_cast<size_t>(bars);
-                ExchRules::HoldFor(run, bars, *std::max_element(stock.high.begin() + from, stock.high.begin() + to),
+                const auto to = from + static_cast<size_t>(quiet);
+                ExchRules::HoldFor(run, quiet, *std::max_element(stock.high.begin() + from, stock.high.begin() + to),
                                    *std::min_element(stock.low.begin() + from, stock.low.begin() + to), best, worst);
-                j += bars;
+                j += quiet;
                 if (j >= count)
                     break;
             }
