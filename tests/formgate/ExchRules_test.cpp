@@ -8,14 +8,18 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/KLineRecord.h"
 #include "formgate/tools/backtest/ExchCalcMain.h"
 #include "formgate/tools/backtest/ExchRules.h"
 #include "formgate/tools/backtest/ExchStatistics.h"
+#include "formgate/tools/backtest/ExchTradeStore.h"
 #include "formula/engine/CalcValue.h"
 #include "formula/engine/Expression.h"
+#include "tests/formgate/ExchRunCompare.h"
 
 namespace {
 
@@ -203,6 +207,124 @@ TEST(ExchRules, RunsWalkedWithOneCacheHoldTheTradesOfAFreshWalk)
     std::unique_ptr<ExchParamRun> copy = runs[2]->Clone();
     runs.clear();
     EXPECT_TRUE(sameTrades(copy->stocks[0]->trades, fresh(alike)->stocks[0]->trades));
+}
+
+// The walk threads of an optimisation share one store: a stock walked alike
+// by any thread is held as the stock run kept first, one that differs in any
+// field (here only its name) gets its own run over the same trades, and
+// every run holds what a fresh walk of its series gives, also once the runs
+// of the thread that kept them first are gone.
+TEST(ExchRules, RunsOfTheWalkThreadsShareEqualStockRunsAndKeepTheirOwnFigures)
+{
+    const ExchSettings settings = CrossingSettings();
+    const std::vector<ExchStockData> alike = CrossingStocks();
+    std::vector<ExchStockData> other = alike;
+    for (size_t j = 0; j < other[0].line.size(); ++j)
+        other[0].line[j] = j % 4 == 1 ? 6 : 4;
+    other[1].line.assign(other[1].line.size(), 4);
+    std::vector<ExchStockData> renamed = alike;
+    renamed[0].name = "改名";
+    const auto fresh = [&](const std::vector<ExchStockData>& stocks, int32_t index) {
+        auto run = std::make_unique<ExchParamRun>();
+        run->index = index;
+        ExchWalkSingle(settings, 0.0035, *run, stocks);
+        CExchCalcMain::MakeStatistics(*run, true);
+        return run;
+    };
+
+    auto store = std::make_shared<ExchTradeStore>();
+    std::shared_ptr<ExchRunArena> arenas[2] = {ExchTradeStore::NewArena(store), ExchTradeStore::NewArena(store)};
+    ExchWalkCache caches[2];
+    for (ExchWalkCache& cache : caches)
+        cache.ShareStore(store.get());
+    // Combination, the thread that walks it.
+    const std::vector<std::pair<const std::vector<ExchStockData>*, int>> order = {
+        {&alike, 0}, {&other, 0}, {&alike, 1}, {&other, 1}, {&renamed, 1}};
+    std::vector<std::unique_ptr<ExchParamRun>> runs;
+    for (const auto& [stocks, thread] : order) {
+        runs.push_back(std::make_unique<ExchParamRun>());
+        runs.back()->index = static_cast<int32_t>(runs.size() - 1);
+        runs.back()->arena = arenas[thread];
+        ExchWalkSingle(settings, 0.0035, *runs.back(), *stocks, &caches[thread]);
+        CExchCalcMain::MakeStatistics(*runs.back(), true);
+    }
+    for (size_t r = 0; r < runs.size(); ++r)
+        ExpectSameRun(*runs[r], *fresh(*order[r].first, static_cast<int32_t>(r)), "run " + std::to_string(r));
+    for (size_t s = 0; s < 3; ++s)
+        EXPECT_EQ(runs[2]->stocks[s].get(), runs[0]->stocks[s].get()) << s;
+    EXPECT_EQ(runs[3]->stocks[0].get(), runs[1]->stocks[0].get());
+    EXPECT_EQ(runs[1]->stocks[2].get(), runs[0]->stocks[2].get());
+    EXPECT_NE(runs[1]->stocks[0].get(), runs[0]->stocks[0].get());
+    EXPECT_NE(runs[4]->stocks[0].get(), runs[0]->stocks[0].get());
+    EXPECT_EQ(runs[4]->stocks[0]->name, CString("改名"));
+    EXPECT_EQ(runs[4]->stocks[0]->trades.data(), runs[0]->stocks[0]->trades.data());
+    EXPECT_EQ(runs[4]->stocks[1].get(), runs[0]->stocks[1].get());
+
+    // The first thread's runs go, and with the test's handles nothing but
+    // the later runs holds the store.
+    runs.erase(runs.begin(), runs.begin() + 2);
+    arenas[0].reset();
+    arenas[1].reset();
+    store->Forget();
+    store.reset();
+    for (size_t r = 0; r < runs.size(); ++r)
+        ExpectSameRun(*runs[r], *fresh(*order[r + 2].first, static_cast<int32_t>(r + 2)),
+                      "kept run " + std::to_string(r + 2));
+}
+
+// Bars that only hold a position (no signal, and only the target period
+// can close it) are passed over at once: the same runs as walked bar by bar,
+// which a stop-loss that never fires makes the walk do.
+TEST(ExchRules, BarsThatOnlyHoldAPositionWalkAsBarByBar)
+{
+    struct Case {
+        const char* name;
+        int32_t targetRule;
+        float targetPeriods;
+        int32_t ignoreRepeats;
+    };
+    const std::vector<Case> cases = {
+        {"three bars", 1, 3, 0},          {"a fraction of a bar more", 1, 2.5F, 0}, {"one bar", 1, 1, 0},
+        {"none", 1, 0, 0},                {"past the last bar", 1, 500, 0},         {"no target rule", 0, 3, 0},
+        {"repeats ignored", 1, 12, 1},    {"not a number", 1, std::nanf(""), 0},
+    };
+    std::vector<ExchStockData> stocks;
+    for (int s = 0; s < 3; ++s) {
+        std::vector<double> closes, line;
+        for (int j = 0; j < 120; ++j) {
+            closes.push_back(10 + ((j * 7 + s) % 13) * 0.37);
+            line.push_back((j + s) % 9 == 0 || (j + s) % 13 == 0 ? 6 : 4);
+        }
+        stocks.push_back(Data(closes, line));
+        // Highs and lows apart from the close, so the floating results
+        // depend on which bar has the highest high.
+        auto bars = std::make_shared<std::vector<KLineRecord>>(*stocks.back().bars);
+        for (size_t j = 0; j < bars->size(); ++j) {
+            (*bars)[j].m_nHigh += static_cast<int32_t>((j * 5 + static_cast<size_t>(s)) % 17);
+            (*bars)[j].m_nLow -= static_cast<int32_t>((j * 3) % 11);
+        }
+        stocks.back().bars = bars;
+    }
+    for (const Case& c : cases) {
+        ExchSettings settings = CrossingSettings();
+        settings.close.targetRule = c.targetRule;
+        settings.close.targetPeriods = c.targetPeriods;
+        settings.buy.ignoreRepeats = c.ignoreRepeats;
+        settings.buy.ignoreCount = 3;
+        ExchSettings barByBar = settings;
+        barByBar.close.stopLossRule = 1;
+        barByBar.close.stopLossPercent = 1000;
+        ExchParamRun passed;
+        ExchParamRun walked;
+        ExchWalkSingle(settings, 0.0035, passed, stocks);
+        ExchWalkSingle(barByBar, 0.0035, walked, stocks);
+        CExchCalcMain::MakeStatistics(passed, true);
+        CExchCalcMain::MakeStatistics(walked, true);
+        ExpectSameRun(passed, walked, c.name);
+        EXPECT_GE(passed.stocks[0]->trades.size(), 2U) << c.name;
+        if (c.targetPeriods >= 1)
+            EXPECT_NE(passed.stocks[0]->bestFloating, 0.0) << c.name;
+    }
 }
 
 // A position bought at 10.00 and held `held` bars, closed or not at `close`.

@@ -506,7 +506,7 @@ int CExchCalcMain::RunAhead(ExchRunControl& control, int64_t n, std::vector<std:
             e = ExchWalkMarket(m_settings, feeRate, *run, lane.stocks, &lane.cache);
         }
         if (e == 0)
-            MakeTotalStatistics(*run, single, lane.cache.Records());
+            MakeTotalStatistics(*run, single, lane.cache);
         out = std::move(run);
         return e;
     };

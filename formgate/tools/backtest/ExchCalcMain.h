@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <condition_variable>
 #include <deque>
@@ -41,6 +42,7 @@ class CExpression;
 class CImageList;
 class CListCtrl;
 class CStockInfo;
+class ExchWalkCache;
 class CWnd;
 struct ExchHostLane;
 struct KLineRecord;
@@ -219,8 +221,9 @@ public:
     // The same for any run: the optimisation's walk threads finish theirs.
     static void MakeStatistics(ExchParamRun& run, bool singleStock);
     // An optimisation's: the total, the per-stock records left pending
-    // (ExchParamRun::StockRecords); `records` is room to work in.
-    static void MakeTotalStatistics(ExchParamRun& run, bool singleStock, std::vector<ExchStatistics>& records);
+    // (ExchParamRun::StockRecords); the records of the walk thread's kept
+    // stock runs come through its cache.
+    static void MakeTotalStatistics(ExchParamRun& run, bool singleStock, ExchWalkCache& cache);
     ExchParamRun* BestParamRun(int figure) const;
     // 1, 0 or -1 as a's figure is larger, equal or smaller (missing a: 1,
     // missing b: -1).
@@ -340,15 +343,22 @@ public:
         std::vector<double> low;
     };
     const Stock& Of(const ExchRules& rules, const ExchStockData& data);
-    // Room for a stock run's trades while it is walked, and for a run's
-    // per-stock records while its total is made.
-    ExchTradeList& Trades() { return m_trades; }
+    // The stock run an optimisation's walk fills, new for the stock with
+    // these funds: the same record stock after stock, its trades' room kept.
+    ExchStockRun& Walked(const ExchStockData& data, double funds);
+    // Room for a run's per-stock records while its total is made.
     std::vector<ExchStatistics>& Records() { return m_records; }
-    // A walked stock's trades as its run keeps them, in the arena: laid over
-    // an equal list kept before for the stock (ExchTradeStore), through the
-    // store shared by the test's walk threads, or else the cache's own.
-    ExchTradeList Keep(const ExchStockData& data, const ExchTradeList& trades,
-                       const std::shared_ptr<ExchRunArena>& arena);
+    // The walked run of the stock at `position` as its parameter run keeps
+    // it, in the arena: an equal one kept before for the stock (first the
+    // one this cache kept there last, which a neighbouring combination most
+    // often equals), else a copy with its trades laid over an equal list
+    // kept before (ExchTradeStore); through the store shared by the test's
+    // walk threads, or else the cache's own.
+    ExchStockRunPtr Keep(const ExchStockData& data, size_t position, ExchStockRun& walked,
+                         const std::shared_ptr<ExchRunArena>& arena);
+    // The record of the stock run at `position` (StockStatistics): for the
+    // run this cache kept there last, the one made for it before, if any.
+    ExchStatistics StockRecord(size_t position, const ExchStockRun& run, const ExchStatisticsInputs& inputs);
     void ShareStore(ExchTradeStore* store) { m_store = store; }
 
 private:
@@ -357,11 +367,21 @@ private:
         int32_t divisor = 0;
         Stock stock;
     };
+    // What was kept last at a stock's position, and its record.
+    struct Last {
+        const ExchStockRun* run = nullptr;
+        const ExchStockRun* counted = nullptr;
+        ExchStatistics record;
+    };
     ExchTradeStore* m_store = nullptr;
     std::unique_ptr<ExchTradeStore> m_own;
-    std::shared_ptr<ExchRunArena> m_ownArena;  // where the own store's lists are
+    // The arena of the last walk, held: the own store's records and the
+    // ones `m_last` points to stay while the cache knows them.
+    std::shared_ptr<ExchRunArena> m_arena;
+    std::vector<Last> m_last;
+    std::optional<ExchStatisticsInputs> m_inputs;  // of the records in `m_last`
     std::unordered_map<const void*, Entry> m_entries;
-    ExchTradeList m_trades;
+    ExchStockRun m_walked;
     std::vector<ExchStatistics> m_records;
 };
 

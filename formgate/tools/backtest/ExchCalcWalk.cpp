@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "core/KLineRecord.h"
 #include "core/RunLog.h"
@@ -75,6 +76,21 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
                 break;
             j = static_cast<int>(static_cast<const uint8_t*>(next) - signals);
         }
+        // Bars that only hold the position are passed over up to the next
+        // signal or the bar the target period closes it.
+        if (int quiet = signals[j] ? 0 : rules.HoldingBars(run, j, count); quiet > 0) {
+            if (const void* next = std::memchr(signals + j, 1, static_cast<size_t>(quiet)))
+                quiet = static_cast<int>(static_cast<const uint8_t*>(next) - (signals + j));
+            if (quiet > 0) {
+                const auto from = static_cast<size_t>(j);
+                const auto to = from + static_cast<size_t>(quiet);
+                ExchRules::HoldFor(run, quiet, *std::max_element(stock.high.begin() + from, stock.high.begin() + to),
+                                   *std::min_element(stock.low.begin() + from, stock.low.begin() + to), best, worst);
+                j += quiet;
+                if (j >= count)
+                    break;
+            }
+        }
         ExchRules::UpdatePosition(run, stock.high[static_cast<size_t>(j)], stock.low[static_cast<size_t>(j)], best, worst);
         if (signals[j]) {
             ++signalBars;
@@ -135,21 +151,73 @@ const ExchWalkCache::Stock& ExchWalkCache::Of(const ExchRules& rules, const Exch
     return stock;
 }
 
-ExchTradeList ExchWalkCache::Keep(const ExchStockData& data, const ExchTradeList& trades,
-                                  const std::shared_ptr<ExchRunArena>& arena)
+ExchStockRun& ExchWalkCache::Walked(const ExchStockData& data, double funds)
 {
+    // Every field new but the room of the trades and of the name.
+    ExchTradeList room;
+    room.swap(m_walked.trades);
+    room.clear();
+    CString name = std::move(m_walked.name);
+    m_walked = ExchStockRun(funds);
+    m_walked.trades.swap(room);
+    m_walked.name = std::move(name);
+    m_walked.name = data.name;
+    m_walked.stock = data.code;
+    return m_walked;
+}
+
+ExchStockRunPtr ExchWalkCache::Keep(const ExchStockData& data, size_t position, ExchStockRun& walked,
+                                    const std::shared_ptr<ExchRunArena>& arena)
+{
+    // Records of another arena may be gone with it.
+    if (m_arena != arena) {
+        if (m_own)
+            m_own->Forget();
+        m_last.clear();
+        m_arena = arena;
+    }
+    if (m_last.size() <= position)
+        m_last.resize(position + 1);
+    Last& last = m_last[position];
+    if (last.run && ExchTradeStore::SameRun(*last.run, walked))
+        return ExchStockRunPtr(const_cast<ExchStockRun*>(last.run), ExchStockRunDeleter(true));
     ExchTradeStore* store = m_store;
     if (!store) {
         if (!m_own)
             m_own = std::make_unique<ExchTradeStore>();
-        // Lists of another arena may be gone with it.
-        if (m_ownArena != arena) {
-            m_own->Forget();
-            m_ownArena = arena;
-        }
         store = m_own.get();
     }
-    return store->Keep(data.bars.get(), trades, *arena);
+    last.run = store->Keep(data.bars.get(), walked, *arena);
+    return ExchStockRunPtr(const_cast<ExchStockRun*>(last.run), ExchStockRunDeleter(true));
+}
+
+namespace {
+
+bool SameInputs(const ExchStatisticsInputs& a, const ExchStatisticsInputs& b)
+{
+    return std::tie(a.funds, a.feeRate, a.countForced, a.startDate, a.endDate) ==
+           std::tie(b.funds, b.feeRate, b.countForced, b.startDate, b.endDate);
+}
+
+}  // namespace
+
+ExchStatistics ExchWalkCache::StockRecord(size_t position, const ExchStockRun& run, const ExchStatisticsInputs& inputs)
+{
+    if (!m_inputs || !SameInputs(*m_inputs, inputs)) {
+        for (Last& last : m_last)
+            last.counted = nullptr;
+        m_inputs = inputs;
+    }
+    // The run kept last at the position is known by its address: the
+    // arena the cache holds gives it to no other.
+    if (position >= m_last.size() || m_last[position].run != &run)
+        return StockStatistics(run, inputs);
+    Last& last = m_last[position];
+    if (last.counted != &run) {
+        last.record = StockStatistics(run, inputs);
+        last.counted = &run;
+    }
+    return last.record;
 }
 
 void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& run,
@@ -160,26 +228,23 @@ void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& 
     ExchWalkCache& kept = cache ? *cache : own;
     ExchRules rules(settings, feeRate, settings.market.funds, static_cast<int>(stocks.size()));
     std::vector<uint8_t> buySignals;
-    run.stocks.reserve(run.stocks.size() + stocks.size());
+    run.ListStockRuns(stocks.size());
     for (size_t s = 0; s < stocks.size(); ++s) {
         if (ready)
             ready(s);
         const ExchStockData& data = stocks[s];
-        run.stocks.push_back(NewStockRun(run, data, settings.market.funds));
-        ExchStockRun& stock = *run.stocks.back();
         if (!run.arena) {
-            WalkStock(rules, settings.buy, stock, data, buySignals, kept);
+            run.stocks.push_back(NewStockRun(run, data, settings.market.funds));
+            WalkStock(rules, settings.buy, *run.stocks.back(), data, buySignals, kept);
             continue;
         }
-        // An optimisation keeps every run's trades: the walk fills the
-        // cache's room, and the finished list goes to the arena, just its size.
-        ExchTradeList& room = kept.Trades();
-        room.clear();
-        stock.trades.swap(room);
-        WalkStock(rules, settings.buy, stock, data, buySignals, kept);
-        ExchTradeList trades = kept.Keep(data, stock.trades, run.arena);
-        stock.trades.swap(room);
-        stock.trades = std::move(trades);
+        // An optimisation keeps every run's stock runs: the walk fills the
+        // cache's own, and the run holds an equal one kept before or its
+        // copy in the arena, the trades just their size. Most combinations
+        // trade alike: no new memory is touched for them.
+        ExchStockRun& walked = kept.Walked(data, settings.market.funds);
+        WalkStock(rules, settings.buy, walked, data, buySignals, kept);
+        run.stocks.push_back(kept.Keep(data, s, walked, run.arena));
     }
 }
 
@@ -197,6 +262,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
     };
     std::vector<Taking> taking;
     int longest = 0;
+    run.ListStockRuns(stocks.size());
     for (const ExchStockData& data : stocks) {
         run.stocks.push_back(NewStockRun(run, data, settings.market.funds));
         if (!data.Bars().empty()) {
@@ -304,12 +370,13 @@ void CExchCalcMain::MakeStatistics(ExchParamRun& run, bool singleStock)
     run.total = TotalStatistics(run.stockStatistics, singleStock);
 }
 
-void CExchCalcMain::MakeTotalStatistics(ExchParamRun& run, bool singleStock, std::vector<ExchStatistics>& records)
+void CExchCalcMain::MakeTotalStatistics(ExchParamRun& run, bool singleStock, ExchWalkCache& cache)
 {
     const ExchStatisticsInputs inputs = StatisticsInputs();
+    std::vector<ExchStatistics>& records = cache.Records();
     records.clear();
-    for (const auto& stock : run.stocks)
-        records.push_back(StockStatistics(*stock, inputs));
+    for (size_t s = 0; s < run.stocks.size(); ++s)
+        records.push_back(cache.StockRecord(s, *run.stocks[s], inputs));
     run.total = TotalStatistics(records, singleStock);
     run.stockStatistics.clear();
     run.pendingStatistics = inputs;
@@ -476,7 +543,7 @@ void ExchWalkPool::Work()
         else
             e = ExchWalkMarket(m_settings, m_feeRate, *job.run, job.stocks, &cache);
         if (e == 0)
-            CExchCalcMain::MakeTotalStatistics(*job.run, single, cache.Records());
+            CExchCalcMain::MakeTotalStatistics(*job.run, single, cache);
         std::lock_guard lock(m_mutex);
         if (e && !m_error)
             m_error = e;

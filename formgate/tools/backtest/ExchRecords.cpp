@@ -106,9 +106,7 @@ void ExchStockRun::Reset(double startFunds)
 
 void ExchStockRunDeleter::operator()(ExchStockRun* run) const
 {
-    if (inArena)
-        run->~ExchStockRun();
-    else
+    if (!inArena)
         std::default_delete<ExchStockRun>()(run);
 }
 
@@ -118,7 +116,14 @@ ExchStockRunPtr ExchParamRun::NewStockRun(double funds) const
         return std::make_unique<ExchStockRun>(funds);
     // Like the trades, an optimisation's stock runs are kept until the next
     // test: they go with the arena rather than one by one.
-    return ExchStockRunPtr(new (arena->Allocate(sizeof(ExchStockRun))) ExchStockRun(funds), ExchStockRunDeleter(true));
+    return ExchStockRunPtr(arena->Make<ExchStockRun>(funds), ExchStockRunDeleter(true));
+}
+
+void ExchParamRun::ListStockRuns(size_t more)
+{
+    if (arena && stocks.empty() && stocks.get_allocator().arena != arena.get())
+        stocks = ExchStockRunList(ExchRunAllocator<ExchStockRunPtr>(arena.get()));
+    stocks.reserve(stocks.size() + more);
 }
 
 const ExchStatisticsList& ExchParamRun::StockRecords() const

@@ -145,8 +145,8 @@ struct ExchStockRun {
     int64_t closedBuyBars = 0;
 };
 
-// Deletes a stock run. One kept in its parameter run's arena is only
-// destroyed: its memory goes with the arena.
+// Deletes a stock run. One kept in an arena goes with the arena: several
+// parameter runs may hold it.
 struct ExchStockRunDeleter {
     bool inArena = false;
     ExchStockRunDeleter() = default;
@@ -156,6 +156,7 @@ struct ExchStockRunDeleter {
     void operator()(ExchStockRun* run) const;
 };
 using ExchStockRunPtr = std::unique_ptr<ExchStockRun, ExchStockRunDeleter>;
+using ExchStockRunList = std::vector<ExchStockRunPtr, ExchRunAllocator<ExchStockRunPtr>>;
 
 // One parameter combination: its values, the total statistics with the list
 // of per-stock records, and the stock runs.
@@ -173,13 +174,17 @@ struct ExchParamRun {
     // fewer for thousands of runs of which a few are ever looked at.
     mutable ExchStatisticsList stockStatistics;
     mutable std::optional<ExchStatisticsInputs> pendingStatistics;
-    std::vector<ExchStockRunPtr> stocks;
+    // An optimisation's walk lists them in the arena too (ListStockRuns).
+    ExchStockRunList stocks;
 
     // The per-stock records, made first when they are pending.
     const ExchStatisticsList& StockRecords() const;
 
     // A new stock run with these funds, in the arena when the run has one.
     ExchStockRunPtr NewStockRun(double funds) const;
+    // Room for `more` stock runs; in the arena when the run has one and
+    // lists none yet: thousands of runs' lists are kept like their records.
+    void ListStockRuns(size_t more);
     ExchStockRun* FindStock(const StockCode& code) const;
     // A deep copy (values, statistics, stock runs with their trades).
     std::unique_ptr<ExchParamRun> Clone() const;

@@ -62,6 +62,9 @@ ExchRules::ExchRules(const ExchSettings& settings, double feeRate, double funds,
       m_single(settings.market.singleStock != 0),
       m_workingFunds(funds)
 {
+    const ExchCloseSet& close = settings.close;
+    m_targetOnly = !m_tradingSystem && !close.takeProfitRule && !close.stopLossRule && !close.pullBackRule &&
+                   !close.sidewaysRule;
     m_slots = 1;
     if (!m_single) {
         m_slots = settings.market.maxHoldings;
@@ -69,6 +72,24 @@ ExchRules::ExchRules(const ExchSettings& settings, double feeRate, double funds,
             m_slots = testStocks;
         m_slots = std::max(m_slots, 1);
     }
+}
+
+int ExchRules::HoldingBars(const ExchStockRun& run, int j, int end) const
+{
+    if (!m_targetOnly || !HasOpenBuy(run) || end <= j)
+        return 0;
+    const ExchCloseSet& rules = m_settings.close;
+    // CheckClose closes bar j + k once the held bars, k + 1 more than now,
+    // reach the target periods (compared as it compares them).
+    const int32_t held = run.trades.back().heldBars;
+    if (!rules.targetRule || run.shares <= 0)
+        return end - j;
+    if (held + 1 >= rules.targetPeriods)
+        return 0;
+    const double closing = std::ceil(static_cast<double>(rules.targetPeriods));
+    if (!(closing < static_cast<double>(end - j) + held + 1))
+        return end - j;  // not before `end` (nor ever, for a target that is not a number)
+    return std::min(end - j, static_cast<int>(closing) - held - 1);
 }
 
 int ExchRules::IsBuy(const ExchStockData& data, int j) const

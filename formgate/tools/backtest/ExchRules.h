@@ -80,6 +80,22 @@ public:
     // Only a buy signal changes anything on a bar without an open position:
     // no exit line of a trading system is read.
     bool IdleWithoutPosition(const ExchStockRun& run) const { return !m_tradingSystem && !HasOpenBuy(run); }
+    // Bars from j on, before `end` (the next buy signal), that only hold the
+    // open position: without an exit line and price rules nothing but the
+    // target period closes it. Their count before the first that may close
+    // it; 0 without a position, or when bar j may close it.
+    int HoldingBars(const ExchStockRun& run, int j, int end) const;
+    // UpdatePosition over `bars` bars at once, `high` and `low` the highest
+    // high and lowest low among them: the same held bars and floating
+    // results, as a buy's floating result only grows with the price.
+    static void HoldFor(ExchStockRun& run, int bars, double high, double low, double& best, double& worst)
+    {
+        for (auto trade = run.trades.rbegin(); trade != run.trades.rend() && trade->kind == kExchBuy; ++trade) {
+            trade->heldBars += bars;
+            best = std::max(best, trade->volume * (high - trade->price));
+            worst = std::min(worst, trade->volume * (low - trade->price));
+        }
+    }
     bool SingleStock() const { return m_single; }
     double WorkingFunds() const { return m_workingFunds; }
     void SetWorkingFunds(double funds) { m_workingFunds = funds; }
@@ -134,6 +150,8 @@ private:
     static Operand ParseOperand(const CString& text);
 
     const ExchSettings& m_settings;
+    // Only the target period may close a position (HoldingBars).
+    bool m_targetOnly = false;
     Operand m_first;
     Operand m_second;
     bool m_tradingSystem = false;

@@ -16,6 +16,8 @@ constexpr size_t kAlign = 16;
 
 ExchRunArena::~ExchRunArena()
 {
+    for (auto end = m_ends.rbegin(); end != m_ends.rend(); ++end)
+        end->destroy(end->at);
     for (const Block& block : m_blocks) {
         if (block.mapped)
             ::munmap(block.base, block.size);

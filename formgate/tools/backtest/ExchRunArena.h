@@ -5,6 +5,7 @@
 // finished list into its arena, which takes memory in large huge-page blocks
 // and gives it all back at once when the last run that uses it goes.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -22,6 +23,20 @@ public:
     // Room for `bytes`, aligned for any trade field; only the arena's own
     // thread asks. Never null: throws std::bad_alloc.
     void* Allocate(size_t bytes);
+    // A T made in the arena, destroyed with it (in reverse order): records
+    // that several runs may hold are not destroyed by any one of them.
+    template <class T, class... Args>
+    T* Make(Args&&... args)
+    {
+        // Room for its end first: once made, it is never left undestroyed.
+        if constexpr (!std::is_trivially_destructible_v<T>)
+            if (m_ends.size() == m_ends.capacity())
+                m_ends.reserve(std::max<size_t>(64, 2 * m_ends.capacity()));
+        T* made = ::new (Allocate(sizeof(T))) T(std::forward<Args>(args)...);
+        if constexpr (!std::is_trivially_destructible_v<T>)
+            m_ends.push_back({made, [](void* at) { static_cast<T*>(at)->~T(); }});
+        return made;
+    }
     // The next Allocate answers `at`, room of the size it will ask for that
     // holds equal values already: a list equal to one kept is laid over it,
     // and until EndLay its elements are not constructed (written) again.
@@ -37,7 +52,12 @@ private:
     };
     void NewBlock(size_t atLeast);
 
+    struct End {
+        void* at;
+        void (*destroy)(void*);
+    };
     std::vector<Block> m_blocks;
+    std::vector<End> m_ends;
     char* m_next = nullptr;
     char* m_end = nullptr;
     void* m_reuse = nullptr;
