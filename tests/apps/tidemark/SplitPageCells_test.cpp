@@ -135,8 +135,9 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(CellOperation(*m_program, *m_window, QPoint(640, 400), kInsertRight));
         m_x->PressKey(m_window->id, XK_Return);
-        two = Save(GrabUntil(*m_program, ShowsTwoCells, 30s), picture);
-        ASSERT_TRUE(ShowsTwoCells(two)) << "右插入 did not divide the cell";
+        const auto drawn = [](const QImage& s) { return ShowsTwoCells(s) && BarBetweenCells(s) >= 0; };
+        two = Save(GrabUntil(*m_program, drawn, 30s), picture);
+        ASSERT_TRUE(drawn(two)) << "右插入 did not divide the cell (or no bar between the cells)";
     }
 
     // The split page divided into two cells side by side (pictures named
@@ -150,17 +151,25 @@ protected:
     }
 
     // The bar between two cells side by side: the middle of the columns
-    // that differ from both cells; -1 when there is none.
+    // that differ from both cells; -1 when there is none, or while only one
+    // cell has drawn its frame beside it (the columns are not yet the same
+    // on both sides, and their middle would miss the bar).
     static int BarBetweenCells(const QImage& s)
     {
+        const auto differs = [&](int x) { return s.pixel(x, 300) != s.pixel(560, 300) && s.pixel(x, 300) != s.pixel(720, 300); };
         int first = -1;
         int last = -1;
         for (int x = 600; x < 680; ++x)
-            if (s.pixel(x, 300) != s.pixel(560, 300) && s.pixel(x, 300) != s.pixel(720, 300)) {
+            if (differs(x)) {
                 first = first < 0 ? x : first;
                 last = x;
             }
-        return first < 0 ? -1 : (first + last) / 2;
+        if (first < 0)
+            return -1;
+        for (int x = first; x <= last; ++x)
+            if (differs(x) != differs(first + last - x))
+                return -1;
+        return (first + last) / 2;
     }
 
     // Two prompts on the right, one above the other (the one cell's stood
