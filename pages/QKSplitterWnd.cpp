@@ -212,6 +212,19 @@ BOOL CQKSplitterWnd::IsMaximizedAbove(CWnd* window)
     return parked;
 }
 
+CQKSplitterWnd* CQKSplitterWnd::NearestAbove(CWnd* window, CWnd** pane)
+{
+    CQKSplitterWnd* nearest = nullptr;
+    ForEachSplitterAbove(window, [&](CQKSplitterWnd& splitter, CWnd* at) {
+        if (nearest)
+            return;
+        nearest = &splitter;
+        if (pane)
+            *pane = at;
+    });
+    return nearest;
+}
+
 int CQKSplitterWnd::RelayoutUnlessProportional()
 {
     if (m_nSplitMode == 5)

@@ -49,6 +49,9 @@ public:
     static int ToggleMaximizeAbove(CWnd* window);
     // Some splitter above the window has a pane parked.
     static BOOL IsMaximizedAbove(CWnd* window);
+    // The nearest splitter above the window (short of its frame), with the
+    // pane of it that holds the window; NULL when there is none.
+    static CQKSplitterWnd* NearestAbove(CWnd* window, CWnd** pane);
 
     // 2, 3, 4 or 5; a colour pointer replaces the bar colour of mode 4.
     void SetSplitMode(int mode, COLORREF* color = nullptr);

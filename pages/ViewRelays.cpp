@@ -33,14 +33,7 @@ int SplitPaneRelayCommand(CWnd* view)
         return 0;
     // A page view hosted in a split cell reaches the splitter through the
     // cell that holds it.
-    CQKSplitterWnd* splitter = nullptr;
-    for (CWnd* inner = view; inner && !splitter; inner = inner->GetParent()) {
-        if (dynamic_cast<CFrameWnd*>(inner))
-            break;
-        splitter = DYNAMIC_DOWNCAST(CQKSplitterWnd, inner->GetParent());
-        if (splitter)
-            view = inner;
-    }
+    CQKSplitterWnd* splitter = CQKSplitterWnd::NearestAbove(view, &view);
     if (!splitter || splitter->IsCurrentCell() == -1)
         return 0;
     CQKDrawObj* pane = nullptr;

@@ -106,11 +106,12 @@ CWnd* CQKGridTable::GetOwnerPageView()
     return nullptr;
 }
 
-bool CQKGridTable::CanDropToView()
+namespace {
+
+// A table put into a split page's cell is dropped into the page view that
+// hosts it there; a page that is a board of its own keeps its table.
+bool InSplitCell(CWnd* page)
 {
-    // A table put into a split page's cell is dropped into the page view
-    // that hosts it there; a page that is a board of its own keeps its table.
-    CWnd* page = GetOwnerPageView();
     if (!page || !::IsWindow(page->GetSafeHwnd()))
         return false;
     for (CWnd* up = page->GetParent(); up && !dynamic_cast<CFrameWnd*>(up); up = up->GetParent())
@@ -118,6 +119,10 @@ bool CQKGridTable::CanDropToView()
             return true;
     return false;
 }
+
+}  // namespace
+
+bool CQKGridTable::CanDropToView() { return InSplitCell(GetOwnerPageView()); }
 
 int CQKGridTable::LinkFocusRecord(BOOL check)
 {
@@ -174,15 +179,16 @@ void CQKGridTable::OnLButtonDblClk(UINT flags, CPoint point)
             CQKGridCtrl::OnLButtonDblClk(flags, point);
         return;
     }
-    if (CanDropToView())
-        RelaySplitPane(GetOwnerPageView());
+    CWnd* page = GetOwnerPageView();
+    if (InSplitCell(page))
+        RelaySplitPane(page);
     const CString settings = GetFolderPath(FOLDER_SETTING) + "FilterMenu.cfg";
     if (ReadIniIntOr("选项", "是否优先打开技术分析图", 0, settings.GetString()) != 0) {
         if (CWnd* frame = ActivePageFrame())
             frame->PostMessage(WM_COMMAND, kTechnicalAnalysisCommand, 0);
         return;
     }
-    OpenStockFromGrid(stock, this, GetOwnerPageView(), flags);
+    OpenStockFromGrid(stock, this, page, flags);
 }
 
 int CQKGridTable::GetPriceAtPoint(GridPointPrice* out, int x, int y)
