@@ -6,7 +6,8 @@
 // their names, while the main window's title stays its own. Two boards tiled
 // on the live server both show prices and move with the pushed quotes, the
 // page in the background too. Cascaded, a click on the page behind brings it
-// forward as the active page.
+// forward as the active page. A code typed on a tiled chart shows in it,
+// and the page comes up maximised, as every page the program activates.
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,41 @@ TEST_F(NewAndTiledWindowsTest, TwoTiledBoardsBothShowPricesAndMoveWithThePushedQ
     EXPECT_TRUE(moved(after)) << "a tiled board did not move with the pushes; see "
                               << KeepPicture(after, "tiled-boards-noon.png") << " and "
                               << KeepPicture(before, "tiled-boards.png");
+}
+
+// A code typed while the pages stand tiled goes to the active page, the
+// chart: it shows the typed stock, no page is added, and, as every page
+// the program activates, it comes up maximised over the board.
+TEST_F(NewAndTiledWindowsTest, ACodeTypedOnATiledChartShowsInThatPageWhichComesUpMaximised)
+{
+    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+    m_window = Start(m_program, m_root.str(), &ShowsBoard);
+    ASSERT_TRUE(m_window) << "no board at the start";
+    OpenFirstRowChart(*m_program, *m_window, "typed-tiled-no-chart.png");
+    const int maximisedTop = PageTop(GrabUntil(*m_program, &ShowsDayChart, 10s));
+
+    ChooseFromWindowMenu({XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});  // 水平平铺
+    // The chart above, the board below.
+    const QRect boardRows(100, 560, 140, 300);
+    const auto tiled = [&](const QImage& s) {
+        return CountIn(s, QRect(70, 110, 930, 240), IsCyan) > 300 && CountIn(s, boardRows, IsBoardText) > 300;
+    };
+    ASSERT_TRUE(tiled(GrabUntil(*m_program, tiled, 30s))) << "the pages are not tiled";
+    const QImage before = Save(GrabSettled(QRect(0, 100, 1280, 820)), "typed-tiled-before.png");
+    ASSERT_GT(PageTop(before), maximisedTop) << "the tiled chart stands in no frame";
+
+    ASSERT_TRUE(ChooseInWizard(*m_program, *m_window, "600519")) << "the keyboard wizard did not choose 600519";
+    // The right bar's stock title (the chart's own) changes, and the chart's
+    // drawing starts right under the bars, as a page without the frame a
+    // tiled page stands in.
+    const QRect stockTitle(1050, 102, 220, 18);
+    const auto typed = [&](const QImage& s) { return Differing(s, before, stockTitle) > 30 && ShowsDayChart(s); };
+    const auto maximised = [&](const QImage& s) { return PageTop(s) <= maximisedTop; };
+    const QImage after =
+        Save(GrabUntil(*m_program, [&](const QImage& s) { return typed(s) && maximised(s); }, 30s), "typed-tiled-after.png");
+    EXPECT_TRUE(typed(after)) << "the chart did not show 600519; see " << KeepPicture(after, "typed-tiled-after.png");
+    EXPECT_TRUE(maximised(after)) << "the chart did not come up maximised; see " << KeepPicture(after, "typed-tiled-after.png");
+    EXPECT_EQ(CheckedPages(2), (std::vector<bool>{false, true})) << "the chart is not the active page of two";
 }
 
 }  // namespace
