@@ -2,9 +2,9 @@
 // The server maintenance mode of the download dialog: the kind list and its
 // enable rules with the mode on, today's raw file sets of whole markets, the
 // request that replaces bars on the server and the packet that forwards an
-// answer to further servers. The mode hangs on kDownloadServerMode, a
-// constant that is off: the dialog then lists the three bar kinds only and
-// hides the data-folder button, so none of this can be started.
+// answer to further servers. The mode is off unless the program profile
+// switches it on (DownloadServerMode): off, the dialog lists the three bar
+// kinds only and hides the data-folder button.
 
 #include <cstdint>
 #include <optional>
