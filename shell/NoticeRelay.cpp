@@ -49,9 +49,12 @@ LRESULT CALLBACK RelayProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     if (message != kShowNotice)
         return ::DefWindowProcA(window, message, wParam, lParam);
     std::unique_ptr<PostedNotice> posted(reinterpret_cast<PostedNotice*>(lParam));
-    // Owned by the main window: an owner of another thread would not take
-    // the window with it when it goes.
-    MakeNotice(AfxGetMainWnd(), posted->owner, posted->text);
+    // Owned by the window it is shown over, so that it stays above it when
+    // that window's thread raises it later (a raise asked before the notice
+    // came can be carried out after). That owner, of another thread, does
+    // not take the notice with it when it goes; the notice closes itself.
+    CWnd* owner = posted->owner && ::IsWindow(posted->owner) ? CWnd::FromHandle(posted->owner) : AfxGetMainWnd();
+    MakeNotice(owner, posted->owner, posted->text);
     return 0;
 }
 
