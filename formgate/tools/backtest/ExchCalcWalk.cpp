@@ -53,7 +53,7 @@ ExchStockRunPtr NewStockRun(const ExchParamRun& owner, const ExchStockData& data
 void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const ExchStockData& data,
                std::vector<uint8_t>& buySignals, ExchWalkCache& cache)
 {
-    const std::vector<KLineRecord>& bars = data.Bars();
+    const std::span<const KLineRecord> bars = data.Bars();
     const int count = static_cast<int>(bars.size());
     if (count == 0)
         return;
@@ -140,7 +140,7 @@ const ExchWalkCache::Stock& ExchWalkCache::Of(const ExchRules& rules, const Exch
     entry.bars = data.bars;
     entry.divisor = data.divisor;
     Stock& stock = entry.stock;
-    const std::vector<KLineRecord>& bars = data.Bars();
+    const std::span<const KLineRecord> bars = data.Bars();
     rules.SignalRises(bars, stock.rises);
     stock.high.resize(bars.size());
     stock.low.resize(bars.size());
@@ -280,7 +280,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
     const ExchMarketSet& market = settings.market;
     const ExchBuySet& buy = settings.buy;
     for (Taking& t : taking) {
-        const auto& bars = t.data->Bars();
+        const auto bars = t.data->Bars();
         ExchRules::MarkPrices(*t.run, bars.front(), true, static_cast<int>(bars.size()), t.data->divisor);
         ExchRules::MarkPrices(*t.run, bars.back(), false, static_cast<int>(bars.size()), t.data->divisor);
         rules.BuySignals(*t.data, t.buySignals);
@@ -289,7 +289,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
     // Stocks are matched by their position from their first bar, not by date.
     for (int b = 0; b < longest; ++b) {
         for (Taking& t : taking) {
-            const auto& bars = t.data->Bars();
+            const auto bars = t.data->Bars();
             if (b >= static_cast<int>(bars.size()))
                 continue;
             const KLineRecord& bar = bars[static_cast<size_t>(b)];

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -69,7 +70,7 @@ public:
     // What a buy signal at each bar adds to the rise counters (kExchRise*
     // bits). It depends on the closes and the close-out settings alone, so
     // a walk works it out once per stock, not per signal.
-    void SignalRises(const std::vector<KLineRecord>& bars, std::vector<uint8_t>& rises) const;
+    void SignalRises(std::span<const KLineRecord> bars, std::vector<uint8_t>& rises) const;
     // A buy signal at a bar with these rises: signal and rise counters.
     static void CountSignal(ExchStockRun& run, uint8_t rises);
     // A price in yuan: the bar's integer price over the market's divisor.
