@@ -369,11 +369,9 @@ class ExchRules;
 // of a test: the bars, and the settings, stay the same from one to the next.
 class ExchWalkCache {
 public:
-    // A stock's bars as a walk reads them, bar by bar.
+    // What a walk reads of a stock's bars besides the bars themselves.
     struct Stock {
         std::vector<uint8_t> rises;  // what a buy signal counts there (kExchRise*)
-        std::vector<double> high;    // yuan
-        std::vector<double> low;
     };
     const Stock& Of(const ExchRules& rules, const ExchStockData& data);
     // The stock run an optimisation's walk fills, new for the stock with

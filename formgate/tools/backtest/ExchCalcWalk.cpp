@@ -82,16 +82,15 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
             if (const void* next = std::memchr(signals + j, 1, static_cast<size_t>(quiet)))
                 quiet = static_cast<int>(static_cast<const uint8_t*>(next) - (signals + j));
             if (quiet > 0) {
-                const auto from = static_cast<size_t>(j);
-                const auto to = from + static_cast<size_t>(quiet);
-                ExchRules::HoldFor(run, quiet, *std::max_element(stock.high.begin() + from, stock.high.begin() + to),
-                                   *std::min_element(stock.low.begin() + from, stock.low.begin() + to), best, worst);
+                const auto [high, low] = ExchRules::HighLow(bars.subspan(static_cast<size_t>(j), static_cast<size_t>(quiet)),
+                                                            data.divisor);
+                ExchRules::HoldFor(run, quiet, high, low, best, worst);
                 j += quiet;
                 if (j >= count)
                     break;
             }
         }
-        ExchRules::UpdatePosition(run, stock.high[static_cast<size_t>(j)], stock.low[static_cast<size_t>(j)], best, worst);
+        ExchRules::UpdatePosition(run, bars[static_cast<size_t>(j)], data.divisor, best, worst);
         if (signals[j]) {
             ++signalBars;
             ExchRules::CountSignal(run, stock.rises[static_cast<size_t>(j)]);
@@ -142,12 +141,6 @@ const ExchWalkCache::Stock& ExchWalkCache::Of(const ExchRules& rules, const Exch
     Stock& stock = entry.stock;
     const std::span<const KLineRecord> bars = data.Bars();
     rules.SignalRises(bars, stock.rises);
-    stock.high.resize(bars.size());
-    stock.low.resize(bars.size());
-    for (size_t j = 0; j < bars.size(); ++j) {
-        stock.high[j] = ExchRules::Yuan(bars[j].m_nHigh, data.divisor);
-        stock.low[j] = ExchRules::Yuan(bars[j].m_nLow, data.divisor);
-    }
     return stock;
 }
 

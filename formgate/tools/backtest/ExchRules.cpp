@@ -372,6 +372,25 @@ void ExchRules::UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_
                            run.worstFloating);
 }
 
+std::pair<double, double> ExchRules::HighLow(std::span<const KLineRecord> bars, int32_t divisor)
+{
+    if (bars.empty())
+        return {Yuan(0, divisor), Yuan(0, divisor)};
+    int32_t highest = bars.front().m_nHigh;
+    int32_t lowestHigh = highest;
+    int32_t lowest = bars.front().m_nLow;
+    int32_t highestLow = lowest;
+    for (const KLineRecord& bar : bars.subspan(1)) {
+        highest = std::max(highest, bar.m_nHigh);
+        lowestHigh = std::min(lowestHigh, bar.m_nHigh);
+        lowest = std::min(lowest, bar.m_nLow);
+        highestLow = std::max(highestLow, bar.m_nLow);
+    }
+    if (divisor < 0)
+        return {Yuan(lowestHigh, divisor), Yuan(highestLow, divisor)};
+    return {Yuan(highest, divisor), Yuan(lowest, divisor)};
+}
+
 void ExchRules::UpdateCash(ExchStockRun& run, double amount, int kind)
 {
     const auto apply = [&](double& pool) {

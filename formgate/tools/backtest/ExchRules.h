@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "formgate/tools/backtest/ExchCalcMain.h"
@@ -64,6 +65,17 @@ public:
         if (HasOpenBuy(run))
             UpdateOpenPosition(run, high, low, best, worst);
     }
+    // The same from the bar itself, its prices in yuan worked out only for
+    // an open position.
+    static void UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor, double& best, double& worst)
+    {
+        if (HasOpenBuy(run))
+            UpdateOpenPosition(run, Yuan(bar.m_nHigh, divisor), Yuan(bar.m_nLow, divisor), best, worst);
+    }
+    // The highest high and the lowest low of `bars`, in yuan: the same as
+    // the largest and smallest of each bar's in yuan, as a division keeps
+    // the order of the prices (a negative divisor turns it).
+    static std::pair<double, double> HighLow(std::span<const KLineRecord> bars, int32_t divisor);
     // kind 1 buy (pool -= x(1+r)), 2 set (pool = x), other a sale (pool += x(1-r)).
     void UpdateCash(ExchStockRun& run, double amount, int kind);
     double AvailableFunds(const ExchStockRun& run) const { return (1 - m_fee) * (m_single ? run.cash : m_workingFunds); }
