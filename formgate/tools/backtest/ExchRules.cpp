@@ -374,21 +374,23 @@ void ExchRules::UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_
 
 std::pair<double, double> ExchRules::HighLow(std::span<const KLineRecord> bars, int32_t divisor)
 {
-    if (bars.empty())
-        return {Yuan(0, divisor), Yuan(0, divisor)};
-    int32_t highest = bars.front().m_nHigh;
-    int32_t lowestHigh = highest;
-    int32_t lowest = bars.front().m_nLow;
-    int32_t highestLow = lowest;
-    for (const KLineRecord& bar : bars.subspan(1)) {
-        highest = std::max(highest, bar.m_nHigh);
+    int32_t high = INT32_MIN;
+    int32_t low = INT32_MAX;
+    int32_t lowestHigh = INT32_MAX;
+    int32_t highestLow = INT32_MIN;
+    if (divisor >= 0) {
+        for (const KLineRecord& bar : bars) {
+            high = std::max(high, bar.m_nHigh);
+            low = std::min(low, bar.m_nLow);
+        }
+        return {Yuan(high, divisor), Yuan(low, divisor)};
+    }
+    // Over a negative divisor the lowest high is the highest in yuan.
+    for (const KLineRecord& bar : bars) {
         lowestHigh = std::min(lowestHigh, bar.m_nHigh);
-        lowest = std::min(lowest, bar.m_nLow);
         highestLow = std::max(highestLow, bar.m_nLow);
     }
-    if (divisor < 0)
-        return {Yuan(lowestHigh, divisor), Yuan(highestLow, divisor)};
-    return {Yuan(highest, divisor), Yuan(lowest, divisor)};
+    return {Yuan(lowestHigh, divisor), Yuan(highestLow, divisor)};
 }
 
 void ExchRules::UpdateCash(ExchStockRun& run, double amount, int kind)
