@@ -51,17 +51,16 @@ ExchStockRunPtr NewStockRun(const ExchParamRun& owner, const ExchStockData& data
 // One stock on its own cash, bar by bar: within a bar the buy comes first
 // and the close second, so one bar may buy and close.
 void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const ExchStockData& data,
-               std::vector<uint8_t>& buySignals, ExchWalkCache& cache)
+               ExchSignals& signals, ExchWalkCache& cache)
 {
     const std::span<const KLineRecord> bars = data.Bars();
     const int count = static_cast<int>(bars.size());
     if (count == 0)
         return;
-    rules.BuySignals(data, buySignals);
+    rules.BuySignals(data, signals);
     const ExchWalkCache::Stock& stock = cache.Of(rules, data);
     ExchRules::MarkPrices(run, bars.front(), true, count, data.divisor);
     ExchRules::MarkPrices(run, bars.back(), false, count, data.divisor);
-    const uint8_t* signals = buySignals.data();
     // Nothing else of the walk reads them: kept out of memory until the end.
     double best = run.bestFloating;
     double worst = run.worstFloating;
@@ -70,17 +69,16 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
     int signalBars = 0;
     for (int j = 0; j < count; ++j) {
         // Bars that change nothing are passed over up to the next signal.
-        if (!signals[j] && rules.IdleWithoutPosition(run)) {
-            const void* next = std::memchr(signals + j, 1, static_cast<size_t>(count - j));
-            if (!next)
+        if (!signals[static_cast<size_t>(j)] && rules.IdleWithoutPosition(run)) {
+            j = static_cast<int>(signals.Next(static_cast<size_t>(j), static_cast<size_t>(count)));
+            if (j >= count)
                 break;
-            j = static_cast<int>(static_cast<const uint8_t*>(next) - signals);
         }
         // Bars that only hold the position are passed over up to the next
         // signal or the bar the target period closes it.
-        if (int quiet = signals[j] ? 0 : rules.HoldingBars(run, j, count); quiet > 0) {
-            if (const void* next = std::memchr(signals + j, 1, static_cast<size_t>(quiet)))
-                quiet = static_cast<int>(static_cast<const uint8_t*>(next) - (signals + j));
+        if (int quiet = signals[static_cast<size_t>(j)] ? 0 : rules.HoldingBars(run, j, count); quiet > 0) {
+            const auto from = static_cast<size_t>(j);
+            quiet = static_cast<int>(signals.Next(from, from + static_cast<size_t>(quiet)) - from);
             if (quiet > 0) {
                 const auto [high, low] = ExchRules::HighLow(bars.subspan(static_cast<size_t>(j), static_cast<size_t>(quiet)),
                                                             data.divisor);
@@ -91,7 +89,7 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
             }
         }
         ExchRules::UpdatePosition(run, bars[static_cast<size_t>(j)], data.divisor, best, worst);
-        if (signals[j]) {
+        if (signals[static_cast<size_t>(j)]) {
             ++signalBars;
             ExchRules::CountSignal(run, stock.rises[static_cast<size_t>(j)]);
             // A round lot at the close must be affordable. Worked out from
@@ -220,7 +218,7 @@ void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& 
     ExchWalkCache own;
     ExchWalkCache& kept = cache ? *cache : own;
     ExchRules rules(settings, feeRate, settings.market.funds, static_cast<int>(stocks.size()));
-    std::vector<uint8_t> buySignals;
+    ExchSignals buySignals;
     run.ListStockRuns(stocks.size());
     for (size_t s = 0; s < stocks.size(); ++s) {
         if (ready)
@@ -250,7 +248,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
         int action = 0;
         int counter = 0;
         int signalBars = 0;
-        std::vector<uint8_t> buySignals;
+        ExchSignals buySignals;
         const std::vector<uint8_t>* rises = nullptr;
     };
     std::vector<Taking> taking;

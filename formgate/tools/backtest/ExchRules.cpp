@@ -51,33 +51,74 @@ const double* ValueAt(const std::byte* values, int j)
     return reinterpret_cast<const double*>(values + static_cast<size_t>(j) * Stride);
 }
 
+// Signals added bar after bar, gathered in a register until their word is
+// done: a write to the same word in memory every bar would wait for the last.
+class SignalWriter {
+public:
+    explicit SignalWriter(ExchSignals& signals) : m_signals(signals) {}
+    ~SignalWriter() { Flush(); }
+    SignalWriter(const SignalWriter&) = delete;
+    SignalWriter& operator=(const SignalWriter&) = delete;
+
+    // `bits` (bit 0 for bar j) end before the word of j does.
+    void Add(size_t j, uint64_t bits)
+    {
+        if (j >> 6 != m_word) {
+            Flush();
+            m_word = j >> 6;
+        }
+        m_bits |= bits << (j & 63);
+    }
+
+private:
+    void Flush()
+    {
+        if (m_bits)
+            m_signals.Add(m_word << 6, m_bits);
+        m_bits = 0;
+    }
+    ExchSignals& m_signals;
+    size_t m_word = 0;
+    uint64_t m_bits = 0;
+};
+
 // The buy signals of "above x", "below x" and the crosses of x over `lines`
 // values `Stride` bytes apart.
 template <size_t Stride>
-void CompareWithNumber(const std::byte* values, int lines, double x, bool above, bool cross, uint8_t* out)
+void CompareWithNumber(const std::byte* values, int lines, double x, bool above, bool cross, ExchSignals& signals)
 {
+    SignalWriter out(signals);
     // The invalid value is told by its bits: one compare of integers, where
     // a compare of doubles also weighs the not-a-number case.
     constexpr uint64_t invalid = std::bit_cast<uint64_t>(kInvalidValue);
-    const auto valid = [](double v) { return static_cast<int>(std::bit_cast<uint64_t>(v) != invalid); };
+    const auto valid = [](double v) { return std::bit_cast<uint64_t>(v) != invalid; };
     if (!cross) {
         for (int j = 0; j < lines; ++j) {
             const double v = *ValueAt<Stride>(values, j);
-            const int ok = valid(v);
-            out[j] = static_cast<uint8_t>(ok & (above ? v > x : v < x));
+            out.Add(static_cast<size_t>(j), valid(v) & (above ? v > x : v < x));
         }
         return;
     }
-    // On the far side now, strictly on the near side the bar before. Each
-    // bar reads its own value and the one before, two bars at a time where
-    // the processor compares pairs; the invalid value is a plain number,
-    // told apart by comparing it as one.
+    // On the far side now, strictly on the near side the bar before.
+    const auto one = [&](int j, auto far) {
+        const double v = *ValueAt<Stride>(values, j);
+        const double b = *ValueAt<Stride>(values, j - 1);
+        out.Add(static_cast<size_t>(j), (v != kInvalidValue) & (b != kInvalidValue) & far(v, b));
+    };
+    // Each bar reads its own value and the one before, two bars at a time
+    // where the processor compares pairs, from an even bar so that a pair
+    // never straddles two words; the invalid value is a plain number, told
+    // apart by comparing it as one.
     const auto walk = [&](auto far, [[maybe_unused]] auto farPair) {
-        int j = 1;
+        if (lines < 2)
+            return;
+        one(1, far);
+        int j = 2;
 #if defined(__SSE2__)
         const __m128d invalidPair = _mm_set1_pd(kInvalidValue);
         // The pair before is the last pair's second value and this one's first.
-        __m128d last = lines > 0 ? _mm_loadh_pd(_mm_setzero_pd(), ValueAt<Stride>(values, 0)) : _mm_setzero_pd();
+        __m128d last = _mm_load_sd(ValueAt<Stride>(values, 1));
+        last = _mm_unpacklo_pd(last, last);
         for (; j + 1 < lines; j += 2) {
             __m128d v;
             if constexpr (Stride == sizeof(double))
@@ -87,16 +128,11 @@ void CompareWithNumber(const std::byte* values, int lines, double x, bool above,
             const __m128d b = _mm_shuffle_pd(last, v, 1);
             last = v;
             const __m128d ok = _mm_and_pd(_mm_cmpneq_pd(v, invalidPair), _mm_cmpneq_pd(b, invalidPair));
-            const int hits = _mm_movemask_pd(_mm_and_pd(ok, farPair(v, b)));
-            out[j] = static_cast<uint8_t>(hits & 1);
-            out[j + 1] = static_cast<uint8_t>(hits >> 1);
+            out.Add(static_cast<size_t>(j), static_cast<uint64_t>(_mm_movemask_pd(_mm_and_pd(ok, farPair(v, b)))));
         }
 #endif
-        for (; j < lines; ++j) {
-            const double v = *ValueAt<Stride>(values, j);
-            const double b = *ValueAt<Stride>(values, j - 1);
-            out[j] = static_cast<uint8_t>((v != kInvalidValue) & (b != kInvalidValue) & far(v, b));
-        }
+        for (; j < lines; ++j)
+            one(j, far);
     };
 #if defined(__SSE2__)
     const __m128d xPair = _mm_set1_pd(x);
@@ -208,32 +244,32 @@ int ExchRules::IsBuy(const ExchStockData& data, int j) const
     }
 }
 
-void ExchRules::BuySignals(const ExchStockData& data, std::vector<uint8_t>& signals) const
+void ExchRules::BuySignals(const ExchStockData& data, ExchSignals& signals) const
 {
     const int n = static_cast<int>(data.Bars().size());
-    signals.assign(static_cast<size_t>(n), 0);
+    signals.Reset(static_cast<size_t>(n));
     const ExchSeries series = data.Line();
     const int lines = std::min(n, static_cast<int>(series.size()));
     const ExchBuyCondition& condition = m_settings.buy.condition;
     const bool simple = m_first.number && (condition.op == kExchAbove || condition.op == kExchBelow ||
                                            condition.op == kExchCrossUp || condition.op == kExchCrossDown);
-    if (!simple || !Valid(m_first.value)) {
-        for (int j = 0; j < n; ++j)
-            signals[static_cast<size_t>(j)] = static_cast<uint8_t>(IsBuy(data, j));
-        return;
-    }
+    const auto each = [&](int bars) {
+        for (int j = 0; j < bars; ++j)
+            signals.Add(static_cast<size_t>(j), static_cast<uint64_t>(IsBuy(data, j) != 0));
+    };
+    if (!simple || !Valid(m_first.value))
+        return each(n);
     // The common comparisons with a number: the switch taken once, not per
     // bar, and each value read and compared once, branch-free.
     const bool above = condition.op == kExchAbove || condition.op == kExchCrossUp;
     const bool cross = condition.op == kExchCrossUp || condition.op == kExchCrossDown;
     // The record's own copy, or the host's room read in place.
     if (series.stride == sizeof(double))
-        CompareWithNumber<sizeof(double)>(series.values, lines, m_first.value, above, cross, signals.data());
+        CompareWithNumber<sizeof(double)>(series.values, lines, m_first.value, above, cross, signals);
     else if (series.stride == kHostStride)
-        CompareWithNumber<kHostStride>(series.values, lines, m_first.value, above, cross, signals.data());
+        CompareWithNumber<kHostStride>(series.values, lines, m_first.value, above, cross, signals);
     else
-        for (int j = 0; j < lines; ++j)
-            signals[static_cast<size_t>(j)] = static_cast<uint8_t>(IsBuy(data, j));
+        each(lines);
 }
 
 bool ExchRules::ExitAt(const ExchStockData& data, int j)

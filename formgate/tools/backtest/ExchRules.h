@@ -7,6 +7,7 @@
 // share state.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <unordered_set>
@@ -27,6 +28,37 @@ enum : uint8_t {
     kExchRiseSuccess = 16,
 };
 
+// The bars where a stock's buy condition holds, one bit each: a walk finds
+// the next signal a word of 64 bars at a time.
+class ExchSignals {
+public:
+    // `bars` bars, none with a signal.
+    void Reset(size_t bars)
+    {
+        m_bars = bars;
+        m_words.assign((bars + 63) / 64, 0);
+    }
+    size_t size() const { return m_bars; }
+    bool operator[](size_t j) const { return (m_words[j >> 6] >> (j & 63)) & 1; }
+    // Adds `bits` (bit 0 for bar j) to bars j on; they end before the
+    // word of j does.
+    void Add(size_t j, uint64_t bits) { m_words[j >> 6] |= bits << (j & 63); }
+    // The first bar with a signal from `from` on, before `end`; `end` when none.
+    size_t Next(size_t from, size_t end) const
+    {
+        for (size_t word = from >> 6; from < end; from = ++word << 6) {
+            const uint64_t bits = m_words[word] >> (from & 63);
+            if (bits)
+                return std::min(end, from + static_cast<size_t>(std::countr_zero(bits)));
+        }
+        return end;
+    }
+
+private:
+    size_t m_bars = 0;
+    std::vector<uint64_t> m_words;
+};
+
 class ExchRules {
 public:
     // `funds` is the market part's funds: each stock's cash in a
@@ -37,7 +69,7 @@ public:
     int IsBuy(const ExchStockData& data, int j) const;
     // IsBuy of every bar of the stock, in one pass: the condition depends
     // on the series alone, not on what the walk did.
-    void BuySignals(const ExchStockData& data, std::vector<uint8_t>& signals) const;
+    void BuySignals(const ExchStockData& data, ExchSignals& signals) const;
     // The close kind the rules give at bar j (1, 3, 4, 5, 6, 7) or -1.
     int IsSell(const ExchStockData& data, const ExchStockRun& run, int j) const
     {
