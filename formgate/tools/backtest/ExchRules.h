@@ -84,21 +84,9 @@ public:
     int Close(ExchStockRun& run, const ExchStockData& data, int j, int16_t kind);
     // Held bars and floating results of the open position at this bar.
     static void UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor);
-    // The same with the bar's high and low already in yuan.
-    static void UpdatePosition(ExchStockRun& run, double high, double low)
-    {
-        if (HasOpenBuy(run))
-            UpdateOpenPosition(run, high, low, run.bestFloating, run.worstFloating);
-    }
     // The same, the floating results folded into `best` and `worst`, which a
-    // walk keeps at hand bar after bar and stores in the run at its end.
-    static void UpdatePosition(ExchStockRun& run, double high, double low, double& best, double& worst)
-    {
-        if (HasOpenBuy(run))
-            UpdateOpenPosition(run, high, low, best, worst);
-    }
-    // The same from the bar itself, its prices in yuan worked out only for
-    // an open position.
+    // walk keeps at hand bar after bar and stores in the run at its end; the
+    // bar's prices in yuan are worked out only for an open position.
     static void UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor, double& best, double& worst)
     {
         if (HasOpenBuy(run))
