@@ -7,7 +7,8 @@
 //   on any thread, so whole combinations are evaluated and walked on every
 //   core; /1: the program's way, the engine as it stands with a host window
 //   that answers 73 with lanes, each thread evaluating through its own (the
-//   request, the host's series buffers and their copies included); /2: a
+//   request and the host's series buffers included, the walk reading the
+//   host's answer where it lies); /2: a
 //   host without lanes, the engine's worker evaluating one stock after the
 //   other and its walk pool on the other cores.
 // - BM_PlainOptimisation: the same combinations in a loop on every core.

@@ -88,9 +88,61 @@ TEST(ExchRules, TheBuyConditionsOperators)
             got.push_back(rules.IsBuy(data, static_cast<int>(j)));
         EXPECT_EQ(got, c.signals) << c.name;
         // The walk takes them all in one pass: the same answers.
-        std::vector<uint8_t> pass;
+        ExchSignals pass;
         rules.BuySignals(data, pass);
-        EXPECT_EQ(std::vector<int>(pass.begin(), pass.end()), c.signals) << c.name << ", in one pass";
+        std::vector<int> passed;
+        for (size_t j = 0; j < pass.size(); ++j)
+            passed.push_back(pass[j]);
+        EXPECT_EQ(passed, c.signals) << c.name << ", in one pass";
+    }
+}
+
+// The one-pass signals of a long line, read from the record's own copy and
+// from a host's room in place (values a CalcValue apart), are the
+// condition's bar by bar across the words of 64 bars they are kept in; and
+// the next signal from any bar is the first one a scan finds.
+TEST(ExchRules, BuySignalsOfALongLineInEitherPlaceAreTheConditionsBarByBar)
+{
+    std::vector<double> line;
+    for (int j = 0; j < 203; ++j)
+        line.push_back(j % 37 == 5 ? X : 5 + std::sin(j * 0.9) * ((j * 7) % 5));
+    // Crossings at the words' edges: 62/63, 63/64, 127/128.
+    for (const auto& [at, value] : {std::pair{62, 4.0}, {63, 6.0}, {64, 4.0}, {127, 4.0}, {128, 6.0}, {202, 6.0}})
+        line[static_cast<size_t>(at)] = value;
+    const std::vector<double> closes(line.size(), 10.0);
+    std::vector<CalcValue> room(line.begin(), line.end());
+    for (CalcValue& value : room)
+        value.extra = reinterpret_cast<CalcExtra*>(&value);  // what is beside a value is never read
+    for (const uint8_t op : {kExchAbove, kExchBelow, kExchCrossUp, kExchCrossDown}) {
+        for (const bool inPlace : {false, true}) {
+            ExchSettings settings;
+            settings.buy.condition.op = op;
+            settings.buy.condition.first = "5";
+            ExchRules rules(settings, 0.0035, 100000, 1);
+            ExchStockData data = Data(closes, inPlace ? std::vector<double>{} : line);
+            if (inPlace) {
+                data.host.bars = data.bars->data();
+                data.host.series[0] = {reinterpret_cast<const std::byte*>(&room.front().value), room.size(), sizeof(CalcValue)};
+            }
+            const std::string at = "op " + std::to_string(op) + (inPlace ? " in place" : " copied");
+            ExchSignals signals;
+            rules.BuySignals(data, signals);
+            ASSERT_EQ(signals.size(), line.size()) << at;
+            int count = 0;
+            for (size_t j = 0; j < line.size(); ++j) {
+                ASSERT_EQ(signals[j], rules.IsBuy(data, static_cast<int>(j)) == 1) << at << " bar " << j;
+                count += signals[j];
+            }
+            EXPECT_GT(count, 3) << at;
+            for (size_t from = 0; from < line.size(); ++from) {
+                for (const size_t end : {from, from + 1, from + 20, line.size()}) {
+                    size_t next = from;
+                    while (next < std::min(end, line.size()) && !signals[next])
+                        ++next;
+                    ASSERT_EQ(signals.Next(from, std::min(end, line.size())), std::min(next, end)) << at << " from " << from;
+                }
+            }
+        }
     }
 }
 

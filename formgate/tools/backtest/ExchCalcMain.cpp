@@ -418,6 +418,9 @@ struct ExchHostLane {
     const TradingTestLanes& lanes;
     void* const handle;
     std::vector<CalcValue> series[3];
+    // Each answer is walked before the lane's next request: the record
+    // reads it where the host left it (ExchStockData::host).
+    bool inPlace = false;
 };
 
 namespace {
@@ -475,7 +478,12 @@ int CExchCalcMain::RunAhead(ExchRunControl& control, int64_t n, std::vector<std:
     const double feeRate = ExchShared().feeRate;
     const auto job = [&](int64_t i, ExchAheadPool::Lane& lane, std::unique_ptr<ExchParamRun>& out) {
         // Evaluate goes through this thread's host lane, when there is one.
-        const HostLaneScope bound(static_cast<ExchHostLane*>(lane.host.get()));
+        auto* hostLane = static_cast<ExchHostLane*>(lane.host.get());
+        const HostLaneScope bound(hostLane);
+        // A single-stock walk reads each stock's answer before the next
+        // request; a whole-market walk needs every stock's at once.
+        if (hostLane)
+            hostLane->inPlace = single;
         auto run = std::make_unique<ExchParamRun>();
         run->index = static_cast<int32_t>(i);
         run->spare = spare;
@@ -505,6 +513,9 @@ int CExchCalcMain::RunAhead(ExchRunControl& control, int64_t n, std::vector<std:
                 evaluate(s);
             e = ExchWalkMarket(m_settings, feeRate, *run, lane.stocks, &lane.cache);
         }
+        // The host's buffers hold the next answers from here on.
+        for (ExchStockData& data : lane.stocks)
+            data.host = {};
         if (e == 0)
             MakeTotalStatistics(*run, single, lane.cache);
         out = std::move(run);
@@ -603,14 +614,15 @@ namespace {
 // bars. The host writes a series from its first value on and answers the
 // count written, so a series left at the room's count whose first value
 // still holds this mark (a quiet NaN no calculation makes) was not filled;
-// only the first values are marked again after each request.
+// only the first values are marked again before each request, so that the
+// answer stays as the host wrote it until then.
 constexpr uint64_t kUnwrittenBits = 0x7FF8'0000'DEAD'BEEFULL;
 
 bool Unwritten(double value) { return std::bit_cast<uint64_t>(value) == kUnwrittenBits; }
 
 // The series' room and what the host fills, for one request.
 struct HostSeries {
-    // `kept`: the room is a lane's, unwritten between requests (Clear).
+    // `kept`: the room is a lane's, kept from one request to the next.
     HostSeries(int capacity, std::vector<CalcValue> (&room)[3], bool kept)
         : main(room[0]), first(room[1]), second(room[2])
     {
@@ -620,6 +632,8 @@ struct HostSeries {
                 buffer->assign(static_cast<size_t>(capacity), CalcValue{});
             else if (buffer->size() != static_cast<size_t>(capacity))
                 buffer->assign(static_cast<size_t>(capacity), CalcValue{std::bit_cast<double>(kUnwrittenBits)});
+            else if (!buffer->empty())
+                buffer->front().value = std::bit_cast<double>(kUnwrittenBits);
         }
         record[1] = record[2] = firstCount = secondCount = capacity;
         results.mainRecord = record;
@@ -636,14 +650,6 @@ struct HostSeries {
     int32_t firstCount = 0;
     int32_t secondCount = 0;
     TradingTestResults results;
-
-    // A kept room ready for the next request.
-    void Clear()
-    {
-        for (std::vector<CalcValue>* buffer : {&main, &first, &second})
-            if (!buffer->empty())
-                buffer->front().value = std::bit_cast<double>(kUnwrittenBits);
-    }
 };
 
 }  // namespace
@@ -670,8 +676,6 @@ void CExchCalcMain::FillRequest(TradingTestRequest& request) const
 
 namespace {
 
-// The host's answer into the stock's record: the bars (kept when the same
-// as the ones `kept` holds) and the three series; false without bars.
 // The bars the host answered, in the test period.
 int AnsweredBars(const TradingTestRequest& request, const HostSeries& series, int capacity)
 {
@@ -686,10 +690,11 @@ bool SameBars(const std::shared_ptr<const std::vector<KLineRecord>>& held, const
            std::memcmp(&held->back(), request.firstBar + bars - 1, sizeof(KLineRecord)) == 0;
 }
 
-bool TakeHostSeries(const TradingTestRequest& request, const HostSeries& series, int capacity,
-                    std::shared_ptr<const std::vector<KLineRecord>>& kept, ExchStockData& data)
+// The answered bars into the record: the copy `kept` holds when it is the
+// same, else a new one kept there; false without bars.
+bool TakeHostBars(const TradingTestRequest& request, int bars, std::shared_ptr<const std::vector<KLineRecord>>& kept,
+                  ExchStockData& data)
 {
-    const int bars = AnsweredBars(request, series, capacity);
     if (bars == 0) {
         data.bars.reset();
         return false;
@@ -697,22 +702,42 @@ bool TakeHostSeries(const TradingTestRequest& request, const HostSeries& series,
     if (!SameBars(kept, request, bars))
         kept = std::make_shared<const std::vector<KLineRecord>>(request.firstBar, request.firstBar + bars);
     data.bars = kept;
-    const auto copy = [bars](const std::vector<CalcValue>& from, int32_t count, std::vector<double>& to) {
-        // A series the host did not fill keeps the invalid values it was given.
-        const int n = std::clamp(count, 0, bars);
-        if (n > 0 && count >= static_cast<int32_t>(from.size()) && Unwritten(from.front().value)) {
-            // Read as invalid values, as every value past a series' end is.
-            to.clear();
-            return;
-        }
+    return true;
+}
+
+// The values of a series the walk reads: a series the host did not fill is
+// read as invalid values, as every value past a series' end is.
+int FilledCount(const std::vector<CalcValue>& from, int32_t count, int bars)
+{
+    const int n = std::clamp(count, 0, bars);
+    return n > 0 && count >= static_cast<int32_t>(from.size()) && Unwritten(from.front().value) ? 0 : n;
+}
+
+void CopyHostSeries(const HostSeries& series, int bars, ExchStockData& data)
+{
+    const auto copy = [](const std::vector<CalcValue>& from, int n, std::vector<double>& to) {
         to.resize(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             to[static_cast<size_t>(i)] = from[static_cast<size_t>(i)].value;
     };
-    copy(series.main, bars, data.line);
-    copy(series.first, series.firstCount, data.first);
-    copy(series.second, series.secondCount, data.second);
-    return true;
+    copy(series.main, FilledCount(series.main, bars, bars), data.line);
+    copy(series.first, FilledCount(series.first, series.firstCount, bars), data.first);
+    copy(series.second, FilledCount(series.second, series.secondCount, bars), data.second);
+}
+
+// The answer where the host left it, for a walk before the lane's next request.
+void ViewHostAnswer(const TradingTestRequest& request, const HostSeries& series, int bars, ExchStockData& data)
+{
+    const auto view = [](const std::vector<CalcValue>& from, int n) {
+        if (n == 0)
+            return ExchSeries{};
+        return ExchSeries{reinterpret_cast<const std::byte*>(&from.front().value), static_cast<size_t>(n),
+                          sizeof(CalcValue)};
+    };
+    data.host.bars = request.firstBar;
+    data.host.series[0] = view(series.main, FilledCount(series.main, bars, bars));
+    data.host.series[1] = view(series.first, FilledCount(series.first, series.firstCount, bars));
+    data.host.series[2] = view(series.second, FilledCount(series.second, series.secondCount, bars));
 }
 
 }  // namespace
@@ -737,8 +762,10 @@ int CExchCalcMain::Evaluate(const StockCode& code, ExchStockData& data)
         return answer ? static_cast<int>(answer) : 1;
     data.code = code;
     // The bars stay the same from one combination to the next: copied once.
-    if (!TakeHostSeries(request, series, capacity, m_bars[CodeKey(code)], data))
+    const int bars = AnsweredBars(request, series, capacity);
+    if (!TakeHostBars(request, bars, m_bars[CodeKey(code)], data))
         return 0;
+    CopyHostSeries(series, bars, data);
     // The host reads the market of a stock code.
     const LRESULT unit = SendCompileData(host, COMPILE_DATA_MARKET_PRICE_UNIT, reinterpret_cast<LPARAM>(&stock));
     data.divisor = unit > 0 ? static_cast<int32_t>(unit) : 1;
@@ -756,29 +783,24 @@ int CExchCalcMain::EvaluateOnLane(ExchHostLane& lane, const StockCode& code, Exc
     request.results = &series.results;
     request.params = data.params.data();
     request.paramCount = static_cast<int32_t>(data.params.size());
-    const int answer = lane.lanes.run(lane.handle, &request);
-    try {
-        if (answer == 0) {
-            data.code = code;
-            // The record kept this stock's bars from the combination before,
-            // on this thread. Else the first thread to evaluate the stock
-            // keeps them for all: its trade lists are laid over equal ones
-            // by the bars' address.
-            std::shared_ptr<const std::vector<KLineRecord>> kept = data.bars;
-            if (SameBars(kept, request, AnsweredBars(request, series, capacity))) {
-                TakeHostSeries(request, series, capacity, kept, data);
-            } else {
-                std::lock_guard lock(m_barsLock);
-                TakeHostSeries(request, series, capacity, m_bars[CodeKey(code)], data);
-            }
-        }
-    } catch (...) {
-        series.Clear();
-        throw;
-    }
-    series.Clear();
-    if (answer != 0)
+    if (const int answer = lane.lanes.run(lane.handle, &request))
         return answer;
+    data.code = code;
+    // The record kept this stock's bars from the combination before, on
+    // this thread (compared without touching the count of their holders,
+    // which every thread shares). Else the first thread to evaluate the
+    // stock keeps them for all: its trade lists are laid over equal ones by
+    // the bars' address.
+    const int bars = AnsweredBars(request, series, capacity);
+    if (!SameBars(data.bars, request, bars)) {
+        std::lock_guard lock(m_barsLock);
+        if (!TakeHostBars(request, bars, m_bars[CodeKey(code)], data))
+            return 0;
+    }
+    if (lane.inPlace)
+        ViewHostAnswer(request, series, bars, data);
+    else
+        CopyHostSeries(series, bars, data);
     // The divisor was asked once for the test (HostDivisor) and left in the record.
     return 0;
 }

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -92,30 +93,61 @@ enum : int {
     kExchFigureSuccessRate = 5,
 };
 
+// A series as a walk reads it: `count` values `stride` bytes apart, the
+// record's own copy or the host's room read where the host wrote it.
+struct ExchSeries {
+    const std::byte* values = nullptr;
+    size_t count = 0;
+    size_t stride = sizeof(double);
+
+    static ExchSeries Of(const std::vector<double>& own)
+    {
+        return {reinterpret_cast<const std::byte*>(own.data()), own.size(), sizeof(double)};
+    }
+    size_t size() const { return count; }
+    double operator[](size_t j) const { return *reinterpret_cast<const double*>(values + j * stride); }
+};
+
 // One stock's evaluated data for a walk: its bars of the test period and
 // the three series (0 the condition's line, 1 and 2 the operand lines), the
-// engine's own copies so that nothing depends on the host's buffers.
+// engine's own copies so that nothing depends on the host's buffers; or,
+// for a walk that follows the evaluation at once, the host's answer read
+// where the host left it.
 struct ExchStockData {
     StockCode code;
     CString name;  // the host's name, or the six code characters
     int32_t divisor = 1;
     // Shared between the combinations of one test: the bars do not change
-    // with the parameters.
+    // with the parameters. With `host` set it still stands for the stock's
+    // bars (their count, and the key of what is kept for them).
     std::shared_ptr<const std::vector<KLineRecord>> bars;
     std::vector<double> line;     // series 0; kInvalidValue marks a missing value
     std::vector<double> first;    // series 1
     std::vector<double> second;   // series 2
+    // The host's answer in its own buffers, valid until the host's next
+    // request on the same lane: bars equal to `bars`, which the host has
+    // just read, and the series in the lane's room. No copy is made, and
+    // the walk reads what is still in the processor's cache. Unset (no
+    // bars): the record's own copies above.
+    struct HostAnswer {
+        const KLineRecord* bars = nullptr;
+        ExchSeries series[3];
+    } host;
     // The combination's parameter values, in the formula's order. An
     // evaluation that runs on any thread reads these: the formula's own
     // values follow the combinations the worker has reached, not the ones
     // evaluated ahead.
     std::span<const double> params;
 
-    const std::vector<KLineRecord>& Bars() const
+    std::span<const KLineRecord> Bars() const
     {
-        static const std::vector<KLineRecord> none;
-        return bars ? *bars : none;
+        if (!bars)
+            return {};
+        return {host.bars ? host.bars : bars->data(), bars->size()};
     }
+    ExchSeries Line() const { return host.bars ? host.series[0] : ExchSeries::Of(line); }
+    ExchSeries First() const { return host.bars ? host.series[1] : ExchSeries::Of(first); }
+    ExchSeries Second() const { return host.bars ? host.series[2] : ExchSeries::Of(second); }
     // Ready for the stock's next evaluation, which sets the bars and the
     // series again (a failed one drops the bars). An optimisation fills the
     // same records combination after combination: emptied series would
@@ -127,6 +159,7 @@ struct ExchStockData {
         name.Empty();
         divisor = 1;
         params = {};
+        host = {};
     }
 };
 
@@ -336,11 +369,9 @@ class ExchRules;
 // of a test: the bars, and the settings, stay the same from one to the next.
 class ExchWalkCache {
 public:
-    // A stock's bars as a walk reads them, bar by bar.
+    // What a walk reads of a stock's bars besides the bars themselves.
     struct Stock {
         std::vector<uint8_t> rises;  // what a buy signal counts there (kExchRise*)
-        std::vector<double> high;    // yuan
-        std::vector<double> low;
     };
     const Stock& Of(const ExchRules& rules, const ExchStockData& data);
     // The stock run an optimisation's walk fills, new for the stock with

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -51,17 +50,16 @@ ExchStockRunPtr NewStockRun(const ExchParamRun& owner, const ExchStockData& data
 // One stock on its own cash, bar by bar: within a bar the buy comes first
 // and the close second, so one bar may buy and close.
 void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const ExchStockData& data,
-               std::vector<uint8_t>& buySignals, ExchWalkCache& cache)
+               ExchSignals& signals, ExchWalkCache& cache)
 {
-    const std::vector<KLineRecord>& bars = data.Bars();
+    const std::span<const KLineRecord> bars = data.Bars();
     const int count = static_cast<int>(bars.size());
     if (count == 0)
         return;
-    rules.BuySignals(data, buySignals);
+    rules.BuySignals(data, signals);
     const ExchWalkCache::Stock& stock = cache.Of(rules, data);
     ExchRules::MarkPrices(run, bars.front(), true, count, data.divisor);
     ExchRules::MarkPrices(run, bars.back(), false, count, data.divisor);
-    const uint8_t* signals = buySignals.data();
     // Nothing else of the walk reads them: kept out of memory until the end.
     double best = run.bestFloating;
     double worst = run.worstFloating;
@@ -70,29 +68,27 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
     int signalBars = 0;
     for (int j = 0; j < count; ++j) {
         // Bars that change nothing are passed over up to the next signal.
-        if (!signals[j] && rules.IdleWithoutPosition(run)) {
-            const void* next = std::memchr(signals + j, 1, static_cast<size_t>(count - j));
-            if (!next)
+        if (!signals[static_cast<size_t>(j)] && rules.IdleWithoutPosition(run)) {
+            j = static_cast<int>(signals.Next(static_cast<size_t>(j), static_cast<size_t>(count)));
+            if (j >= count)
                 break;
-            j = static_cast<int>(static_cast<const uint8_t*>(next) - signals);
         }
         // Bars that only hold the position are passed over up to the next
         // signal or the bar the target period closes it.
-        if (int quiet = signals[j] ? 0 : rules.HoldingBars(run, j, count); quiet > 0) {
-            if (const void* next = std::memchr(signals + j, 1, static_cast<size_t>(quiet)))
-                quiet = static_cast<int>(static_cast<const uint8_t*>(next) - (signals + j));
+        if (int quiet = signals[static_cast<size_t>(j)] ? 0 : rules.HoldingBars(run, j, count); quiet > 0) {
+            const auto from = static_cast<size_t>(j);
+            quiet = static_cast<int>(signals.Next(from, from + static_cast<size_t>(quiet)) - from);
             if (quiet > 0) {
-                const auto from = static_cast<size_t>(j);
-                const auto to = from + static_cast<size_t>(quiet);
-                ExchRules::HoldFor(run, quiet, *std::max_element(stock.high.begin() + from, stock.high.begin() + to),
-                                   *std::min_element(stock.low.begin() + from, stock.low.begin() + to), best, worst);
+                const auto [high, low] = ExchRules::HighLow(bars.subspan(static_cast<size_t>(j), static_cast<size_t>(quiet)),
+                                                            data.divisor);
+                ExchRules::HoldFor(run, quiet, high, low, best, worst);
                 j += quiet;
                 if (j >= count)
                     break;
             }
         }
-        ExchRules::UpdatePosition(run, stock.high[static_cast<size_t>(j)], stock.low[static_cast<size_t>(j)], best, worst);
-        if (signals[j]) {
+        ExchRules::UpdatePosition(run, bars[static_cast<size_t>(j)], data.divisor, best, worst);
+        if (signals[static_cast<size_t>(j)]) {
             ++signalBars;
             ExchRules::CountSignal(run, stock.rises[static_cast<size_t>(j)]);
             // A round lot at the close must be affordable. Worked out from
@@ -140,14 +136,8 @@ const ExchWalkCache::Stock& ExchWalkCache::Of(const ExchRules& rules, const Exch
     entry.bars = data.bars;
     entry.divisor = data.divisor;
     Stock& stock = entry.stock;
-    const std::vector<KLineRecord>& bars = data.Bars();
+    const std::span<const KLineRecord> bars = data.Bars();
     rules.SignalRises(bars, stock.rises);
-    stock.high.resize(bars.size());
-    stock.low.resize(bars.size());
-    for (size_t j = 0; j < bars.size(); ++j) {
-        stock.high[j] = ExchRules::Yuan(bars[j].m_nHigh, data.divisor);
-        stock.low[j] = ExchRules::Yuan(bars[j].m_nLow, data.divisor);
-    }
     return stock;
 }
 
@@ -227,7 +217,7 @@ void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& 
     ExchWalkCache own;
     ExchWalkCache& kept = cache ? *cache : own;
     ExchRules rules(settings, feeRate, settings.market.funds, static_cast<int>(stocks.size()));
-    std::vector<uint8_t> buySignals;
+    ExchSignals buySignals;
     run.ListStockRuns(stocks.size());
     for (size_t s = 0; s < stocks.size(); ++s) {
         if (ready)
@@ -257,7 +247,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
         int action = 0;
         int counter = 0;
         int signalBars = 0;
-        std::vector<uint8_t> buySignals;
+        ExchSignals buySignals;
         const std::vector<uint8_t>* rises = nullptr;
     };
     std::vector<Taking> taking;
@@ -280,7 +270,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
     const ExchMarketSet& market = settings.market;
     const ExchBuySet& buy = settings.buy;
     for (Taking& t : taking) {
-        const auto& bars = t.data->Bars();
+        const auto bars = t.data->Bars();
         ExchRules::MarkPrices(*t.run, bars.front(), true, static_cast<int>(bars.size()), t.data->divisor);
         ExchRules::MarkPrices(*t.run, bars.back(), false, static_cast<int>(bars.size()), t.data->divisor);
         rules.BuySignals(*t.data, t.buySignals);
@@ -289,7 +279,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
     // Stocks are matched by their position from their first bar, not by date.
     for (int b = 0; b < longest; ++b) {
         for (Taking& t : taking) {
-            const auto& bars = t.data->Bars();
+            const auto bars = t.data->Bars();
             if (b >= static_cast<int>(bars.size()))
                 continue;
             const KLineRecord& bar = bars[static_cast<size_t>(b)];

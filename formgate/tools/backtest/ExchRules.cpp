@@ -4,6 +4,7 @@
 #include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -21,7 +22,7 @@ bool ValidDate(int32_t date) { return date > 19700101 && date < 22000101; }
 
 bool Valid(double value) { return value != kInvalidValue; }
 
-double At(const std::vector<double>& series, int j)
+double At(const ExchSeries& series, int j)
 {
     return j >= 0 && static_cast<size_t>(j) < series.size() ? series[static_cast<size_t>(j)] : kInvalidValue;
 }
@@ -39,6 +40,112 @@ uint64_t CodeKey(const StockCode& code)
 double EntryPrice(const ExchStockRun& run)
 {
     return run.shares > 0 ? run.boughtAmount / run.shares : -1.0;
+}
+
+// The host's series are read where it wrote them, one CalcValue apart.
+constexpr size_t kHostStride = sizeof(CalcValue);
+
+template <size_t Stride>
+const double* ValueAt(const std::byte* values, int j)
+{
+    return reinterpret_cast<const double*>(values + static_cast<size_t>(j) * Stride);
+}
+
+// Signals added bar after bar, gathered in a register until their word is
+// done: a write to the same word in memory every bar would wait for the last.
+class SignalWriter {
+public:
+    explicit SignalWriter(ExchSignals& signals) : m_signals(signals) {}
+    ~SignalWriter() { Flush(); }
+    SignalWriter(const SignalWriter&) = delete;
+    SignalWriter& operator=(const SignalWriter&) = delete;
+
+    // `bits` (bit 0 for bar j) end before the word of j does.
+    void Add(size_t j, uint64_t bits)
+    {
+        if (j >> 6 != m_word) {
+            Flush();
+            m_word = j >> 6;
+        }
+        m_bits |= bits << (j & 63);
+    }
+
+private:
+    void Flush()
+    {
+        if (m_bits)
+            m_signals.Add(m_word << 6, m_bits);
+        m_bits = 0;
+    }
+    ExchSignals& m_signals;
+    size_t m_word = 0;
+    uint64_t m_bits = 0;
+};
+
+// The buy signals of "above x", "below x" and the crosses of x over `lines`
+// values `Stride` bytes apart.
+template <size_t Stride>
+void CompareWithNumber(const std::byte* values, int lines, double x, bool above, bool cross, ExchSignals& signals)
+{
+    SignalWriter out(signals);
+    // The invalid value is told by its bits: one compare of integers, where
+    // a compare of doubles also weighs the not-a-number case.
+    constexpr uint64_t invalid = std::bit_cast<uint64_t>(kInvalidValue);
+    const auto valid = [](double v) { return std::bit_cast<uint64_t>(v) != invalid; };
+    if (!cross) {
+        for (int j = 0; j < lines; ++j) {
+            const double v = *ValueAt<Stride>(values, j);
+            out.Add(static_cast<size_t>(j), valid(v) & (above ? v > x : v < x));
+        }
+        return;
+    }
+    // On the far side now, strictly on the near side the bar before.
+    const auto one = [&](int j, auto far) {
+        const double v = *ValueAt<Stride>(values, j);
+        const double b = *ValueAt<Stride>(values, j - 1);
+        out.Add(static_cast<size_t>(j), (v != kInvalidValue) & (b != kInvalidValue) & far(v, b));
+    };
+    // Each bar reads its own value and the one before, two bars at a time
+    // where the processor compares pairs, from an even bar so that a pair
+    // never straddles two words; the invalid value is a plain number, told
+    // apart by comparing it as one.
+    const auto walk = [&](auto far, [[maybe_unused]] auto farPair) {
+        if (lines < 2)
+            return;
+        one(1, far);
+        int j = 2;
+#if defined(__SSE2__)
+        const __m128d invalidPair = _mm_set1_pd(kInvalidValue);
+        // The pair before is the last pair's second value and this one's first.
+        __m128d last = _mm_load_sd(ValueAt<Stride>(values, 1));
+        last = _mm_unpacklo_pd(last, last);
+        for (; j + 1 < lines; j += 2) {
+            __m128d v;
+            if constexpr (Stride == sizeof(double))
+                v = _mm_loadu_pd(ValueAt<Stride>(values, j));
+            else
+                v = _mm_loadh_pd(_mm_load_sd(ValueAt<Stride>(values, j)), ValueAt<Stride>(values, j + 1));
+            const __m128d b = _mm_shuffle_pd(last, v, 1);
+            last = v;
+            const __m128d ok = _mm_and_pd(_mm_cmpneq_pd(v, invalidPair), _mm_cmpneq_pd(b, invalidPair));
+            out.Add(static_cast<size_t>(j), static_cast<uint64_t>(_mm_movemask_pd(_mm_and_pd(ok, farPair(v, b)))));
+        }
+#endif
+        for (; j < lines; ++j)
+            one(j, far);
+    };
+#if defined(__SSE2__)
+    const __m128d xPair = _mm_set1_pd(x);
+    const auto abovePair = [xPair](__m128d v, __m128d b) { return _mm_and_pd(_mm_cmpgt_pd(v, xPair), _mm_cmplt_pd(b, xPair)); };
+    const auto belowPair = [xPair](__m128d v, __m128d b) { return _mm_and_pd(_mm_cmplt_pd(v, xPair), _mm_cmpgt_pd(b, xPair)); };
+#else
+    const int abovePair = 0;
+    const int belowPair = 0;
+#endif
+    if (above)
+        walk([x](double v, double b) { return (v > x) & (b < x); }, abovePair);
+    else
+        walk([x](double v, double b) { return (v < x) & (b > x); }, belowPair);
 }
 
 }  // namespace
@@ -94,12 +201,13 @@ int ExchRules::HoldingBars(const ExchStockRun& run, int j, int end) const
 
 int ExchRules::IsBuy(const ExchStockData& data, int j) const
 {
-    const double line = At(data.line, j);
+    const ExchSeries series = data.Line();
+    const double line = At(series, j);
     if (!Valid(line))
         return 0;
     const ExchBuyCondition& condition = m_settings.buy.condition;
-    const double x = m_first.number ? m_first.value : At(data.first, j);
-    const double y = m_second.number ? m_second.value : At(data.second, j);
+    const double x = m_first.number ? m_first.value : At(data.First(), j);
+    const double y = m_second.number ? m_second.value : At(data.Second(), j);
     switch (condition.op) {
     case kExchAbove: return Valid(x) && line > x;
     case kExchBelow: return Valid(x) && line < x;
@@ -107,11 +215,11 @@ int ExchRules::IsBuy(const ExchStockData& data, int j) const
     case kExchEqual: return Valid(x) && std::fabs(line - x) < 0.0001;
     case kExchBetween: return Valid(x) && Valid(y) && x < line && line < y;
     case kExchCrossUp: {
-        const double before = At(data.line, j - 1);
+        const double before = At(series, j - 1);
         return Valid(x) && j >= 1 && Valid(before) && line > x && before < x;
     }
     case kExchCrossDown: {
-        const double before = At(data.line, j - 1);
+        const double before = At(series, j - 1);
         return Valid(x) && j >= 1 && Valid(before) && line < x && before > x;
     }
     case kExchRiseAfter:
@@ -123,7 +231,7 @@ int ExchRules::IsBuy(const ExchStockData& data, int j) const
             return 0;
         const int span = static_cast<int>(std::trunc(x));
         for (int k = 1; k < span; ++k) {
-            const double before = At(data.line, j - k);
+            const double before = At(series, j - k);
             if (!Valid(before) || (rise ? !(before < y) : !(before > y)))
                 return 0;
         }
@@ -136,77 +244,37 @@ int ExchRules::IsBuy(const ExchStockData& data, int j) const
     }
 }
 
-void ExchRules::BuySignals(const ExchStockData& data, std::vector<uint8_t>& signals) const
+void ExchRules::BuySignals(const ExchStockData& data, ExchSignals& signals) const
 {
     const int n = static_cast<int>(data.Bars().size());
-    signals.assign(static_cast<size_t>(n), 0);
-    const int lines = std::min(n, static_cast<int>(data.line.size()));
+    signals.Reset(static_cast<size_t>(n));
+    const ExchSeries series = data.Line();
+    const int lines = std::min(n, static_cast<int>(series.size()));
     const ExchBuyCondition& condition = m_settings.buy.condition;
     const bool simple = m_first.number && (condition.op == kExchAbove || condition.op == kExchBelow ||
                                            condition.op == kExchCrossUp || condition.op == kExchCrossDown);
-    if (!simple || !Valid(m_first.value)) {
-        for (int j = 0; j < n; ++j)
-            signals[static_cast<size_t>(j)] = static_cast<uint8_t>(IsBuy(data, j));
-        return;
-    }
+    const auto each = [&](int bars) {
+        for (int j = 0; j < bars; ++j)
+            signals.Add(static_cast<size_t>(j), static_cast<uint64_t>(IsBuy(data, j) != 0));
+    };
+    if (!simple || !Valid(m_first.value))
+        return each(n);
     // The common comparisons with a number: the switch taken once, not per
     // bar, and each value read and compared once, branch-free.
-    const double x = m_first.value;
-    const double* line = data.line.data();
-    uint8_t* out = signals.data();
     const bool above = condition.op == kExchAbove || condition.op == kExchCrossUp;
-    // The invalid value is told by its bits: one compare of integers, where
-    // a compare of doubles also weighs the not-a-number case.
-    constexpr uint64_t invalid = std::bit_cast<uint64_t>(kInvalidValue);
-    const auto valid = [](double v) { return static_cast<int>(std::bit_cast<uint64_t>(v) != invalid); };
-    if (condition.op == kExchAbove || condition.op == kExchBelow) {
-        for (int j = 0; j < lines; ++j) {
-            const double v = line[j];
-            const int ok = valid(v);
-            out[j] = static_cast<uint8_t>(ok & (above ? v > x : v < x));
-        }
-        return;
-    }
-    // A cross: on the far side now, strictly on the near side the bar
-    // before. Each bar reads its own value and the one before, two bars at
-    // a time where the processor compares pairs; the invalid value is a
-    // plain number, told apart by comparing it as one.
-    const auto cross = [&](auto far, [[maybe_unused]] auto farPair) {
-        int j = 1;
-#if defined(__SSE2__)
-        const __m128d invalidPair = _mm_set1_pd(kInvalidValue);
-        for (; j + 1 < lines; j += 2) {
-            const __m128d v = _mm_loadu_pd(line + j);
-            const __m128d b = _mm_loadu_pd(line + j - 1);
-            const __m128d ok = _mm_and_pd(_mm_cmpneq_pd(v, invalidPair), _mm_cmpneq_pd(b, invalidPair));
-            const int hits = _mm_movemask_pd(_mm_and_pd(ok, farPair(v, b)));
-            out[j] = static_cast<uint8_t>(hits & 1);
-            out[j + 1] = static_cast<uint8_t>(hits >> 1);
-        }
-#endif
-        for (; j < lines; ++j) {
-            const double v = line[j];
-            const double b = line[j - 1];
-            out[j] = static_cast<uint8_t>((v != kInvalidValue) & (b != kInvalidValue) & far(v, b));
-        }
-    };
-#if defined(__SSE2__)
-    const __m128d xPair = _mm_set1_pd(x);
-    const auto abovePair = [xPair](__m128d v, __m128d b) { return _mm_and_pd(_mm_cmpgt_pd(v, xPair), _mm_cmplt_pd(b, xPair)); };
-    const auto belowPair = [xPair](__m128d v, __m128d b) { return _mm_and_pd(_mm_cmplt_pd(v, xPair), _mm_cmpgt_pd(b, xPair)); };
-#else
-    const int abovePair = 0;
-    const int belowPair = 0;
-#endif
-    if (above)
-        cross([x](double v, double b) { return (v > x) & (b < x); }, abovePair);
+    const bool cross = condition.op == kExchCrossUp || condition.op == kExchCrossDown;
+    // The record's own copy, or the host's room read in place.
+    if (series.stride == sizeof(double))
+        CompareWithNumber<sizeof(double)>(series.values, lines, m_first.value, above, cross, signals);
+    else if (series.stride == kHostStride)
+        CompareWithNumber<kHostStride>(series.values, lines, m_first.value, above, cross, signals);
     else
-        cross([x](double v, double b) { return (v < x) & (b > x); }, belowPair);
+        each(lines);
 }
 
 bool ExchRules::ExitAt(const ExchStockData& data, int j)
 {
-    const double exit = At(data.first, j);
+    const double exit = At(data.First(), j);
     return Valid(exit) && std::trunc(exit) != 0.0;
 }
 
@@ -340,6 +408,27 @@ void ExchRules::UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_
                            run.worstFloating);
 }
 
+std::pair<double, double> ExchRules::HighLow(std::span<const KLineRecord> bars, int32_t divisor)
+{
+    int32_t high = INT32_MIN;
+    int32_t low = INT32_MAX;
+    int32_t lowestHigh = INT32_MAX;
+    int32_t highestLow = INT32_MIN;
+    if (divisor >= 0) {
+        for (const KLineRecord& bar : bars) {
+            high = std::max(high, bar.m_nHigh);
+            low = std::min(low, bar.m_nLow);
+        }
+        return {Yuan(high, divisor), Yuan(low, divisor)};
+    }
+    // Over a negative divisor the lowest high is the highest in yuan.
+    for (const KLineRecord& bar : bars) {
+        lowestHigh = std::min(lowestHigh, bar.m_nHigh);
+        highestLow = std::max(highestLow, bar.m_nLow);
+    }
+    return {Yuan(lowestHigh, divisor), Yuan(highestLow, divisor)};
+}
+
 void ExchRules::UpdateCash(ExchStockRun& run, double amount, int kind)
 {
     const auto apply = [&](double& pool) {
@@ -356,7 +445,7 @@ void ExchRules::UpdateCash(ExchStockRun& run, double amount, int kind)
         apply(run.cash);
 }
 
-void ExchRules::SignalRises(const std::vector<KLineRecord>& bars, std::vector<uint8_t>& rises) const
+void ExchRules::SignalRises(std::span<const KLineRecord> bars, std::vector<uint8_t>& rises) const
 {
     const int n = static_cast<int>(bars.size());
     rises.assign(bars.size(), 0);

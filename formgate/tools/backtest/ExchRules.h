@@ -7,8 +7,11 @@
 // share state.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <span>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "formgate/tools/backtest/ExchCalcMain.h"
@@ -25,6 +28,37 @@ enum : uint8_t {
     kExchRiseSuccess = 16,
 };
 
+// The bars where a stock's buy condition holds, one bit each: a walk finds
+// the next signal a word of 64 bars at a time.
+class ExchSignals {
+public:
+    // `bars` bars, none with a signal.
+    void Reset(size_t bars)
+    {
+        m_bars = bars;
+        m_words.assign((bars + 63) / 64, 0);
+    }
+    size_t size() const { return m_bars; }
+    bool operator[](size_t j) const { return (m_words[j >> 6] >> (j & 63)) & 1; }
+    // Adds `bits` (bit 0 for bar j) to bars j on; they end before the
+    // word of j does.
+    void Add(size_t j, uint64_t bits) { m_words[j >> 6] |= bits << (j & 63); }
+    // The first bar with a signal from `from` on, before `end`; `end` when none.
+    size_t Next(size_t from, size_t end) const
+    {
+        for (size_t word = from >> 6; from < end; from = ++word << 6) {
+            const uint64_t bits = m_words[word] >> (from & 63);
+            if (bits)
+                return std::min(end, from + static_cast<size_t>(std::countr_zero(bits)));
+        }
+        return end;
+    }
+
+private:
+    size_t m_bars = 0;
+    std::vector<uint64_t> m_words;
+};
+
 class ExchRules {
 public:
     // `funds` is the market part's funds: each stock's cash in a
@@ -35,7 +69,7 @@ public:
     int IsBuy(const ExchStockData& data, int j) const;
     // IsBuy of every bar of the stock, in one pass: the condition depends
     // on the series alone, not on what the walk did.
-    void BuySignals(const ExchStockData& data, std::vector<uint8_t>& signals) const;
+    void BuySignals(const ExchStockData& data, ExchSignals& signals) const;
     // The close kind the rules give at bar j (1, 3, 4, 5, 6, 7) or -1.
     int IsSell(const ExchStockData& data, const ExchStockRun& run, int j) const
     {
@@ -50,26 +84,25 @@ public:
     int Close(ExchStockRun& run, const ExchStockData& data, int j, int16_t kind);
     // Held bars and floating results of the open position at this bar.
     static void UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor);
-    // The same with the bar's high and low already in yuan.
-    static void UpdatePosition(ExchStockRun& run, double high, double low)
-    {
-        if (HasOpenBuy(run))
-            UpdateOpenPosition(run, high, low, run.bestFloating, run.worstFloating);
-    }
     // The same, the floating results folded into `best` and `worst`, which a
-    // walk keeps at hand bar after bar and stores in the run at its end.
-    static void UpdatePosition(ExchStockRun& run, double high, double low, double& best, double& worst)
+    // walk keeps at hand bar after bar and stores in the run at its end; the
+    // bar's prices in yuan are worked out only for an open position.
+    static void UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor, double& best, double& worst)
     {
         if (HasOpenBuy(run))
-            UpdateOpenPosition(run, high, low, best, worst);
+            UpdateOpenPosition(run, Yuan(bar.m_nHigh, divisor), Yuan(bar.m_nLow, divisor), best, worst);
     }
+    // The highest high and the lowest low of `bars`, in yuan: the same as
+    // the largest and smallest of each bar's in yuan, as a division keeps
+    // the order of the prices (a negative divisor turns it).
+    static std::pair<double, double> HighLow(std::span<const KLineRecord> bars, int32_t divisor);
     // kind 1 buy (pool -= x(1+r)), 2 set (pool = x), other a sale (pool += x(1-r)).
     void UpdateCash(ExchStockRun& run, double amount, int kind);
     double AvailableFunds(const ExchStockRun& run) const { return (1 - m_fee) * (m_single ? run.cash : m_workingFunds); }
     // What a buy signal at each bar adds to the rise counters (kExchRise*
     // bits). It depends on the closes and the close-out settings alone, so
     // a walk works it out once per stock, not per signal.
-    void SignalRises(const std::vector<KLineRecord>& bars, std::vector<uint8_t>& rises) const;
+    void SignalRises(std::span<const KLineRecord> bars, std::vector<uint8_t>& rises) const;
     // A buy signal at a bar with these rises: signal and rise counters.
     static void CountSignal(ExchStockRun& run, uint8_t rises);
     // A price in yuan: the bar's integer price over the market's divisor.
