@@ -4,7 +4,8 @@
 // not cover offers the upgrade, and Yes opens the grade wizard, which the
 // loopback server's grade tables take from "正在下载..." to the grades'
 // services; the business container's assets go with the highest-grade
-// request, and the method page offers the methods the login allows.
+// request, and the method page offers the methods the login allows; the
+// application goes to the server once the grade's agreement is agreed to.
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,26 @@ TEST_F(NoticeListGradeTest, AnUncoveredNoticeOffersTheUpgradeAndTheWizardFillsFr
     Save(screen, "notice-grade-method.png");
     EXPECT_TRUE(methodShown(screen)) << "the method list is empty; see "
                                      << KeepPicture(screen, "notice-grade-no-method.png");
+
+    // 下一步 again applies: the choice is confirmed (是), the grade's
+    // agreement (和约 under the wizard's agreement title) is agreed to, and
+    // only then does the application go to the server.
+    mouse.Click(next.x(), next.y());
+    const std::optional<XSession::Window> confirm = m_x->WaitForWindow(
+        *m_program, [&](const XSession::Window& w) { return w.title == "用户等级申请向导" && w.id != wizard->id; }, 20s);
+    ASSERT_TRUE(confirm) << "no confirmation of the choice; see " << KeepPicture(m_x->GrabScreen(), "notice-grade-no-confirm.png");
+    m_x->PressKey(confirm->id, XK_y);  // 是(&Y)
+    const std::optional<XSession::Window> agreement = m_x->WaitForWindowTitled(*m_program, "资讯等级申请协议", 20s);
+    ASSERT_TRUE(agreement) << "no agreement; see " << KeepPicture(m_x->GrabScreen(), "notice-grade-no-agreement.png");
+    // Drawn over the wizard: most of its area differs from the method page.
+    const QRect agreementArea(agreement->x, agreement->y, agreement->width, agreement->height);
+    const auto drawn = [&](const QImage& s) {
+        return Differing(s, screen, agreementArea) > agreementArea.width() * agreementArea.height() / 4;
+    };
+    const QImage agreed = Save(GrabUntil(*m_program, drawn, 20s), "notice-grade-agreement.png");
+    EXPECT_TRUE(drawn(agreed)) << "the agreement was not drawn; see the picture";
+    m_x->PressKey(agreement->id, XK_Return);  // 同意
+    EXPECT_TRUE(m_server->WaitLine("SERVICE 20030", 30s)) << "no application after the agreement";
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
