@@ -113,15 +113,34 @@ protected:
         }
         // The information icon is the last of the three, just left of the
         // clock; the status bar shows it once it has read its settings, which
-        // a loaded machine does after the clock first shows.
+        // a loaded machine does after the clock first shows. Its middle is
+        // that of its own yellow, not a fixed step from the clock box, whose
+        // edge the screen may show a few pixels off (a click a pixel beside
+        // the icon opens nothing).
         const auto iconAt = [](const QImage& s) -> std::optional<QPoint> {
             const QRect clock = ClockBox(s);
             if (clock.isEmpty())
                 return std::nullopt;
-            const QPoint icon(StatusIconsLeft(s, clock) - 12, clock.center().y());
-            if (CountIn(s, QRect(icon - QPoint(6, 6), QSize(13, 13)), IsInfoYellow) == 0)
+            // The rightmost run of columns with its yellow (a gap of a few
+            // columns ends it: the alarm icon stands further left).
+            const int top = clock.center().y() - 8;
+            const auto yellowAt = [&](int x) { return CountIn(s, QRect(x, top, 1, 17), IsInfoYellow) > 0; };
+            int right = -1;
+            int leftmost = -1;
+            for (int x = StatusIconsLeft(s, clock) - 1, gap = 0; x > 0 && gap < 3; --x) {
+                if (yellowAt(x)) {
+                    right = right < 0 ? x : right;
+                    leftmost = x;
+                    gap = 0;
+                } else if (right >= 0) {
+                    ++gap;
+                } else if (x < clock.left() - 60) {
+                    break;
+                }
+            }
+            if (right < 0)
                 return std::nullopt;
-            return icon;
+            return QPoint((leftmost + right) / 2, clock.center().y());
         };
         QImage screen = GrabUntil(*m_program, [&](const QImage& s) { return iconAt(s).has_value(); }, 60s);
         const std::optional<QPoint> icon = iconAt(screen);
