@@ -1,19 +1,18 @@
 #include "views/PageNames.h"
 
+#include "settings/tools/IniEnumeration.h"
+
 namespace views {
 
 namespace {
 
-struct Fixed {
-    int command;
-    const char* name;
-};
-
-const char* FixedName(const Fixed* table, size_t size, int command)
+// The page commands whose name does not depend on the stock.
+template <size_t N>
+const char* FixedName(const IdNamePair (&table)[N], int command)
 {
-    for (size_t i = 0; i < size; ++i)
-        if (table[i].command == command)
-            return table[i].name;
+    for (const IdNamePair& entry : table)
+        if (entry.id == command)
+            return entry.name.GetString();
     return nullptr;
 }
 
@@ -29,9 +28,9 @@ const char* HongKongName(uint16_t type, const char* warrants, const char* index,
 
 const char* StyleFourName(const StockCode* stock, int command)
 {
-    static constexpr Fixed fixed[] = {
+    static const IdNamePair fixed[] = {
         {26201, "报价图"}, {28402, "成交明细图"}, {28407, "分价图"}, {30222, "技术分析图"}, {30224, "个股资料图"}};
-    if (const char* name = FixedName(fixed, std::size(fixed), command))
+    if (const char* name = FixedName(fixed, command))
         return name;
     if (command != 30223)
         return nullptr;
@@ -48,8 +47,8 @@ const char* StyleFourName(const StockCode* stock, int command)
 
 const char* StyleTwoName(const StockCode* stock, int command)
 {
-    static constexpr Fixed fixed[] = {{26201, "报价页"}, {28402, "成交明细页"}, {28407, "分价页"}, {30224, "个股资料页"}};
-    if (const char* name = FixedName(fixed, std::size(fixed), command))
+    static const IdNamePair fixed[] = {{26201, "报价页"}, {28402, "成交明细页"}, {28407, "分价页"}, {30224, "个股资料页"}};
+    if (const char* name = FixedName(fixed, command))
         return name;
     const bool tech = command == 30222;
     if (!tech && command != 30223)
@@ -69,8 +68,8 @@ const char* StyleTwoName(const StockCode* stock, int command)
 
 const char* PlainName(const StockCode* stock, int command)
 {
-    static constexpr Fixed fixed[] = {{26201, "报价"}, {28402, "成交明细"}, {28407, "分价"}, {30224, "资料"}};
-    if (const char* name = FixedName(fixed, std::size(fixed), command))
+    static const IdNamePair fixed[] = {{26201, "报价"}, {28402, "成交明细"}, {28407, "分价"}, {30224, "资料"}};
+    if (const char* name = FixedName(fixed, command))
         return name;
     if (command == 30222) {
         if (!stock)
