@@ -2,8 +2,8 @@
 // body), the placeholder body and title, a new memo on an empty stock and
 // its save on closing, two
 // memos within one second, memos of another market with the same code, a
-// delete that empties the list, and a failed index open that must not
-// cost the folder.
+// delete that empties the list, a failed index open that must not cost the
+// folder, and an index write that fails and loses nothing.
 
 #include <gtest/gtest.h>
 
@@ -167,6 +167,33 @@ TEST_F(MemoBrowserTest, DeletingTheLastMemoRemovesTheFolderButAFailedOpenKeepsIt
     EXPECT_TRUE(d.ListedMemos().empty());
     Close(d);
     EXPECT_TRUE(fs::exists(Folder(code) / "1700000000.cnt"));
+}
+
+}  // namespace
+
+namespace {
+
+// A save whose index cannot be written (a folder stands where the index
+// goes) loses nothing: the memo stays listed, and the index written at the
+// close, once it can be, holds it.
+TEST_F(MemoBrowserTest, AnIndexThatCannotBeWrittenKeepsTheMemoForTheNextWrite)
+{
+    const StockCode code = Code(0x1101, "600004");
+    const fs::path index = Folder(code) / "600004.idx";
+    fs::create_directories(index);
+    Dlg& d = Open(code);
+    Type(d, Dlg::kTitleEditor, "留");
+    Press(d, Dlg::kSave);
+    ASSERT_EQ(d.ListedMemos().size(), 1u);
+    ASSERT_TRUE(fs::is_directory(index)) << "the failed write replaced what stood there";
+
+    fs::remove_all(index);
+    Close(d);
+    const std::string written = Slurp(index);
+    ASSERT_EQ(written.size(), 335u) << "the close wrote the memo";
+    MemoIndexRecord record;
+    std::memcpy(&record, written.data(), 335);
+    EXPECT_EQ(record.Title(), "留");
 }
 
 }  // namespace
