@@ -39,6 +39,10 @@ struct TipShared {
     int instances = 0;
     CQKDataTip* tip = nullptr;      // the global tip
     CQKDataTip* current = nullptr;  // the shown one
+    // The style's fonts, as they stood when set before the global tip was
+    // made: it takes them when first asked for.
+    std::unique_ptr<CFont> pendingTextFont;
+    std::unique_ptr<CFont> pendingTitleFont;
 };
 
 TipShared& Shared()
@@ -583,6 +587,11 @@ CQKDataTip* GetDataTip()
         if (!tip->Create(AfxGetMainWnd(), 0))
             return nullptr;
         shared.tip = tip.release();
+        if (shared.pendingTextFont || shared.pendingTitleFont)
+            shared.tip->SetStyle(shared.pendingTextFont.get(), shared.pendingTitleFont.get(), nullptr, nullptr,
+                                 nullptr, nullptr);
+        shared.pendingTextFont.reset();
+        shared.pendingTitleFont.reset();
     }
     return shared.tip;
 }
@@ -593,13 +602,31 @@ void DestroyDataTip()
     delete shared.tip;
     shared.tip = nullptr;
     shared.current = nullptr;
+    shared.pendingTextFont.reset();
+    shared.pendingTitleFont.reset();
 }
 
 void SetDataTipStyle(CFont* textFont, CFont* titleFont, COLORREF* background, COLORREF* text,
                      COLORREF* titleBackground, COLORREF* titleText)
 {
-    if (CQKDataTip* tip = GetDataTip())
-        tip->SetStyle(textFont, titleFont, background, text, titleBackground, titleText);
+    TipShared& shared = Shared();
+    if (shared.tip && shared.tip->m_hWnd) {
+        shared.tip->SetStyle(textFont, titleFont, background, text, titleBackground, titleText);
+        return;
+    }
+    // The style comes at start-up, long before a tip shows: the tip's
+    // window, its hooks and the measure of its font wait for the first tip.
+    // The fonts are copied now, so it shows them as they are now.
+    COLORREF* given[4] = {background, text, titleBackground, titleText};
+    for (int i = 0; i < 4; ++i)
+        if (given[i])
+            shared.colors[i] = given[i];
+    if (textFont)
+        if (auto copy = CopyFont(textFont))
+            shared.pendingTextFont = std::move(copy);
+    if (titleFont)
+        if (auto copy = CopyFont(titleFont))
+            shared.pendingTitleFont = std::move(copy);
 }
 
 void ShowDataTipAt(CFont* textFont, CFont* titleFont, COLORREF* background, COLORREF* text,

@@ -1,5 +1,7 @@
 #include "shell/TidemarkApp.h"
 
+#include <utility>
+
 #include "platform/controls/MessageBox.h"
 #include "platform/frame/Document.h"
 #include "platform/frame/FrameWnd.h"
@@ -38,6 +40,12 @@ namespace {
 
 BOOL g_keepToolTipsActive = FALSE;
 
+std::function<void()>& AfterFirstPaint()
+{
+    static std::function<void()> work;
+    return work;
+}
+
 constexpr DWORD kMainFrameStyle = 0xCF8000;  // WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE
 constexpr UINT kCommandStartScreening = 30078;
 constexpr UINT kCommandAbout = 57664;
@@ -62,6 +70,8 @@ void OpenWithShell(HWND owner, const char* path)
 }  // namespace
 
 BOOL KeepToolTipsActive() { return g_keepToolTipsActive; }
+
+void SetAfterFirstPaint(std::function<void()> work) { AfterFirstPaint() = std::move(work); }
 
 IMPLEMENT_DYNAMIC(CTidemarkApp, CQKControlApp)
 
@@ -129,6 +139,8 @@ BOOL CTidemarkApp::InitInstance()
     // 15.
     frame->ShowWindow(SW_SHOWMAXIMIZED);
     frame->UpdateWindow();
+    if (auto work = std::exchange(AfterFirstPaint(), nullptr))
+        work();
     if (m_pMainWnd != frame)
         return TRUE;  // ended as it was shown (see the tip below)
     // 16.

@@ -6,6 +6,8 @@
 // start page and shows the main window maximised. Shut-down starts in the
 // main frame and leaves the message loop with status 0.
 
+#include <functional>
+
 #include "comm/CommSiteConfig.h"
 #include "platform/frame/DocTemplate.h"
 #include "shell/QKControlApp.h"
@@ -49,6 +51,10 @@ private:
 // Whether tool tips stay active while the main window is inactive (set at
 // the end of start-up).
 BOOL KeepToolTipsActive();
+
+// Work of the start that the main window need not wait for: it runs once the
+// window is shown and painted (not at all when the start ends before).
+void SetAfterFirstPaint(std::function<void()> work);
 
 // When "是否隐藏主窗口" of "自动选股" in Formgate.INI is not 0: the main window
 // hides while the page frame's command 30078 runs the automatic screening,

@@ -75,14 +75,17 @@ int main(int argc, char** argv)
     SetDataRootFromArgs(argc, argv);
     // A save killed between its write and its rename left its new file
     // beside the target under a hidden name: those of writers that no
-    // longer run go, on a thread of their own, as the walk over the data
-    // root's folders need not hold up the start. It runs at the lowest
+    // longer run go, on a thread of their own, once the main window is
+    // painted: the walk over the data root's folders need not hold up the
+    // start, nor share the processors with it. It runs at the lowest
     // priority: on a busy machine it would otherwise take its share of the
-    // processor from the start itself.
-    std::thread([root = DataRoot()] {
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kSweepNice);
-        tidemark::SweepDeadReplacements(root, kSweptFolderDepth);
-    }).detach();
+    // processor from the program's work.
+    SetAfterFirstPaint([root = DataRoot()] {
+        std::thread([root] {
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kSweepNice);
+            tidemark::SweepDeadReplacements(root, kSweptFolderDepth);
+        }).detach();
+    });
     // Pages make their panes and tables by class name: enter them first.
     RegisterChartPanes();
     RegisterRightTables();

@@ -136,16 +136,24 @@ void CKeyboardList::SetStockRanges(const std::vector<KeyboardItem>& ranges)
         copy.CopyFrom(range);
         m_ranges.push_back(std::move(copy));
     }
-    m_index = std::make_shared<const KeyboardStockIndex>(m_ranges);
-    m_inlineSearch.SetIndex(m_index);
-    if (m_worker)
-        m_worker->SetIndex(m_index);
+    m_indexStale = true;
     // A market that arrives while the wizard stands with a text (typed
     // before the connection brought the market) is searched for it at once.
     if (m_hWnd && m_wizard && m_wizard->IsWindowVisible() && !m_currentText.IsEmpty() && !m_pendingText.empty()) {
         m_idle = false;
         MatchPendingText();
     }
+}
+
+void CKeyboardList::EnsureIndex()
+{
+    if (!m_indexStale)
+        return;
+    m_indexStale = false;
+    m_index = std::make_shared<const KeyboardStockIndex>(m_ranges);
+    m_inlineSearch.SetIndex(m_index);
+    if (m_worker)
+        m_worker->SetIndex(m_index);
 }
 
 std::vector<KeyboardLine> CKeyboardList::QuickLines(const std::string& text) const
@@ -178,6 +186,7 @@ int CKeyboardList::StartMatch(const CString& typed)
 
 void CKeyboardList::MatchPendingText()
 {
+    EnsureIndex();
     if (m_index && !m_index->Entries().empty()) {
         EnsureWorker();
         if (auto generation = m_worker->Submit(m_pendingText)) {
@@ -261,6 +270,7 @@ void CKeyboardList::FinishPendingMatch()
         return;
     // The worker's pass for this text is not in yet: the lines are matched
     // here, and the pass, when it comes, finds the list idle and is dropped.
+    EnsureIndex();
     std::vector<const KeyboardStockIndex::Entry*> found;
     m_inlineSearch.Run(m_pendingText, found);
     std::vector<KeyboardLine> lines = QuickLines(m_pendingText);

@@ -70,6 +70,11 @@ protected:
 
 private:
     void EnsureWorker();
+    // The index of the ranges, read from the host's records when first
+    // matched against: the host sends its ranges at start-up and again each
+    // time the wizard opens, so an index made on every send would mostly go
+    // unused.
+    void EnsureIndex();
     // Matches m_pendingText on the worker, or here when none can run.
     void MatchPendingText();
     // Matches the current text here when its pass has not come in yet.
@@ -84,6 +89,7 @@ private:
     KeyboardCommandItems m_items;
     std::vector<KeyboardItem> m_ranges;
     std::shared_ptr<const KeyboardStockIndex> m_index;
+    bool m_indexStale = false;  // the ranges changed since m_index was made
     std::unique_ptr<KeyboardMatchWorker> m_worker;
     KeyboardMatchWorker::Starter m_starter = KeyboardMatchWorker::ThreadStarter();
     KeyboardStockSearch m_inlineSearch;  // when no worker can be started

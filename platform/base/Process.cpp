@@ -93,6 +93,8 @@ public:
     std::optional<DWORD> ExitCode() const { return m_exitCode ? m_exitCode : m_terminateCode; }
 
     void SetWatchKey(uint64_t key) { m_watchKey = key; }
+    // Whether this is the first ask to watch another process's object.
+    bool FirstWatchAsked() { return !m_child && !m_watchAsked.exchange(true); }
 
     // The process ended; code is its exit code when known.
     void End(std::optional<DWORD> code)
@@ -143,6 +145,7 @@ private:
     const pid_t m_pid;
     const bool m_child;
     std::atomic<uint64_t> m_watchKey{0};
+    std::atomic<bool> m_watchAsked{false};
     // Guarded by WaitLock.
     bool m_ended = false;
     std::optional<DWORD> m_exitCode;
@@ -521,7 +524,7 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
     return TRUE;
 }
 
-HANDLE OpenProcess(DWORD, BOOL, DWORD processId)
+HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId)
 {
     const auto pid = static_cast<pid_t>(processId);
     if (pid <= 0) {
@@ -535,9 +538,13 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD processId)
             return nullptr;
         }
         object = std::make_shared<ProcessObject>(pid, false);
-        ProcessWatcher::Instance().Watch(object);
         Register(object);
     }
+    // Only a handle that may be waited on needs the end told: a scan that
+    // opens every process to read its name then takes no descriptor, watch
+    // or watching thread for each.
+    if ((desiredAccess & SYNCHRONIZE) && object->FirstWatchAsked())
+        ProcessWatcher::Instance().Watch(object);
     HANDLE handle = InsertObject(object);
     if (!handle)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -107,7 +107,8 @@ inline BOOL CreateProcess(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_
 }
 
 // A handle of the running process with the id; NULL with
-// ERROR_INVALID_PARAMETER when there is none.
+// ERROR_INVALID_PARAMETER when there is none. Another process's end
+// signals its handles once one of them was opened with SYNCHRONIZE.
 HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
 // Ends the process at once (SIGKILL) with the exit code. FALSE with
 // ERROR_ACCESS_DENIED when it has ended already or may not be ended. The

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/base/DataRoot.h"
 #include "platform/testing/Window.h"
@@ -279,6 +283,30 @@ TEST_F(ProgramTest, DamagedProfileIsKeptAsideAndTheProgramStartsWithDefaults)
     // The run log names the file set aside as the file system writes it.
     const std::string log = ReadFile(root.str() + "Setting/runlog.dat");
     EXPECT_NE(log.find(root.str() + "Setting/LumoStar.ini.damaged"), std::string::npos) << log;
+}
+
+TEST_F(ProgramTest, TheStartSweepsTheTemporariesOfKilledSavesOnceItsWindowIsUp)
+{
+    testing_support::TempDir root;
+    // A writer that ran and has ended, and one that runs (this test).
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string dead = root.write("Setting/.LumoStar.ini." + std::to_string(ended) + ".3.tmp", "half");
+    const std::string live = root.write("Setting/.自选股.blk." + std::to_string(::getpid()) + ".1.tmp", "writing");
+
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    ASSERT_TRUE(m_x->WaitForMainWindow(program, 60s, &IsMaximised));
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (std::filesystem::exists(dead) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(std::filesystem::exists(dead)) << "the temporary of an ended writer stayed";
+    EXPECT_TRUE(std::filesystem::exists(live)) << "a running writer's temporary went";
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
 }
 
 TEST_F(ProgramTest, SecondStartOnTheSameRootEndsTheFirstAndAnotherRootLeavesBothRunning)

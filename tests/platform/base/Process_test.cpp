@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,6 +160,30 @@ TEST(Process, ACopyOfThisProgramIsListedNamedTerminatedAndReportsItsCode)
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << "an ended process cannot be ended again";
     CloseHandle(opened);
     EXPECT_EQ(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid), nullptr) << "the process is gone";
+}
+
+TEST(Process, AnotherProcessIsWatchedOnlyForAHandleThatMayWait)
+{
+    // Not started through this layer, so not one of its children.
+    pid_t pid = 0;
+    char sleepProgram[] = "sleep";
+    char seconds[] = "120";
+    char* argv[] = {sleepProgram, seconds, nullptr};
+    ASSERT_EQ(::posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ), 0);
+    HANDLE queried = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, static_cast<DWORD>(pid));
+    ASSERT_NE(queried, nullptr);
+    EXPECT_EQ(WaitForSingleObject(queried, 0), WAIT_TIMEOUT);
+    // A second handle on the same process, now one to wait on: both see the end.
+    HANDLE waited = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    ASSERT_NE(waited, nullptr);
+    EXPECT_EQ(WaitForSingleObject(waited, 0), WAIT_TIMEOUT);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WaitForSingleObject(waited, kBound), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(queried, kBound), WAIT_OBJECT_0);
+    CloseHandle(queried);
+    CloseHandle(waited);
 }
 
 TEST(Process, CommandLinesEnvironmentAndFolderReachTheProgram)
