@@ -9,6 +9,7 @@
 #include "platform/controls/Button.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/WinUserDraw.h"
+#include "platform/window/GuiThread.h"
 #include "platform/window/WinApp.h"
 #include "controls/PymBaseDialog.h"
 #include "controls/PymButton.h"
@@ -573,18 +574,25 @@ LRESULT DataTipMouseHook(int code, WPARAM wParam, LPARAM lParam)
 
 CQKDataTip* GetDataTip()
 {
-    TipShared& shared = Shared();
-    if (shared.tip && !shared.tip->m_hWnd) {
-        delete shared.tip;
-        shared.tip = nullptr;
-    }
-    if (!shared.tip) {
-        auto tip = std::make_unique<CQKDataTip>();
-        if (!tip->Create(AfxGetMainWnd(), 0))
-            return nullptr;
-        shared.tip = tip.release();
-    }
-    return shared.tip;
+    // Made, and remade, by the GUI thread whatever thread asks (a dialog's
+    // own thread): a window goes with the thread that made it, and the one
+    // tip must outlive the dialog that asked for it first.
+    CQKDataTip* found = nullptr;
+    tidemark::window::RunOnGuiThread([&found] {
+        TipShared& shared = Shared();
+        if (shared.tip && !shared.tip->m_hWnd) {
+            delete shared.tip;
+            shared.tip = nullptr;
+        }
+        if (!shared.tip) {
+            auto tip = std::make_unique<CQKDataTip>();
+            if (!tip->Create(AfxGetMainWnd(), 0))
+                return;
+            shared.tip = tip.release();
+        }
+        found = shared.tip;
+    });
+    return found;
 }
 
 void DestroyDataTip()

@@ -134,7 +134,8 @@ private:
 CQKDataTip* ShowDataTip(int x, int y, CString caption, CString text, DWORD flags, CWnd* window, BOOL hide);
 void SetDataTipStyle(CFont* textFont, CFont* titleFont, COLORREF* background, COLORREF* text,
                      COLORREF* titleBackground, COLORREF* titleText);
-// The one tip, made on first use (remade when its window is gone).
+// The one tip, made on first use (remade when its window is gone) by the GUI
+// thread, whichever thread asks; null when it cannot be made.
 CQKDataTip* GetDataTip();
 // Forwards to the tip's style setter when the tip exists; nothing otherwise.
 void ShowDataTipAt(CFont* textFont, CFont* titleFont, COLORREF* background, COLORREF* text,

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -921,41 +922,93 @@ void GiveQtFocus(HWND hWnd)
     });
 }
 
+namespace {
+
+// Raises asked and not yet done, oldest first: a raise asked on another
+// thread (a dialog's) waits for the GUI thread, and one asked on the GUI
+// thread meanwhile must not overtake it, or the window raised first ends on
+// top.
+struct RaiseQueue {
+    std::mutex mutex;
+    std::deque<HWND> waiting;
+};
+
+RaiseQueue& Raises()
+{
+    static auto* queue = new RaiseQueue;
+    return *queue;
+}
+
+void RaiseNow(HWND top)
+{
+    QPointer<TopWidget> widget;
+    std::vector<QPointer<TopWidget>> owned;
+    {
+        std::lock_guard lock(TableMutex());
+        if (DisplayPeer* peer = PeerLocked(top))
+            widget = peer->widget;
+        // A window's owned windows stay above it, and theirs above them
+        // (a modal box of a popup above the popup when the main window
+        // comes up): a display without a window manager keeps no such
+        // order of its own. Each owner's windows from the lowest, so they
+        // keep their order among themselves; each followed by its own.
+        const std::vector<HWND> stacked = TopLevelLocked();
+        std::vector<HWND> owners{top};
+        for (size_t next = 0; next < owners.size(); ++next)
+            for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
+                if (const WindowRecord* record = Find(*it);
+                    record && *it != top && record->owner == owners[next] &&
+                    std::find(owners.begin(), owners.end(), *it) == owners.end()) {
+                    owners.push_back(*it);
+                    if (DisplayPeer* peer = PeerLocked(*it); peer && peer->widget)
+                        owned.push_back(peer->widget);
+                }
+    }
+    // The offscreen platform has no stacking to change.
+    if (widget && widget->isVisible() && !OffscreenPlatform()) {
+        widget->raise();
+        widget->activateWindow();
+        for (const QPointer<TopWidget>& each : owned)
+            if (each && each->isVisible())
+                each->raise();
+    }
+}
+
+// Does the raises asked so far in their order (GUI thread). One taken at a
+// time: a raise that leads to another (an activation) finds the queue as it
+// stands and the new one behind the rest.
+void DrainRaises()
+{
+    RaiseQueue& queue = Raises();
+    for (;;) {
+        HWND top = nullptr;
+        {
+            std::lock_guard lock(queue.mutex);
+            if (queue.waiting.empty())
+                return;
+            top = queue.waiting.front();
+            queue.waiting.pop_front();
+        }
+        RaiseNow(top);
+    }
+}
+
+}  // namespace
+
 void RaiseWidget(HWND top)
 {
-    RunOnGui([top] {
-        QPointer<TopWidget> widget;
-        std::vector<QPointer<TopWidget>> owned;
-        {
-            std::lock_guard lock(TableMutex());
-            if (DisplayPeer* peer = PeerLocked(top))
-                widget = peer->widget;
-            // A window's owned windows stay above it, and theirs above them
-            // (a modal box of a popup above the popup when the main window
-            // comes up): a display without a window manager keeps no such
-            // order of its own. Each owner's windows from the lowest, so they
-            // keep their order among themselves; each followed by its own.
-            const std::vector<HWND> stacked = TopLevelLocked();
-            std::vector<HWND> owners{top};
-            for (size_t next = 0; next < owners.size(); ++next)
-                for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
-                    if (const WindowRecord* record = Find(*it);
-                        record && *it != top && record->owner == owners[next] &&
-                        std::find(owners.begin(), owners.end(), *it) == owners.end()) {
-                        owners.push_back(*it);
-                        if (DisplayPeer* peer = PeerLocked(*it); peer && peer->widget)
-                            owned.push_back(peer->widget);
-                    }
-        }
-        // The offscreen platform has no stacking to change.
-        if (widget && widget->isVisible() && !OffscreenPlatform()) {
-            widget->raise();
-            widget->activateWindow();
-            for (const QPointer<TopWidget>& each : owned)
-                if (each && each->isVisible())
-                    each->raise();
-        }
-    });
+    const bool here = IsGuiThread();
+    if (!here && !QCoreApplication::instance())
+        return;  // no display: nothing would ever take it off the queue
+    {
+        RaiseQueue& queue = Raises();
+        std::lock_guard lock(queue.mutex);
+        queue.waiting.push_back(top);
+    }
+    if (here)
+        DrainRaises();
+    else
+        RunOnGui(DrainRaises);
 }
 
 void ApplyHostedFont(HWND hWnd)

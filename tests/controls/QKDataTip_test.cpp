@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
+#include <thread>
+
 #include "platform/base/Profile.h"
 #include "platform/controls/Button.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/WinThread.h"
 #include "platform/testing/TimerClock.h"
 #include "tests/controls/DialogBaseTestSupport.h"
+#include "tests/support/MessageLoop.h"
 #include "controls/PymBaseDialog.h"
 #include "controls/QKDataTip.h"
 
@@ -177,6 +182,96 @@ CONTROL Button 1201 "刷新" 10 10 50 14 WS_TABSTOP
     again.DoModal();
     ::GetPrivateProfileStringA("Tidemark.exe-30960", "1201", "", value, sizeof value, tipFile.c_str());
     EXPECT_STREQ(value, "刷新") << "a control met the first time leaves its caption";
+}
+
+// A dialog with a thread of its own (the download dialog's bar editor): a
+// window of that thread asks for the tip with WM_APP, the thread ends at
+// WM_QUIT with its windows.
+class DialogThread {
+public:
+    DialogThread()
+    {
+        m_thread = std::thread([this] {
+            Run();
+            m_ended = true;
+        });
+    }
+    ~DialogThread() { End(); }
+    bool WaitUntilUp() { return testing_support::PumpUntil([this] { return m_window.load() != nullptr; }); }
+    HWND window() const { return m_window; }
+    CQKDataTip* asked() const { return m_asked; }
+    bool End()
+    {
+        if (m_thread.joinable()) {
+            if (const DWORD id = m_threadId.load())
+                ::PostThreadMessageA(id, WM_QUIT, 0, 0);
+            // Its windows' end may send to this thread: it answers meanwhile.
+            if (!testing_support::PumpUntil([this] { return m_ended.load(); }))
+                return false;
+            m_thread.join();
+        }
+        return true;
+    }
+
+private:
+    void Run()
+    {
+        controls_test::CRecorderWnd frame;
+        frame.onMessage = [this](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message != WM_APP)
+                return std::nullopt;
+            m_asked = GetDataTip();
+            return 1;
+        };
+        if (!frame.CreateFrame(200, 100))
+            return;
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        m_threadId = ::GetCurrentThreadId();
+        m_window = frame.m_hWnd;
+        while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+
+    std::thread m_thread;
+    std::atomic<DWORD> m_threadId{0};
+    std::atomic<HWND> m_window{nullptr};
+    std::atomic<CQKDataTip*> m_asked{nullptr};
+    std::atomic<bool> m_ended{false};
+};
+
+TEST_F(QKDataTipTest, TipAskedFirstByADialogThreadIsTheGuiThreadsAndOutlivesThatThread)
+{
+    struct Case {
+        const char* name;
+        bool guiWaitsInSend;  // the GUI thread is blocked in a send to the asking thread meanwhile
+    };
+    for (const Case c : {Case{"asked on its own", false}, Case{"asked while the GUI thread sends to it", true}}) {
+        DestroyDataTip();
+        DialogThread dialog;
+        ASSERT_TRUE(dialog.WaitUntilUp()) << c.name;
+        if (c.guiWaitsInSend)
+            EXPECT_EQ(::SendMessageA(dialog.window(), WM_APP, 0, 0), 1) << c.name;
+        else
+            ::PostMessageA(dialog.window(), WM_APP, 0, 0);
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return dialog.asked() != nullptr; })) << c.name;
+        CQKDataTip* tip = dialog.asked();
+        EXPECT_EQ(::GetWindowThreadProcessId(tip->m_hWnd, nullptr), ::GetCurrentThreadId()) << c.name;
+        ASSERT_TRUE(dialog.End()) << c.name;
+
+        // The thread is gone, the tip is not: the same tip shows.
+        ASSERT_TRUE(::IsWindow(tip->m_hWnd)) << c.name;
+        EXPECT_EQ(GetDataTip(), tip) << c.name;
+        EXPECT_EQ(ShowDataTip(300, 200, "提示", "线程结束后", DATATIP_ANCHORED, nullptr, FALSE), tip) << c.name;
+        tip->FireShowTimer();
+        controls_test::DrainQueue();
+        EXPECT_TRUE(tip->IsWindowVisible()) << c.name;
+        const auto grab = tidemark::testing::GrabWindow(tip->m_hWnd, true);
+        EXPECT_EQ(grab.at(grab.width / 2, 20), tip->GetBackColor()) << c.name << ": body background";
+        tip->Hide();
+    }
 }
 
 TEST_F(QKDataTipTest, ControlWithoutDialogSectionHasNoTip)

@@ -221,6 +221,8 @@ void EnsurePump(ThreadQueue& queue)
         qAddPostRoutine(&DestroyMainThreadPump);
         postRoutineAdded = true;
     }
+    if (&queue == CurrentQueueIfAny())
+        SetGuiQueue(CurrentQueueRef());
     auto* pump = new QtPump(queue);
     std::lock_guard lock(queue.mutex);
     queue.pump = pump;
@@ -273,8 +275,8 @@ bool CreateApplication(int argc, char** argv)
     pointers.push_back(nullptr);
     count = static_cast<int>(arguments.size());
     g_ownApplication = new QApplication(count, pointers.data());
-    if (ThreadQueue* queue = CurrentQueueIfAny())
-        EnsurePump(*queue);
+    // The queue now, with its pump: other threads find the GUI thread by it.
+    EnsurePump(CurrentQueue());
     return true;
 }
 

@@ -26,6 +26,7 @@ constexpr DWORD kErrorInvalidThreadId = 1444;
 struct Registry {
     std::mutex mutex;
     std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
+    std::weak_ptr<ThreadQueue> gui;  // the queue of the thread with Qt's event loop
 };
 
 Registry& TheRegistry()
@@ -602,10 +603,14 @@ void ServeIncoming(ThreadQueue& queue)
         LRESULT result = 0;
         ++queue.incomingDepth;
         try {
-            if (FindOwned(sent->hwnd) && ThreadHasHooks())
-                HookCallWndProc(sent->hwnd, sent->message, sent->wParam, sent->lParam, false);
-            if (WindowRecord* record = FindOwned(sent->hwnd))
-                result = CallProcedure(*record, sent->hwnd, sent->message, sent->wParam, sent->lParam);
+            if (sent->work) {
+                sent->work();
+            } else {
+                if (FindOwned(sent->hwnd) && ThreadHasHooks())
+                    HookCallWndProc(sent->hwnd, sent->message, sent->wParam, sent->lParam, false);
+                if (WindowRecord* record = FindOwned(sent->hwnd))
+                    result = CallProcedure(*record, sent->hwnd, sent->message, sent->wParam, sent->lParam);
+            }
         } catch (...) {
             --queue.incomingDepth;
             CompleteSend(*sent, 0);  // never leave the sender waiting
@@ -662,16 +667,15 @@ void SpinUntilAnswered(const SentMessage& sent)
 
 }  // namespace
 
-bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT message, WPARAM wParam,
-                  LPARAM lParam, UINT flags, DWORD timeoutMs, LRESULT* result)
+namespace {
+
+// Hands `sent` to the target thread and waits for its answer as SendMessage
+// waits.
+bool SendAndWait(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& sent, UINT flags,
+                 DWORD timeoutMs, LRESULT* result)
 {
     *result = 0;
     ThreadQueue& self = CurrentQueue();
-    auto sent = std::make_shared<SentMessage>();
-    sent->hwnd = hWnd;
-    sent->message = message;
-    sent->wParam = wParam;
-    sent->lParam = lParam;
     sent->sender = CurrentQueueRef();
     {
         std::lock_guard lock(target->mutex);
@@ -747,6 +751,45 @@ bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT me
             return false;
         }
     }
+}
+
+}  // namespace
+
+bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT message, WPARAM wParam,
+                  LPARAM lParam, UINT flags, DWORD timeoutMs, LRESULT* result)
+{
+    auto sent = std::make_shared<SentMessage>();
+    sent->hwnd = hWnd;
+    sent->message = message;
+    sent->wParam = wParam;
+    sent->lParam = lParam;
+    return SendAndWait(target, sent, flags, timeoutMs, result);
+}
+
+bool RunOnThread(const std::shared_ptr<ThreadQueue>& target, std::function<void()> work)
+{
+    if (target.get() == CurrentQueueIfAny()) {
+        work();
+        return true;
+    }
+    auto sent = std::make_shared<SentMessage>();
+    sent->work = std::move(work);
+    LRESULT ignored = 0;
+    return SendAndWait(target, sent, SMTO_NORMAL, INFINITE, &ignored);
+}
+
+void SetGuiQueue(const std::shared_ptr<ThreadQueue>& queue)
+{
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.gui = queue;
+}
+
+std::shared_ptr<ThreadQueue> GuiQueue()
+{
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    return registry.gui.lock();
 }
 
 bool Retrieve(ThreadQueue& queue, MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags, bool wait,

@@ -37,6 +37,7 @@ struct SentMessage {
     // moment before it sleeps.
     std::atomic<bool> done{false};
     std::shared_ptr<ThreadQueue> sender;  // null: nobody waits (SendNotifyMessage)
+    std::function<void()> work;           // run in place of a window procedure when set
 };
 
 struct Timer {
@@ -140,6 +141,14 @@ bool NotifyThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT me
 // limit passed, the window's thread has ended, or SMTO_ABORTIFHUNG found it hung.
 bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT message, WPARAM wParam,
                   LPARAM lParam, UINT flags, DWORD timeoutMs, LRESULT* result);
+
+// Runs `work` on the target's thread and waits for it as SendToThread does
+// (at once when the target is the caller's own queue). FALSE when the
+// thread has ended.
+bool RunOnThread(const std::shared_ptr<ThreadQueue>& target, std::function<void()> work);
+// The GUI thread's queue (the thread with Qt's event loop), once known; null before.
+void SetGuiQueue(const std::shared_ptr<ThreadQueue>& queue);
+std::shared_ptr<ThreadQueue> GuiQueue();
 
 // Retrieval for GetMessage/PeekMessage. `wait` blocks until a message
 // matches; `withQt` lets a Qt thread process its Qt events first.
