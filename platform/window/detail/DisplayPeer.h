@@ -303,7 +303,8 @@ void ApplicationActivated(bool active);
 void FocusFromWidget(HWND hWnd);
 // Gives Qt's keyboard focus to the window's hosted widget or its top-level widget.
 void GiveQtFocus(HWND hWnd);
-// Raises and activates the top-level window's widget (under a display).
+// Raises and activates the top-level window's widget (under a display), in
+// the order the raises were asked, whichever threads ask them.
 void RaiseWidget(HWND top);
 
 // ---------------------------------------------------------------------------

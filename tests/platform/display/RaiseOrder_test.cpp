@@ -125,8 +125,11 @@ void RunOnXServer()
     asked = worker.AskRaise();
     ASSERT_EQ(asked.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the worker never asked";
     ::SetForegroundWindow(main.m_hWnd);
+    // The part of the main window the worker's covered shows once it is
+    // painted again; the worker's raise, were it still to come, would cover
+    // it for good.
+    EXPECT_TRUE(PumpUntil([&] { return OnScreen(kOverlap) == Rgb(kNavy); })) << "the raise asked first was done last";
     DrainMessages();
-    // The grab goes to the X server after the raises, on the same connection.
     EXPECT_EQ(OnScreen(kOverlap), Rgb(kNavy)) << "the raise asked first was done last";
 }
 
