@@ -665,10 +665,6 @@ void SpinUntilAnswered(const SentMessage& sent)
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Hands `sent` to the target thread and waits for its answer as SendMessage
 // waits.
 bool SendAndWait(const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentMessage>& sent, UINT flags,
