@@ -1,6 +1,7 @@
 #include "controls/QKDataTip.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <strings.h>
 
@@ -40,6 +41,10 @@ struct TipShared {
     int instances = 0;
     CQKDataTip* tip = nullptr;      // the global tip
     CQKDataTip* current = nullptr;  // the shown one
+    // The style's fonts, as they stood when set before the global tip was
+    // made: it takes them when first asked for.
+    std::unique_ptr<CFont> pendingTextFont;
+    std::unique_ptr<CFont> pendingTitleFont;
 };
 
 TipShared& Shared()
@@ -63,6 +68,23 @@ std::unique_ptr<CFont> CopyFont(CFont* from)
         return nullptr;
     auto font = std::make_unique<CFont>();
     return font->CreateFontIndirect(&logFont) ? std::move(font) : nullptr;
+}
+
+// The given colours become the tips' shared ones, and copies of the given
+// fonts replace `textOut` and `titleOut`.
+void KeepStyle(CFont* textFont, CFont* titleFont, std::array<COLORREF*, 4> colors, std::unique_ptr<CFont>& textOut,
+               std::unique_ptr<CFont>& titleOut)
+{
+    TipShared& shared = Shared();
+    for (size_t i = 0; i < colors.size(); ++i)
+        if (colors[i])
+            shared.colors[i] = colors[i];
+    if (textFont)
+        if (auto copy = CopyFont(textFont))
+            textOut = std::move(copy);
+    if (titleFont)
+        if (auto copy = CopyFont(titleFont))
+            titleOut = std::move(copy);
 }
 
 LRESULT DataTipKeyboardHook(int code, WPARAM wParam, LPARAM lParam)
@@ -255,23 +277,13 @@ void CQKDataTip::OnButton(UINT id)
 void CQKDataTip::SetStyle(CFont* textFont, CFont* titleFont, COLORREF* background, COLORREF* text,
                           COLORREF* titleBackground, COLORREF* titleText)
 {
-    TipShared& shared = Shared();
-    COLORREF* given[4] = {background, text, titleBackground, titleText};
-    for (int i = 0; i < 4; ++i)
-        if (given[i])
-            shared.colors[i] = given[i];
-    if (textFont)
-        if (auto copy = CopyFont(textFont))
-            m_textFont = std::move(copy);
-    if (titleFont)
-        if (auto copy = CopyFont(titleFont))
-            m_titleFont = std::move(copy);
+    KeepStyle(textFont, titleFont, {background, text, titleBackground, titleText}, m_textFont, m_titleFont);
     if (m_textFont && textFont && m_hWnd) {
         SetFont(m_textFont.get());
         m_body.SetFont(m_textFont.get());
         CClientDC dc(this);
         CFont* old = dc.SelectObject(m_textFont.get());
-        shared.cell = dc.GetTextExtent("A", 1);
+        Shared().cell = dc.GetTextExtent("A", 1);
         dc.SelectObject(old);
         m_bodyBrush.DeleteObject();
         m_bodyBrush.CreateSolidBrush(GetBackColor());
@@ -589,6 +601,11 @@ CQKDataTip* GetDataTip()
             if (!tip->Create(AfxGetMainWnd(), 0))
                 return;
             shared.tip = tip.release();
+            if (shared.pendingTextFont || shared.pendingTitleFont)
+                shared.tip->SetStyle(shared.pendingTextFont.get(), shared.pendingTitleFont.get(), nullptr, nullptr,
+                                     nullptr, nullptr);
+            shared.pendingTextFont.reset();
+            shared.pendingTitleFont.reset();
         }
         found = shared.tip;
     });
@@ -601,13 +618,23 @@ void DestroyDataTip()
     delete shared.tip;
     shared.tip = nullptr;
     shared.current = nullptr;
+    shared.pendingTextFont.reset();
+    shared.pendingTitleFont.reset();
 }
 
 void SetDataTipStyle(CFont* textFont, CFont* titleFont, COLORREF* background, COLORREF* text,
                      COLORREF* titleBackground, COLORREF* titleText)
 {
-    if (CQKDataTip* tip = GetDataTip())
-        tip->SetStyle(textFont, titleFont, background, text, titleBackground, titleText);
+    TipShared& shared = Shared();
+    if (shared.tip && shared.tip->m_hWnd) {
+        shared.tip->SetStyle(textFont, titleFont, background, text, titleBackground, titleText);
+        return;
+    }
+    // The style comes at start-up, long before a tip shows: the tip's
+    // window, its hooks and the measure of its font wait for the first tip.
+    // The fonts are copied now, so it shows them as they are now.
+    KeepStyle(textFont, titleFont, {background, text, titleBackground, titleText}, shared.pendingTextFont,
+              shared.pendingTitleFont);
 }
 
 void ShowDataTipAt(CFont* textFont, CFont* titleFont, COLORREF* background, COLORREF* text,

@@ -61,6 +61,32 @@ TEST_F(QKDataTipTest, BodyShowsEightLinesThenScrollsAndIsAtLeast130Wide)
     EXPECT_FALSE(scrollsAt3);
 }
 
+TEST_F(QKDataTipTest, AStyleSetBeforeAnyTipIsTheFirstTipsAsItWasWhenSet)
+{
+    DestroyDataTip();
+    ASSERT_NE(GetDataTip(), nullptr);
+    ASSERT_NE(::FindWindowA("CQKDataTip", nullptr), nullptr) << "a hidden tip's window is found";
+    DestroyDataTip();
+    CFont text;
+    CFont title;
+    ASSERT_TRUE(text.CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "宋体"));
+    ASSERT_TRUE(title.CreateFont(-18, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "宋体"));
+    SetDataTipStyle(&text, &title, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(::FindWindowA("CQKDataTip", nullptr), nullptr) << "the style alone made the tip's window";
+    // The fonts given go before the first tip shows: it keeps the copies.
+    text.DeleteObject();
+    title.DeleteObject();
+
+    ShowDataTip(100, 100, "标题", Lines(3).c_str(), DATATIP_STICKY, nullptr, FALSE);
+    LOGFONT shown{};
+    ASSERT_NE(Tip().GetBody().GetFont(), nullptr);
+    ASSERT_TRUE(Tip().GetBody().GetFont()->GetLogFont(&shown));
+    EXPECT_EQ(shown.lfHeight, -20);
+    const int cell = (Tip().GetBodySize().cy - CQKDataTip::kTitleHeight) / 3;
+    EXPECT_GE(cell, 20) << "the lines are not measured in the style's font";
+    DestroyDataTip();  // the next tests start from a tip of the default style
+}
+
 TEST_F(QKDataTipTest, AnchoredTipShowsAfterItsDelayAndAKeyHidesIt)
 {
     tidemark::testing::ManualTimerClock clock;
