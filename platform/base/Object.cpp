@@ -15,12 +15,14 @@ constinit CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(siz
 namespace {
 
 // Base address of the loaded module (program or shared library) that holds
-// the address; null when it lies in none.
+// the address; null when it lies in none. Every class registers at start-up:
+// the loader's own table of modules answers without the symbol walk of
+// dladdr, which would go through all of a library's exports each time.
 const void* ModuleOf(const void* address)
 {
-    Dl_info info{};
-    if (address && dladdr(address, &info) != 0)
-        return info.dli_fbase;
+    dl_find_object found{};
+    if (address && _dl_find_object(const_cast<void*>(address), &found) == 0)
+        return found.dlfo_map_start;
     return nullptr;
 }
 
