@@ -43,7 +43,7 @@ constexpr int kGrabCursor = 11;
 
 HCURSOR PanCursor(bool pressed)
 {
-    HCURSOR cursor = GetPublicData()->m_cursors[pressed ? kGrabCursor : kOpenHandCursor];
+    HCURSOR cursor = GetPublicData()->GetCursor(pressed ? kGrabCursor : kOpenHandCursor);
     return cursor ? cursor : ::LoadCursor(nullptr, IDC_ARROW);
 }
 

@@ -387,7 +387,6 @@ BOOL CPublicData::InitDefaults()
     BuildColorItems();
     BuildFontItems();
     BuildOptionItems();
-    LoadCursors();
     m_byByteSetting = 20;
     m_byMaxPriceDecimals = 3;
     s_defaultOptionLow |= DEFAULT_OPTION_WORD;
@@ -432,6 +431,17 @@ void CPublicData::BuildOptionItems()
 {
     for (const OptionDefault& d : kOptionDefaults)
         AddOptionItem(d.id, d.name, d.key, TRUE, d.type, d.value, TRUE);
+}
+
+HCURSOR CPublicData::GetCursor(int index)
+{
+    if (index < 0 || index >= PUBLIC_CURSOR_COUNT)
+        return nullptr;
+    if (!m_cursorsLoaded) {
+        m_cursorsLoaded = true;
+        LoadCursors();
+    }
+    return m_cursors[static_cast<size_t>(index)];
 }
 
 void CPublicData::LoadCursors()

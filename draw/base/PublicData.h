@@ -304,7 +304,9 @@ public:
     static uint32_t s_defaultOptionLow;
     static uint32_t s_defaultOptionHigh;
 
-    std::array<HCURSOR, PUBLIC_CURSOR_COUNT> m_cursors{};
+    // The public cursors (0 the arrow); loaded at the first ask, since no
+    // window shows one of its own before the user points at a chart.
+    HCURSOR GetCursor(int index);
     // The look of the report grids' dynamic tips (colour 139, 140, font 2018).
     CColorItem* m_pTipBackground = nullptr;
     CColorItem* m_pTipText = nullptr;
@@ -325,6 +327,8 @@ private:
     void BuildFontItems();
     void BuildOptionItems();
     void LoadCursors();
+    std::array<HCURSOR, PUBLIC_CURSOR_COUNT> m_cursors{};
+    bool m_cursorsLoaded = false;
     // Tells the current page frame a block is about to change, so pages
     // watching a block ask for their data again.
     static void AnnounceBlockChange();

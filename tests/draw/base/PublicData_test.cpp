@@ -6,6 +6,7 @@
 #include "platform/base/Registry.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/WinGdi.h"
+#include "platform/window/WinUser.h"
 
 namespace {
 
@@ -203,3 +204,17 @@ TEST_F(PublicDataTest, ZoomReadBackIsCheckedAndClamped)
 }
 
 }  // namespace
+
+TEST_F(PublicDataTest, TheCursorsAreTheResourcesOnesWhenFirstAskedFor)
+{
+    EXPECT_EQ(data->GetCursor(0), ::LoadCursor(nullptr, IDC_ARROW));
+    // The pan cursors, open and closed hand: their own images, not the arrow.
+    for (int index : {10, 11}) {
+        HCURSOR cursor = data->GetCursor(index);
+        EXPECT_NE(cursor, nullptr) << index;
+        EXPECT_NE(cursor, data->GetCursor(0)) << index;
+        EXPECT_EQ(data->GetCursor(index), cursor) << "loaded once";
+    }
+    EXPECT_EQ(data->GetCursor(PUBLIC_CURSOR_COUNT), nullptr);
+    EXPECT_EQ(data->GetCursor(-1), nullptr);
+}
