@@ -6,7 +6,7 @@
 # Targets that are not part of this build are skipped; OPTIONAL lets a build
 # of a few targets install what it has.
 set(TIDEMARK_INSTALLED_PROGRAMS tidemark tidemark_datagen loopback_server formula_eval tidemark_resources)
-set(TIDEMARK_INSTALLED_LIBRARIES platform platform_web_shell platform_web_engine formgate relaywire packrune)
+set(TIDEMARK_INSTALLED_LIBRARIES platform platform_net platform_print platform_web_shell platform_web_engine formgate relaywire packrune)
 
 foreach(target IN LISTS TIDEMARK_INSTALLED_PROGRAMS)
   if(TARGET ${target})

@@ -20,3 +20,23 @@ function(tidemark_static_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
+
+# tidemark_programs_depend_on(<target>...): every program of the build, in any
+# folder, builds the targets with it. For libraries the platform layer opens
+# at run time instead of linking them: nothing links them, yet a program that
+# prints or fetches needs them beside it.
+function(tidemark_programs_depend_on)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        add_dependencies(${target} ${ARGN})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()

@@ -6,9 +6,6 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -25,6 +22,8 @@
 #include <vector>
 
 #include "platform/base/PathMap.h"
+#include "platform/frame/detail/PrintSupport.h"
+#include "platform/frame/detail/Printer.h"
 #include "platform/window/WinApp.h"
 #include "platform/controls/detail/TestHooks.h"
 
@@ -432,16 +431,6 @@ namespace tidemark::controls {
 std::string PrintDialogDeviceName() { return t_printDevice; }
 }  // namespace tidemark::controls
 
-namespace {
-
-std::string DefaultPrinter()
-{
-    const QString name = QPrinterInfo::defaultPrinterName();
-    return name.isEmpty() ? std::string("PDF") : FromQ(name);
-}
-
-}  // namespace
-
 BOOL PrintDlgA(LPPRINTDLGA pd)
 {
     t_lastError = 0;
@@ -450,7 +439,7 @@ BOOL PrintDlgA(LPPRINTDLGA pd)
     std::optional<tidemark::testing::PrintAnswer> chosen;
     if (pd->Flags & PD_RETURNDEFAULT) {
         tidemark::testing::PrintAnswer answer;
-        answer.printerName = DefaultPrinter();
+        answer.printerName = tidemark::frame::detail::DefaultPrinterName();
         answer.copies = 1;
         chosen = answer;
     } else if (TakePrintAnswer(chosen)) {
@@ -459,30 +448,18 @@ BOOL PrintDlgA(LPPRINTDLGA pd)
         std::cerr << "unanswered print dialog: cancelled\n";
     } else {
         OwnerDisabled disabled(pd->hwndOwner);
-        RunToolkitDialog([&] {
-            QPrinter printer;
-            printer.setCopyCount(std::max<int>(1, pd->nCopies));
-            QPrintDialog dialog(&printer);
-            if (pd->nMaxPage >= pd->nMinPage && !(pd->Flags & PD_NOPAGENUMS))
-                dialog.setMinMax(pd->nMinPage, pd->nMaxPage);
-            if (pd->Flags & PD_PRINTSETUP)
-                dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-            if (dialog.exec() == QDialog::Accepted) {
+        // Without the print library there is no printer to choose: as a cancel.
+        if (tidemark::frame::detail::PrintSupport* printing = tidemark::frame::detail::Printing()) {
+            RunToolkitDialog([&] {
                 tidemark::testing::PrintAnswer answer;
-                answer.printerName =
-                    printer.outputFormat() == QPrinter::PdfFormat ? std::string("PDF") : FromQ(printer.printerName());
-                answer.copies = printer.copyCount();
-                if (printer.printRange() == QPrinter::PageRange) {
-                    answer.fromPage = printer.fromPage();
-                    answer.toPage = printer.toPage();
-                }
-                chosen = answer;
-            }
-        });
+                if (printing->AskForPrinter(*pd, answer))
+                    chosen = answer;
+            });
+        }
     }
     if (!chosen)
         return FALSE;
-    t_printDevice = chosen->printerName.empty() ? DefaultPrinter() : chosen->printerName;
+    t_printDevice = chosen->printerName.empty() ? tidemark::frame::detail::DefaultPrinterName() : chosen->printerName;
     pd->nCopies = static_cast<WORD>(std::max(1, chosen->copies));
     if (chosen->fromPage > 0 || chosen->toPage > 0) {
         pd->Flags = (pd->Flags & ~(PD_SELECTION)) | PD_PAGENUMS;

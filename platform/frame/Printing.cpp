@@ -1,24 +1,13 @@
-// Printing: printer device contexts on Qt's print support, and the view's
-// print loop.
-//
-// A printer DC draws on a QPrinter: the device "PDF" (and any device when
-// the job names an output file) writes a PDF file, other names go to the
-// system printer of that name. Until StartDoc the DC only measures (a job
-// starts with the first page); EndDoc finishes the file.
-
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPrinter>
-#include <QPrinterInfo>
+// Printing: printer device contexts and the view's print loop. The
+// printers themselves (Qt's print support) are in the print library, opened
+// the first time a printer DC is made (detail/PrintSupport.h).
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "platform/base/DataRoot.h"
-#include "platform/base/PathMap.h"
+#include "platform/base/CompanionLibrary.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/frame/DocTemplate.h"
@@ -27,155 +16,47 @@
 #include "platform/frame/PreviewView.h"
 #include "platform/frame/View.h"
 #include "platform/frame/detail/FrameInternals.h"
+#include "platform/frame/detail/PrintSupport.h"
 #include "platform/frame/detail/Printer.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/gdi/detail/Surface.h"
 #include "platform/window/WinApp.h"
 
-using tidemark::gdi::detail::DeviceInfo;
-using tidemark::gdi::detail::Surface;
-
 namespace tidemark::frame::detail {
 namespace {
-
-constexpr int kPrinterDpi = 300;
-
-class PrinterSurface : public Surface {
-public:
-    PrinterSurface(std::string device, bool pdf) : m_device(std::move(device)), m_pdf(pdf)
-    {
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_printer->setResolution(kPrinterDpi);
-        m_printer->setPageSize(QPageSize(QPageSize::A4));
-        m_printer->setFullPage(false);
-        if (m_pdf)
-            m_printer->setOutputFormat(QPrinter::PdfFormat);
-        else
-            m_printer->setPrinterName(QString::fromStdString(m_device));
-        m_measure = QImage(1, 1, QImage::Format_RGB32);
-        m_measure.setDotsPerMeterX(static_cast<int>(kPrinterDpi / 0.0254));
-        m_measure.setDotsPerMeterY(static_cast<int>(kPrinterDpi / 0.0254));
-    }
-    ~PrinterSurface() override
-    {
-        EndPainting();
-        if (m_inDoc)
-            m_printer->abort();
-    }
-
-    QPaintDevice* Device() override { return m_inDoc ? static_cast<QPaintDevice*>(m_printer.get()) : &m_measure; }
-    QImage* Image() override { return nullptr; }
-
-    DeviceInfo Info() const override
-    {
-        DeviceInfo info;
-        info.technology = DT_RASPRINTER;
-        info.dpiX = info.dpiY = kPrinterDpi;
-        const QRect page = m_printer->pageLayout().paintRectPixels(kPrinterDpi);
-        const QRect paper = m_printer->pageLayout().fullRectPixels(kPrinterDpi);
-        info.resolution = SIZE{page.width(), page.height()};
-        info.physical = SIZE{paper.width(), paper.height()};
-        info.physicalOffset = POINT{page.left(), page.top()};
-        return info;
-    }
-
-    int StartDoc(const DOCINFOA* info) override
-    {
-        if (m_inDoc)
-            return SP_ERROR;
-        std::string output = info && info->lpszOutput ? info->lpszOutput : "";
-        if (m_pdf && output.empty()) {
-            // A PDF without a named file goes to the print folder of the data root.
-            std::string name = info && info->lpszDocName && *info->lpszDocName ? info->lpszDocName : "document";
-            for (char& c : name)
-                if (c == '/' || c == '\\' || c == ':')
-                    c = '_';
-            const std::filesystem::path folder = std::filesystem::path(DataRoot()) / "print";
-            std::error_code ec;
-            std::filesystem::create_directories(folder, ec);
-            output = (folder / (name + ".pdf")).string();
-        } else if (!output.empty()) {
-            output = ToNativePath(output);
-        }
-        if (!output.empty()) {
-            m_printer->setOutputFormat(QPrinter::PdfFormat);
-            m_printer->setOutputFileName(QString::fromStdString(output));
-        }
-        if (info && info->lpszDocName)
-            m_printer->setDocName(QString::fromUtf8(info->lpszDocName));
-        EndPainting();
-        m_inDoc = true;
-        m_pages = 0;
-        if (!Painter()) {
-            m_inDoc = false;
-            return SP_ERROR;
-        }
-        return 1;
-    }
-    int StartPage() override
-    {
-        if (!m_inDoc)
-            return SP_ERROR;
-        // The painter's first page is open already; later ones need a new page.
-        if (m_pages > 0 && !m_printer->newPage())
-            return SP_ERROR;
-        ++m_pages;
-        return 1;
-    }
-    int EndPage() override { return m_inDoc ? 1 : SP_ERROR; }
-    int EndDoc() override
-    {
-        if (!m_inDoc)
-            return SP_ERROR;
-        EndPainting();
-        m_inDoc = false;
-        return 1;
-    }
-    int AbortDoc() override
-    {
-        if (!m_inDoc)
-            return SP_ERROR;
-        m_printer->abort();
-        EndPainting();
-        m_inDoc = false;
-        return 1;
-    }
-
-private:
-    std::string m_device;
-    bool m_pdf;
-    std::unique_ptr<QPrinter> m_printer;
-    QImage m_measure;
-    bool m_inDoc = false;
-    int m_pages = 0;
-};
 
 HDC MakePrinterDC(LPCSTR, LPCSTR device, const void*, bool informationOnly)
 {
     std::string name = device && *device ? device : DefaultPrinterName();
     const bool pdf = name == kPdfPrinter;
-    if (!pdf) {
-        // A printer the system does not know cannot print.
-        bool known = false;
-        for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
-            if (info.printerName() == QString::fromStdString(name))
-                known = true;
-        if (!known)
-            return nullptr;
-    }
+    PrintSupport* printing = Printing();
+    // A printer the system does not know cannot print.
+    if (!printing || (!pdf && !printing->HasPrinter(name)))
+        return nullptr;
     tidemark::gdi::detail::SurfaceDcOptions options;
     options.printer = true;
     options.informationOnly = informationOnly;
-    return tidemark::gdi::detail::CreateSurfaceDC(std::make_shared<PrinterSurface>(name, pdf), options);
+    return tidemark::gdi::detail::CreateSurfaceDC(printing->MakePrinterSurface(name, pdf), options);
 }
 
 }  // namespace
 
+PrintSupport* Printing()
+{
+    static PrintSupport* const support = [] {
+        const auto entry =
+            reinterpret_cast<PrintEntry>(tidemark::base::CompanionEntry(kPrintLibraryFile, kPrintLibraryEntry));
+        return entry ? entry() : nullptr;
+    }();
+    return support;
+}
+
 std::string DefaultPrinterName()
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    return info.isNull() ? std::string(kPdfPrinter) : info.printerName().toStdString();
+    PrintSupport* printing = Printing();
+    const std::string name = printing ? printing->DefaultPrinter() : std::string();
+    return name.empty() ? std::string(kPdfPrinter) : name;
 }
 
 void EnsurePrinterDCs()

@@ -5,11 +5,7 @@
 // and relocate) is a library of its own, loaded when the first control is
 // made, so a program that shows no page neither loads nor starts it.
 
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <string>
-
+#include "platform/base/CompanionLibrary.h"
 #include "platform/web/HtmlDocument.h"
 #include "platform/web/HtmlEditing.h"
 #include "platform/web/WebBrowser.h"
@@ -36,33 +32,12 @@ int ScriptTimeout() { return g_timeout; }
 namespace tidemark::web::detail {
 namespace {
 
-// The engine library beside this one (the build's folder, or an
-// installation's lib/).
-std::string EnginePath()
-{
-    Dl_info info;
-    if (::dladdr(reinterpret_cast<void*>(&EnginePath), &info) == 0 || !info.dli_fname)
-        return kEngineFile;
-    const std::string self = info.dli_fname;
-    const auto slash = self.rfind('/');
-    return slash == std::string::npos ? std::string(kEngineFile) : self.substr(0, slash + 1) + kEngineFile;
-}
-
-// Loaded once, by the first control; null (said once on the error stream)
-// when the library or the engine's own libraries are missing.
+// Loaded once, by the first control, from beside the platform layer (the
+// build's folder, or an installation's lib/); null (said once on the error
+// stream) when the library or the engine's own libraries are missing.
 EngineEntry Engine()
 {
-    static const EngineEntry entry = []() -> EngineEntry {
-        void* library = ::dlopen(EnginePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            std::fprintf(stderr, "The browser engine did not load: %s\n", ::dlerror());
-            return nullptr;
-        }
-        auto* found = reinterpret_cast<EngineEntry>(::dlsym(library, kEngineEntry));
-        if (!found)
-            std::fprintf(stderr, "The browser engine library has no %s\n", kEngineEntry);
-        return found;
-    }();
+    static const auto entry = reinterpret_cast<EngineEntry>(tidemark::base::CompanionEntry(kEngineFile, kEngineEntry));
     return entry;
 }
 

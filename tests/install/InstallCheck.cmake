@@ -9,7 +9,9 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc}):\n${out}\n${err}")
 endif()
 
-foreach(expected bin/tidemark_resources lib/libtmplatform.so share/tidemark/strings/tidemark.txt
+# The platform layer's sockets and print support lie beside it, where it opens them.
+foreach(expected bin/tidemark_resources lib/libtmplatform.so lib/libtmplatformnet.so lib/libtmplatformprint.so
+                 share/tidemark/strings/tidemark.txt
                  share/tidemark/bitmaps/16129.bmp share/tidemark/dialogs share/tidemark/menus)
   if(NOT EXISTS "${PREFIX}/${expected}")
     message(FATAL_ERROR "the install lacks ${expected}")

@@ -1,16 +1,15 @@
 #include "platform/net/detail/HttpTransfer.h"
 
-#include <QNetworkProxy>
-#include <QSslSocket>
-#include <QTcpSocket>
 #include <QUrl>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "platform/base/CompanionLibrary.h"
 #include "platform/base/Registry.h"
 #include "platform/net/WinInet.h"
+#include "platform/net/detail/Socket.h"
 
 namespace tidemark::net::detail {
 namespace {
@@ -116,27 +115,6 @@ bool HostPort(std::string entry, uint16_t defaultPort, std::string& host, uint16
     return !host.empty();
 }
 
-DWORD SocketError(const QAbstractSocket& socket)
-{
-    switch (socket.error()) {
-    case QAbstractSocket::HostNotFoundError:
-    case QAbstractSocket::ProxyNotFoundError:
-        return ERROR_INTERNET_NAME_NOT_RESOLVED;
-    case QAbstractSocket::SocketTimeoutError:
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-        return ERROR_INTERNET_TIMEOUT;
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
-        return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
-    case QAbstractSocket::RemoteHostClosedError:
-    case QAbstractSocket::ProxyConnectionClosedError:
-        return ERROR_INTERNET_CONNECTION_RESET;
-    default:
-        return ERROR_INTERNET_CANNOT_CONNECT;
-    }
-}
-
 std::string Authority(const Url& url)
 {
     const bool standard = (url.scheme == "http" && url.port == 80) || (url.scheme == "https" && url.port == 443);
@@ -238,6 +216,13 @@ bool ParseHttpUrl(const std::string& text, Url& url)
     return true;
 }
 
+std::unique_ptr<Socket> OpenSocket(bool encrypted, const Proxy& proxy)
+{
+    static const auto create = reinterpret_cast<SocketEntry>(
+        tidemark::base::CompanionEntry(kSocketLibraryFile, kSocketLibraryEntry));
+    return std::unique_ptr<Socket>(create ? create(encrypted, &proxy) : nullptr);
+}
+
 HttpTransfer::HttpTransfer() = default;
 HttpTransfer::~HttpTransfer() = default;
 
@@ -289,32 +274,19 @@ DWORD HttpTransfer::Connect(const HttpRequest& request)
 {
     const bool secure = request.url.scheme == "https";
     const bool viaHttpProxy = request.proxy.kind == Proxy::Kind::Http;
-    if (secure)
-        m_socket = std::make_unique<QSslSocket>();
-    else
-        m_socket = std::make_unique<QTcpSocket>();
-    if (request.proxy.kind == Proxy::Kind::Socks)
-        m_socket->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QString::fromStdString(request.proxy.host),
-                                         request.proxy.port));
-    else
-        m_socket->setProxy(QNetworkProxy::NoProxy);
-    const QString host = QString::fromStdString(viaHttpProxy ? request.proxy.host : request.url.host);
+    m_socket = OpenSocket(secure, request.proxy);
+    if (!m_socket)
+        return ERROR_INTERNET_INTERNAL_ERROR;
+    const std::string& host = viaHttpProxy ? request.proxy.host : request.url.host;
     const uint16_t port = viaHttpProxy ? request.proxy.port : request.url.port;
-    auto* ssl = secure ? static_cast<QSslSocket*>(m_socket.get()) : nullptr;
-    if (ssl && !viaHttpProxy) {
-        ssl->connectToHostEncrypted(host, port);
-        if (!ssl->waitForEncrypted(request.connectTimeoutMs))
-            return SocketError(*ssl);
-        return 0;
-    }
-    m_socket->connectToHost(host, port);
-    if (!m_socket->waitForConnected(request.connectTimeoutMs))
-        return SocketError(*m_socket);
-    if (ssl) {
+    if (secure && !viaHttpProxy)
+        return m_socket->ConnectEncrypted(host, port, request.connectTimeoutMs);
+    if (DWORD error = m_socket->Connect(host, port, request.connectTimeoutMs))
+        return error;
+    if (secure) {
         // Through an HTTP proxy: a tunnel first, then the encryption inside it.
         const std::string target = request.url.host + ":" + std::to_string(request.url.port);
-        const std::string connect = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n";
-        m_socket->write(connect.data(), static_cast<qint64>(connect.size()));
+        m_socket->Write("CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
         std::string line;
         if (DWORD error = ReadLine(line))
             return error;
@@ -323,9 +295,7 @@ DWORD HttpTransfer::Connect(const HttpRequest& request)
         while (!line.empty())
             if (DWORD error = ReadLine(line))
                 return error;
-        ssl->startClientEncryption();
-        if (!ssl->waitForEncrypted(request.connectTimeoutMs))
-            return SocketError(*ssl);
+        return m_socket->StartEncryption(request.connectTimeoutMs);
     }
     return 0;
 }
@@ -357,11 +327,10 @@ DWORD HttpTransfer::Exchange(const HttpRequest& request)
     if ((!request.body.empty() || request.verb == "POST") && !HasHeader(request.headers, "Content-Length"))
         text += "Content-Length: " + std::to_string(request.body.size()) + "\r\n";
     text += "Connection: close\r\n\r\n" + request.body;
-    if (m_socket->write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+    if (!m_socket->Write(text))
         return ERROR_INTERNET_CONNECTION_RESET;
-    while (m_socket->bytesToWrite() > 0)
-        if (!m_socket->waitForBytesWritten(request.receiveTimeoutMs))
-            return SocketError(*m_socket);
+    if (DWORD error = m_socket->Flush(request.receiveTimeoutMs))
+        return error;
 
     // The answer's head; interim answers (100 Continue) are passed over.
     std::string line;
@@ -413,15 +382,7 @@ DWORD HttpTransfer::Fill()
 {
     if (!m_socket)
         return ERROR_INTERNET_CONNECTION_ABORTED;
-    if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(m_receiveTimeoutMs) &&
-        m_socket->bytesAvailable() == 0) {
-        if (m_socket->error() == QAbstractSocket::SocketTimeoutError)
-            return ERROR_INTERNET_TIMEOUT;
-        return ERROR_INTERNET_CONNECTION_ABORTED;  // the stream ended
-    }
-    const QByteArray bytes = m_socket->readAll();
-    m_buffer.append(bytes.constData(), static_cast<size_t>(bytes.size()));
-    return 0;
+    return m_socket->Receive(m_buffer, m_receiveTimeoutMs);
 }
 
 DWORD HttpTransfer::ReadLine(std::string& line)

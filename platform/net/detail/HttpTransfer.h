@@ -10,9 +10,9 @@
 
 #include "platform/base/WinTypes.h"
 
-class QTcpSocket;
-
 namespace tidemark::net::detail {
+
+class Socket;
 
 // The raw proxy settings: the server list and the bypass list, as the
 // registry or InternetOpen's arguments give them. Empty servers: direct.
@@ -81,7 +81,7 @@ private:
     DWORD Fill();  // waits for more bytes; ERROR_INTERNET_CONNECTION_ABORTED at the end of the stream
     DWORD NextChunk();
 
-    std::unique_ptr<QTcpSocket> m_socket;
+    std::unique_ptr<Socket> m_socket;
     std::string m_buffer;  // received, not yet handed out
     int m_receiveTimeoutMs = 60000;
     int m_status = 0;

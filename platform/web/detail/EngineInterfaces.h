@@ -13,8 +13,9 @@ struct IHTMLDocument2;
 
 namespace tidemark::web::detail {
 
-// The file of the engine library, beside the linked one, and its one export:
-// makes a browser control's window as a control factory does (ControlSite.h).
+// The file of the engine library, beside the platform layer and the linked
+// one (base/CompanionLibrary.h), and its one export: makes a browser
+// control's window as a control factory does (ControlSite.h).
 inline constexpr char kEngineFile[] = "libtmwebengine.so";
 inline constexpr char kEngineEntry[] = "TidemarkCreateBrowserWindow";
 using EngineEntry = HWND (*)(const CREATESTRUCTA* cs, IUnknown** control);

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
@@ -51,6 +52,10 @@ TEST_F(PrintPreviewMenuTest, TheQuotesMenuOpensThePrintPreviewOfThePageShown)
     m_x->PressKey(wizard->id, XK_Return);
     const QImage chart = Save(GrabUntil(*program, &ShowsRightTitle, 30s), "preview-chart.png");
     ASSERT_TRUE(ShowsRightTitle(chart)) << "no chart page";
+    // Printing's libraries load with the first printer, not at start.
+    EXPECT_FALSE(MapsLibrary(*program, "libtmplatformprint")) << "the print library came before any printing";
+    EXPECT_FALSE(MapsLibrary(*program, "libQt6PrintSupport")) << "the print support came before any printing";
+    EXPECT_FALSE(MapsLibrary(*program, "libQt6Network")) << "the sockets came before any transfer";
 
     const std::optional<QPoint> title = MenuTitleCentre(chart, 0);
     ASSERT_TRUE(title) << "no menu bar";
@@ -77,6 +82,7 @@ TEST_F(PrintPreviewMenuTest, TheQuotesMenuOpensThePrintPreviewOfThePageShown)
     const auto drawn = [&](const QImage& s) { return CountIn(s, inside, IsWhite) > 20000 && CountIn(s, inside, candle) > 200; };
     const QImage screen = Save(GrabUntil(*program, drawn, 30s), "preview.png");
     EXPECT_TRUE(drawn(screen)) << "the preview's sheet does not show the chart page";
+    EXPECT_TRUE(MapsLibrary(*program, "libtmplatformprint")) << "the preview's printer came from the print library";
     // Printing swaps the chart's black background for white and its white
     // pens and texts (the titles, the prices, the first average) for black.
     const auto black = [](QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; };

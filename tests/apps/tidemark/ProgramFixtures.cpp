@@ -103,4 +103,9 @@ std::string TitleRecord(int32_t date, int32_t time, const std::string& title)
     return record;
 }
 
+bool MapsLibrary(const Process& program, const std::string& library)
+{
+    return ReadFile("/proc/" + std::to_string(program.pid()) + "/maps").find(library) != std::string::npos;
+}
+
 }  // namespace e2e

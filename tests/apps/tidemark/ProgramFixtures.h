@@ -66,4 +66,8 @@ bool GenerateSplitPageRoot(const testing_support::TempDir& root, int stocks);
 // the time at 7, the title from 11.
 std::string TitleRecord(int32_t date, int32_t time, const std::string& title);
 
+// Whether the program has the library (a part of its file name) mapped: the
+// libraries it opens when first needed are not there before.
+bool MapsLibrary(const Process& program, const std::string& library);
+
 }  // namespace e2e

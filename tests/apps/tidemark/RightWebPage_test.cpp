@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramFixtures.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
@@ -27,12 +28,6 @@ using namespace std::chrono_literals;
 
 // The page's own background, a colour nothing else on the screen has.
 bool IsPageGreen(QRgb c) { return std::abs(qRed(c) - 0x12) < 8 && std::abs(qGreen(c) - 0xAB) < 8 && std::abs(qBlue(c) - 0x34) < 8; }
-
-// Whether the process has the library (a part of its file name) mapped.
-bool Maps(const Process& program, const std::string& library)
-{
-    return ReadFile("/proc/" + std::to_string(program.pid()) + "/maps").find(library) != std::string::npos;
-}
 
 void WriteText(const std::filesystem::path& path, const std::string& text)
 {
@@ -56,8 +51,8 @@ TEST_F(RightWebPageTest, TheWebTabShowsTheProgramFoldersRightPage)
     std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
     ASSERT_TRUE(window);
     ASSERT_TRUE(ShowsBoard(GrabUntil(program, &ShowsBoard, 30s)));
-    EXPECT_FALSE(Maps(program, "libtmwebengine")) << "the browser engine's library came before any page";
-    EXPECT_FALSE(Maps(program, "libQt6WebEngineCore")) << "the browser engine came before any page";
+    EXPECT_FALSE(MapsLibrary(program, "libtmwebengine")) << "the browser engine's library came before any page";
+    EXPECT_FALSE(MapsLibrary(program, "libQt6WebEngineCore")) << "the browser engine came before any page";
     const std::optional<QImage> chart = OpenDayChart(program, *window, "600000");
     ASSERT_TRUE(chart) << "no keyboard wizard";
     Save(*chart, "right-web-chart.png");
@@ -68,7 +63,7 @@ TEST_F(RightWebPageTest, TheWebTabShowsTheProgramFoldersRightPage)
         GrabUntil(program, [&](const QImage& s) { return CountIn(s, rightArea, IsPageGreen) > 20000; }, 60s),
         "right-web-page.png");
     EXPECT_GT(CountIn(page, rightArea, IsPageGreen), 20000) << "the page's background fills the right area";
-    EXPECT_TRUE(Maps(program, "libtmwebengine")) << "the page came from the engine's library";
+    EXPECT_TRUE(MapsLibrary(program, "libtmwebengine")) << "the page came from the engine's library";
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0) << "the browser goes with the program";
 }

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/base/CompanionLibrary.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/Pixels.h"
 #include "tests/platform/frame/FrameTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 using namespace frame_test;
@@ -132,6 +135,30 @@ TEST_F(PrintingTest, UnknownPrinterIsRefused)
     EXPECT_FALSE(view->PrintDocument(info));
     EXPECT_TRUE(view->printedPages.empty());
     EXPECT_EQ(tidemark::testing::TakeShownMessageBoxes().size(), 1u) << "the user is told";
+}
+
+// The print support is a library opened on first use; without it there is
+// no printer at all, not even the PDF writer: printing is refused as for an
+// unknown printer and writes nothing. In a process of its own, where no
+// earlier test opened the library.
+TEST_F(PrintingTest, WithoutThePrintLibraryPrintingIsRefused)
+{
+    if (!testing_support::InOwnChild("TIDEMARK_PRINT_LIBRARY_MISSING"))
+        return;
+    testing_support::TempDir empty;
+    tidemark::base::SetCompanionFolderForTesting(empty.path().string());
+    const std::string path = (empty / "report.pdf").string();
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    info.m_strDevice = "PDF";
+    info.m_strOutput = path.c_str();
+    tidemark::testing::TakeShownMessageBoxes();
+    tidemark::testing::AnswerNextMessageBox(IDOK);
+    EXPECT_FALSE(view->PrintDocument(info));
+    EXPECT_TRUE(view->printedPages.empty());
+    EXPECT_EQ(tidemark::testing::TakeShownMessageBoxes().size(), 1u) << "the user is told";
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(::CreateDCA("WINSPOOL", "PDF", nullptr, nullptr), nullptr);
 }
 
 TEST_F(PrintingTest, PrintDialogChoosesPrinterAndPages)
