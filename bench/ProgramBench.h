@@ -18,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -67,9 +68,24 @@ inline const std::string& DemoRoot(const std::string& name, int stocks, const st
 
 // The processor time the process has had so far, all its threads, user and
 // system: on a loaded machine the wall time is mostly waiting for a
-// processor, and this is what the work itself costs.
+// processor, and this is what the work itself costs. Read in nanoseconds
+// from each live thread's scheduler figures: the process's own figure counts
+// whole clock ticks, 10 ms, a tenth of a start.
 inline double ProcessorMilliseconds(int pid)
 {
+    std::error_code error;
+    unsigned long long nanoseconds = 0;
+    bool read = false;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long onProcessor = 0;
+        if (schedstat >> onProcessor) {
+            nanoseconds += onProcessor;
+            read = true;
+        }
+    }
+    if (read)
+        return static_cast<double>(nanoseconds) / 1e6;
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     // Fields after the command name, which is in parentheses and may hold blanks.
