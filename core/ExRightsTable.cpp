@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/CodeTable.h"
 #include "core/DateValues.h"
 #include "core/FileReplace.h"
 #include "core/FolderTable.h"
@@ -31,7 +31,9 @@ public:
     }
     CPtrArray events;
 };
-using ExRightsMap = std::map<std::string, std::unique_ptr<ExRightsList>>;
+using ExRightsMap = CodeTable<ExRightsList>;
+
+std::string_view CodeKey(const char* code, size_t size) { return ExRightsMap::CodeText(code, size); }
 
 std::unique_ptr<ExRightsMap>& Table()
 {
@@ -59,19 +61,19 @@ int SaveExRightsTable(const CString& path)
         const auto* p = static_cast<const uint8_t*>(data);
         bytes.insert(bytes.end(), p, p + size);
     };
-    for (const auto& [key, list] : *table) {
+    table->ForEachInOrder([&append](std::string_view key, const ExRightsList& list) {
         ExRightsFileStock stock{};
         std::memcpy(stock.m_szCode, key.data(), std::min(key.size(), sizeof(stock.m_szCode)));
         append(&stock, sizeof(stock));
-        for (INT_PTR i = 0; i < list->events.GetSize(); ++i) {
-            const auto* e = static_cast<const ExRightsEvent*>(list->events[i]);
+        for (INT_PTR i = 0; i < list.events.GetSize(); ++i) {
+            const auto* e = static_cast<const ExRightsEvent*>(list.events[i]);
             int64_t time = PackedDateToTime(static_cast<uint32_t>(e->m_nDate));
             ExRightsFileEvent out{time > 0 ? static_cast<uint32_t>(time) : 0u, e->m_fBonus, e->m_fRights, e->m_fPrice,
                                   e->m_fDividend};
             append(&out, sizeof(out));
         }
         append(&EXRIGHTS_END_MARK, sizeof(EXRIGHTS_END_MARK));
-    }
+    });
     ReplaceFileContent(path, bytes);
     return 0;
 }
@@ -179,9 +181,7 @@ int LoadExRightsFile(const char* path)
             break;
         auto stock = ReadAt<ExRightsFileStock>(bytes, at);
         at += sizeof(stock);
-        auto [it, added] = fresh->try_emplace(FixedCodeKey(stock.m_szCode, sizeof(stock.m_szCode)));
-        if (added)
-            it->second = std::make_unique<ExRightsList>();
+        auto [list, added] = fresh->Emplace(CodeKey(stock.m_szCode, sizeof(stock.m_szCode)));
         while (at + 4 <= size) {
             if (ReadAt<int32_t>(bytes, at) == EXRIGHTS_END_MARK) {
                 at += 4;
@@ -198,7 +198,7 @@ int LoadExRightsFile(const char* path)
             if (added) {
                 ExRightsEvent e = MakeExRightsEvent(TimeToYYYYMMDD(in.m_dwTime), in.m_fBonus, in.m_fRights,
                                                     in.m_fPrice, in.m_fDividend);
-                it->second->events.Add(new ExRightsEvent(e));
+                list->events.Add(new ExRightsEvent(e));
             }
         }
     }
@@ -220,10 +220,7 @@ CPtrArray* GetExRightsListPtr(const StockCode* code)
 {
     if (!code || !Table())
         return nullptr;
-    auto [it, added] = Table()->try_emplace(FixedCodeKey(code->m_szCode, sizeof(code->m_szCode)));
-    if (added)
-        it->second = std::make_unique<ExRightsList>();
-    return &it->second->events;
+    return &Table()->Emplace(CodeKey(code->m_szCode, sizeof(code->m_szCode))).first->events;
 }
 
 int GetExRightsList(const StockCode* code, CPtrArray* out)
@@ -260,10 +257,11 @@ BOOL AddExRightsList(const char* codeText, CPtrArray& events)
     events.RemoveAll();
     if (!Table() || !codeText)
         return FALSE;  // the list deletes the events
-    auto [it, added] = Table()->try_emplace(FixedCodeKey(codeText, 6));
+    auto [entry, added] = Table()->Emplace(CodeKey(codeText, 6));
     if (!added)
         return FALSE;
-    it->second = std::move(list);
+    entry->events.Append(list->events);
+    list->events.RemoveAll();
     return TRUE;
 }
 

@@ -2,20 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/CodeTable.h"
 #include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/SettingTableFile.h"
 
 namespace {
 
-// Keyed by the code text. Saved in key order, so a saved file does not
-// depend on the order of hashing.
-using FinanceMap = std::map<std::string, std::unique_ptr<FinanceRecord>>;
+// Keyed by the code text; saved in code order.
+using FinanceMap = CodeTable<FinanceRecord>;
+
+std::string_view CodeKey(const char* code, size_t size) { return FinanceMap::CodeText(code, size); }
 
 std::unique_ptr<FinanceMap>& Table()
 {
@@ -32,13 +33,13 @@ int SaveFinanceTable(const CString& path)
         return 0;
     std::vector<uint8_t> bytes(FINANCE_FILE_HEADER_SIZE + table->size() * sizeof(FinanceFileRecord), 0);
     uint8_t* at = bytes.data() + FINANCE_FILE_HEADER_SIZE;
-    for (const auto& [key, record] : *table) {
+    table->ForEachInOrder([&at](std::string_view key, const FinanceRecord& record) {
         FinanceFileRecord out{};
         std::memcpy(out.m_szCode, key.data(), std::min(key.size(), sizeof(out.m_szCode)));
-        std::memcpy(out.m_fValues, record->m_fValues, sizeof(out.m_fValues));
+        std::memcpy(out.m_fValues, record.m_fValues, sizeof(out.m_fValues));
         std::memcpy(at, &out, sizeof(out));
         at += sizeof(out);
-    }
+    });
     ReplaceFileContent(path, bytes);
     return 0;
 }
@@ -59,17 +60,18 @@ int LoadFinanceFile(const char* path)
     std::vector<uint8_t> bytes;
     if (!ReadWholeFileBytes(source.path, bytes) || bytes.size() < 1)
         return 0;
-    auto fresh = std::make_unique<FinanceMap>();
     size_t records = bytes.size() > FINANCE_FILE_HEADER_SIZE
                          ? (bytes.size() - FINANCE_FILE_HEADER_SIZE) / sizeof(FinanceFileRecord)
                          : 0;
+    auto fresh = std::make_unique<FinanceMap>(records);
     for (size_t i = 0; i < records; ++i) {
         FinanceFileRecord in;
         std::memcpy(&in, bytes.data() + FINANCE_FILE_HEADER_SIZE + i * sizeof(in), sizeof(in));
-        auto record = std::make_unique<FinanceRecord>();
+        auto [record, added] = fresh->Emplace(CodeKey(in.m_szCode, sizeof(in.m_szCode)));
+        if (!added)
+            continue;  // the first one wins
         record->m_nValid = 1;
         std::memcpy(record->m_fValues, in.m_fValues, sizeof(record->m_fValues));
-        fresh->try_emplace(FixedCodeKey(in.m_szCode, sizeof(in.m_szCode)), std::move(record));  // the first one wins
     }
     if (fresh->empty())
         return 0;
@@ -83,8 +85,7 @@ FinanceRecord* FindFinanceRecord(const StockCode* code)
 {
     if (!code || !Table())
         return nullptr;
-    auto it = Table()->find(FixedCodeKey(code->m_szCode, sizeof(code->m_szCode)));
-    return it == Table()->end() ? nullptr : it->second.get();
+    return Table()->Find(CodeKey(code->m_szCode, sizeof(code->m_szCode)));
 }
 
 int FreeFinanceMap(BOOL deleteTable)
@@ -134,7 +135,11 @@ BOOL AddFinanceRecord(const char* codeText, const FinanceRecord& record)
 {
     if (!Table() || !codeText)
         return FALSE;
-    return Table()->try_emplace(FixedCodeKey(codeText, 6), std::make_unique<FinanceRecord>(record)).second;
+    auto [entry, added] = Table()->Emplace(CodeKey(codeText, 6));
+    if (!added)
+        return FALSE;
+    *entry = record;
+    return TRUE;
 }
 
 int GetFinanceRecordCount() { return Table() ? static_cast<int>(Table()->size()) : 0; }

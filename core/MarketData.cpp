@@ -229,19 +229,17 @@ IntradayLocation* CMarketData::FindIntradayLocation(const char* code) const
 {
     if (!code)
         return nullptr;
-    auto it = m_intradayIndex.find(code);
-    return it == m_intradayIndex.end() ? nullptr : it->second.get();
+    return m_intradayIndex.Find(code);
 }
 
 IntradayLocation* CMarketData::SetIntradayLocation(const char* code, const IntradayLocation& location)
 {
     if (!code)
         return nullptr;
-    auto& slot = m_intradayIndex[code];
-    if (!slot)
-        slot = std::make_unique<IntradayLocation>();
-    *slot = location;
-    return slot.get();
+    IntradayLocation* slot = m_intradayIndex.Emplace(code).first;
+    if (slot)
+        *slot = location;
+    return slot;
 }
 
 void CMarketData::ClearIntradayLocations() { m_intradayIndex.clear(); }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/CodeTable.h"
 #include "core/MarketInfo.h"
 #include "core/StockIndexMap.h"
 #include "core/StockInfo.h"
@@ -100,5 +101,5 @@ private:
     CStockIndexMap m_codeIndex{false};   // owns the shared index integers
     CStockIndexMap m_nameIndex{true};
     CStockIndexMap m_pinyinIndex{true};
-    std::unordered_map<std::string, std::unique_ptr<IntradayLocation>> m_intradayIndex;
+    CodeTable<IntradayLocation> m_intradayIndex;
 };

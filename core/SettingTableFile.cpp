@@ -1,13 +1,5 @@
 #include "core/SettingTableFile.h"
 
-std::string FixedCodeKey(const char* code, size_t size)
-{
-    size_t n = 0;
-    while (n < size && code[n] != 0)
-        ++n;
-    return std::string(code, n);
-}
-
 TableLoadSource ChooseTableLoadSource(const char* path, const CString& standard)
 {
     TableLoadSource source;

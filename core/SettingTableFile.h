@@ -1,14 +1,11 @@
 #pragma once
 // What the code-keyed tables loaded from the settings folder (finance,
-// ex-rights) share: the code field as a key, and which file a load reads.
+// ex-rights) share: which file a load reads.
 
 #include <cstddef>
 #include <string>
 
 #include "platform/base/CString.h"
-
-// A fixed-size code field as a key: its characters up to the first 0.
-std::string FixedCodeKey(const char* code, size_t size);
 
 // What a table load does with the path it is given.
 struct TableLoadSource {
