@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -14,6 +15,11 @@ int main(int argc, char** argv)
     for (const char* title : {"报价(&Q)", "分析(&A)", "资讯(&I)", "工具(&T)", "窗口(&W)", "帮助(&H)"})
         window.menuBar()->addMenu(QString::fromUtf8(title))->addAction(QStringLiteral("退出"), &app, &QApplication::quit);
     window.setCentralWidget(new QMdiArea);
+    // The program fills the screen's work area when maximised, with or
+    // without a window manager; without one, Qt's maximise is only a hint and
+    // the window would keep its default size, a fraction of the pixels the
+    // program paints.
+    window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();
     return app.exec();
 }
