@@ -1,5 +1,6 @@
 #include "core/FileReplace.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/base/Archive.h"
@@ -27,6 +28,44 @@ BOOL ReadWholeFileBytes(const char* path, std::vector<uint8_t>& out, uint64_t ma
     } catch (const CException&) {
         file.Abort();
         out.clear();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ReadFileRecords(const char* path, size_t headerSize, size_t recordSize,
+                     const std::function<void(uint64_t)>& begin, const std::function<void(const uint8_t*)>& record)
+{
+    if (!path || !path[0] || recordSize == 0)
+        return FALSE;
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
+        return FALSE;
+    constexpr size_t kSlice = 64 * 1024;
+    // As for a file read whole: a table file beyond this is not one.
+    constexpr uint64_t kLargestFile = 1ull << 31;
+    try {
+        const uint64_t length = file.GetLength();
+        if (length > kLargestFile)
+            return FALSE;
+        uint64_t records = length > headerSize ? (length - headerSize) / recordSize : 0;
+        if (begin)
+            begin(records);
+        file.Seek(static_cast<LONGLONG>(headerSize), CFile::begin);
+        const size_t perSlice = std::max<size_t>(1, kSlice / recordSize);
+        std::vector<uint8_t> slice(perSlice * recordSize);
+        while (records > 0) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(records, perSlice));
+            const auto want = static_cast<UINT>(n * recordSize);
+            if (file.Read(slice.data(), want) != want)
+                return FALSE;
+            for (size_t i = 0; i < n; ++i)
+                record(slice.data() + i * recordSize);
+            records -= n;
+        }
+        file.Close();
+    } catch (const CException&) {
+        file.Abort();
         return FALSE;
     }
     return TRUE;

@@ -30,3 +30,12 @@ BOOL ReplaceFileWithArchive(const char* path, const std::function<void(CArchive&
 // Reads a whole file; FALSE when it cannot be opened or read. At most
 // maxBytes are accepted: a longer file fails too.
 BOOL ReadWholeFileBytes(const char* path, std::vector<uint8_t>& out, uint64_t maxBytes = 1ull << 31);
+
+// Reads a file of a header and fixed-size records a slice at a time, calling
+// record(bytes) for each whole record after the header; a partial record at
+// the end is left out. Large tables are read at start-up: a buffer of the
+// whole file would be megabytes of memory touched once. begin(records) is
+// called first with the number of whole records. FALSE when the file cannot
+// be opened or read.
+BOOL ReadFileRecords(const char* path, size_t headerSize, size_t recordSize,
+                     const std::function<void(uint64_t)>& begin, const std::function<void(const uint8_t*)>& record);

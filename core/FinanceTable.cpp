@@ -15,6 +15,7 @@ namespace {
 
 // Keyed by the code text; saved in code order.
 using FinanceMap = CodeTable<FinanceRecord>;
+constexpr uint64_t kFirstBlockLimit = 1u << 18;
 
 std::string_view CodeKey(const char* code, size_t size) { return FinanceMap::CodeText(code, size); }
 
@@ -55,29 +56,29 @@ int LoadFinanceFile(const char* path)
     if (source.savesStandard)
         return SaveFinanceTable(standard);
 
-    // The file is read and parsed before the table is touched: a missing,
-    // empty or broken source keeps the records there are.
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFileBytes(source.path, bytes) || bytes.size() < 1)
-        return 0;
-    size_t records = bytes.size() > FINANCE_FILE_HEADER_SIZE
-                         ? (bytes.size() - FINANCE_FILE_HEADER_SIZE) / sizeof(FinanceFileRecord)
-                         : 0;
-    auto fresh = std::make_unique<FinanceMap>(records);
-    for (size_t i = 0; i < records; ++i) {
+    // The file is parsed into a table of its own first: a missing, empty or
+    // broken source keeps the records there are.
+    std::unique_ptr<FinanceMap> fresh;
+    // The first block holds the file's records; a file of more than a market's
+    // worth grows the table as its records come.
+    auto begin = [&fresh](uint64_t records) {
+        fresh = std::make_unique<FinanceMap>(static_cast<size_t>(std::min<uint64_t>(records, kFirstBlockLimit)));
+    };
+    auto add = [&fresh](const uint8_t* bytes) {
         FinanceFileRecord in;
-        std::memcpy(&in, bytes.data() + FINANCE_FILE_HEADER_SIZE + i * sizeof(in), sizeof(in));
+        std::memcpy(&in, bytes, sizeof(in));
         auto [record, added] = fresh->Emplace(CodeKey(in.m_szCode, sizeof(in.m_szCode)));
         if (!added)
-            continue;  // the first one wins
+            return;  // the first one wins
         record->m_nValid = 1;
         std::memcpy(record->m_fValues, in.m_fValues, sizeof(record->m_fValues));
-    }
-    if (fresh->empty())
+    };
+    if (!ReadFileRecords(source.path, FINANCE_FILE_HEADER_SIZE, sizeof(FinanceFileRecord), begin, add) || !fresh ||
+        fresh->empty())
         return 0;
     Table() = std::move(fresh);
     if (source.imported)
-        ReplaceFileContent(standard, bytes);
+        ReplaceFileWithCopy(standard, source.path);
     return static_cast<int>(Table()->size());
 }
 

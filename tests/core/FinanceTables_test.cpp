@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/DateValues.h"
@@ -80,6 +81,29 @@ TEST_F(FinanceTableTest, ImportKeepsFirstOfTwinCodesIgnoresPartialTailAndCopiesT
     EXPECT_EQ(record->m_nValid, 1);
     EXPECT_EQ(record->m_fValues[0], 100.0f) << "the first record of a code wins";
     EXPECT_EQ(ReadAll(GetFinanceFilePath()), file) << "an import is copied byte for byte";
+}
+
+TEST_F(FinanceTableTest, AFileOfManyReadSlicesLoadsEveryRecordAndSavesThemInCodeOrder)
+{
+    // More records than one slice of the read holds, in no order.
+    std::vector<FinanceFileRecord> rows;
+    for (int i = 0; i < 2500; ++i) {
+        const std::string code = std::to_string(300000 + (i * 7919) % 2500);
+        rows.push_back(FinanceRow(code.c_str(), static_cast<float>(i)));
+    }
+    ASSERT_TRUE(ReplaceFileContent(Scratch("many.FIN"), FinanceFile(rows)));
+    ASSERT_EQ(LoadFinanceFile(Scratch("many.FIN")), 2500);
+    for (int i : {0, 393, 394, 395, 2499}) {
+        StockCode c = Code(0x1201, std::string(rows[static_cast<size_t>(i)].m_szCode, 6).c_str());
+        ASSERT_NE(FindFinanceRecord(&c), nullptr) << i;
+        EXPECT_EQ(FindFinanceRecord(&c)->m_fValues[0], static_cast<float>(i));
+    }
+    DeleteFileA(GetFinanceFilePath());
+    LoadFinanceFile(GetFinanceFilePath());
+    const Bytes saved = ReadAll(GetFinanceFilePath());
+    ASSERT_EQ(saved.size(), 8u + 2500 * 166u);
+    for (size_t i = 0; i + 1 < 2500; ++i)
+        ASSERT_LT(std::memcmp(&saved[8 + i * 166 + 4], &saved[8 + (i + 1) * 166 + 4], 6), 0) << i;
 }
 
 TEST_F(FinanceTableTest, SaveWritesHeaderAndRecordsAndReloads)
