@@ -500,6 +500,10 @@ QString TrimLeft(const QString& s)
 
 std::vector<QString> Wrap(const QString& paragraph, const DeviceFont& font, int width, bool breakWords)
 {
+    // Most paragraphs fit their box: one measure instead of one for every
+    // word, and every wide character is a word of its own.
+    if (const QString whole = TrimRight(paragraph); font.Width(whole) <= width)
+        return {whole};
     std::vector<QString> lines;
     QString line;
     for (QString word : Words(paragraph)) {

@@ -183,6 +183,18 @@ TEST(Text, WordBreakBreaksChineseTextBetweenCharacters)
     EXPECT_GT(t.Pixels().Count(kBlack), 50) << "the CJK font draws the characters";
 }
 
+TEST(Text, WordBreakKeepsATextThatFitsOnOneLineMeasuredAsASingleLine)
+{
+    TextDC t(400, 100, "宋体", -12);
+    const char* text = "深圳证券交易所 发布公告  ";
+    RECT wrapped{0, 0, 400, 0};
+    const int height = ::DrawTextA(t.dc(), text, -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    RECT single{0, 0, 400, 0};
+    ::DrawTextA(t.dc(), "深圳证券交易所 发布公告", -1, &single, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_EQ(height, t.Metrics().tmHeight);
+    EXPECT_EQ(wrapped.right, single.right) << "the trailing blanks are not measured";
+}
+
 TEST(Text, SingleLineCentresBothWays)
 {
     TextDC t(200, 60);
