@@ -136,9 +136,9 @@ private:
     }
     void Rehash(size_t capacity)
     {
-        std::vector<Entry*> slots(capacity, nullptr);
-        m_slots.swap(slots);
-        for (Entry* e : slots) {
+        std::vector<Entry*> before(capacity, nullptr);
+        m_slots.swap(before);
+        for (Entry* e : before) {
             if (!e)
                 continue;
             size_t i = Home(e->key);
