@@ -56,6 +56,27 @@ void CMarketData::Retire(CStockInfo* stock)
     m_retired.emplace(std::lower_bound(m_retired.begin(), m_retired.end(), key, &RetiredBefore), stock);
 }
 
+void CMarketData::RetireAll(const CPtrArray& stocks)
+{
+    // Sorted and merged once: inserted one by one in their places, a market
+    // of thousands would move the list thousands of times. As with Retire,
+    // of records with one code the one retired last comes first.
+    std::vector<std::unique_ptr<CStockInfo>> batch;
+    batch.reserve(static_cast<size_t>(stocks.GetSize()));
+    for (INT_PTR i = stocks.GetSize() - 1; i >= 0; --i) {
+        if (void* p = stocks.GetAt(i))
+            batch.emplace_back(static_cast<CStockInfo*>(p));
+    }
+    auto byKey = [](const std::unique_ptr<CStockInfo>& a, const std::unique_ptr<CStockInfo>& b) {
+        return CodeKey(a->m_code) < CodeKey(b->m_code);
+    };
+    std::stable_sort(batch.begin(), batch.end(), byKey);
+    const auto fresh = static_cast<std::ptrdiff_t>(batch.size());
+    batch.insert(batch.end(), std::make_move_iterator(m_retired.begin()), std::make_move_iterator(m_retired.end()));
+    std::inplace_merge(batch.begin(), batch.begin() + fresh, batch.end(), byKey);
+    m_retired = std::move(batch);
+}
+
 CStockInfo* CMarketData::TakeRetiredStock(const StockCode& code)
 {
     const uint64_t key = CodeKey(code);
@@ -133,8 +154,7 @@ void CMarketData::ReplaceStocks(const CPtrArray* fresh)
 {
     if (!m_pStocks)
         m_pStocks = std::make_unique<CPtrArray>();
-    for (void* p : *m_pStocks)
-        Retire(static_cast<CStockInfo*>(p));
+    RetireAll(*m_pStocks);
     m_pStocks->RemoveAll();
     if (fresh) {
         for (void* p : *fresh)
@@ -146,8 +166,7 @@ void CMarketData::ReplaceStocks(const CPtrArray* fresh)
 void CMarketData::FreeMarketStocks()
 {
     if (m_pStocks) {
-        for (void* p : *m_pStocks)
-            Retire(static_cast<CStockInfo*>(p));
+        RetireAll(*m_pStocks);
         m_pStocks.reset();
     }
     m_nStockCount = 0;

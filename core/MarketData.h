@@ -91,6 +91,7 @@ public:
 private:
     CStockInfo* NewRecord() const;
     void Retire(CStockInfo* stock);
+    void RetireAll(const CPtrArray& stocks);
 
     std::unique_ptr<CPtrArray> m_pStocks;
     // Records no longer in the array; freed with the market.

@@ -133,9 +133,15 @@ TEST_F(MarketTableLoaderTest, AStockTheReloadDropsKeepsItsRecordAndTakesItBackOn
 
     // Emptied for a rebuild (the block-index and former-name markets), the
     // records are retired too.
+    const CStockInfo* pufa = Find("600000", FIND_BY_CODE);
     GetMarketInfo(0x1100)->FreeMarketStocks();
     EXPECT_EQ(dropped->GetCode(), "600036");
     EXPECT_EQ(GetMarketInfo(0x1100)->GetRetiredStockCount(), 4u);
+
+    // Retired together with the one retired before, they are all found again.
+    ASSERT_TRUE(Load(Shanghai()));
+    EXPECT_EQ(Find("600036", FIND_BY_CODE), dropped);
+    EXPECT_EQ(Find("600000", FIND_BY_CODE), pufa);
 }
 
 TEST_F(MarketTableLoaderTest, LongDisplayNamesAreCutOnWholeCharacters)
