@@ -168,8 +168,11 @@ void ReadMarket(CMarketData& market, const std::vector<std::unique_ptr<CStockInf
 
 // Start-up size: 20,000 stocks in one market and 6,000 in the other, each
 // iteration into new market objects. Reports the heap in use after the read.
+// With the argument 1 the freed heap goes back to the system between
+// iterations, so the read pays for fresh pages as the program's start does.
 void BM_StartupReadTwoMarkets(benchmark::State& state)
 {
+    const bool freshPages = state.range(0) != 0;
     const auto big = CacheRecords(0x1100, 20000);
     const auto small = CacheRecords(0x1200, 6000);
     size_t heapBytes = 0;
@@ -183,12 +186,14 @@ void BM_StartupReadTwoMarkets(benchmark::State& state)
         heapBytes = mallinfo2().uordblks - before;
         a.reset();
         b.reset();
+        if (freshPages)
+            malloc_trim(0);
         state.ResumeTiming();
     }
     state.counters["heapBytes"] = static_cast<double>(heapBytes);
     state.SetItemsProcessed(state.iterations() * 26000);
 }
-BENCHMARK(BM_StartupReadTwoMarkets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupReadTwoMarkets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The indexes alone: the keys of both start-up markets added to markets
 // whose arrays are already in place.

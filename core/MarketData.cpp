@@ -6,6 +6,15 @@
 
 namespace {
 
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = Lower(c);
+    return s;
+}
+
 // A key lower-cased into a buffer of the caller, terminated; keys longer
 // than the buffer (none of a market table's fields) go to the heap.
 class LowerKey {
@@ -13,16 +22,17 @@ public:
     explicit LowerKey(const char* text)
     {
         const char* from = text ? text : "";
-        const size_t n = std::strlen(from);
-        char* to = m_buffer;
-        if (n >= sizeof(m_buffer)) {
-            m_long.assign(n + 1, '\0');
-            to = m_long.data();
+        m_text = m_buffer;
+        for (size_t i = 0;; ++i) {
+            if (i == sizeof(m_buffer)) {
+                m_long = Lower(from);
+                m_text = m_long.c_str();
+                return;
+            }
+            m_buffer[i] = Lower(from[i]);
+            if (from[i] == 0)
+                return;
         }
-        for (size_t i = 0; i < n; ++i)
-            to[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(from[i])));
-        to[n] = 0;
-        m_text = to;
     }
     LowerKey(const LowerKey&) = delete;
     LowerKey& operator=(const LowerKey&) = delete;
