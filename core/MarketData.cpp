@@ -6,12 +6,43 @@
 
 namespace {
 
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
 std::string Lower(std::string s)
 {
     for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = Lower(c);
     return s;
 }
+
+// A key lower-cased into a buffer of the caller, terminated; keys longer
+// than the buffer (none of a market table's fields) go to the heap.
+class LowerKey {
+public:
+    explicit LowerKey(const char* text)
+    {
+        const char* from = text ? text : "";
+        m_text = m_buffer;
+        for (size_t i = 0;; ++i) {
+            if (i == sizeof(m_buffer)) {
+                m_long = Lower(from);
+                m_text = m_long.c_str();
+                return;
+            }
+            m_buffer[i] = Lower(from[i]);
+            if (from[i] == 0)
+                return;
+        }
+    }
+    LowerKey(const LowerKey&) = delete;
+    LowerKey& operator=(const LowerKey&) = delete;
+    const char* c_str() const { return m_text; }
+
+private:
+    char m_buffer[128];
+    std::string m_long;
+    const char* m_text;
+};
 
 uint64_t CodeKey(const StockCode& code)
 {
@@ -185,12 +216,15 @@ void CMarketData::ClearStockKeys()
 
 void CMarketData::AddStockKeys(const char* code, const char* name, const char* pinyin, int index)
 {
-    auto value = std::make_unique<int>(static_cast<int16_t>(index));
-    if (!m_codeIndex.Insert(Lower(code ? code : "").c_str(), value.get()))
+    // The code index owns the integer (it frees it on Remove and RemoveAll);
+    // it comes from the index's own blocks, not one heap allocation a stock.
+    int* shared = m_codeIndex.NewValue(static_cast<int16_t>(index));
+    if (!m_codeIndex.Insert(LowerKey(code).c_str(), shared)) {
+        m_codeIndex.FreeValue(shared);
         return;  // a duplicate code: the first stock keeps the key
-    int* shared = value.release();  // owned by the code index from here on
-    m_nameIndex.Insert(Lower(name ? name : "").c_str(), shared);
-    m_pinyinIndex.Insert(Lower(pinyin ? pinyin : "").c_str(), shared);
+    }
+    m_nameIndex.Insert(LowerKey(name).c_str(), shared);
+    m_pinyinIndex.Insert(LowerKey(pinyin).c_str(), shared);
 }
 
 uint16_t CMarketData::FindIndex(const char* text, uint16_t type, int flags) const
