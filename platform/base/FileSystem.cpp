@@ -43,6 +43,19 @@ std::string Native(const char* path)
     return ToNativePath(path ? path : "");
 }
 
+// The native path and its status (following links); false, with errno set,
+// when nothing is there. A path there as written costs one call, not two.
+bool StatNative(const char* path, std::string& native, struct stat& st)
+{
+    std::optional<struct stat> known;
+    native = ToNativePath(path ? path : "", known);
+    if (known) {
+        st = *known;
+        return true;
+    }
+    return ::stat(native.c_str(), &st) == 0;
+}
+
 std::string ParentOf(const std::string& native)
 {
     std::string p = native;
@@ -293,16 +306,17 @@ int _access(const char* path, int mode)
         errno = EINVAL;
         return -1;
     }
-    std::string native = Native(path);
+    std::string native;
     struct stat st;
-    if (::stat(native.c_str(), &st) != 0)
+    if (!StatNative(path, native, st))
         return -1;
     if ((mode & 2) && !S_ISDIR(st.st_mode) && IsReadOnly(st)) {
         errno = EACCES;
         return -1;
     }
-    int want = ((mode & 2) ? W_OK : 0) | ((mode & 4) ? R_OK : 0);
-    return ::access(native.c_str(), want == 0 ? F_OK : want) == 0 ? 0 : -1;
+    const int want = ((mode & 2) ? W_OK : 0) | ((mode & 4) ? R_OK : 0);
+    // Being there is all mode 0 asks, and the status has shown it.
+    return want == 0 || ::access(native.c_str(), want) == 0 ? 0 : -1;
 }
 
 int _mkdir(const char* path)
@@ -519,9 +533,9 @@ DWORD GetFileAttributesA(LPCSTR path)
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
-    std::string native = Native(path);
+    std::string native;
     struct stat st;
-    if (::stat(native.c_str(), &st) != 0) {
+    if (!StatNative(path, native, st)) {
         SetLastErrorFromErrno(errno, native.c_str());
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -552,16 +566,18 @@ BOOL PathFileExistsA(LPCSTR path)
 {
     if (!path || !*path)
         return FALSE;
+    std::string native;
     struct stat st;
-    return ::stat(Native(path).c_str(), &st) == 0 ? TRUE : FALSE;
+    return StatNative(path, native, st) ? TRUE : FALSE;
 }
 
 int64_t GetFileLength(const char* path)
 {
     if (!path || !*path)
         return -1;
+    std::string native;
     struct stat st;
-    if (::stat(Native(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (!StatNative(path, native, st) || S_ISDIR(st.st_mode))
         return -1;
     return static_cast<int64_t>(st.st_size);
 }

@@ -29,9 +29,22 @@ bool Set(int parameter, std::size_t value) { return mallopt(parameter, static_ca
 std::size_t ReserveLargePageHeap()
 {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // The heap grows by exactly one block the size of the reserve, so the
-    // only page touched before the advice below is its last (the free
-    // space's header); freed, the block stays as the heap's free space.
+    // Only whole aligned large pages can be large: a reserve starting
+    // anywhere else would serve its first stretch (up to 2 MB, the first
+    // memory the program touches) on small pages. So the heap first skips to
+    // one page short of the next boundary, the page where the allocator
+    // writes its header of the free space. The skipped stretch is address
+    // space only; the allocator takes it as another's growth of the heap and
+    // leaves it alone.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const std::uintptr_t start = (end + page + kLargePage - 1) / kLargePage * kLargePage - page;
+    if (start > end && ::sbrk(static_cast<intptr_t>(start - end)) == reinterpret_cast<void*>(-1))
+        return 0;
+    // The heap then grows by one block the size of the reserve (and the
+    // early heap's free space, which it cannot join), so the only pages
+    // touched before the advice below are its first and its last (the free
+    // space's headers); freed, the block stays as the heap's free space.
     if (!Set(M_MMAP_THRESHOLD, kLargestHeapBlock) || !Set(M_TOP_PAD, 0) || !Set(M_TRIM_THRESHOLD, 2 * kReserve))
         return 0;
     const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
@@ -41,7 +54,6 @@ std::size_t ReserveLargePageHeap()
     const auto after = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     Set(M_MMAP_THRESHOLD, kHeapBlockLimit);
     Set(M_TOP_PAD, kTopPad);
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t begin = (before + page - 1) / page * page;
     if (after <= begin + kLargePage)
         return 0;

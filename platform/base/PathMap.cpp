@@ -278,9 +278,21 @@ bool EqualsNoCaseAscii(std::string_view a, std::string_view b)
 
 std::string ToNativePath(std::string_view path)
 {
+    std::optional<struct stat> status;
+    return ToNativePath(path, status);
+}
+
+std::string ToNativePath(std::string_view path, std::optional<struct stat>& status)
+{
+    status.reset();
     std::string p = Normalise(path);
-    if (p.empty() || Exists(p))
+    if (p.empty())
         return p;
+    if (struct stat st; ::lstat(p.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode))
+            status = st;
+        return p;
+    }
 
     bool absolute = p[0] == '/';
     bool trailingSlash = p.size() > 1 && p.back() == '/';

@@ -19,10 +19,18 @@
 // entries update its listing in place (OwnEntryChange), so creating many files
 // in one folder does not read it again for each.
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
 std::string ToNativePath(std::string_view path);
+
+// The same; when the path is there as written and is no symbolic link,
+// `status` receives its status (what stat gives for it), which callers that
+// ask whether a file is there need not ask for again.
+std::string ToNativePath(std::string_view path, std::optional<struct stat>& status);
 
 // ASCII case-insensitive equality of two names (bytes above 0x7F compare exactly).
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b);

@@ -60,10 +60,19 @@ std::optional<std::string> ReadProcFile(const std::string& path)
 
 std::string ReadLink(const std::string& path)
 {
-    std::error_code ec;
-    std::string target = fs::read_symlink(path, ec).string();
-    if (ec)
-        return {};
+    // One call per link: a scan reads one for every process, and the file
+    // system library would first ask whether the path is a link at all.
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return {};
+        if (static_cast<size_t>(length) < target.size()) {
+            target.resize(static_cast<size_t>(length));
+            break;
+        }
+        target.resize(target.size() * 2);  // perhaps cut short: read again with more room
+    }
     // A program replaced on disk while it runs.
     if (target.ends_with(" (deleted)"))
         target.resize(target.size() - 10);
@@ -122,7 +131,11 @@ std::string MainModuleName(DWORD pid)
         const DWORD length = GetModuleFileNameA(nullptr, name, sizeof name);
         return std::string(name, std::min<size_t>(length, sizeof name - 1));
     }
-    if (RunsThisProgram(pid)) {
+    // The link is read first: a process whose link cannot be read (another
+    // user's, the kernel's) cannot be looked at further either, and most of
+    // a scan's processes are such.
+    std::string exe = ReadLink(ProcPath(pid, "exe"));
+    if (!exe.empty() && RunsThisProgram(pid)) {
         const auto args = ReadProcFile(ProcPath(pid, "cmdline"));
         const auto environment = ReadProcFile(ProcPath(pid, "environ"));
         if (args && environment) {
@@ -137,7 +150,7 @@ std::string MainModuleName(DWORD pid)
             return DataRootFor(SplitNul(*args), lookup, ReadLink(ProcPath(pid, "cwd"))) + kProgramFileName;
         }
     }
-    return ReadLink(ProcPath(pid, "exe"));
+    return exe;
 }
 
 struct StatFields {

@@ -604,6 +604,9 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
         }
     }
     const bool ellipsis = format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
+    // Left-aligned text on a clear background is drawn without its width:
+    // a first paint measures each of its texts for nothing otherwise.
+    const bool widths = (format & (DT_CALCRECT | DT_CENTER | DT_RIGHT)) || dc->s.bkMode == OPAQUE;
     int widest = 0;
     for (Line& line : lines) {
         if (ellipsis && !(format & DT_CALCRECT)) {
@@ -614,7 +617,8 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
                 line.text = shortened;
             }
         }
-        line.width = font.Width(line.text);
+        if (widths)
+            line.width = font.Width(line.text);
         widest = std::max(widest, line.width);
     }
     const int textHeight = lineHeight * static_cast<int>(lines.size());

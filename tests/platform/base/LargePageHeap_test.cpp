@@ -14,30 +14,44 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tests/support/ChildProcess.h"
 
 namespace {
 
 constexpr const char* kChildVariable = "TIDEMARK_TEST_LARGE_PAGE_HEAP_CHILD";
 
-// The "VmFlags" of the mapping holding the address; empty when none holds it.
-std::string MappingFlags(const void* address)
+struct Mapping {
+    std::uintptr_t start = 0;
+    std::string flags;  // its "VmFlags"
+};
+
+// The mapping holding the address; empty flags when none holds it.
+Mapping MappingOf(const void* address)
 {
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     std::ifstream smaps("/proc/self/smaps");
     std::string line;
+    Mapping found;
     bool inside = false;
     while (std::getline(smaps, line)) {
         unsigned long long start = 0, end = 0;
         if (std::sscanf(line.c_str(), "%llx-%llx ", &start, &end) == 2) {
             inside = start <= at && at < end;
+            if (inside)
+                found.start = static_cast<std::uintptr_t>(start);
             continue;
         }
-        if (inside && line.rfind("VmFlags:", 0) == 0)
-            return line.substr(8) + " ";
+        if (inside && line.rfind("VmFlags:", 0) == 0) {
+            found.flags = line.substr(8) + " ";
+            return found;
+        }
     }
     return {};
 }
+
+std::string MappingFlags(const void* address) { return MappingOf(address).flags; }
 
 bool Advised(const void* address) { return MappingFlags(address).find(" hg ") != std::string::npos; }
 
@@ -68,6 +82,15 @@ TEST(LargePageHeapTest, SmallRecordsAndMegabyteArraysComeFromTheAdvisedReserve)
         auto array = std::make_unique<char[]>(kArray);
         const char* last = array.get() + kArray - 1;
         EXPECT_TRUE(Advised(last)) << "round " << round << ":" << MappingFlags(last);
+    }
+    // Large pages lie only on their own boundaries: the reserve begins with
+    // one, but for the page before it where the heap's header goes.
+    {
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+        auto array = std::make_unique<char[]>(kArray);
+        const Mapping reserve = MappingOf(array.get() + kArray - 1);
+        EXPECT_EQ((reserve.start + page) % kLargePage, 0u) << std::hex << reserve.start;
     }
     // Small records: once the free blocks of the early heap are used up, they
     // come from the reserve too.
