@@ -346,9 +346,8 @@ void DynNewsWnd::LayoutTickerItems(int keep)
         }
         if (i + 1 == m_items.size())
             m_total += 20;
-        if (static_cast<int>(i) == keep)
-            m_offset = m_total;
     }
+    m_offset = OffsetAfter(keep);
 
     const int clientWidth = std::max(1, m_client.Width());
     const int clientHeight = std::max(1, m_client.Height());
@@ -370,11 +369,41 @@ void DynNewsWnd::LayoutTickerItems(int keep)
     memory.SelectObject(oldBitmap);
     if (old)
         dc.SelectObject(old);
+    m_laidOut = m_client;
+    m_laidOutMultiLine = multi;
     // The strip scrolls from its first layout on; only a press that holds
     // it keeps it still.
     if (ran || !m_pressed)
         StartTimer();
     Invalidate();
+}
+
+int DynNewsWnd::OffsetAfter(int keep) const
+{
+    if (keep < 0 || keep >= static_cast<int>(m_items.size()))
+        return 0;
+    const DynNewsSettings& settings = Settings();
+    const bool multi = settings.IsMultiLine();
+    int total = 0;
+    for (size_t i = 0; i <= static_cast<size_t>(keep); ++i) {
+        const CRect& rect = m_items[i]->rect;
+        total += multi ? rect.bottom + settings.gap - rect.top : rect.right + settings.gap - rect.left;
+        if (i + 1 == m_items.size())
+            total += 20;
+    }
+    return total;
+}
+
+bool DynNewsWnd::StripServesClient() const
+{
+    if (!m_strip.m_hObject || m_laidOut.IsRectEmpty() || m_laidOutMultiLine != Settings().IsMultiLine())
+        return false;
+    if (m_laidOutMultiLine)
+        return m_laidOut == m_client;  // lines wrap at the client's width
+    // One line measures its items from the client's left and top and is as
+    // high as the client: its width only shows more or less of the strip.
+    return m_laidOut.left == m_client.left && m_laidOut.top == m_client.top &&
+           m_laidOut.Height() == m_client.Height();
 }
 
 void DynNewsWnd::Refresh(WPARAM, LPARAM)
@@ -426,7 +455,15 @@ void DynNewsWnd::OnSize(UINT nType, int cx, int cy)
         if (m_button && IsLive(m_button.get()))
             m_button->MoveWindow(client.right - kButtonWidth, client.top, kButtonWidth, client.Height());
     }
-    LayoutTickerItems(ItemKeptInView());
+    const int keep = ItemKeptInView();
+    // The frame's bars are placed several times while it comes up, each
+    // time sizing the ticker: a size the strip still serves keeps it.
+    if (StripServesClient()) {
+        m_offset = OffsetAfter(keep);
+        Invalidate();
+        return;
+    }
+    LayoutTickerItems(keep);
 }
 
 void DynNewsWnd::OnSizing(UINT nSide, LPRECT rect)

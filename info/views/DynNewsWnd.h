@@ -78,6 +78,10 @@ public:
     static const std::vector<DynNewsWnd*>& Windows();
 
 protected:
+    // The strip's length up to and with the item `keep` (0 for none), as the layout sums it.
+    int OffsetAfter(int keep) const;
+    // Whether the strip drawn last still serves the client as it stands.
+    bool StripServesClient() const;
     friend DynNewsWnd* CreateDynNewsWnd(CWnd*, CWnd*, DynNewsCaptionPainter);
     friend void DestroyDynNewsWnds(DynNewsWnd*);
 
@@ -122,6 +126,9 @@ protected:
     int16_t m_verticalOffset = 0;
     CBitmap m_strip;
     CSize m_stripSize;
+    // The client the strip was last laid out and drawn for, and in which mode.
+    CRect m_laidOut;
+    bool m_laidOutMultiLine = false;
     CString m_requestBlock;
     CPtrArray m_requestStocks;
     UINT_PTR m_timer = 0;
