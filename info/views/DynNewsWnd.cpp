@@ -370,7 +370,8 @@ void DynNewsWnd::LayoutTickerItems(int keep)
     if (old)
         dc.SelectObject(old);
     m_laidOut = m_client;
-    m_laidOutMultiLine = multi;
+    m_laidOutSettings = settings;
+    m_laidOutColumns = S().columns;
     // The strip scrolls from its first layout on; only a press that holds
     // it keeps it still.
     if (ran || !m_pressed)
@@ -396,9 +397,12 @@ int DynNewsWnd::OffsetAfter(int keep) const
 
 bool DynNewsWnd::StripServesClient() const
 {
-    if (!m_strip.m_hObject || m_laidOut.IsRectEmpty() || m_laidOutMultiLine != Settings().IsMultiLine())
+    // Colours, font, gap and mode as drawn (a changed font is drawn at the
+    // next sizing, as before).
+    if (!m_strip.m_hObject || m_laidOut.IsRectEmpty() ||
+        std::memcmp(&m_laidOutSettings, &Settings(), sizeof(DynNewsSettings)) != 0 || m_laidOutColumns != S().columns)
         return false;
-    if (m_laidOutMultiLine)
+    if (m_laidOutSettings.IsMultiLine())
         return m_laidOut == m_client;  // lines wrap at the client's width
     // One line measures its items from the client's left and top and is as
     // high as the client: its width only shows more or less of the strip.

@@ -126,9 +126,10 @@ protected:
     int16_t m_verticalOffset = 0;
     CBitmap m_strip;
     CSize m_stripSize;
-    // The client the strip was last laid out and drawn for, and in which mode.
+    // The client, settings and columns the strip was last laid out and drawn for.
     CRect m_laidOut;
-    bool m_laidOutMultiLine = false;
+    DynNewsSettings m_laidOutSettings{};
+    std::vector<int> m_laidOutColumns;
     CString m_requestBlock;
     CPtrArray m_requestStocks;
     UINT_PTR m_timer = 0;
