@@ -329,24 +329,19 @@ void DynNewsWnd::LayoutTickerItems(int keep)
         base.bottom = 5000;
     else
         base.right = 5000;
-    m_offset = 0;
-    m_total = 0;
 
     CClientDC dc(this);
     CFont* old = SharedFont() ? dc.SelectObject(SharedFont()) : nullptr;
     for (size_t i = 0; i < m_items.size(); ++i) {
         DynNewsItem& item = *m_items[i];
         MeasureItem(dc, item, base);
-        if (multi) {
+        if (multi)
             base.top = item.rect.bottom + settings.gap;
-            m_total += item.rect.bottom + settings.gap - item.rect.top;
-        } else {
+        else
             base.left = item.rect.right + settings.gap;
-            m_total += item.rect.right + settings.gap - item.rect.left;
-        }
-        if (i + 1 == m_items.size())
-            m_total += 20;
     }
+    // The strip's length is its length up to and with the last item.
+    m_total = OffsetAfter(static_cast<int>(m_items.size()) - 1);
     m_offset = OffsetAfter(keep);
 
     const int clientWidth = std::max(1, m_client.Width());

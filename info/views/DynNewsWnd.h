@@ -78,7 +78,8 @@ public:
     static const std::vector<DynNewsWnd*>& Windows();
 
 protected:
-    // The strip's length up to and with the item `keep` (0 for none), as the layout sums it.
+    // The strip's length up to and with the item `keep` (0 for none): each
+    // item's length and the gap after it, and 20 more after the last.
     int OffsetAfter(int keep) const;
     // Whether the strip drawn last still serves the client as it stands.
     bool StripServesClient() const;
